@@ -1,0 +1,25 @@
+// The argument list every worker takes, and the two callbacks it reports through.
+#pragma once
+
+#include <string>
+
+namespace ops {
+
+// Takes one block of text (any number of lines); answers true when a stop was
+// requested and not yet reported.
+using AppendOutput = bool (*)(std::u16string block);
+// Called once, as the worker's last call to the window; the text is ignored.
+using FinishRun = void (*)(std::u16string text);
+
+// address, port, community, timeout and oid are UTF-8 texts; masked_community
+// is the only form in which the community may be shown.
+using V2cWorker = void (*)(std::string address, std::string port, std::string community, std::string timeout,
+                           std::string oid, AppendOutput append_output, FinishRun finish_run,
+                           std::u16string masked_community);
+
+using V3Worker = void (*)(std::string address, std::string port, std::string community, std::string timeout,
+                          std::string oid, AppendOutput append_output, FinishRun finish_run,
+                          std::u16string masked_community, std::string auth_protocol, std::string user_name,
+                          std::string auth_password, std::string priv_protocol, std::string priv_password);
+
+}  // namespace ops

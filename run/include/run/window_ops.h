@@ -1,0 +1,50 @@
+// What run control needs of the main window, and nothing more.
+//
+// The window belongs to its own (GUI) thread. Run control calls these
+// operations on that thread directly (start_run, request_stop), and from a
+// worker thread only inside on_window_thread(), which carries the whole group
+// of operations over to the window's thread and waits until they are done.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "run/controls.h"
+
+namespace run {
+
+class WindowOps {
+ public:
+  virtual ~WindowOps() = default;
+
+  // The current text of a control, at most 79 UTF-16 units (longer text is cut).
+  // A drop-down list gives its selected item's text, or "" when none is selected.
+  virtual std::u16string read_text(int control) = 0;
+  // A modal "Warning" box with the text and one OK button; returns when closed.
+  virtual void warn(const std::u16string& text) = 0;
+
+  virtual void set_enabled(int control, bool on) = 0;
+  virtual void set_visible(int control, bool on) = 0;
+  // Repaints the main window at once.
+  virtual void repaint() = 0;
+  // Empties both panes and repaints.
+  virtual void clear_panes() = 0;
+  virtual int pane_count(int pane) = 0;
+  // Appends the line as the pane's last entry. False when the pane could not take it.
+  virtual bool add_pane_line(int pane, const std::u16string& line) = 0;
+  // Makes the entry the single selected one and scrolls it into view; an
+  // index that names no entry changes nothing.
+  virtual void select_pane_line(int pane, int index) = 0;
+  virtual void scroll_pane_to_bottom(int pane) = 0;
+  // Disables the input controls for the running state / enables them again
+  // and re-applies the version-dependent enabling.
+  virtual void disable_inputs() = 0;
+  virtual void enable_inputs() = 0;
+
+  // Runs f on the window's thread and returns when it has run. Answers false,
+  // without running f, when the window is gone (closed while a worker runs).
+  // Called from worker threads only; never waits for a worker.
+  virtual bool on_window_thread(const std::function<void()>& f) = 0;
+};
+
+}  // namespace run

@@ -1,0 +1,1 @@
+// Replaced by run control sources.

@@ -1,0 +1,41 @@
+// UDP addresses of devices.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace snmp {
+
+// An IPv4 address and UDP port. Only the strict dotted form is accepted:
+// exactly four parts of 1 to 3 decimal digits, each at most 255 (so
+// "010.000.000.001" is 10.0.0.1), optionally followed by "/port" or ":port".
+// Leading spaces are skipped and everything from the next space on is
+// ignored. No name is ever looked up, so "0010.0.0.1", "10..0.0.1" or a host
+// name make an invalid address.
+class UdpAddress {
+ public:
+  UdpAddress() = default;
+  explicit UdpAddress(std::string_view text);
+  explicit UdpAddress(const char* text) : UdpAddress(std::string_view(text ? text : "")) {}
+
+  bool valid() const { return valid_; }
+  // Replaces the port; validity is unchanged.
+  void set_port(std::uint16_t port) { port_ = port; }
+  std::uint16_t get_port() const { return valid_ ? port_ : 0; }
+  const std::array<std::uint8_t, 4>& ipv4() const { return ip_; }
+  // "a.b.c.d/port", or "" when invalid.
+  std::string get_printable() const;
+
+  friend bool operator==(const UdpAddress& a, const UdpAddress& b) {
+    return a.valid_ == b.valid_ && a.ip_ == b.ip_ && a.port_ == b.port_;
+  }
+
+ private:
+  std::array<std::uint8_t, 4> ip_{};
+  std::uint16_t port_ = 0;
+  bool valid_ = false;
+};
+
+}  // namespace snmp

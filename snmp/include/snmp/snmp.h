@@ -1,0 +1,44 @@
+// A blocking SNMP session over UDP.
+#pragma once
+
+#include <memory>
+
+#include "snmp/oid.h"
+#include "snmp/pdu.h"
+#include "snmp/status.h"
+#include "snmp/target.h"
+
+namespace snmp {
+
+class Snmp {
+ public:
+  // Opens a UDP socket on the IPv4 wildcard address and the given local port
+  // (0: any free port). status is 0 on success, else a class code.
+  explicit Snmp(int& status, unsigned short port = 0, bool bind_ipv6 = false);
+  ~Snmp();
+  Snmp(const Snmp&) = delete;
+  Snmp& operator=(const Snmp&) = delete;
+
+  // Blocking requests. The request is sent, then resent once per retry of the
+  // target when no acceptable answer comes within the target's time-out; the
+  // call returns after at most (retries + 1) x time-out with -5. On an answer
+  // the Pdu is replaced by the received one. 0 is success (which, over SNMPv3,
+  // may also be a report PDU the engine did not consume); a non-zero
+  // error-status of a response is returned as is.
+  int get(Pdu& pdu, SnmpTarget& target);
+  int get_next(Pdu& pdu, SnmpTarget& target);
+  int get_bulk(Pdu& pdu, SnmpTarget& target, int non_repeaters, int max_reps);
+
+  // The text of a status number.
+  static const char* error_msg(int status);
+  // The text for a report's counter OID (usmStats*, snmpMPD*), else that of 19.
+  static const char* error_msg(const Oid& oid);
+  static int error_code(const Oid& oid);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace snmp

@@ -1,0 +1,93 @@
+// SNMPv3 message processing (v3MP), user-based security (USM) and the
+// registry of authentication and privacy modules.
+#pragma once
+
+#include <memory>
+
+#include "snmp/octetstr.h"
+
+namespace snmp {
+
+// Authentication protocol numbers.
+inline constexpr int SNMP_AUTHPROTOCOL_NONE = 1;
+inline constexpr int SNMP_AUTHPROTOCOL_HMACMD5 = 2;
+inline constexpr int SNMP_AUTHPROTOCOL_HMACSHA = 3;
+inline constexpr int SNMP_AUTHPROTOCOL_HMAC128SHA224 = 4;
+inline constexpr int SNMP_AUTHPROTOCOL_HMAC192SHA256 = 5;
+inline constexpr int SNMP_AUTHPROTOCOL_HMAC256SHA384 = 6;
+inline constexpr int SNMP_AUTHPROTOCOL_HMAC384SHA512 = 7;
+
+// Privacy protocol numbers.
+inline constexpr int SNMP_PRIVPROTOCOL_NONE = 1;
+inline constexpr int SNMP_PRIVPROTOCOL_DES = 2;
+inline constexpr int SNMP_PRIVPROTOCOL_3DESEDE = 3;
+inline constexpr int SNMP_PRIVPROTOCOL_AES128 = 4;
+inline constexpr int SNMP_PRIVPROTOCOL_IDEA = 9;
+inline constexpr int SNMP_PRIVPROTOCOL_AES192 = 20;
+inline constexpr int SNMP_PRIVPROTOCOL_AES256 = 21;
+inline constexpr int SNMP_PRIVPROTOCOL_AES128W3DESKEYEXT = 22;
+inline constexpr int SNMP_PRIVPROTOCOL_AES192W3DESKEYEXT = 23;
+inline constexpr int SNMP_PRIVPROTOCOL_AES256W3DESKEYEXT = 24;
+
+// A privacy module. The engine's own modules derive from it.
+class Priv {
+ public:
+  virtual ~Priv() = default;
+  virtual int get_id() const = 0;
+  virtual const char* get_id_string() const = 0;
+};
+
+// AES in CFB-128 whose key is lengthened with the triple-DES key extension.
+// aes_type: the plain AES variant it is built on (4, 20 or 21);
+// id: the number it is registered under (22, 23 or 24).
+// The engine completes this class (its key and cipher work lives in snmp/src).
+class PrivAESW3DESKeyExt : public Priv {
+ public:
+  PrivAESW3DESKeyExt(int aes_type, int id);
+  ~PrivAESW3DESKeyExt() override;
+  int get_id() const override { return id_; }
+  const char* get_id_string() const override;
+
+ private:
+  int aes_type_;
+  int id_;
+};
+
+class AuthPriv {
+ public:
+  virtual ~AuthPriv() = default;
+  // Registers the module under its id, replacing any module with that id.
+  // SNMPv3_USM_OK (1400) on success, -1 for a module without a valid id.
+  virtual int add_priv(std::unique_ptr<Priv> priv) = 0;
+};
+
+class USM {
+ public:
+  virtual ~USM() = default;
+  // Registers (or replaces) a user. 1400 on success; the protocol numbers and
+  // pass phrases are not checked here: a user whose keys cannot be made fails
+  // at request time with 1404.
+  virtual int add_usm_user(const OctetStr& user_name, const OctetStr& security_name, long auth_protocol,
+                           long priv_protocol, const OctetStr& auth_password, const OctetStr& priv_password) = 0;
+  virtual AuthPriv* get_auth_priv() = 0;
+};
+
+// One per process. status is SNMPv3_MP_OK (-1401) on success and
+// SNMPv3_MP_ERROR (-1400) while another v3MP exists.
+class v3MP {
+ public:
+  v3MP(const OctetStr& engine_id, unsigned int engine_boots, int& status);
+  ~v3MP();
+  v3MP(const v3MP&) = delete;
+  v3MP& operator=(const v3MP&) = delete;
+
+  USM* get_usm();
+
+  struct Impl;
+  Impl* impl() { return impl_.get(); }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace snmp
