@@ -1,0 +1,45 @@
+// The record of one run's inputs, how it is read from the window and validated.
+#pragma once
+
+#include <string>
+
+#include "ops/parse_int.h"
+#include "run/window_ops.h"
+
+namespace run {
+
+struct RequestSettings {
+  std::u16string address;
+  std::u16string port;
+  std::u16string version;
+  std::u16string community;
+  std::u16string context;
+  std::u16string auth_protocol;
+  std::u16string auth_user;
+  std::u16string auth_password;
+  std::u16string priv_protocol;
+  std::u16string priv_password;
+  std::u16string timeout;
+  std::u16string request_type;
+  std::u16string oid;
+  // Derived right after reading.
+  std::u16string community_sent;    // context "@" community, or community alone
+  std::u16string masked_community;  // first unit of community_sent and "*******"
+};
+
+// Reads the thirteen controls and derives community_sent and masked_community.
+RequestSettings read_request_settings(WindowOps& window);
+std::u16string community_sent(const std::u16string& context, const std::u16string& community);
+std::u16string masked_community(const std::u16string& community_sent);
+
+bool is_v2c(const RequestSettings& s);
+// Show each failing group's message through window.warn; true when none was shown.
+bool validate_v2c(const RequestSettings& s, WindowOps& window);
+bool validate_v3(const RequestSettings& s, WindowOps& window);
+
+bool is_ipv4_address(const std::u16string& text);
+// Each UTF-16 unit on its own: 1, 2 or 3 bytes; surrogates are not combined.
+std::string to_utf8(const std::u16string& text);
+using ops::parse_int;
+
+}  // namespace run
