@@ -1,1 +1,0 @@
-// Replaced by run control sources.

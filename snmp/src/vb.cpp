@@ -1,0 +1,141 @@
+#include "snmp/vb.h"
+
+#include <cstdio>
+
+#include "snmp/octetstr.h"
+
+namespace snmp {
+
+namespace {
+
+// TimeTicks (hundredths of a second) as "H:MM:SS.hh", "1 day H:MM:SS.hh" or
+// "D days, H:MM:SS.hh".
+std::string timeticks_text(std::uint32_t t) {
+  const std::uint32_t days = t / 8640000;
+  t %= 8640000;
+  const std::uint32_t hours = t / 360000;
+  t %= 360000;
+  const std::uint32_t minutes = t / 6000;
+  t %= 6000;
+  const std::uint32_t seconds = t / 100;
+  const std::uint32_t hundredths = t % 100;
+  char buf[64];
+  if (days == 0) {
+    std::snprintf(buf, sizeof buf, "%u:%02u:%02u.%02u", hours, minutes, seconds, hundredths);
+  } else if (days == 1) {
+    std::snprintf(buf, sizeof buf, "1 day %u:%02u:%02u.%02u", hours, minutes, seconds, hundredths);
+  } else {
+    std::snprintf(buf, sizeof buf, "%u days, %u:%02u:%02u.%02u", days, hours, minutes, seconds, hundredths);
+  }
+  return buf;
+}
+
+std::string ipaddress_text(const std::vector<std::uint8_t>& b) {
+  std::string out;
+  if (b.size() == 4) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (i != 0) out.push_back('.');
+      out += std::to_string(b[i]);
+    }
+  } else if (b.size() == 16) {
+    char buf[8];
+    for (std::size_t i = 0; i < 16; i += 2) {
+      if (i != 0) out.push_back(':');
+      std::snprintf(buf, sizeof buf, "%02x%02x", b[i], b[i + 1]);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::uint32_t Vb::get_syntax() const { return exception_ != 0 ? exception_ : syntax_; }
+
+std::string Vb::get_printable_value() const {
+  if (exception_ != 0) return "";
+  switch (syntax_) {
+    case sNMP_SYNTAX::INT32:
+      if (const auto* v = std::get_if<std::int32_t>(&value_)) return std::to_string(*v);
+      break;
+    case sNMP_SYNTAX::CNTR32:
+    case sNMP_SYNTAX::GAUGE32:
+      if (const auto* v = std::get_if<std::uint32_t>(&value_)) return std::to_string(*v);
+      break;
+    case sNMP_SYNTAX::TIMETICKS:
+      if (const auto* v = std::get_if<std::uint32_t>(&value_)) return timeticks_text(*v);
+      break;
+    case sNMP_SYNTAX::CNTR64:
+      if (const auto* v = std::get_if<std::uint64_t>(&value_)) return std::to_string(*v);
+      break;
+    case sNMP_SYNTAX::OCTETS:
+    case sNMP_SYNTAX::OPAQUE:
+      if (const auto* v = std::get_if<std::vector<std::uint8_t>>(&value_)) {
+        return OctetStr(v->data(), v->size()).get_printable();
+      }
+      break;
+    case sNMP_SYNTAX::IPADDR:
+      if (const auto* v = std::get_if<std::vector<std::uint8_t>>(&value_)) return ipaddress_text(*v);
+      break;
+    case sNMP_SYNTAX::OID:
+      if (const auto* v = std::get_if<Oid>(&value_)) return v->get_printable();
+      break;
+    default:
+      break;
+  }
+  return "";
+}
+
+void Vb::set_null() {
+  syntax_ = sNMP_SYNTAX::NULL_;
+  value_ = Null{};
+  exception_ = 0;
+}
+
+void Vb::set_int32(std::int32_t v) {
+  syntax_ = sNMP_SYNTAX::INT32;
+  value_ = v;
+  exception_ = 0;
+}
+
+void Vb::set_uint32(std::uint32_t syntax, std::uint32_t v) {
+  if (syntax != sNMP_SYNTAX::CNTR32 && syntax != sNMP_SYNTAX::TIMETICKS) syntax = sNMP_SYNTAX::GAUGE32;
+  syntax_ = syntax;
+  value_ = v;
+  exception_ = 0;
+}
+
+void Vb::set_counter64(std::uint64_t v) {
+  syntax_ = sNMP_SYNTAX::CNTR64;
+  value_ = v;
+  exception_ = 0;
+}
+
+void Vb::set_octets(std::uint32_t syntax, std::vector<std::uint8_t> bytes) {
+  syntax_ = syntax == sNMP_SYNTAX::OPAQUE ? sNMP_SYNTAX::OPAQUE : sNMP_SYNTAX::OCTETS;
+  value_ = std::move(bytes);
+  exception_ = 0;
+}
+
+void Vb::set_oid_value(const Oid& v) {
+  syntax_ = sNMP_SYNTAX::OID;
+  value_ = v;
+  exception_ = 0;
+}
+
+void Vb::set_ipaddress(std::vector<std::uint8_t> bytes) {
+  syntax_ = sNMP_SYNTAX::IPADDR;
+  value_ = std::move(bytes);
+  exception_ = 0;
+}
+
+void Vb::set_exception(std::uint32_t code) {
+  if (code != sNMP_SYNTAX::NOSUCHOBJECT && code != sNMP_SYNTAX::NOSUCHINSTANCE && code != sNMP_SYNTAX::ENDOFMIBVIEW) {
+    return;
+  }
+  syntax_ = sNMP_SYNTAX::NULL_;
+  value_ = Null{};
+  exception_ = code;
+}
+
+}  // namespace snmp
