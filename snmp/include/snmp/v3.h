@@ -29,12 +29,18 @@ inline constexpr int SNMP_PRIVPROTOCOL_AES128W3DESKEYEXT = 22;
 inline constexpr int SNMP_PRIVPROTOCOL_AES192W3DESKEYEXT = 23;
 inline constexpr int SNMP_PRIVPROTOCOL_AES256W3DESKEYEXT = 24;
 
+// How a privacy protocol works; defined inside the engine.
+struct PrivAlgorithm;
+
 // A privacy module. The engine's own modules derive from it.
 class Priv {
  public:
   virtual ~Priv() = default;
   virtual int get_id() const = 0;
   virtual const char* get_id_string() const = 0;
+  // The engine's algorithm behind the module; a module without one cannot
+  // encrypt, and a user naming it fails at request time.
+  virtual const PrivAlgorithm* algorithm() const { return nullptr; }
 };
 
 // AES in CFB-128 whose key is lengthened with the triple-DES key extension.
@@ -47,6 +53,9 @@ class PrivAESW3DESKeyExt : public Priv {
   ~PrivAESW3DESKeyExt() override;
   int get_id() const override { return id_; }
   const char* get_id_string() const override;
+  const PrivAlgorithm* algorithm() const override;
+  // The plain AES variant it was made from (4, 20 or 21, as given).
+  int get_aes_type() const { return aes_type_; }
 
  private:
   int aes_type_;
