@@ -1,0 +1,37 @@
+// The blocking request engine behind Snmp::get, get_next and get_bulk. Kept
+// apart from the Snmp class so tests can run it over a fake transport and clock.
+#pragma once
+
+#include "snmp/pdu.h"
+#include "snmp/target.h"
+#include "transport.h"
+
+namespace snmp::detail {
+
+// What one Snmp object lends to a request.
+struct SessionContext {
+  Transport& transport;
+  Clock now;
+};
+
+// One request, with the checks and changes made before sending: an invalid Pdu
+// gives -11; an invalid or plain target, a CTarget set to version 3 or a
+// UTarget for v1/v2c with a security model other than 1/2 gives -12; a target
+// without a port gets 161 written into its address. The Pdu then takes the
+// request type, a new request id and error-index 0; GetBulk writes its
+// non-repeaters and max-repetitions into the error fields (on SNMPv1 it goes out
+// as a GetNext). Bindings are sent with NULL values. A UTarget set to version 3
+// is handed to v3_request (v3_session.h).
+//
+// An answer is taken only from the target's address and port, only when it is
+// a well-formed RESPONSE with the request's id; the Pdu is then replaced by it
+// and its error-status is returned (0 for success). -5 after (retries + 1)
+// time-outs with no such answer.
+int run_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters,
+                int max_reps);
+
+// The target's time-out as a duration (it counts hundredths of a second).
+std::chrono::milliseconds target_timeout(const SnmpTarget& target);
+Endpoint target_endpoint(const SnmpTarget& target);
+
+}  // namespace snmp::detail

@@ -1,0 +1,85 @@
+// The datagram layer under the request engine, behind a small interface so
+// tests can put a fake in its place (one that drops, repeats or truncates).
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace snmp::detail {
+
+// Both directions: a request that encodes longer is refused, an incoming
+// datagram that is longer is dropped.
+inline constexpr std::size_t kMaxMessage = 4096;
+
+struct Endpoint {
+  std::array<std::uint8_t, 4> ip{};
+  std::uint16_t port = 0;
+  friend bool operator==(const Endpoint&, const Endpoint&) = default;
+};
+
+using Clock = std::function<std::chrono::steady_clock::time_point()>;
+Clock system_clock();
+
+class Transport {
+ public:
+  enum class Wait { datagram, timeout, error };
+
+  virtual ~Transport() = default;
+  // 0, or SNMP_CLASS_TL_FAILED (-22) when the datagram could not be sent.
+  virtual int send(std::span<const std::uint8_t> bytes, const Endpoint& to) = 0;
+  // Waits at most `wait` for one datagram. On `datagram`, bytes holds at most
+  // kMaxMessage bytes and oversized says the datagram was longer (and cut).
+  virtual Wait receive(std::vector<std::uint8_t>& bytes, Endpoint& from, bool& oversized,
+                       std::chrono::milliseconds wait) = 0;
+};
+
+// A UDP socket on 0.0.0.0:port (0: any free port), broadcast allowed,
+// close-on-exec. open() answers 0 or the status of a failed socket()/bind().
+class UdpTransport : public Transport {
+ public:
+  static int open(std::uint16_t port, std::unique_ptr<UdpTransport>& out);
+  ~UdpTransport() override;
+  UdpTransport(const UdpTransport&) = delete;
+  UdpTransport& operator=(const UdpTransport&) = delete;
+
+  int send(std::span<const std::uint8_t> bytes, const Endpoint& to) override;
+  Wait receive(std::vector<std::uint8_t>& bytes, Endpoint& from, bool& oversized,
+               std::chrono::milliseconds wait) override;
+  // The bound local port.
+  std::uint16_t local_port() const;
+
+ private:
+  explicit UdpTransport(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// Answers true when a datagram from the peer is the awaited answer (and has
+// stored whatever it needs from it).
+using AcceptFn = std::function<bool(std::span<const std::uint8_t> datagram)>;
+
+struct ExchangeParams {
+  Endpoint to;
+  int retries = 1;                       // resends after the first send
+  std::chrono::milliseconds timeout{1000};  // per send
+};
+
+// Sends `request`, then waits up to the time-out for an accepted answer;
+// resends the identical bytes once per retry. Datagrams from any other
+// address or port, and datagrams longer than kMaxMessage, are dropped without
+// looking at them; the wait goes on until its deadline. Returns 0 when accept
+// said yes, SNMP_CLASS_TIMEOUT (-5) after (retries + 1) time-outs, or the
+// send failure's status.
+int exchange(Transport& transport, const Clock& now, std::span<const std::uint8_t> request,
+             const ExchangeParams& params, const AcceptFn& accept);
+
+// A fresh request id in 1..2^31-2 from OpenSSL's random generator (0 and
+// 2^31-1 have special meanings in SNMPv3 reports). False if the generator fails.
+[[nodiscard]] bool new_request_id(std::int32_t& id);
+
+}  // namespace snmp::detail

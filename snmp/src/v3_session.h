@@ -1,0 +1,27 @@
+// The seam between the request engine and the SNMPv3 message processing.
+//
+// run_request (session.h) calls v3_request for every UTarget whose version is
+// version3, after these steps are done: Pdu valid (else -11), target valid
+// (else -12), port 0 replaced by 161 in the caller's target (which clears its
+// engine ID). Everything after that is v3_request's: request ids (use
+// new_request_id), the PDU changes of a request (type, error-index 0, bulk
+// fields), discovery and report phases, encoding, and the send / wait / resend
+// loop, for which exchange() in transport.h takes an encoded message and an
+// "is this the answer?" callback (the callback only sees datagrams from the
+// target's address and port that fit the 4096-byte buffer). target_timeout()
+// and target_endpoint() give the time-out and the destination.
+//
+// pdu_type is sNMP_PDU_GET, sNMP_PDU_GETNEXT or sNMP_PDU_GETBULK; for GetBulk
+// non_repeaters and max_reps are the caller's numbers. The return value is
+// what Snmp::get etc. return.
+#pragma once
+
+#include "session.h"
+#include "snmp/target.h"
+
+namespace snmp::detail {
+
+int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned short pdu_type, int non_repeaters,
+               int max_reps);
+
+}  // namespace snmp::detail
