@@ -1,0 +1,306 @@
+#include "run/run_control.h"
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "ops/v2c/workers.h"
+#include "ops/v3/workers.h"
+#include "run/controls.h"
+#include "run/settings.h"
+#include "run/testing.h"
+
+namespace run {
+namespace {
+
+std::atomic<WindowOps*> g_window{nullptr};
+std::atomic<bool> g_stop_requested{false};
+std::atomic<bool> g_run_active{false};
+std::atomic<bool> g_thread_creation_fails{false};
+
+// The line stores. Written only by the active run's worker (and emptied by
+// start_run before that worker exists); the lock keeps readers honest.
+std::mutex g_lines_mutex;
+std::vector<std::u16string> g_all_lines;
+std::vector<std::u16string> g_block_lines;
+
+// Set on a worker's thread when that worker calls finish_run, so the thread
+// wrapper knows whether it still owes the window its return to idle.
+thread_local bool t_finished = false;
+
+const WorkerTable kDefaultTable{
+    &ops::run_get,    &ops::run_get_next,    &ops::run_get_bulk,    &ops::run_walk,
+    &ops::run_get_v3, &ops::run_get_next_v3, &ops::run_get_bulk_v3, &ops::run_walk_v3,
+};
+std::atomic<const WorkerTable*> g_table{&kDefaultTable};
+WorkerTable g_test_table{};
+
+// Narrow diagnostic text (exception messages) made wide, byte by byte.
+std::u16string widen(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (const char c : text) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The white space trimmed from both ends of every line.
+bool is_space(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
+// Cuts a block at each line feed, trims every piece and keeps the non-empty ones.
+std::vector<std::u16string> split_block(std::u16string_view block) {
+  std::vector<std::u16string> lines;
+  std::size_t start = 0;
+  while (start < block.size()) {
+    std::size_t end = block.find(u'\n', start);
+    if (end == std::u16string_view::npos) end = block.size();
+    std::size_t first = start;
+    std::size_t last = end;
+    while (first < last && is_space(block[first])) ++first;
+    while (last > first && is_space(block[last - 1])) --last;
+    if (last > first) lines.emplace_back(block.substr(first, last - first));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Window side of a block: both panes get the lines, then the running pane
+// selects the block's first line. Runs on the window's thread.
+void show_block(WindowOps& window, const std::vector<std::u16string>& lines) {
+  const int first = window.pane_count(kRunningPane);
+  // A pane that cannot take a line loses only its own copy: the line is kept
+  // in all_lines already, and the other lines still go in.
+  for (const auto& line : lines) (void)window.add_pane_line(kSelectablePane, line);
+  for (const auto& line : lines) (void)window.add_pane_line(kRunningPane, line);
+  window.select_pane_line(kRunningPane, first);
+}
+
+// Window side of the end of a run. Runs on the window's thread.
+void show_idle(WindowOps& window) {
+  window.set_enabled(kStop, false);
+  window.set_visible(kStop, false);
+  window.set_enabled(kStart, true);
+  window.set_visible(kStart, true);
+  window.repaint();
+  window.enable_inputs();
+  window.scroll_pane_to_bottom(kSelectablePane);
+  window.set_visible(kSelectablePane, true);
+  window.set_visible(kRunningPane, false);
+  g_run_active.store(false);
+}
+
+std::vector<std::u16string> keep_block(std::u16string_view block) {
+  std::vector<std::u16string> lines = split_block(block);
+  std::lock_guard<std::mutex> lock(g_lines_mutex);
+  g_block_lines = lines;
+  g_all_lines.insert(g_all_lines.end(), lines.begin(), lines.end());
+  return lines;
+}
+
+// What a worker thread carries: its own copies of every argument.
+struct WorkerPackage {
+  enum class Kind { kV2c, kV3, kUnknownType } kind = Kind::kUnknownType;
+  ops::V2cWorker v2c = nullptr;
+  ops::V3Worker v3 = nullptr;
+  std::string address, port, community, timeout, oid;
+  std::u16string masked_community;
+  std::string auth_protocol, auth_user, auth_password, priv_protocol, priv_password;
+  std::u16string request_type;
+};
+
+void end_abnormally(const std::u16string& line) {
+  // A worker that already called finish_run has handed the window back; a
+  // new run may own it now, so nothing more may reach it from here.
+  if (t_finished) return;
+  (void)append_output(line);
+  finish_run({});
+}
+
+void worker_thread(std::unique_ptr<WorkerPackage> p) {
+  t_finished = false;
+  try {
+    switch (p->kind) {
+      case WorkerPackage::Kind::kV2c:
+        p->v2c(std::move(p->address), std::move(p->port), std::move(p->community), std::move(p->timeout),
+               std::move(p->oid), &append_output, &finish_run, std::move(p->masked_community));
+        break;
+      case WorkerPackage::Kind::kV3:
+        p->v3(std::move(p->address), std::move(p->port), std::move(p->community), std::move(p->timeout),
+              std::move(p->oid), &append_output, &finish_run, std::move(p->masked_community),
+              std::move(p->auth_protocol), std::move(p->auth_user), std::move(p->auth_password),
+              std::move(p->priv_protocol), std::move(p->priv_password));
+        break;
+      case WorkerPackage::Kind::kUnknownType:
+        (void)append_output(u"Unknown request type \"" + p->request_type + u"\": no request was sent.");
+        finish_run({});
+        break;
+    }
+  } catch (const std::exception& e) {
+    end_abnormally(u"The run ended with an internal error: " + widen(e.what()));
+  } catch (...) {
+    end_abnormally(u"The run ended with an internal error.");
+  }
+  // A worker must end with finish_run; one that returned without it would
+  // leave the window running for good.
+  if (!t_finished) finish_run({});
+  p.reset();
+}
+
+std::unique_ptr<WorkerPackage> make_package(RequestSettings& s) {
+  const WorkerTable& table = *g_table.load();
+  auto p = std::make_unique<WorkerPackage>();
+  const bool v2c = is_v2c(s);
+  const std::u16string& type = s.request_type;
+  if (type == u"Get") {
+    p->v2c = table.get;
+    p->v3 = table.get_v3;
+  } else if (type == u"Walk") {
+    p->v2c = table.walk;
+    p->v3 = table.walk_v3;
+  } else if (type == u"GetBulk") {
+    p->v2c = table.get_bulk;
+    p->v3 = table.get_bulk_v3;
+  } else if (type == u"GetNext") {
+    p->v2c = table.get_next;
+    p->v3 = table.get_next_v3;
+  }
+  if ((v2c && p->v2c) || (!v2c && p->v3)) {
+    p->kind = v2c ? WorkerPackage::Kind::kV2c : WorkerPackage::Kind::kV3;
+  } else {
+    p->kind = WorkerPackage::Kind::kUnknownType;
+    p->request_type = type;
+  }
+  p->address = to_utf8(s.address);
+  p->port = to_utf8(s.port);
+  p->community = to_utf8(s.community_sent);
+  p->timeout = to_utf8(s.timeout);
+  p->oid = to_utf8(s.oid);
+  p->masked_community = s.masked_community;
+  if (!v2c) {
+    p->auth_protocol = to_utf8(s.auth_protocol);
+    p->auth_user = to_utf8(s.auth_user);
+    p->auth_password = to_utf8(s.auth_password);
+    p->priv_protocol = to_utf8(s.priv_protocol);
+    p->priv_password = to_utf8(s.priv_password);
+  }
+  return p;
+}
+
+// Starts the worker on a new thread, detached at once. When no thread can be
+// made, the window is put back to idle here, on its own thread.
+void launch_worker(WindowOps& window, std::unique_ptr<WorkerPackage> package) {
+  try {
+    if (g_thread_creation_fails.load()) {
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
+    std::thread(worker_thread, std::move(package)).detach();
+  } catch (const std::system_error& e) {
+    const std::vector<std::u16string> lines =
+        keep_block(u"Could not start the request: " + widen(e.what()));
+    show_block(window, lines);
+    show_idle(window);
+  }
+}
+
+}  // namespace
+
+void set_main_window(WindowOps* window) { g_window.store(window); }
+WindowOps* main_window() { return g_window.load(); }
+
+void start_run() {
+  WindowOps* window = main_window();
+  if (window == nullptr) return;
+  WindowOps& w = *window;
+
+  w.disable_inputs();
+  w.set_visible(kSelectablePane, false);
+  w.set_visible(kRunningPane, true);
+  w.set_visible(kLineEditor, false);
+
+  RequestSettings settings = read_request_settings(w);
+  const bool accepted = is_v2c(settings) ? validate_v2c(settings, w) : validate_v3(settings, w);
+  if (!accepted) {
+    w.enable_inputs();
+    return;
+  }
+
+  w.set_enabled(kStart, false);
+  w.set_visible(kStart, false);
+  w.set_enabled(kStop, true);
+  w.set_visible(kStop, true);
+  w.repaint();
+  g_run_active.store(true);
+
+  std::unique_ptr<WorkerPackage> package = make_package(settings);
+
+  w.clear_panes();
+  {
+    std::lock_guard<std::mutex> lock(g_lines_mutex);
+    g_all_lines.clear();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  launch_worker(w, std::move(package));
+}
+
+void request_stop() {
+  g_stop_requested.store(true);
+  if (WindowOps* w = main_window()) {
+    w->set_enabled(kStop, false);
+    w->set_enabled(kStart, false);
+  }
+}
+
+bool append_output(std::u16string block) {
+  const std::vector<std::u16string> lines = keep_block(block);
+  bool window_there = false;
+  if (WindowOps* w = main_window()) {
+    // One trip to the window's thread for the whole block. A block without
+    // lines shows nothing, but the trip still tells whether the window is there.
+    window_there = w->on_window_thread([&] {
+      if (!lines.empty()) show_block(*w, lines);
+    });
+  }
+  const bool stop = g_stop_requested.exchange(false);
+  // Without a window nobody can read further output: tell the worker to stop.
+  return stop || !window_there;
+}
+
+void finish_run(std::u16string /*text*/) {
+  t_finished = true;
+  WindowOps* w = main_window();
+  if (w == nullptr || !w->on_window_thread([w] { show_idle(*w); })) g_run_active.store(false);
+}
+
+std::vector<std::u16string> all_lines() {
+  std::lock_guard<std::mutex> lock(g_lines_mutex);
+  return g_all_lines;
+}
+
+std::vector<std::u16string> block_lines() {
+  std::lock_guard<std::mutex> lock(g_lines_mutex);
+  return g_block_lines;
+}
+
+bool stop_requested() { return g_stop_requested.load(); }
+void clear_stop_requested() { g_stop_requested.store(false); }
+
+bool run_active() { return g_run_active.load(); }
+
+const WorkerTable& default_worker_table() { return kDefaultTable; }
+
+void set_worker_table_for_testing(const WorkerTable& table) {
+  g_test_table = table;
+  g_table.store(&g_test_table);
+}
+
+void reset_worker_table_for_testing() { g_table.store(&kDefaultTable); }
+
+void set_thread_creation_fails_for_testing(bool fails) { g_thread_creation_fails.store(fails); }
+
+}  // namespace run

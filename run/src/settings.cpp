@@ -1,0 +1,168 @@
+#include "run/settings.h"
+
+#include <cstddef>
+
+#include "run/controls.h"
+
+namespace run {
+namespace {
+
+// The longest text a control yields; anything longer is cut without notice.
+constexpr std::size_t kMaxFieldUnits = 79;
+
+std::u16string read_field(WindowOps& window, int control) {
+  std::u16string text = window.read_text(control);
+  if (text.size() > kMaxFieldUnits) text.resize(kMaxFieldUnits);
+  return text;
+}
+
+}  // namespace
+
+RequestSettings read_request_settings(WindowOps& window) {
+  RequestSettings s;
+  // The controls are read in this order; it has no effect on the result.
+  s.address = read_field(window, kAddress);
+  s.port = read_field(window, kPort);
+  s.version = read_field(window, kVersion);
+  s.community = read_field(window, kCommunity);
+  s.timeout = read_field(window, kTimeout);
+  s.oid = read_field(window, kOid);
+  s.request_type = read_field(window, kRequestType);
+  s.auth_protocol = read_field(window, kAuthProtocol);
+  s.auth_user = read_field(window, kAuthUser);
+  s.auth_password = read_field(window, kAuthPassword);
+  s.priv_protocol = read_field(window, kPrivProtocol);
+  s.priv_password = read_field(window, kPrivPassword);
+  s.context = read_field(window, kContext);
+  s.community_sent = community_sent(s.context, s.community);
+  s.masked_community = masked_community(s.community_sent);
+  return s;
+}
+
+std::u16string community_sent(const std::u16string& context, const std::u16string& community) {
+  if (context.empty()) return community;
+  return context + u"@" + community;
+}
+
+std::u16string masked_community(const std::u16string& community_sent) {
+  std::u16string masked;
+  if (!community_sent.empty()) masked.push_back(community_sent.front());
+  masked += u"*******";
+  return masked;
+}
+
+bool is_v2c(const RequestSettings& s) { return s.version == u"v2c"; }
+
+namespace {
+
+bool needs_oid(const std::u16string& request_type) {
+  return request_type == u"Get" || request_type == u"GetBulk" || request_type == u"GetNext";
+}
+
+// The object identifier group, the same for both versions. True when it passed.
+bool check_oid_group(const RequestSettings& s, WindowOps& window) {
+  if (needs_oid(s.request_type) && s.oid.empty()) {
+    window.warn(u"Missed OID value!");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool validate_v2c(const RequestSettings& s, WindowOps& window) {
+  bool ok = true;
+  // Address group: only its first failure is shown.
+  if (!is_ipv4_address(s.address)) {
+    window.warn(u"IP address is not valid!");
+    ok = false;
+  } else if (s.port.empty()) {
+    window.warn(u"Missed Port value!");
+    ok = false;
+  } else if (s.community_sent.empty()) {
+    window.warn(u"Missed community string value!");
+    ok = false;
+  } else if (s.timeout.empty()) {
+    window.warn(u"Missed time out value!");
+    ok = false;
+  }
+  if (!check_oid_group(s, window)) ok = false;
+  return ok;
+}
+
+bool validate_v3(const RequestSettings& s, WindowOps& window) {
+  bool ok = true;
+  if (!is_ipv4_address(s.address)) {
+    window.warn(u"IP address is not valid!");
+    ok = false;
+  } else if (s.port.empty()) {
+    window.warn(u"Missed Port value!");
+    ok = false;
+  } else if (s.timeout.empty()) {
+    window.warn(u"Missed time out value!");
+    ok = false;
+  }
+  if (!check_oid_group(s, window)) ok = false;
+  // Security group: first failure only.
+  if (s.auth_protocol.empty()) {
+    window.warn(u"Missed Authentication Protocol value!");
+    ok = false;
+  } else if (s.auth_user.empty()) {
+    window.warn(u"Missed Authentication Username value!");
+    ok = false;
+  } else if (s.auth_password.empty()) {
+    window.warn(u"Missed Authentication Password value!");
+    ok = false;
+  } else if (s.priv_protocol != u"None" && s.priv_password.empty()) {
+    window.warn(u"Missed Privacy Password value!");
+    ok = false;
+  }
+  return ok;
+}
+
+bool is_ipv4_address(const std::u16string& text) {
+  const std::string bytes = to_utf8(text);
+  int pieces = 0;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (bytes[i] == '.') {  // runs of dots, and dots at either end, make no piece
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < bytes.size() && bytes[end] != '.') ++end;
+    unsigned value = 0;
+    for (std::size_t k = i; k < end; ++k) {
+      const char c = bytes[k];
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + static_cast<unsigned>(c - '0');
+      if (value > 255) value = 256;  // stays "too large" however many digits follow
+    }
+    if (value > 255) return false;
+    ++pieces;
+    i = end;
+  }
+  return pieces == 4;
+}
+
+std::string to_utf8(const std::u16string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char16_t unit : text) {
+    const unsigned u = unit;
+    if (u < 0x80) {
+      out.push_back(static_cast<char>(u));
+    } else if (u < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    } else {
+      // Surrogates too: each unit on its own, never combined.
+      out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    }
+  }
+  return out;
+}
+
+}  // namespace run

@@ -1,0 +1,202 @@
+// Reading, deriving and validating the settings of one run.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "recording_window.h"
+#include "run/controls.h"
+#include "run/settings.h"
+
+namespace {
+
+using testsupport::narrow;
+using testsupport::RecordingWindow;
+using testsupport::widen;
+
+run::RequestSettings v2c_record() {
+  run::RequestSettings s;
+  s.address = u"127.0.0.1";
+  s.port = u"161";
+  s.version = u"v2c";
+  s.community = u"public";
+  s.timeout = u"1";
+  s.request_type = u"Get";
+  s.oid = u"1.3.6.1.2.1.1.1.0";
+  s.auth_protocol = u"MD5";
+  s.priv_protocol = u"None";
+  s.community_sent = run::community_sent(s.context, s.community);
+  s.masked_community = run::masked_community(s.community_sent);
+  return s;
+}
+
+run::RequestSettings v3_record() {
+  run::RequestSettings s = v2c_record();
+  s.version = u"v3";
+  s.community = u"";
+  s.community_sent = u"";
+  s.masked_community = run::masked_community(u"");
+  s.auth_user = u"admin";
+  s.auth_password = u"authpass1";
+  return s;
+}
+
+struct ValidationCase {
+  const char* name;
+  void (*change)(run::RequestSettings&);
+  std::vector<std::string> warnings;
+};
+
+void check_validation(const ValidationCase& c, bool v2c) {
+  SCOPED_TRACE(c.name);
+  run::RequestSettings s = v2c ? v2c_record() : v3_record();
+  c.change(s);
+  s.community_sent = run::community_sent(s.context, s.community);
+  RecordingWindow window;
+  const bool ok = v2c ? run::validate_v2c(s, window) : run::validate_v3(s, window);
+  EXPECT_EQ(narrow(window.warnings()), c.warnings);
+  EXPECT_EQ(ok, c.warnings.empty());
+  // Validation shows its boxes and nothing else.
+  for (const auto& entry : window.log()) EXPECT_EQ(entry.rfind("warn ", 0), 0u) << entry;
+}
+
+TEST(ValidateV2c, GroupsRunInOrderAndEachStopsAtItsFirstFailure) {
+  const ValidationCase cases[] = {
+      {"all present", [](run::RequestSettings&) {}, {}},
+      {"bad address, no port, Get without oid",
+       [](run::RequestSettings& s) { s.address = u"10.0.0"; s.port = u""; s.oid = u""; },
+       {"IP address is not valid!", "Missed OID value!"}},
+      {"no port hides later address checks",
+       [](run::RequestSettings& s) { s.port = u""; s.community = u""; s.timeout = u""; },
+       {"Missed Port value!"}},
+      {"no community", [](run::RequestSettings& s) { s.community = u""; }, {"Missed community string value!"}},
+      {"context alone counts as community",
+       [](run::RequestSettings& s) { s.community = u""; s.context = u"ctx"; }, {}},
+      {"no timeout", [](run::RequestSettings& s) { s.timeout = u""; }, {"Missed time out value!"}},
+      {"spaces are not empty", [](run::RequestSettings& s) { s.port = u" "; s.timeout = u"  "; }, {}},
+      {"GetNext without oid", [](run::RequestSettings& s) { s.request_type = u"GetNext"; s.oid = u""; },
+       {"Missed OID value!"}},
+      {"GetBulk without oid", [](run::RequestSettings& s) { s.request_type = u"GetBulk"; s.oid = u""; },
+       {"Missed OID value!"}},
+      {"Walk without oid", [](run::RequestSettings& s) { s.request_type = u"Walk"; s.oid = u""; }, {}},
+      {"v3 fields are not examined",
+       [](run::RequestSettings& s) { s.auth_protocol = u""; s.auth_user = u""; s.priv_protocol = u"DES"; }, {}},
+  };
+  for (const auto& c : cases) check_validation(c, true);
+}
+
+TEST(ValidateV3, GroupsRunInOrderAndEachStopsAtItsFirstFailure) {
+  const ValidationCase cases[] = {
+      {"all present", [](run::RequestSettings&) {}, {}},
+      {"three groups fail",
+       [](run::RequestSettings& s) { s.address = u"host"; s.oid = u""; s.auth_user = u""; },
+       {"IP address is not valid!", "Missed OID value!", "Missed Authentication Username value!"}},
+      {"community is not examined", [](run::RequestSettings& s) { s.community = u""; s.context = u""; }, {}},
+      {"no port", [](run::RequestSettings& s) { s.port = u""; s.timeout = u""; }, {"Missed Port value!"}},
+      {"no timeout", [](run::RequestSettings& s) { s.timeout = u""; }, {"Missed time out value!"}},
+      {"no auth protocol stops the security group",
+       [](run::RequestSettings& s) { s.auth_protocol = u""; s.auth_user = u""; s.auth_password = u""; },
+       {"Missed Authentication Protocol value!"}},
+      {"no auth password", [](run::RequestSettings& s) { s.auth_password = u""; },
+       {"Missed Authentication Password value!"}},
+      {"privacy None needs no password", [](run::RequestSettings& s) { s.priv_protocol = u"None"; }, {}},
+      {"privacy DES needs a password", [](run::RequestSettings& s) { s.priv_protocol = u"DES"; },
+       {"Missed Privacy Password value!"}},
+      {"privacy with password", [](run::RequestSettings& s) { s.priv_protocol = u"AES128"; s.priv_password = u"p"; },
+       {}},
+      {"Walk without oid", [](run::RequestSettings& s) { s.request_type = u"Walk"; s.oid = u""; }, {}},
+  };
+  for (const auto& c : cases) check_validation(c, false);
+}
+
+TEST(IsV2c, OnlyTheExactText) {
+  const std::pair<std::u16string, bool> cases[] = {
+      {u"v2c", true}, {u"V2C", false}, {u"v3", false}, {u"", false}, {u"v2c ", false}};
+  for (const auto& [text, expected] : cases) {
+    run::RequestSettings s;
+    s.version = text;
+    EXPECT_EQ(run::is_v2c(s), expected) << narrow(text);
+  }
+}
+
+TEST(CommunityDerivation, SentAndMasked) {
+  struct Case {
+    std::u16string context, community, sent, masked;
+  };
+  const Case cases[] = {
+      {u"", u"public", u"public", u"p*******"},
+      {u"", u"", u"", u"*******"},
+      {u"", u"x", u"x", u"x*******"},
+      {u"", std::u16string(79, u'k'), std::u16string(79, u'k'), u"k*******"},
+      {u"ctx", u"public", u"ctx@public", u"c*******"},
+      {u"ctx", u"", u"ctx@", u"c*******"},
+      {u"\u00e9t\u00e9", u"s", u"\u00e9t\u00e9@s", u"\u00e9*******"},
+  };
+  for (const auto& c : cases) {
+    const std::u16string sent = run::community_sent(c.context, c.community);
+    EXPECT_EQ(sent, c.sent) << narrow(c.context) << "/" << narrow(c.community);
+    EXPECT_EQ(run::masked_community(sent), c.masked) << narrow(sent);
+  }
+}
+
+TEST(ToUtf8, EachUnitOnItsOwn) {
+  const std::pair<std::u16string, std::string> cases[] = {
+      {u"", ""},
+      {u"abc 1.2", "abc 1.2"},
+      {u"\u00e9", "\xc3\xa9"},                              // two bytes
+      {u"\u07ff", "\xdf\xbf"},                              // last two-byte unit
+      {u"\u20ac", "\xe2\x82\xac"},                          // three bytes
+      {u"\U0001F600", "\xed\xa0\xbd\xed\xb8\x80"},          // surrogate pair: two three-byte sequences
+      {std::u16string(1, u'\0') + u"a", std::string("\0a", 2)},
+  };
+  for (const auto& [text, bytes] : cases) EXPECT_EQ(run::to_utf8(text), bytes) << bytes;
+}
+
+TEST(IsIpv4Address, ThePartsExamplesAndMore) {
+  const std::pair<std::u16string, bool> cases[] = {
+      {u"192.168.1.1", true},   {u"010.000.000.001", true}, {u"10..0.0.1", true},
+      {u".10.0.0.1.", true},    {u"0.0.0.0", true},          {u"255.255.255.255", true},
+      {u"0000000001.2.3.4", true},
+      {u"256.1.1.1", false},    {u"10.0.0", false},          {u"10.0.0.1.5", false},
+      {u"10.0.0.1 ", false},    {u"localhost", false},       {u"", false},
+      {u"...", false},          {u"1.2.3.+4", false},        {u"1.2.3.99999999999999999999", false},
+      {u"1.2.3.\uff14", false},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(run::is_ipv4_address(text), expected) << narrow(text);
+}
+
+TEST(ParseInt, ThePartsExamplesAndLimits) {
+  const std::pair<std::string, std::optional<std::int32_t>> cases[] = {
+      {" 42", 42},        {"+7", 7},          {"16x", 16},           {"161abc", 161},
+      {"\t\n\v\f\r9", 9}, {"-5", -5},         {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},       {"000000000000012", 12},
+      {"", std::nullopt}, {"x1", std::nullopt}, {"2147483648", std::nullopt}, {"-2147483649", std::nullopt},
+      {"+", std::nullopt}, {"- 1", std::nullopt}, {"99999999999999999999", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(run::parse_int(text), expected) << '"' << text << '"';
+    EXPECT_EQ(run::parse_int(widen(text)), expected) << '"' << text << "\" (wide)";
+  }
+}
+
+TEST(ReadRequestSettings, ReadsTheThirteenControlsInOrderAndDerives) {
+  RecordingWindow window;
+  window.set_v2c_form(u"Walk");
+  window.set_text(run::kContext, u"ctx");
+  window.set_text(run::kOid, std::u16string(100, u'1'));
+  const run::RequestSettings s = run::read_request_settings(window);
+
+  const std::vector<std::string> expected_log = {
+      "read_text 1001", "read_text 1003", "read_text 1006", "read_text 1007", "read_text 1015",
+      "read_text 1017", "read_text 1057", "read_text 1047", "read_text 1048", "read_text 1010",
+      "read_text 1049", "read_text 1013", "read_text 1014"};
+  EXPECT_EQ(window.log(), expected_log);
+  EXPECT_EQ(s.address, u"127.0.0.1");
+  EXPECT_EQ(s.request_type, u"Walk");
+  EXPECT_EQ(s.oid, std::u16string(79, u'1'));
+  EXPECT_EQ(s.community_sent, u"ctx@public");
+  EXPECT_EQ(s.masked_community, u"c*******");
+}
+
+}  // namespace
