@@ -1,0 +1,142 @@
+// Real SNMP agents for the tests: net-snmp's snmpd and the pysnmp scripts in
+// tests/support/agents/, each started on a free 127.0.0.1 port for the lifetime
+// of the fixture object, plus a small helper to run the net-snmp tools.
+//
+// Every constructor waits until its agent answers and throws std::runtime_error
+// (with the agent's log) when it does not; GoogleTest reports that as a failed
+// test. Destructors stop the agent (SIGTERM, then SIGKILL) and remove its files.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace testsupport {
+
+// A UDP port on 127.0.0.1 that was free a moment ago (bind to port 0, read it, close).
+int free_udp_port();
+
+// Runs argv[0] (looked up on PATH, no shell) with the remaining arguments and
+// returns what it wrote to stdout. The exit code (or 128 + signal) goes to
+// *exit_code when given; stderr goes to *stderr_text when given, otherwise it is
+// discarded. Throws std::runtime_error if the program cannot be started.
+std::string run_command(const std::vector<std::string>& argv, int* exit_code = nullptr,
+                        std::string* stderr_text = nullptr);
+
+// One SNMPv3 user. Protocol names are net-snmp's spellings, as accepted by
+// snmpd's createUser and by snmpget -a / -x:
+//   auth: "" (none), "MD5", "SHA", "SHA-224", "SHA-256", "SHA-384", "SHA-512"
+//   priv: "" (none), "DES", "AES", "AES-192", "AES-256" (Blumenthal key extension),
+//         "AES-192-C", "AES-256-C" (triple-DES style key extension, the one this
+//         program's AES192/AES256 use)
+// The pysnmp v3 agent adds "3DES" (3DES-EDE), which net-snmp's tools lack.
+struct V3User {
+  std::string name;
+  std::string auth;
+  std::string auth_pass;
+  std::string priv;
+  std::string priv_pass;
+
+  // "noAuthNoPriv", "authNoPriv" or "authPriv".
+  std::string level() const;
+  // The net-snmp command-line security arguments: -v3 -l LEVEL -u NAME [-a -A [-x -X]].
+  std::vector<std::string> snmpcmd_args() const;
+};
+
+// The users every SnmpdAgent has: one noAuthNoPriv user, one authNoPriv user per
+// auth protocol, and one authPriv user per (auth, priv) pair.
+const std::vector<V3User>& snmpd_users();
+// The user with that name in snmpd_users(); throws if there is none.
+const V3User& snmpd_user(const std::string& name);
+
+struct SnmpdOptions {
+  std::string community = "public";
+  // false: the whole tree net-snmp serves is visible (a v2c bulk walk of it is
+  // about 8 000 objects and takes well under a second on loopback).
+  // true: only the system group (1.3.6.1.2.1.1) and interfaces (1.3.6.1.2.1.2).
+  bool limited_view = false;
+  // More snmpd.conf lines, appended as they are.
+  std::vector<std::string> extra_config;
+};
+
+// net-snmp's agent in the foreground on udp:127.0.0.1:PORT with a config,
+// persistent directory, pid file and log in a private temporary directory.
+// sysDescr.0, sysContact.0, sysName.0 and sysLocation.0 hold the constants below.
+class SnmpdAgent {
+ public:
+  static constexpr const char* kSysDescr = "Test agent for the SNMP browser";
+  static constexpr const char* kSysContact = "tests@localhost";
+  static constexpr const char* kSysName = "browser-test-agent";
+  static constexpr const char* kSysLocation = "Loopback rack 1";
+
+  explicit SnmpdAgent(SnmpdOptions options = {});
+  ~SnmpdAgent();
+  SnmpdAgent(const SnmpdAgent&) = delete;
+  SnmpdAgent& operator=(const SnmpdAgent&) = delete;
+
+  int port() const { return port_; }
+  // "127.0.0.1:PORT"
+  std::string address() const;
+  const std::string& community() const { return options_.community; }
+  const std::vector<V3User>& users() const { return snmpd_users(); }
+  // The agent's log so far (for failure messages).
+  std::string log() const;
+
+ private:
+  bool start_once(std::string* why);
+  void stop();
+
+  SnmpdOptions options_;
+  std::string dir_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+};
+
+// /usr/bin/python3 tests/support/agents/<script> --port N [args...]; ready once
+// the script prints a line "READY". The script's stderr goes to a log file.
+class PysnmpAgent {
+ public:
+  PysnmpAgent(const std::string& script, std::vector<std::string> args = {});
+  ~PysnmpAgent();
+  PysnmpAgent(const PysnmpAgent&) = delete;
+  PysnmpAgent& operator=(const PysnmpAgent&) = delete;
+
+  int port() const { return port_; }
+  std::string address() const;
+  std::string log() const;
+
+ private:
+  bool start_once(std::string* why);
+  void stop();
+
+  std::string script_;
+  std::vector<std::string> args_;
+  std::string dir_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+  int stdout_fd_ = -1;
+};
+
+// The scripted SNMPv2c responder (agents/scripted_agent.py). `scenario` is one of
+// normal, no_bindings, end_of_view_middle, no_such_instance_and_null,
+// two_bindings, more_than_ten, stop_after=K, error_status=E, wrong_id_first,
+// slow_ms=M. It serves `objects` objects 1.3.6.1.4.1.99999.1.1.<i>.0 after a
+// small fixed table of other types; the community is not checked.
+class ScriptedAgent : public PysnmpAgent {
+ public:
+  explicit ScriptedAgent(const std::string& scenario = "normal", int objects = 20);
+};
+
+// The pysnmp SNMPv3 command responder (agents/v3_agent.py) with the users of
+// pysnmp_v3_users(): the privacy protocols snmpd lacks.
+class PysnmpV3Agent : public PysnmpAgent {
+ public:
+  PysnmpV3Agent();
+};
+
+// Users of PysnmpV3Agent. priv is "3DES", "AES-192-C" or "AES-256-C" (see V3User),
+// plus one "AES" user net-snmp's tools can reach.
+const std::vector<V3User>& pysnmp_v3_users();
+const V3User& pysnmp_v3_user(const std::string& name);
+
+}  // namespace testsupport

@@ -1,0 +1,285 @@
+#!/usr/bin/python3
+"""A scripted SNMPv2c responder for the browser's tests.
+
+Requests are decoded with pysnmp's v2c codec; responses are encoded here from
+bindings pre-encoded at start-up, so that a walk of 100 000 objects stays fast.
+It listens on 127.0.0.1 only and prints "READY" once the socket is bound
+(nothing else is ever written to stdout; diagnostics go to stderr).
+
+The MIB served (in lexicographic order):
+  1.3.6.1.4.1.99999.1.0.<k>.0  k = 1..8, one object per type (TYPED below)
+  1.3.6.1.4.1.99999.1.1.<i>.0  i = 1..N (--objects N), OCTET STRING "value-<i>"
+The community is not checked; answers carry the request's community.
+
+--scenario takes one or more of (comma-separated):
+  normal                      correct Get / GetNext / GetBulk
+  no_bindings                 every response has an empty binding list, error-status 0
+  end_of_view_middle          GetBulk answers: 3 values, endOfMibView, then 2 more values
+  no_such_instance_and_null   a Get answers with two bindings for the first requested
+                              OID: noSuchInstance, then NULL
+  two_bindings                GetNext answers carry two bindings (the next two objects)
+  more_than_ten               GetBulk answers carry 15 bindings (whatever max-repetitions says)
+  stop_after=K                answers the first K requests, then stays silent
+  error_status=E              responses carry error-status E, error-index 1 and the
+                              request's bindings
+  wrong_id_first              each answer is preceded by one with request-id + 1
+  slow_ms=M                   waits M ms before each answer
+"""
+
+import argparse
+import bisect
+import socket
+import sys
+import time
+
+from pyasn1.codec.ber import decoder
+from pysnmp.proto import api
+
+P = api.protoModules[api.protoVersion2c]
+
+TYPED_PREFIX = (1, 3, 6, 1, 4, 1, 99999, 1, 0)
+STRING_PREFIX = (1, 3, 6, 1, 4, 1, 99999, 1, 1)
+SUBTREE = (1, 3, 6, 1, 4, 1, 99999)
+
+MAX_MESSAGE = 65000   # stay below the UDP datagram limit
+MAX_BINDINGS = 10000  # never more bindings than this in one answer
+
+
+# ---------------------------------------------------------------- BER encoding
+
+def ber_len(n):
+    if n < 0x80:
+        return bytes([n])
+    out = n.to_bytes((n.bit_length() + 7) // 8, 'big')
+    return bytes([0x80 | len(out)]) + out
+
+
+def tlv(tag, body):
+    return bytes([tag]) + ber_len(len(body)) + body
+
+
+def enc_int(tag, value):
+    length = ((value if value >= 0 else ~value).bit_length() + 8) // 8
+    return tlv(tag, value.to_bytes(length, 'big', signed=True))
+
+
+def enc_unsigned(tag, value):
+    return tlv(tag, value.to_bytes((value.bit_length() // 8) + 1, 'big'))
+
+
+def enc_oid(oid):
+    oid = tuple(oid)
+    if len(oid) < 2:
+        oid = oid + (0,) * (2 - len(oid))
+    body = bytearray()
+    first = oid[0] * 40 + oid[1]
+    for arc in (first,) + oid[2:]:
+        chunk = [arc & 0x7f]
+        arc >>= 7
+        while arc:
+            chunk.append(0x80 | (arc & 0x7f))
+            arc >>= 7
+        body.extend(reversed(chunk))
+    return tlv(0x06, bytes(body))
+
+
+NULL = b'\x05\x00'
+NO_SUCH_OBJECT = b'\x80\x00'
+NO_SUCH_INSTANCE = b'\x81\x00'
+END_OF_MIB_VIEW = b'\x82\x00'
+
+TYPED = [
+    ('Integer32', enc_int(0x02, -42)),
+    ('Counter32', enc_unsigned(0x41, 4294967295)),
+    ('Gauge32', enc_unsigned(0x42, 123456)),
+    ('TimeTicks', enc_unsigned(0x43, 8640000)),
+    ('Counter64', enc_unsigned(0x46, 18446744073709551615)),
+    ('IpAddress', tlv(0x40, bytes([192, 0, 2, 1]))),
+    ('OID', enc_oid((1, 3, 6, 1, 2, 1, 1, 1, 0))),
+    ('OCTET STRING', tlv(0x04, b'\x00\x01\x7f\x80\xfe\xff')),
+]
+
+
+def binding(oid, value_bytes):
+    return tlv(0x30, enc_oid(oid) + value_bytes)
+
+
+class Mib:
+    def __init__(self, objects):
+        self.oids = []
+        self.encoded = []   # pre-encoded VarBind TLVs, same order as oids
+        for k, (_, value) in enumerate(TYPED, start=1):
+            self.add(TYPED_PREFIX + (k, 0), value)
+        for i in range(1, objects + 1):
+            self.add(STRING_PREFIX + (i, 0), tlv(0x04, b'value-%d' % i))
+
+    def add(self, oid, value):
+        self.oids.append(oid)
+        self.encoded.append(binding(oid, value))
+
+    def get(self, oid):
+        i = bisect.bisect_left(self.oids, oid)
+        if i < len(self.oids) and self.oids[i] == oid:
+            return self.encoded[i]
+        inside = oid[:len(SUBTREE)] == SUBTREE
+        return binding(oid, NO_SUCH_INSTANCE if inside else NO_SUCH_OBJECT)
+
+    def next_index(self, oid):
+        """Index of the first object after oid (len(oids) past the end)."""
+        return bisect.bisect_right(self.oids, oid)
+
+    def entry(self, index, asked):
+        if index < len(self.oids):
+            return self.encoded[index], self.oids[index]
+        return binding(asked, END_OF_MIB_VIEW), asked
+
+
+# ---------------------------------------------------------------- requests
+
+def parse_scenario(text):
+    s = {'stop_after': None, 'error_status': None, 'slow_ms': 0}
+    for part in filter(None, (p.strip() for p in text.split(','))):
+        name, _, value = part.partition('=')
+        if name in ('stop_after', 'error_status', 'slow_ms'):
+            s[name] = int(value)
+        elif name in ('normal', 'no_bindings', 'end_of_view_middle', 'no_such_instance_and_null',
+                      'two_bindings', 'more_than_ten', 'wrong_id_first'):
+            s[name] = True
+        else:
+            raise SystemExit('unknown scenario: %s' % part)
+    return s
+
+
+def getnext_bindings(mib, oids, count=1):
+    out = []
+    for oid in oids:
+        i = mib.next_index(oid)
+        for _ in range(count):
+            enc, oid = mib.entry(i, oid)
+            out.append(enc)
+            i += 1
+    return out
+
+
+def getbulk_bindings(mib, oids, non_repeaters, max_repetitions):
+    non_repeaters = max(0, min(non_repeaters, len(oids)))
+    max_repetitions = max(0, max_repetitions)
+    out = getnext_bindings(mib, oids[:non_repeaters])
+    repeaters = oids[non_repeaters:]
+    if not repeaters:
+        return out
+    cursors = [(mib.next_index(o), o) for o in repeaters]
+    size = sum(len(b) for b in out)
+    for _ in range(max_repetitions):
+        row = []
+        all_ended = True
+        next_cursors = []
+        for index, asked in cursors:
+            enc, oid = mib.entry(index, asked)
+            if index < len(mib.oids):
+                all_ended = False
+            row.append(enc)
+            next_cursors.append((index + 1, oid))
+        row_size = sum(len(b) for b in row)
+        if size + row_size > MAX_MESSAGE or len(out) + len(row) > MAX_BINDINGS:
+            break
+        out.extend(row)
+        size += row_size
+        cursors = next_cursors
+        if all_ended:
+            break
+    return out
+
+
+def response(community, request_id, error_status, error_index, bindings):
+    pdu = (enc_int(0x02, request_id) + enc_int(0x02, error_status) + enc_int(0x02, error_index)
+           + tlv(0x30, b''.join(bindings)))
+    return tlv(0x30, enc_int(0x02, 1) + tlv(0x04, community) + tlv(0xa2, pdu))
+
+
+def answer(mib, sc, data):
+    """The response datagrams for one request (possibly none)."""
+    msg, _ = decoder.decode(data, asn1Spec=P.Message())
+    community = bytes(P.apiMessage.getCommunity(msg))
+    pdu = P.apiMessage.getPDU(msg)
+    request_id = int(P.apiPDU.getRequestID(pdu))
+    oids = [tuple(o) for o, _ in P.apiPDU.getVarBinds(pdu)]
+    tag = pdu.tagSet
+
+    if sc['error_status'] is not None:
+        bindings = [binding(o, NULL) for o in oids]
+        status, index = sc['error_status'], 1
+    elif tag == P.GetRequestPDU.tagSet:
+        status, index = 0, 0
+        if sc.get('no_such_instance_and_null') and oids:
+            bindings = [binding(oids[0], NO_SUCH_INSTANCE), binding(oids[0], NULL)]
+        else:
+            bindings = [mib.get(o) for o in oids]
+    elif tag == P.GetNextRequestPDU.tagSet:
+        status, index = 0, 0
+        bindings = getnext_bindings(mib, oids, 2 if sc.get('two_bindings') else 1)
+    elif tag == P.GetBulkRequestPDU.tagSet:
+        status, index = 0, 0
+        if sc.get('more_than_ten'):
+            bindings = getnext_bindings(mib, oids[:1], 15)
+        else:
+            bindings = getbulk_bindings(mib, oids, int(P.apiBulkPDU.getNonRepeaters(pdu)),
+                                        int(P.apiBulkPDU.getMaxRepetitions(pdu)))
+        if sc.get('end_of_view_middle'):
+            first = mib.next_index(oids[0]) if oids else 0
+            rows = [mib.entry(first + k, oids[0] if oids else SUBTREE) for k in range(6)]
+            bindings = ([enc for enc, _ in rows[:3]] + [binding(rows[3][1], END_OF_MIB_VIEW)]
+                        + [enc for enc, _ in rows[4:6]])
+    elif tag == P.SetRequestPDU.tagSet:
+        bindings = [binding(o, NULL) for o in oids]
+        status, index = 17, 1  # notWritable: the objects are read-only
+    else:
+        return []
+
+    if sc.get('no_bindings'):
+        bindings = []
+    out = []
+    if sc.get('wrong_id_first'):
+        wrong = request_id + 1 if request_id < 2147483647 else request_id - 1
+        out.append(response(community, wrong, status, index, bindings))
+    out.append(response(community, request_id, status, index, bindings))
+    return out
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument('--port', type=int, required=True)
+    ap.add_argument('--scenario', default='normal')
+    ap.add_argument('--objects', type=int, default=20)
+    args = ap.parse_args()
+
+    sc = parse_scenario(args.scenario)
+    mib = Mib(args.objects)
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 20)
+    sock.bind(('127.0.0.1', args.port))
+    sys.stdout.write('READY\n')
+    sys.stdout.flush()
+
+    answered = 0
+    while True:
+        data, peer = sock.recvfrom(65535)
+        if sc['stop_after'] is not None and answered >= sc['stop_after']:
+            continue
+        try:
+            datagrams = answer(mib, sc, data)
+        except Exception as e:  # malformed input: drop it, as an agent would
+            sys.stderr.write('dropped a request: %r\n' % (e,))
+            continue
+        answered += 1
+        if sc['slow_ms']:
+            time.sleep(sc['slow_ms'] / 1000.0)
+        for d in datagrams:
+            sock.sendto(d, peer)
+
+
+if __name__ == '__main__':
+    try:
+        main()
+    except KeyboardInterrupt:
+        pass
