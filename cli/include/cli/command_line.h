@@ -1,0 +1,37 @@
+// The command line of snmp-browser-cli: options, positional arguments and the
+// secrets, which come only from the environment or from files.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/settings.h"
+
+namespace cli {
+
+// The most a window field holds, in UTF-16 units. Longer values are refused,
+// never cut.
+inline constexpr std::size_t kFieldLimit = 79;
+
+struct CommandLine {
+  enum class Action { kRun, kHelp, kUsageError };
+  Action action = Action::kUsageError;
+  // The thirteen fields as the window would hold them; the derived
+  // community_sent and masked_community are left to run control.
+  run::RequestSettings settings;
+  // For kUsageError: what is wrong. Never holds a secret.
+  std::string error;
+};
+
+// Looks an environment variable up; nothing when it is not set.
+using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
+
+// args: the arguments after the program name, as the terminal gives them (UTF-8).
+CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLookup& env);
+
+std::string_view usage_text();
+
+}  // namespace cli

@@ -1,0 +1,56 @@
+// The window operations of run control, for a terminal: the fields come from
+// the command line, warnings go to standard error and the selectable pane's
+// lines to standard output.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <mutex>
+
+#include "run/settings.h"
+#include "run/window_ops.h"
+
+namespace cli {
+
+class ConsoleWindow final : public run::WindowOps {
+ public:
+  // on_finished runs when the inputs are enabled again after a run that was
+  // not refused, that is inside finish_run; it must not block.
+  ConsoleWindow(run::RequestSettings fields, std::FILE* out, std::FILE* err, std::function<void()> on_finished);
+
+  std::u16string read_text(int control) override;
+  void warn(const std::u16string& text) override;
+  void set_enabled(int control, bool on) override;
+  void set_visible(int control, bool on) override;
+  void repaint() override;
+  void clear_panes() override;
+  int pane_count(int pane) override;
+  bool add_pane_line(int pane, const std::u16string& line) override;
+  void select_pane_line(int pane, int index) override;
+  void scroll_pane_to_bottom(int pane) override;
+  void disable_inputs() override;
+  void enable_inputs() override;
+  bool on_window_thread(const std::function<void()>& f) override;
+
+  // Warnings shown so far. Validation warns only when it refuses a run.
+  int warnings() const;
+  // False once a write to standard output has failed.
+  bool output_ok() const;
+
+ private:
+  const run::RequestSettings fields_;
+  std::FILE* const out_;
+  std::FILE* const err_;
+  const std::function<void()> on_finished_;
+
+  // Serialises the groups of operations that workers carry over.
+  std::mutex window_thread_;
+  // Guards the state below; taken inside single operations only.
+  mutable std::mutex state_;
+  int warnings_ = 0;
+  int selectable_count_ = 0;
+  int running_count_ = 0;
+  bool output_ok_ = true;
+};
+
+}  // namespace cli

@@ -1,0 +1,260 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+
+#include "cli/text.h"
+
+namespace cli {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: snmp-browser-cli [OPTIONS] ADDRESS [OID]\n"
+    "\n"
+    "Sends one SNMP request to the device at ADDRESS (a dotted IPv4 address) and\n"
+    "prints the result lines as they arrive. OID is an object identifier in dotted\n"
+    "form; a Walk may leave it out and then starts at the beginning of the MIB.\n"
+    "\n"
+    "Options:\n"
+    "  --port N                   UDP port of the device, 1 to 65535 (default 161)\n"
+    "  --snmp-version v2c|v3      SNMP version (default v2c)\n"
+    "  --request TYPE             Get, GetNext, GetBulk or Walk (default Walk)\n"
+    "  --timeout SECONDS          time-out in whole seconds, 1 to 200 (default 1)\n"
+    "  --context TEXT             context, sent as TEXT@community (default empty)\n"
+    "  --auth-protocol NAME       MD5, SHA1, HMAC128SHA224, HMAC192SHA256,\n"
+    "                             HMAC256SHA384, HMAC384SHA512 or None (default MD5)\n"
+    "  --user NAME                SNMPv3 user name (default empty)\n"
+    "  --priv-protocol NAME       None, DES, 3DES, IDEA, AES128, AES192 or AES256\n"
+    "                             (default None)\n"
+    "  --community-file FILE      take the community from the first line of FILE\n"
+    "  --auth-password-file FILE  take the authentication pass phrase from FILE\n"
+    "  --priv-password-file FILE  take the privacy pass phrase from FILE\n"
+    "  --help                     print this help and exit\n"
+    "\n"
+    "Secrets are never taken from the command line. Without the file options they\n"
+    "come from the environment variables SNMP_COMMUNITY, SNMP_AUTH_PASSWORD and\n"
+    "SNMP_PRIV_PASSWORD. Every value holds at most 79 characters.\n"
+    "\n"
+    "Ctrl+C stops the request as the window's Stop button does; a second Ctrl+C\n"
+    "ends the program at once.\n"
+    "\n"
+    "Exit status: 0 when the run finished (SNMP errors are part of its output),\n"
+    "1 when the output could not be written, 2 when the settings were refused\n"
+    "(the reasons go to standard error), 64 on a usage error, 130 after a second\n"
+    "Ctrl+C.\n";
+
+constexpr std::array<std::u16string_view, 2> kVersions{u"v2c", u"v3"};
+constexpr std::array<std::u16string_view, 4> kRequestTypes{u"Get", u"GetNext", u"GetBulk", u"Walk"};
+constexpr std::array<std::u16string_view, 7> kAuthProtocols{
+    u"MD5", u"SHA1", u"HMAC128SHA224", u"HMAC192SHA256", u"HMAC256SHA384", u"HMAC384SHA512", u"None"};
+constexpr std::array<std::u16string_view, 7> kPrivProtocols{u"None",   u"DES",    u"3DES",  u"IDEA",
+                                                            u"AES128", u"AES192", u"AES256"};
+
+enum class Kind { kText, kVersion, kRequestType, kAuthProtocol, kPrivProtocol, kPort, kTimeout, kFile };
+
+struct Option {
+  std::string_view name;
+  Kind kind;
+  std::u16string run::RequestSettings::*field;  // for kFile: the secret it fills
+};
+
+constexpr std::array<Option, 11> kOptions{{
+    {"--port", Kind::kPort, &run::RequestSettings::port},
+    {"--snmp-version", Kind::kVersion, &run::RequestSettings::version},
+    {"--request", Kind::kRequestType, &run::RequestSettings::request_type},
+    {"--timeout", Kind::kTimeout, &run::RequestSettings::timeout},
+    {"--context", Kind::kText, &run::RequestSettings::context},
+    {"--auth-protocol", Kind::kAuthProtocol, &run::RequestSettings::auth_protocol},
+    {"--user", Kind::kText, &run::RequestSettings::auth_user},
+    {"--priv-protocol", Kind::kPrivProtocol, &run::RequestSettings::priv_protocol},
+    {"--community-file", Kind::kFile, &run::RequestSettings::community},
+    {"--auth-password-file", Kind::kFile, &run::RequestSettings::auth_password},
+    {"--priv-password-file", Kind::kFile, &run::RequestSettings::priv_password},
+}};
+
+struct Secret {
+  std::u16string run::RequestSettings::*field;
+  const char* env_name;
+  std::string_view file_option;
+};
+
+constexpr std::array<Secret, 3> kSecrets{{
+    {&run::RequestSettings::community, "SNMP_COMMUNITY", "--community-file"},
+    {&run::RequestSettings::auth_password, "SNMP_AUTH_PASSWORD", "--auth-password-file"},
+    {&run::RequestSettings::priv_password, "SNMP_PRIV_PASSWORD", "--priv-password-file"},
+}};
+
+template <std::size_t N>
+bool one_of(const std::u16string& value, const std::array<std::u16string_view, N>& names) {
+  return std::find(names.begin(), names.end(), value) != names.end();
+}
+
+// Decimal digits only, value within [low, high].
+bool in_range(const std::u16string& value, long low, long high) {
+  if (value.empty()) return false;
+  long number = 0;
+  for (char16_t c : value) {
+    if (c < u'0' || c > u'9') return false;
+    number = number * 10 + (c - u'0');
+    if (number > high) return false;
+  }
+  return number >= low;
+}
+
+// The terminal's text as a field value: valid UTF-8, at most kFieldLimit units.
+// The messages name the source, never the value.
+std::optional<std::u16string> field_value(std::string_view text, std::string_view source, std::string& error) {
+  auto value = utf8_to_utf16(text);
+  if (!value) {
+    error = std::string(source) + ": not valid UTF-8";
+    return std::nullopt;
+  }
+  if (value->size() > kFieldLimit) {
+    error = std::string(source) + ": longer than 79 characters";
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<std::string> first_line_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string line;
+  std::getline(in, line);
+  if (in.bad()) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+bool check_choice(Kind kind, const std::u16string& value) {
+  switch (kind) {
+    case Kind::kVersion:
+      return one_of(value, kVersions);
+    case Kind::kRequestType:
+      return one_of(value, kRequestTypes);
+    case Kind::kAuthProtocol:
+      return one_of(value, kAuthProtocols);
+    case Kind::kPrivProtocol:
+      return one_of(value, kPrivProtocols);
+    case Kind::kPort:
+      return in_range(value, 1, 65535);
+    case Kind::kTimeout:
+      return in_range(value, 1, 200);
+    case Kind::kText:
+    case Kind::kFile:
+      return true;
+  }
+  return true;
+}
+
+CommandLine usage_error(std::string error) {
+  CommandLine result;
+  result.action = CommandLine::Action::kUsageError;
+  result.error = std::move(error);
+  return result;
+}
+
+}  // namespace
+
+std::string_view usage_text() { return kUsage; }
+
+CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLookup& env) {
+  for (const auto& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") {
+      CommandLine result;
+      result.action = CommandLine::Action::kHelp;
+      return result;
+    }
+  }
+
+  run::RequestSettings s;
+  s.port = u"161";
+  s.version = u"v2c";
+  s.request_type = u"Walk";
+  s.timeout = u"1";
+  s.auth_protocol = u"MD5";
+  s.priv_protocol = u"None";
+
+  std::array<std::optional<std::string>, kSecrets.size()> secret_files;
+  std::vector<std::string> positional;
+  std::string error;
+  bool options_done = false;
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_done || arg.size() < 2 || arg[0] != '-') {
+      positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_done = true;
+      continue;
+    }
+    const auto equals = arg.find('=');
+    const std::string_view name = std::string_view(arg).substr(0, equals);
+    const auto option = std::find_if(kOptions.begin(), kOptions.end(),
+                                     [&](const Option& o) { return o.name == name; });
+    if (option == kOptions.end()) return usage_error("unknown option " + std::string(name));
+
+    std::string raw;
+    if (equals != std::string::npos) {
+      raw = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      raw = args[++i];
+    } else {
+      return usage_error(std::string(name) + " needs a value");
+    }
+
+    if (option->kind == Kind::kFile) {
+      for (std::size_t k = 0; k < kSecrets.size(); ++k) {
+        if (kSecrets[k].file_option == name) secret_files[k] = raw;
+      }
+      continue;
+    }
+    auto value = field_value(raw, name, error);
+    if (!value) return usage_error(error);
+    if (!check_choice(option->kind, *value)) {
+      return usage_error(std::string(name) + ": not an accepted value");
+    }
+    s.*(option->field) = std::move(*value);
+  }
+
+  if (positional.empty()) return usage_error("ADDRESS is missing");
+  if (positional.size() > 2) return usage_error("too many arguments");
+  auto address = field_value(positional[0], "ADDRESS", error);
+  if (!address) return usage_error(error);
+  s.address = std::move(*address);
+  if (positional.size() == 2) {
+    auto oid = field_value(positional[1], "OID", error);
+    if (!oid) return usage_error(error);
+    s.oid = std::move(*oid);
+  }
+
+  for (std::size_t k = 0; k < kSecrets.size(); ++k) {
+    const Secret& secret = kSecrets[k];
+    std::optional<std::string> raw;
+    std::string source;
+    if (secret_files[k]) {
+      raw = first_line_of(*secret_files[k]);
+      source = std::string(secret.file_option);
+      if (!raw) return usage_error(source + ": cannot read " + *secret_files[k]);
+    } else {
+      raw = env(secret.env_name);
+      source = secret.env_name;
+    }
+    if (!raw) continue;
+    auto value = field_value(*raw, source, error);
+    if (!value) return usage_error(error);
+    s.*(secret.field) = std::move(*value);
+  }
+
+  CommandLine result;
+  result.action = CommandLine::Action::kRun;
+  result.settings = std::move(s);
+  return result;
+}
+
+}  // namespace cli

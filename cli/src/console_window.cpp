@@ -1,0 +1,117 @@
+#include "cli/console_window.h"
+
+#include <utility>
+
+#include "cli/text.h"
+#include "run/controls.h"
+
+namespace cli {
+
+ConsoleWindow::ConsoleWindow(run::RequestSettings fields, std::FILE* out, std::FILE* err,
+                             std::function<void()> on_finished)
+    : fields_(std::move(fields)), out_(out), err_(err), on_finished_(std::move(on_finished)) {}
+
+std::u16string ConsoleWindow::read_text(int control) {
+  switch (control) {
+    case run::kAddress:
+      return fields_.address;
+    case run::kPort:
+      return fields_.port;
+    case run::kVersion:
+      return fields_.version;
+    case run::kCommunity:
+      return fields_.community;
+    case run::kContext:
+      return fields_.context;
+    case run::kAuthProtocol:
+      return fields_.auth_protocol;
+    case run::kAuthUser:
+      return fields_.auth_user;
+    case run::kAuthPassword:
+      return fields_.auth_password;
+    case run::kPrivProtocol:
+      return fields_.priv_protocol;
+    case run::kPrivPassword:
+      return fields_.priv_password;
+    case run::kTimeout:
+      return fields_.timeout;
+    case run::kRequestType:
+      return fields_.request_type;
+    case run::kOid:
+      return fields_.oid;
+    default:
+      return {};
+  }
+}
+
+void ConsoleWindow::warn(const std::u16string& text) {
+  const std::string line = utf16_to_utf8(text) + '\n';
+  std::lock_guard lock(state_);
+  ++warnings_;
+  std::fwrite(line.data(), 1, line.size(), err_);
+  std::fflush(err_);
+}
+
+void ConsoleWindow::set_enabled(int, bool) {}
+void ConsoleWindow::set_visible(int, bool) {}
+void ConsoleWindow::repaint() {}
+
+void ConsoleWindow::clear_panes() {
+  std::lock_guard lock(state_);
+  selectable_count_ = 0;
+  running_count_ = 0;
+}
+
+int ConsoleWindow::pane_count(int pane) {
+  std::lock_guard lock(state_);
+  if (pane == run::kSelectablePane) return selectable_count_;
+  if (pane == run::kRunningPane) return running_count_;
+  return 0;
+}
+
+bool ConsoleWindow::add_pane_line(int pane, const std::u16string& line) {
+  std::lock_guard lock(state_);
+  if (pane == run::kRunningPane) {
+    ++running_count_;
+    return true;
+  }
+  if (pane != run::kSelectablePane) return false;
+  ++selectable_count_;
+  // Every kept line reaches both panes; the selectable one stands for the terminal.
+  const std::string text = utf16_to_utf8(line) + '\n';
+  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0) {
+    output_ok_ = false;
+  }
+  return true;
+}
+
+void ConsoleWindow::select_pane_line(int, int) {}
+void ConsoleWindow::scroll_pane_to_bottom(int) {}
+void ConsoleWindow::disable_inputs() {}
+
+void ConsoleWindow::enable_inputs() {
+  {
+    std::lock_guard lock(state_);
+    // A refused Start enables the inputs too, right after its warnings.
+    if (warnings_ > 0) return;
+  }
+  if (on_finished_) on_finished_();
+}
+
+bool ConsoleWindow::on_window_thread(const std::function<void()>& f) {
+  std::lock_guard lock(window_thread_);
+  f();
+  return true;
+}
+
+int ConsoleWindow::warnings() const {
+  std::lock_guard lock(state_);
+  return warnings_;
+}
+
+bool ConsoleWindow::output_ok() const {
+  std::lock_guard lock(state_);
+  return output_ok_;
+}
+
+}  // namespace cli

@@ -1,0 +1,112 @@
+// snmp-browser-cli: one run of the browser from a terminal, on the same run
+// control and workers as the window.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/console_window.h"
+#include "run/run_control.h"
+
+namespace {
+
+constexpr int kRefused = 2;
+constexpr int kUsage = 64;
+constexpr int kInterrupted = 130;
+
+// Written by the Ctrl+C handler and by the end of the run, read by the main thread.
+int g_wake_fd = -1;
+volatile sig_atomic_t g_interrupted = 0;
+
+constexpr char kWakeStop = 's';
+constexpr char kWakeFinished = 'f';
+
+void wake(char reason) {
+  const int saved = errno;
+  ssize_t written;
+  do {
+    written = ::write(g_wake_fd, &reason, 1);
+  } while (written < 0 && errno == EINTR);
+  errno = saved;
+}
+
+// The first Ctrl+C is the Stop button; the second ends the program at once.
+void on_interrupt(int) {
+  if (g_interrupted) ::_exit(kInterrupted);
+  g_interrupted = 1;
+  wake(kWakeStop);
+}
+
+void set_interrupt_blocked(bool blocked) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+// Leaves without running destructors: the detached worker may still be
+// releasing its own objects after finish_run.
+[[noreturn]] void leave(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+  const cli::CommandLine command = cli::parse_command_line(args, [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  });
+  if (command.action == cli::CommandLine::Action::kHelp) {
+    std::fwrite(cli::usage_text().data(), 1, cli::usage_text().size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (command.action == cli::CommandLine::Action::kUsageError) {
+    std::fprintf(stderr, "snmp-browser-cli: %s\n\n", command.error.c_str());
+    std::fwrite(cli::usage_text().data(), 1, cli::usage_text().size(), stderr);
+    return kUsage;
+  }
+
+  int wake_pipe[2];
+  if (::pipe2(wake_pipe, O_CLOEXEC) != 0) {
+    std::perror("snmp-browser-cli: pipe");
+    return 1;
+  }
+  g_wake_fd = wake_pipe[1];
+
+  struct sigaction action {};
+  action.sa_handler = on_interrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &action, nullptr);
+
+  // Only the main thread takes Ctrl+C: the worker started inside start_run
+  // inherits the blocked mask, so its socket waits are never interrupted.
+  set_interrupt_blocked(true);
+
+  cli::ConsoleWindow window(command.settings, stdout, stderr, [] { wake(kWakeFinished); });
+  run::set_main_window(&window);
+  run::start_run();
+  if (window.warnings() > 0) leave(kRefused);
+
+  set_interrupt_blocked(false);
+  for (;;) {
+    char reason = 0;
+    const ssize_t got = ::read(wake_pipe[0], &reason, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got != 1) leave(1);
+    if (reason == kWakeStop) run::request_stop();
+    if (reason == kWakeFinished) leave(window.output_ok() ? 0 : 1);
+  }
+}

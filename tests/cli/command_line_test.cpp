@@ -1,0 +1,177 @@
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <unistd.h>
+
+namespace {
+
+using cli::CommandLine;
+
+struct Env {
+  std::map<std::string, std::string> values;
+  cli::EnvLookup lookup() const {
+    return [this](const char* name) -> std::optional<std::string> {
+      auto it = values.find(name);
+      if (it == values.end()) return std::nullopt;
+      return it->second;
+    };
+  }
+};
+
+CommandLine parse(const std::vector<std::string>& args, const Env& env = {}) {
+  return cli::parse_command_line(args, env.lookup());
+}
+
+class TempFile {
+ public:
+  explicit TempFile(const std::string& content) {
+    path_ = std::filesystem::temp_directory_path() /
+            ("cli-secret-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    std::ofstream(path_, std::ios::binary) << content;
+  }
+  ~TempFile() { std::filesystem::remove(path_); }
+  std::string path() const { return path_.string(); }
+
+ private:
+  static inline int counter_ = 0;
+  std::filesystem::path path_;
+};
+
+TEST(CommandLine, AddressAloneGivesTheWindowDefaults) {
+  const CommandLine c = parse({"192.0.2.1"});
+  ASSERT_EQ(c.action, CommandLine::Action::kRun) << c.error;
+  const run::RequestSettings& s = c.settings;
+  EXPECT_EQ(s.address, u"192.0.2.1");
+  EXPECT_EQ(s.port, u"161");
+  EXPECT_EQ(s.version, u"v2c");
+  EXPECT_EQ(s.request_type, u"Walk");
+  EXPECT_EQ(s.timeout, u"1");
+  EXPECT_EQ(s.auth_protocol, u"MD5");
+  EXPECT_EQ(s.priv_protocol, u"None");
+  EXPECT_EQ(s.oid, u"");
+  EXPECT_EQ(s.context, u"");
+  EXPECT_EQ(s.auth_user, u"");
+  EXPECT_EQ(s.community, u"");
+  EXPECT_EQ(s.auth_password, u"");
+  EXPECT_EQ(s.priv_password, u"");
+}
+
+TEST(CommandLine, EveryOptionFillsItsField) {
+  Env env{{{"SNMP_COMMUNITY", "pub"}, {"SNMP_AUTH_PASSWORD", "authpass1"}, {"SNMP_PRIV_PASSWORD", "privpass1"}}};
+  const CommandLine c = parse({"--port", "1161", "--snmp-version=v3", "--request", "GetBulk", "--timeout=30",
+                               "--context", "ctx", "--auth-protocol", "HMAC384SHA512", "--user", "operator",
+                               "--priv-protocol", "IDEA", "10.0.0.1", "1.3.6.1.2.1.1"},
+                              env);
+  ASSERT_EQ(c.action, CommandLine::Action::kRun) << c.error;
+  const run::RequestSettings& s = c.settings;
+  EXPECT_EQ(s.address, u"10.0.0.1");
+  EXPECT_EQ(s.oid, u"1.3.6.1.2.1.1");
+  EXPECT_EQ(s.port, u"1161");
+  EXPECT_EQ(s.version, u"v3");
+  EXPECT_EQ(s.request_type, u"GetBulk");
+  EXPECT_EQ(s.timeout, u"30");
+  EXPECT_EQ(s.context, u"ctx");
+  EXPECT_EQ(s.auth_protocol, u"HMAC384SHA512");
+  EXPECT_EQ(s.auth_user, u"operator");
+  EXPECT_EQ(s.priv_protocol, u"IDEA");
+  EXPECT_EQ(s.community, u"pub");
+  EXPECT_EQ(s.auth_password, u"authpass1");
+  EXPECT_EQ(s.priv_password, u"privpass1");
+}
+
+TEST(CommandLine, AcceptsEveryProtocolNameOfTheTables) {
+  for (const char* name : {"MD5", "SHA1", "HMAC128SHA224", "HMAC192SHA256", "HMAC256SHA384", "HMAC384SHA512", "None"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(parse({"--auth-protocol", name, "10.0.0.1"}).action, CommandLine::Action::kRun);
+  }
+  for (const char* name : {"None", "DES", "3DES", "IDEA", "AES128", "AES192", "AES256"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(parse({"--priv-protocol", name, "10.0.0.1"}).action, CommandLine::Action::kRun);
+  }
+}
+
+TEST(CommandLine, SecretFileGivesItsFirstLineWithoutLineEnd) {
+  const TempFile crlf("s3cret-one\r\nsecond line\n");
+  const TempFile lf("two\n");
+  const TempFile bare("three");
+  Env env{{{"SNMP_COMMUNITY", "from-env"}}};
+  const CommandLine c = parse({"--community-file", crlf.path(), "--auth-password-file=" + lf.path(),
+                               "--priv-password-file", bare.path(), "10.0.0.1"},
+                              env);
+  ASSERT_EQ(c.action, CommandLine::Action::kRun) << c.error;
+  EXPECT_EQ(c.settings.community, u"s3cret-one");  // the file wins over the environment
+  EXPECT_EQ(c.settings.auth_password, u"two");
+  EXPECT_EQ(c.settings.priv_password, u"three");
+}
+
+TEST(CommandLine, LengthIsCountedInUtf16UnitsUpToTheFieldLimit) {
+  std::string accented;
+  for (int i = 0; i < 79; ++i) accented += "\xC3\xA9";  // U+00E9, one unit each
+  std::string astral;
+  for (int i = 0; i < 40; ++i) astral += "\xF0\x9F\x98\x80";  // U+1F600, two units each
+  EXPECT_EQ(parse({"--context", accented, "10.0.0.1"}).action, CommandLine::Action::kRun);
+  EXPECT_EQ(parse({"--context", std::string(79, 'c'), "10.0.0.1"}).settings.context.size(), 79u);
+  EXPECT_EQ(parse({"--context", std::string(80, 'c'), "10.0.0.1"}).action, CommandLine::Action::kUsageError);
+  EXPECT_EQ(parse({"--user", astral, "10.0.0.1"}).action, CommandLine::Action::kUsageError);
+  EXPECT_EQ(parse({"--user", astral.substr(4), "10.0.0.1"}).settings.auth_user.size(), 78u);
+}
+
+TEST(CommandLine, HelpWinsOverEverythingElse) {
+  EXPECT_EQ(parse({"--help"}).action, CommandLine::Action::kHelp);
+  EXPECT_EQ(parse({"--bogus", "-h"}).action, CommandLine::Action::kHelp);
+  EXPECT_EQ(parse({"--", "--help"}).action, CommandLine::Action::kRun);  // an address after "--"
+}
+
+TEST(CommandLine, RefusesWhatTheWindowCouldNotHold) {
+  const std::string long_secret(80, 'k');
+  const TempFile long_file(long_secret + "\n");
+  const struct {
+    std::vector<std::string> args;
+    Env env;
+  } cases[] = {
+      {{}, {}},
+      {{"10.0.0.1", "1.3", "extra"}, {}},
+      {{"--bogus", "10.0.0.1"}, {}},
+      {{"--community", "public", "10.0.0.1"}, {}},  // secrets never on the command line
+      {{"10.0.0.1", "--port"}, {}},
+      {{"--port", "0", "10.0.0.1"}, {}},
+      {{"--port", "65536", "10.0.0.1"}, {}},
+      {{"--port", "16x", "10.0.0.1"}, {}},
+      {{"--port", "", "10.0.0.1"}, {}},
+      {{"--timeout", "0", "10.0.0.1"}, {}},
+      {{"--timeout", "201", "10.0.0.1"}, {}},
+      {{"--timeout", "-1", "10.0.0.1"}, {}},
+      {{"--snmp-version", "V2C", "10.0.0.1"}, {}},
+      {{"--snmp-version", "v1", "10.0.0.1"}, {}},
+      {{"--request", "walk", "10.0.0.1"}, {}},
+      {{"--request", "Set", "10.0.0.1"}, {}},
+      {{"--auth-protocol", "sha1", "10.0.0.1"}, {}},
+      {{"--auth-protocol", "SHA", "10.0.0.1"}, {}},
+      {{"--auth-protocol", "", "10.0.0.1"}, {}},
+      {{"--priv-protocol", "AES", "10.0.0.1"}, {}},
+      {{"--priv-protocol", "des", "10.0.0.1"}, {}},
+      {{std::string(80, '1')}, {}},
+      {{"10.0.0.1", std::string(80, '1')}, {}},
+      {{"--context", "\xC3(", "10.0.0.1"}, {}},  // not UTF-8
+      {{"--community-file", "/nonexistent/community", "10.0.0.1"}, {}},
+      {{"10.0.0.1"}, Env{{{"SNMP_AUTH_PASSWORD", long_secret}}}},
+      {{"--priv-password-file", long_file.path(), "10.0.0.1"}, {}},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += "[" + a + "]";
+    SCOPED_TRACE(joined);
+    const CommandLine result = parse(c.args, c.env);
+    EXPECT_EQ(result.action, CommandLine::Action::kUsageError);
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_EQ(result.error.find(long_secret), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "cli/console_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "run/controls.h"
+#include "run/settings.h"
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string contents(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string text;
+  char buffer[256];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  return text;
+}
+
+run::RequestSettings sample_fields() {
+  run::RequestSettings s;
+  s.address = u"127.0.0.1";
+  s.port = u"1161";
+  s.version = u"v3";
+  s.community = u"public";
+  s.context = u"ctx";
+  s.auth_protocol = u"SHA1";
+  s.auth_user = u"operator";
+  s.auth_password = u"auth-pass";
+  s.priv_protocol = u"AES128";
+  s.priv_password = u"priv-pass";
+  s.timeout = u"3";
+  s.request_type = u"Get";
+  s.oid = u"1.3.6.1.2.1.1.1.0";
+  return s;
+}
+
+TEST(ConsoleWindow, RunControlReadsTheCommandLineFields) {
+  File out(std::tmpfile()), err(std::tmpfile());
+  cli::ConsoleWindow window(sample_fields(), out.get(), err.get(), nullptr);
+  const run::RequestSettings read = run::read_request_settings(window);
+  const run::RequestSettings expected = sample_fields();
+  EXPECT_EQ(read.address, expected.address);
+  EXPECT_EQ(read.port, expected.port);
+  EXPECT_EQ(read.version, expected.version);
+  EXPECT_EQ(read.community, expected.community);
+  EXPECT_EQ(read.context, expected.context);
+  EXPECT_EQ(read.auth_protocol, expected.auth_protocol);
+  EXPECT_EQ(read.auth_user, expected.auth_user);
+  EXPECT_EQ(read.auth_password, expected.auth_password);
+  EXPECT_EQ(read.priv_protocol, expected.priv_protocol);
+  EXPECT_EQ(read.priv_password, expected.priv_password);
+  EXPECT_EQ(read.timeout, expected.timeout);
+  EXPECT_EQ(read.request_type, expected.request_type);
+  EXPECT_EQ(read.oid, expected.oid);
+  EXPECT_EQ(read.community_sent, u"ctx@public");
+  EXPECT_EQ(window.read_text(run::kSelectablePane), u"");
+}
+
+TEST(ConsoleWindow, PrintsTheSelectablePaneOnlyAsUtf8Lines) {
+  File out(std::tmpfile()), err(std::tmpfile());
+  cli::ConsoleWindow window(sample_fields(), out.get(), err.get(), nullptr);
+  EXPECT_TRUE(window.add_pane_line(run::kSelectablePane, u"first"));
+  EXPECT_TRUE(window.add_pane_line(run::kRunningPane, u"first"));
+  EXPECT_TRUE(window.add_pane_line(run::kSelectablePane, u"caf\u00e9 \U0001F600 \xD800."));
+  EXPECT_EQ(window.pane_count(run::kSelectablePane), 2);
+  EXPECT_EQ(window.pane_count(run::kRunningPane), 1);
+  EXPECT_EQ(contents(out.get()), "first\ncaf\xC3\xA9 \xF0\x9F\x98\x80 \xEF\xBF\xBD.\n");
+  EXPECT_EQ(contents(err.get()), "");
+  EXPECT_TRUE(window.output_ok());
+  window.clear_panes();
+  EXPECT_EQ(window.pane_count(run::kRunningPane), 0);
+}
+
+TEST(ConsoleWindow, EnablingTheInputsEndsOnlyARunThatWasNotRefused) {
+  File out(std::tmpfile()), err(std::tmpfile());
+  int finished = 0;
+  cli::ConsoleWindow accepted(sample_fields(), out.get(), err.get(), [&] { ++finished; });
+  accepted.disable_inputs();
+  EXPECT_TRUE(accepted.on_window_thread([&] { accepted.enable_inputs(); }));
+  EXPECT_EQ(finished, 1);
+
+  cli::ConsoleWindow refused(sample_fields(), out.get(), err.get(), [&] { ++finished; });
+  refused.warn(u"IP address is not valid!");
+  refused.warn(u"Missed OID value!");
+  refused.enable_inputs();
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(refused.warnings(), 2);
+  EXPECT_EQ(contents(err.get()), "IP address is not valid!\nMissed OID value!\n");
+  EXPECT_EQ(contents(out.get()), "");
+}
+
+}  // namespace
