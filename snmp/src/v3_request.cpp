@@ -1,0 +1,199 @@
+// The SNMPv3 request path: engine-ID discovery (RFC 3414 4), the report
+// phases that hide discovery and time synchronisation from the caller, and
+// matching an answer to its request (RFC 3412 7.2).
+#include <algorithm>
+#include <optional>
+
+#include "mpv3.h"
+#include "snmp/status.h"
+#include "v3_session.h"
+#include "v3mp_impl.h"
+
+namespace snmp::detail {
+
+namespace {
+
+using usm::Bytes;
+
+// RFC 3414 5: usmStatsNotInTimeWindows and usmStatsUnknownEngineIDs.
+const Oid kNotInTimeWindows("1.3.6.1.6.3.15.1.1.2.0");
+const Oid kUnknownEngineIds("1.3.6.1.6.3.15.1.1.4.0");
+
+Bytes bytes_of(const OctetStr& s) { return Bytes(s.data(), s.data() + s.len()); }
+OctetStr octets(const Bytes& b) { return OctetStr(b.data(), b.size()); }
+bool same(mpv3::View a, const Bytes& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+
+int clamp_level(int level) {
+  return std::clamp(level, SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV, SNMP_SECURITY_LEVEL_AUTH_PRIV);
+}
+
+// One message exchange (a phase): what was sent and what came back.
+struct Phase {
+  std::int32_t msg_id = 0;
+  std::int32_t request_id = 0;
+  bool probe = false;
+  int level = SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV;
+  Bytes engine_id;
+  Bytes user_name;
+  Bytes context_engine_id;
+  Bytes context_name;
+};
+
+// Decides about one datagram from the target: nullopt to drop it and wait on,
+// otherwise the status to end the phase with (0: `got` holds the answer).
+std::optional<int> judge(mpv3::View datagram, const Phase& ph, const mpv3::Expect& expect, mpv3::Received& got) {
+  mpv3::Received r;
+  if (mpv3::receive(datagram, expect, r) != mpv3::InStatus::ok) return std::nullopt;
+  Pdu& answer = r.scoped.pdu;
+  const unsigned short type = answer.get_type();
+  if (type != sNMP_PDU_RESPONSE && type != sNMP_PDU_REPORT) return std::nullopt;
+
+  if (r.msg.msg_id != ph.msg_id) {
+    // Our request id under another msgID: an answer we cannot place.
+    if (answer.get_request_id() == ph.request_id) return SNMPv3_MP_UNKNOWN_PDU_HANDLERS;
+    return std::nullopt;
+  }
+
+  if (type == sNMP_PDU_REPORT) {
+    // Agents that could not read the request answer with request id 0 or 2^31-1.
+    if (answer.get_request_id() == 0 || answer.get_request_id() == 0x7FFFFFFF) answer.set_request_id(ph.request_id);
+    if (answer.get_request_id() != ph.request_id) return std::nullopt;
+    if (!r.msg.user_name.empty() && !ph.probe && !same(r.msg.user_name, ph.user_name))
+      return SNMPv3_MP_MATCH_ERROR;
+    got = std::move(r);
+    return 0;
+  }
+
+  if (answer.get_request_id() != ph.request_id) return std::nullopt;
+  // A response must carry the security of its request (RFC 3412 7.2 step 12).
+  if (ph.probe || r.level != ph.level || !same(r.msg.user_name, ph.user_name) ||
+      (!ph.engine_id.empty() && !same(r.msg.engine_id, ph.engine_id)) ||
+      (!ph.context_engine_id.empty() && r.scoped.context_engine_id != ph.context_engine_id) ||
+      r.scoped.context_name != ph.context_name)
+    return SNMPv3_MP_MATCH_ERROR;
+  got = std::move(r);
+  return 0;
+}
+
+}  // namespace
+
+int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned short pdu_type, int non_repeaters,
+               int max_reps) {
+  V3Registration reg;
+  v3MP::Impl* mp = reg.get();
+  if (mp == nullptr) return SNMPv3_MP_NOT_INITIALIZED;
+
+  // The request's own changes to the caller's Pdu.
+  pdu.set_type(pdu_type);
+  if (pdu_type == sNMP_PDU_GETBULK) {
+    pdu.set_error_status(non_repeaters);
+    pdu.set_error_index(max_reps);
+  } else {
+    pdu.set_error_index(0);
+  }
+  const Pdu saved = pdu;
+  const std::string address = target.get_address().get_printable();
+
+  ExchangeParams params;
+  params.to = target_endpoint(target);
+  params.retries = target.get_retry();
+  params.timeout = target_timeout(target);
+
+  // Phase 1 may be the discovery probe; an unknown-engine-ID report leads to
+  // phase 2, a not-in-time-window report (phase 1 or 2) to phase 3.
+  for (int phase = 1;; ++phase) {
+    Phase ph;
+    if (target.get_engine_id().len() == 0) {
+      const Bytes known = mp->engine_for(address);
+      if (!known.empty()) target.set_engine_id(octets(known));
+    }
+    ph.engine_id = bytes_of(target.get_engine_id());
+    ph.probe = ph.engine_id.empty();
+    if (ph.probe && !mp->usm.discovery()) return SNMP_CLASS_INVALID_TARGET;
+    if (!ph.probe && target.get_security_model() != SNMP_SECURITY_MODEL_USM)
+      return SNMPv3_MP_UNSUPPORTED_SECURITY_MODEL;
+    if (!new_request_id(ph.request_id) || !new_msg_id(ph.msg_id)) return SNMP_CLASS_INTERNAL_ERROR;
+
+    Pdu request = saved;
+    request.set_request_id(ph.request_id);
+    usm::UserKeys keys;
+    mpv3::Outgoing out;
+    out.msg_id = ph.msg_id;
+    out.reportable = true;
+    ph.context_name = bytes_of(saved.get_context_name());
+    if (ph.probe) {
+      // RFC 3414 4: noAuthNoPriv, no user, no engine, no bindings.
+      Pdu probe;
+      probe.set_type(saved.get_type());
+      probe.set_request_id(ph.request_id);
+      probe.set_error_status(saved.get_error_status());
+      probe.set_error_index(saved.get_error_index());
+      request = std::move(probe);
+    } else {
+      ph.level = clamp_level(saved.get_security_level());
+      const int st = mp->usm.keys_for(target.get_security_name(), ph.engine_id, ph.level, keys);
+      if (st != SNMPv3_USM_OK) return st;
+      ph.user_name = keys.user_name;
+      ph.context_engine_id = saved.get_context_engine_id().len() != 0 ? bytes_of(saved.get_context_engine_id())
+                                                                       : ph.engine_id;
+      if (ph.level >= SNMP_SECURITY_LEVEL_AUTH_NOPRIV) {
+        mp->usm.add_engine_time(ph.engine_id);
+        if (!mp->usm.engine_time(ph.engine_id, out.boots, out.time)) return SNMPv3_USM_ERROR;
+      }
+      if (ph.level == SNMP_SECURITY_LEVEL_AUTH_PRIV) out.salt = mp->next_salt();
+      out.keys = &keys;
+    }
+    out.level = ph.level;
+    out.engine_id = ph.engine_id;
+    out.user_name = ph.user_name;
+    out.context_engine_id = ph.context_engine_id;
+    out.context_name = ph.context_name;
+    out.pdu = &request;
+    out.null_values = true;
+
+    Bytes message;
+    if (const int st = mpv3::encode(out, message); st != 0) return st;
+    pdu.set_request_id(ph.request_id);
+
+    mpv3::Expect expect;
+    expect.keys = ph.probe ? nullptr : &keys;
+    expect.engine_id = ph.engine_id;
+    expect.usm = &mp->usm;
+    mpv3::Received got;
+    int verdict = 0;
+    const AcceptFn accept = [&](std::span<const std::uint8_t> datagram) {
+      const std::optional<int> v = judge(datagram, ph, expect, got);
+      if (!v) return false;
+      verdict = *v;
+      return true;
+    };
+    if (const int st = exchange(session.transport, session.now, message, params, accept); st != SNMP_CLASS_SUCCESS)
+      return st;
+    if (verdict != 0) return verdict;
+
+    Pdu& answer = got.scoped.pdu;
+    if (answer.get_type() == sNMP_PDU_REPORT) {
+      Vb first;
+      const bool has_first = answer.get_vb(first, 0);
+      if (has_first && phase == 1 && first.get_oid() == kUnknownEngineIds && !got.msg.engine_id.empty()) {
+        const Bytes found(got.msg.engine_id.begin(), got.msg.engine_id.end());
+        mp->remember_engine(address, found);
+        mp->usm.add_engine_time(found);
+        continue;
+      }
+      if (has_first && phase <= 2 && first.get_oid() == kNotInTimeWindows) {
+        phase = 2;  // the next one is the last
+        continue;
+      }
+    }
+
+    if (target.get_engine_id().len() == 0 && !ph.engine_id.empty()) target.set_engine_id(octets(ph.engine_id));
+    answer.set_security_level(got.level);
+    answer.set_context_name(octets(got.scoped.context_name));
+    answer.set_context_engine_id(octets(got.scoped.context_engine_id));
+    pdu = std::move(answer);
+    return pdu.get_type() == sNMP_PDU_REPORT ? 0 : pdu.get_error_status();
+  }
+}
+
+}  // namespace snmp::detail

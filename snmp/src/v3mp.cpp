@@ -1,0 +1,81 @@
+#include <openssl/rand.h>
+
+#include "snmp/status.h"
+#include "v3mp_impl.h"
+
+namespace snmp {
+
+namespace {
+
+// RFC 3411: engine IDs in the table are at most this many; bounded so a
+// stream of addresses cannot grow it without limit.
+constexpr std::size_t kMaxEngineEntries = 50000;
+
+std::shared_mutex& registration_mutex() {
+  static std::shared_mutex m;
+  return m;
+}
+v3MP::Impl* g_registered = nullptr;  // guarded by registration_mutex()
+
+}  // namespace
+
+v3MP::Impl::Impl(const OctetStr& id, unsigned int boots) : engine_id(id), engine_boots(boots), usm(id) {
+  std::uint64_t start = 0;
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(&start), sizeof start) != 1) {
+    // Without a random start the counter still never repeats within this v3MP.
+    start = 0;
+  }
+  salt_.store(start);
+}
+
+usm::Bytes v3MP::Impl::engine_for(const std::string& address) {
+  std::lock_guard lock(mu_);
+  auto it = engines_.find(address);
+  return it == engines_.end() ? usm::Bytes() : it->second;
+}
+
+void v3MP::Impl::remember_engine(const std::string& address, const usm::Bytes& engine_id) {
+  std::lock_guard lock(mu_);
+  for (auto it = engines_.begin(); it != engines_.end();) {
+    if (it->second == engine_id)
+      it = engines_.erase(it);
+    else
+      ++it;
+  }
+  if (engines_.size() >= kMaxEngineEntries && engines_.count(address) == 0) engines_.erase(engines_.begin());
+  engines_[address] = engine_id;
+}
+
+v3MP::v3MP(const OctetStr& engine_id, unsigned int engine_boots, int& status)
+    : impl_(std::make_unique<Impl>(engine_id, engine_boots)) {
+  std::unique_lock lock(registration_mutex());
+  if (g_registered != nullptr) {
+    status = SNMPv3_MP_ERROR;
+    return;
+  }
+  g_registered = impl_.get();
+  status = SNMPv3_MP_OK;
+}
+
+v3MP::~v3MP() {
+  // Any v3MP going away ends the registration, as the classic library does;
+  // waits for requests that still use the registered one.
+  std::unique_lock lock(registration_mutex());
+  g_registered = nullptr;
+}
+
+USM* v3MP::get_usm() { return &impl_->usm; }
+
+namespace detail {
+
+V3Registration::V3Registration() : lock_(registration_mutex()), impl_(g_registered) {}
+
+bool new_msg_id(std::int32_t& id) {
+  std::uint32_t r = 0;
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(&r), sizeof r) != 1) return false;
+  id = static_cast<std::int32_t>(r % 0x7FFFFFFEu) + 1;
+  return true;
+}
+
+}  // namespace detail
+}  // namespace snmp
