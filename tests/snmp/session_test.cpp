@@ -1,0 +1,339 @@
+// The request engine over a fake transport and clock: which datagrams count as
+// the answer, resends, time-outs, and the checks made before anything is sent.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+#include "codec_bytes.h"
+#include "message.h"
+#include "session.h"
+#include "snmp/snmp_pp.h"
+#include "transport.h"
+
+using namespace snmp;
+using namespace snmp::detail;
+using codec_test::Bytes;
+
+namespace {
+
+const Endpoint kAgent{{127, 0, 0, 1}, 1161};
+
+struct Incoming {
+  Bytes bytes;
+  Endpoint from = kAgent;
+  bool oversized = false;
+};
+
+// Queues the datagrams a script returns for each send; time passes only while
+// receive() waits with nothing queued.
+class FakeTransport : public Transport {
+ public:
+  using Script = std::function<std::vector<Incoming>(const Bytes& request, int send_index)>;
+  explicit FakeTransport(Script script) : script_(std::move(script)) {}
+
+  int send(std::span<const std::uint8_t> bytes, const Endpoint& to) override {
+    sent.emplace_back(bytes.begin(), bytes.end());
+    sent_to.push_back(to);
+    for (auto& in : script_(sent.back(), static_cast<int>(sent.size()) - 1)) queue_.push_back(std::move(in));
+    return 0;
+  }
+  Wait receive(std::vector<std::uint8_t>& bytes, Endpoint& from, bool& oversized,
+               std::chrono::milliseconds wait) override {
+    if (queue_.empty()) {
+      now += wait;
+      return Wait::timeout;
+    }
+    bytes = queue_.front().bytes;
+    from = queue_.front().from;
+    oversized = queue_.front().oversized;
+    queue_.pop_front();
+    return Wait::datagram;
+  }
+
+  std::chrono::steady_clock::time_point now{};
+  std::vector<Bytes> sent;
+  std::vector<Endpoint> sent_to;
+
+ private:
+  Script script_;
+  std::deque<Incoming> queue_;
+};
+
+Pdu decode_request(const Bytes& request) {
+  Pdu pdu;
+  std::int32_t version = 0;
+  std::span<const std::uint8_t> community;
+  EXPECT_EQ(decode_community_message(request, version, community, pdu), ber::Error::none);
+  return pdu;
+}
+
+// A response to the request: its id (plus `id_offset`), the given error-status
+// and the requested OID with an OCTET STRING "ok".
+Bytes response_to(const Bytes& request, std::int32_t id_offset = 0, std::int32_t error_status = 0,
+                  unsigned short type = sNMP_PDU_RESPONSE) {
+  const Pdu req = decode_request(request);
+  Pdu resp;
+  Vb vb(req.vbs().empty() ? Oid("1.3") : req.vbs()[0].get_oid());
+  vb.set_octets(sNMP_SYNTAX::OCTETS, {'o', 'k'});
+  resp += vb;
+  resp.set_type(type);
+  resp.set_request_id(req.get_request_id() + id_offset);
+  resp.set_error_status(error_status);
+  resp.set_error_index(error_status != 0 ? 1 : 0);
+  const Bytes community{'p', 'u', 'b', 'l', 'i', 'c'};
+  return encode_community_message(kWireVersion2c, community, resp, false);
+}
+
+CTarget agent_target(int retries = 1) {
+  CTarget t(UdpAddress("127.0.0.1/1161"));
+  t.set_version(version2c);
+  t.set_retry(retries);
+  t.set_timeout(100);
+  return t;
+}
+
+Pdu one_binding() {
+  Pdu pdu;
+  pdu += Vb(Oid("1.3.6.1.2.1.1.1.0"));
+  return pdu;
+}
+
+int run(FakeTransport& fake, Pdu& pdu, SnmpTarget& target, unsigned short type = sNMP_PDU_GET, int nr = 0,
+        int mr = 0) {
+  SessionContext session{fake, [&fake] { return fake.now; }};
+  return run_request(session, pdu, target, type, nr, mr);
+}
+
+}  // namespace
+
+TEST(Session, WhichDatagramIsTheAnswer) {
+  using R = std::vector<Incoming>;
+  struct Case {
+    const char* name;
+    FakeTransport::Script script;
+    int status;
+    std::size_t sends;
+  } cases[] = {
+      {"answer at once", [](const Bytes& q, int) { return R{{response_to(q)}}; }, 0, 1},
+      {"silence", [](const Bytes&, int) { return R{}; }, SNMP_CLASS_TIMEOUT, 2},
+      {"answer to the resend only", [](const Bytes& q, int i) { return i == 1 ? R{{response_to(q)}} : R{}; }, 0, 2},
+      {"answer from another port",
+       [](const Bytes& q, int) { return R{{response_to(q), Endpoint{{127, 0, 0, 1}, 1162}}}; }, SNMP_CLASS_TIMEOUT, 2},
+      {"answer from another address",
+       [](const Bytes& q, int) { return R{{response_to(q), Endpoint{{127, 0, 0, 2}, 1161}}}; }, SNMP_CLASS_TIMEOUT, 2},
+      {"another request id, then the right one",
+       [](const Bytes& q, int) { return R{{response_to(q, 1)}, {response_to(q)}}; }, 0, 1},
+      {"another request id only", [](const Bytes& q, int) { return R{{response_to(q, 1)}}; }, SNMP_CLASS_TIMEOUT, 2},
+      {"larger than the buffer", [](const Bytes& q, int) { return R{{response_to(q), kAgent, true}}; },
+       SNMP_CLASS_TIMEOUT, 2},
+      {"garbage, then the answer", [](const Bytes& q, int) { return R{{Bytes{0x30, 0x03, 0x01}}, {response_to(q)}}; },
+       0, 1},
+      {"truncated answer",
+       [](const Bytes& q, int) {
+         Bytes r = response_to(q);
+         r.pop_back();
+         return R{{r}};
+       },
+       SNMP_CLASS_TIMEOUT, 2},
+      {"a GetRequest instead of a response",
+       [](const Bytes& q, int) { return R{{response_to(q, 0, 0, sNMP_PDU_GET)}}; }, SNMP_CLASS_TIMEOUT, 2},
+      {"a report over v2c", [](const Bytes& q, int) { return R{{response_to(q, 0, 0, sNMP_PDU_REPORT)}}; },
+       SNMP_CLASS_TIMEOUT, 2},
+      {"the answer twice", [](const Bytes& q, int) { return R{{response_to(q)}, {response_to(q)}}; }, 0, 1},
+      {"error-status noSuchName", [](const Bytes& q, int) { return R{{response_to(q, 0, 2)}}; }, 2, 1},
+      {"error-status out of range", [](const Bytes& q, int) { return R{{response_to(q, 0, 1405)}}; }, 1405, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTransport fake(c.script);
+    Pdu pdu = one_binding();
+    CTarget target = agent_target();
+    const auto start = fake.now;
+    EXPECT_EQ(run(fake, pdu, target), c.status);
+    ASSERT_EQ(fake.sent.size(), c.sends);
+    for (const Bytes& s : fake.sent) EXPECT_EQ(s, fake.sent[0]) << "a resend repeats the bytes";
+    for (const Endpoint& to : fake.sent_to) EXPECT_EQ(to, kAgent);
+    if (c.status == SNMP_CLASS_TIMEOUT) {
+      EXPECT_EQ(fake.now - start, std::chrono::milliseconds(2000));
+      EXPECT_EQ(pdu.get_type(), sNMP_PDU_GET) << "the Pdu keeps the request's changes";
+    } else {
+      EXPECT_EQ(pdu.get_type(), sNMP_PDU_RESPONSE);
+      EXPECT_EQ(pdu.get_error_status(), c.status);
+      ASSERT_EQ(pdu.get_vb_count(), 1);
+      EXPECT_EQ(pdu.vbs()[0].get_printable_value(), "ok");
+    }
+  }
+}
+
+TEST(Session, RetriesAndTimeout) {
+  for (int retries : {0, 1, 3}) {
+    SCOPED_TRACE(retries);
+    FakeTransport fake([](const Bytes&, int) { return std::vector<Incoming>{}; });
+    Pdu pdu = one_binding();
+    CTarget target = agent_target(retries);
+    target.set_timeout(250);
+    EXPECT_EQ(run(fake, pdu, target), SNMP_CLASS_TIMEOUT);
+    EXPECT_EQ(fake.sent.size(), static_cast<std::size_t>(retries + 1));
+    EXPECT_EQ(fake.now - std::chrono::steady_clock::time_point{}, std::chrono::milliseconds(2500 * (retries + 1)));
+  }
+}
+
+TEST(Session, ChecksBeforeSending) {
+  struct PlainTarget : SnmpTarget {
+    explicit PlainTarget(const UdpAddress& a) : SnmpTarget(a) {}
+  };
+  struct Case {
+    const char* name;
+    std::function<int(FakeTransport&)> call;
+    int status;
+  } cases[] = {
+      {"invalid Pdu",
+       [](FakeTransport& f) {
+         Pdu pdu;
+         const Vb bad[] = {Vb(Oid("x"))};
+         (void)pdu.set_vblist(bad, 1);
+         CTarget t = agent_target();
+         return run(f, pdu, t);
+       },
+       SNMP_CLASS_INVALID_PDU},
+      {"target without an address",
+       [](FakeTransport& f) {
+         Pdu pdu = one_binding();
+         CTarget t;
+         return run(f, pdu, t);
+       },
+       SNMP_CLASS_INVALID_TARGET},
+      {"target with an invalid address",
+       [](FakeTransport& f) {
+         Pdu pdu = one_binding();
+         CTarget t(UdpAddress("10..0.0.1"));
+         t.set_version(version2c);
+         return run(f, pdu, t);
+       },
+       SNMP_CLASS_INVALID_TARGET},
+      {"plain SnmpTarget",
+       [](FakeTransport& f) {
+         Pdu pdu = one_binding();
+         PlainTarget t(UdpAddress("127.0.0.1/1161"));
+         return run(f, pdu, t);
+       },
+       SNMP_CLASS_INVALID_TARGET},
+      {"CTarget set to version 3",
+       [](FakeTransport& f) {
+         Pdu pdu = one_binding();
+         CTarget t = agent_target();
+         t.set_version(version3);
+         return run(f, pdu, t);
+       },
+       SNMP_CLASS_INVALID_TARGET},
+      {"UTarget for v2c with the USM model",
+       [](FakeTransport& f) {
+         Pdu pdu = one_binding();
+         UTarget t(UdpAddress("127.0.0.1/1161"));
+         t.set_version(version2c);
+         return run(f, pdu, t);
+       },
+       SNMP_CLASS_INVALID_TARGET},
+      {"UTarget for v1 with the v2c model",
+       [](FakeTransport& f) {
+         Pdu pdu = one_binding();
+         UTarget t(UdpAddress("127.0.0.1/1161"));
+         t.set_version(version1);
+         t.set_security_model(SNMP_SECURITY_MODEL_V2);
+         return run(f, pdu, t);
+       },
+       SNMP_CLASS_INVALID_TARGET},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTransport fake([](const Bytes& q, int) { return std::vector<Incoming>{{response_to(q)}}; });
+    EXPECT_EQ(c.call(fake), c.status);
+    EXPECT_TRUE(fake.sent.empty());
+  }
+}
+
+TEST(Session, MissingPortBecomes161InTheCallersTarget) {
+  FakeTransport fake([](const Bytes&, int) { return std::vector<Incoming>{}; });
+  Pdu pdu = one_binding();
+  CTarget target(UdpAddress("127.0.0.1"));
+  target.set_version(version2c);
+  target.set_timeout(1);
+  EXPECT_EQ(run(fake, pdu, target), SNMP_CLASS_TIMEOUT);
+  ASSERT_FALSE(fake.sent_to.empty());
+  EXPECT_EQ(fake.sent_to[0].port, 161);
+  EXPECT_EQ(target.get_address().get_port(), 161);
+}
+
+TEST(Session, RequestFieldsOnTheWire) {
+  struct Case {
+    const char* name;
+    snmp_version version;
+    unsigned short type;
+    int nr, mr;
+    unsigned short wire_type;
+    std::int32_t wire_status, wire_index;
+  } cases[] = {
+      {"v2c Get", version2c, sNMP_PDU_GET, 0, 0, sNMP_PDU_GET, 0, 0},
+      {"v2c GetNext", version2c, sNMP_PDU_GETNEXT, 0, 0, sNMP_PDU_GETNEXT, 0, 0},
+      {"v2c GetBulk", version2c, sNMP_PDU_GETBULK, 0, 10, sNMP_PDU_GETBULK, 0, 10},
+      {"v2c GetBulk negative numbers", version2c, sNMP_PDU_GETBULK, -1, -2, sNMP_PDU_GETBULK, -1, -2},
+      {"v1 GetBulk goes as GetNext", version1, sNMP_PDU_GETBULK, 0, 10, sNMP_PDU_GETNEXT, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTransport fake([](const Bytes&, int) { return std::vector<Incoming>{}; });
+    Pdu pdu = one_binding();
+    Vb valued(Oid("1.3.6.1.2.1.1.5.0"));
+    valued.set_int32(5);
+    pdu += valued;
+    CTarget target = agent_target(0);
+    target.set_version(c.version);
+    target.set_readcommunity(OctetStr("secret"));
+    EXPECT_EQ(run(fake, pdu, target, c.type, c.nr, c.mr), SNMP_CLASS_TIMEOUT);
+    ASSERT_EQ(fake.sent.size(), 1u);
+    Pdu wire;
+    std::int32_t version = -1;
+    std::span<const std::uint8_t> community;
+    ASSERT_EQ(decode_community_message(fake.sent[0], version, community, wire), ber::Error::none);
+    EXPECT_EQ(version, c.version == version1 ? 0 : 1);
+    EXPECT_EQ(std::string(community.begin(), community.end()), "secret");
+    EXPECT_EQ(wire.get_type(), c.wire_type);
+    EXPECT_EQ(wire.get_error_status(), c.wire_status);
+    EXPECT_EQ(wire.get_error_index(), c.wire_index);
+    EXPECT_GT(wire.get_request_id(), 0);
+    ASSERT_EQ(wire.get_vb_count(), 2);
+    for (const Vb& vb : wire.vbs()) EXPECT_EQ(vb.get_syntax(), sNMP_SYNTAX::NULL_) << "requests carry NULL values";
+    // The caller's Pdu holds what was sent.
+    EXPECT_EQ(pdu.get_request_id(), wire.get_request_id());
+    EXPECT_EQ(pdu.get_error_status(), c.wire_status);
+    EXPECT_EQ(pdu.get_error_index(), c.wire_index);
+  }
+}
+
+TEST(Session, UTargetOverV2cSendsTheSecurityNameAsCommunity) {
+  FakeTransport fake([](const Bytes& q, int) { return std::vector<Incoming>{{response_to(q)}}; });
+  Pdu pdu = one_binding();
+  UTarget target(UdpAddress("127.0.0.1/1161"));
+  target.set_version(version2c);
+  target.set_security_model(SNMP_SECURITY_MODEL_V2);
+  target.set_security_name(OctetStr("private"));
+  EXPECT_EQ(run(fake, pdu, target), 0);
+  std::int32_t version = -1;
+  std::span<const std::uint8_t> community;
+  Pdu wire;
+  ASSERT_EQ(decode_community_message(fake.sent.at(0), version, community, wire), ber::Error::none);
+  EXPECT_EQ(std::string(community.begin(), community.end()), "private");
+}
+
+TEST(Session, RequestIdsAreFreshAndPositive) {
+  std::int32_t previous = 0;
+  for (int i = 0; i < 50; ++i) {
+    std::int32_t id = 0;
+    ASSERT_TRUE(new_request_id(id));
+    EXPECT_GT(id, 0);
+    EXPECT_LT(id, 0x7FFFFFFF);
+    EXPECT_NE(id, previous);
+    previous = id;
+  }
+}
