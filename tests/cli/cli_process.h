@@ -1,0 +1,59 @@
+// Runs snmp-browser-cli as a child process with an environment of the test's
+// own, collecting what it writes to standard output and standard error.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace clitest {
+
+struct CliResult {
+  int status = -1;  // exit status, 128 + signal when killed, -1 when it hung
+  std::string out;
+  std::string err;
+};
+
+class CliProcess {
+ public:
+  // env: "NAME=value" entries; nothing else of the test's environment is passed on.
+  CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& env);
+  ~CliProcess();
+  CliProcess(const CliProcess&) = delete;
+  CliProcess& operator=(const CliProcess&) = delete;
+
+  // Collects output until pred(standard output so far) holds, the program
+  // ends or the bound passes; answers whether pred held.
+  bool wait_for_output(const std::function<bool(const std::string&)>& pred, std::chrono::seconds bound);
+  // Standard output so far.
+  const std::string& out() const { return out_; }
+  void signal(int sig);
+  // Whether the program has ended (collecting what it wrote meanwhile).
+  bool ended();
+  // Waits for the end within the bound; kills a program that hangs (status -1).
+  CliResult finish(std::chrono::seconds bound);
+
+ private:
+  void pump(int timeout_ms);
+  bool reap();
+
+  pid_t pid_ = -1;
+  int out_fd_ = -1;
+  int err_fd_ = -1;
+  int status_ = -1;
+  std::string out_;
+  std::string err_;
+};
+
+std::string cli_path();
+
+CliResult run_cli(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                  std::chrono::seconds bound = std::chrono::seconds(120));
+
+// Splits standard output into its lines (each ended by a line feed).
+std::vector<std::string> lines_of(const std::string& text);
+
+}  // namespace clitest

@@ -1,0 +1,270 @@
+// snmp-browser-cli as a whole: its lines against the same run through run
+// control, refused settings, usage errors, secrets and Ctrl+C.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "agents.h"
+#include "cli/command_line.h"
+#include "cli_process.h"
+#include "recording_window.h"
+#include "run/controls.h"
+#include "run/run_control.h"
+
+namespace {
+
+using clitest::CliProcess;
+using clitest::CliResult;
+using clitest::lines_of;
+using clitest::run_cli;
+using testsupport::narrow;
+using testsupport::widen;
+using namespace std::chrono_literals;
+
+// A community whose view leaves out sysUpTime, so that two walks give the same lines.
+constexpr const char* kStableCommunity = "stable-view-community";
+
+testsupport::SnmpdOptions stable_agent_options() {
+  testsupport::SnmpdOptions options;
+  options.extra_config = {
+      "view stableview included .1.3.6.1.2.1.1",
+      "view stableview excluded .1.3.6.1.2.1.1.3",
+      std::string("rocommunity ") + kStableCommunity + " 127.0.0.1 -V stableview",
+  };
+  return options;
+}
+
+class CliAgainstSnmpd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { agent_ = new testsupport::SnmpdAgent(stable_agent_options()); }
+  static void TearDownTestSuite() {
+    delete agent_;
+    agent_ = nullptr;
+  }
+  static std::string port() { return std::to_string(agent_->port()); }
+
+  // The same run through run control, with the recording window holding the fields.
+  static std::vector<std::string> run_control_lines(const std::vector<std::pair<int, std::string>>& fields) {
+    testsupport::RecordingWindow window;
+    const std::pair<int, std::string> defaults[] = {
+        {run::kAddress, "127.0.0.1"}, {run::kPort, "161"},           {run::kVersion, "v2c"},
+        {run::kTimeout, "1"},         {run::kRequestType, "Walk"},   {run::kAuthProtocol, "MD5"},
+        {run::kPrivProtocol, "None"},
+    };
+    for (const auto& [control, text] : defaults) window.set_text(control, widen(text));
+    for (const auto& [control, text] : fields) window.set_text(control, widen(text));
+    run::set_main_window(&window);
+    run::start_run();
+    EXPECT_TRUE(window.warnings().empty());
+    EXPECT_TRUE(window.wait_idle(120s)) << "the run did not finish";
+    run::set_main_window(nullptr);
+    return narrow(run::all_lines());
+  }
+
+  static testsupport::SnmpdAgent* agent_;
+};
+
+testsupport::SnmpdAgent* CliAgainstSnmpd::agent_ = nullptr;
+
+// Workers not yet built into this program answer with one line saying so.
+bool worker_unavailable(const std::vector<std::string>& lines) {
+  return lines.size() == 1 && lines[0].find("not available in this build yet") != std::string::npos;
+}
+
+struct SameRun {
+  std::vector<std::pair<int, std::string>> fields;  // the window's form
+  std::vector<std::string> args;                    // the same run on the command line
+  std::vector<std::string> env;
+  std::string answer;  // a value of the agent's that the run must show
+};
+
+void expect_same_lines(const SameRun& run, const std::vector<std::string>& expected) {
+  const CliResult result = run_cli(run.args, run.env);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(lines_of(result.out), expected);
+  ASSERT_FALSE(result.out.empty());
+  EXPECT_EQ(result.out.back(), '\n');
+  // Two equally broken runs would compare equal too: the agent must have answered.
+  EXPECT_NE(result.out.find(run.answer), std::string::npos) << result.out;
+}
+
+TEST_F(CliAgainstSnmpd, GetOverV2cPrintsTheLinesOfTheSameRunThroughRunControl) {
+  const SameRun run{
+      {{run::kPort, port()}, {run::kCommunity, "public"}, {run::kRequestType, "Get"}, {run::kOid, "1.3.6.1.2.1.1.1.0"}},
+      {"--port", port(), "--request", "Get", "127.0.0.1", "1.3.6.1.2.1.1.1.0"},
+      {"SNMP_COMMUNITY=public"},
+      testsupport::SnmpdAgent::kSysDescr};
+  const std::vector<std::string> expected = run_control_lines(run.fields);
+  if (worker_unavailable(expected)) GTEST_SKIP() << "the SNMPv2c workers are not built in yet";
+  expect_same_lines(run, expected);
+}
+
+TEST_F(CliAgainstSnmpd, WalkOverV2cPrintsTheLinesOfTheSameRunThroughRunControl) {
+  const SameRun run{{{run::kPort, port()}, {run::kCommunity, kStableCommunity}, {run::kOid, "1.3.6.1.2.1.1"}},
+                    {"--port", port(), "127.0.0.1", "1.3.6.1.2.1.1"},
+                    {std::string("SNMP_COMMUNITY=") + kStableCommunity},
+                    testsupport::SnmpdAgent::kSysLocation};
+  const std::vector<std::string> expected = run_control_lines(run.fields);
+  if (worker_unavailable(expected)) GTEST_SKIP() << "the SNMPv2c workers are not built in yet";
+  expect_same_lines(run, expected);
+}
+
+TEST_F(CliAgainstSnmpd, GetOverV3PrintsTheLinesOfTheSameRunThroughRunControl) {
+  const testsupport::V3User& user = testsupport::snmpd_user("sha_aes");
+  const SameRun run{{{run::kPort, port()},
+                     {run::kVersion, "v3"},
+                     {run::kRequestType, "Get"},
+                     {run::kOid, "1.3.6.1.2.1.1.5.0"},
+                     {run::kAuthProtocol, "SHA1"},
+                     {run::kAuthUser, user.name},
+                     {run::kAuthPassword, user.auth_pass},
+                     {run::kPrivProtocol, "AES128"},
+                     {run::kPrivPassword, user.priv_pass}},
+                    {"--port", port(), "--snmp-version", "v3", "--request", "Get", "--auth-protocol", "SHA1",
+                     "--user", user.name, "--priv-protocol", "AES128", "127.0.0.1", "1.3.6.1.2.1.1.5.0"},
+                    {"SNMP_AUTH_PASSWORD=" + user.auth_pass, "SNMP_PRIV_PASSWORD=" + user.priv_pass},
+                    testsupport::SnmpdAgent::kSysName};
+  const std::vector<std::string> expected = run_control_lines(run.fields);
+  if (worker_unavailable(expected)) GTEST_SKIP() << "the SNMPv3 workers are not built in yet";
+  expect_same_lines(run, expected);
+}
+
+TEST_F(CliAgainstSnmpd, SecretsNeverReachTheOutput) {
+  const testsupport::V3User& user = testsupport::snmpd_user("md5_des");
+  const std::string community = "Zq-community-7f3e";  // not the agent's: the request fails
+  const std::vector<std::string> secrets{community, user.auth_pass, user.priv_pass, "Wrong-pass-phrase-91"};
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+  } runs[] = {
+      {{"--port", port(), "--request", "GetBulk", "--timeout", "1", "127.0.0.1", "1.3.6.1.2.1.1"},
+       {"SNMP_COMMUNITY=" + community}},
+      {{"--port", port(), "--snmp-version", "v3", "--request", "GetNext", "--user", user.name, "--priv-protocol", "DES",
+        "127.0.0.1", "1.3.6.1.2.1.1.9"},
+       {"SNMP_COMMUNITY=" + community, "SNMP_AUTH_PASSWORD=" + user.auth_pass, "SNMP_PRIV_PASSWORD=" + user.priv_pass}},
+      {{"--port", port(), "--snmp-version", "v3", "--request", "GetBulk", "--user", user.name, "--priv-protocol",
+        "DES", "127.0.0.1", "1.3.6.1.2.1.1"},
+       {"SNMP_COMMUNITY=" + community, "SNMP_AUTH_PASSWORD=Wrong-pass-phrase-91",
+        "SNMP_PRIV_PASSWORD=" + user.priv_pass}},
+  };
+  for (const auto& r : runs) {
+    const CliResult result = run_cli(r.args, r.env);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_FALSE(result.out.empty());
+    for (const auto& secret : secrets) {
+      EXPECT_EQ(result.out.find(secret), std::string::npos) << "a secret is on standard output";
+      EXPECT_EQ(result.err.find(secret), std::string::npos) << "a secret is on standard error";
+    }
+  }
+}
+
+TEST(Cli, RefusedSettingsGiveTheWarningsOnStandardErrorAndStatus2) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::string warnings;
+  } cases[] = {
+      {{"--request", "Get", "10.0.0"}, {"SNMP_COMMUNITY=public"}, "IP address is not valid!\nMissed OID value!\n"},
+      {{"127.0.0.1"}, {}, "Missed community string value!\n"},
+      {{"--snmp-version", "v3", "--request", "Get", "10.0.0"},
+       {"SNMP_AUTH_PASSWORD=Auth-pass-5521"},
+       "IP address is not valid!\nMissed OID value!\nMissed Authentication Username value!\n"},
+      {{"--snmp-version", "v3", "--user", "operator", "--priv-protocol", "DES", "127.0.0.1"},
+       {"SNMP_AUTH_PASSWORD=Auth-pass-5521"},
+       "Missed Privacy Password value!\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.warnings);
+    const CliResult result = run_cli(c.args, c.env);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, c.warnings);
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST(Cli, UsageErrorsPrintTheUsageToStandardErrorAndGiveStatus64) {
+  const std::string secret(80, 's');
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+  } cases[] = {
+      {{}, {}},
+      {{"--auth-protocol", "SHA", "127.0.0.1"}, {}},
+      {{"--port", "70000", "127.0.0.1"}, {}},
+      {{"--context", std::string(80, 'x'), "127.0.0.1"}, {}},
+      {{"127.0.0.1"}, {"SNMP_COMMUNITY=" + secret}},
+  };
+  for (const auto& c : cases) {
+    const CliResult result = run_cli(c.args, c.env);
+    EXPECT_EQ(result.status, 64);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(std::string(cli::usage_text())), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(secret), std::string::npos);
+  }
+  const CliResult help = run_cli({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, cli::usage_text());
+  EXPECT_EQ(help.err, "");
+}
+
+// A UDP port on 127.0.0.1 that takes requests and never answers.
+class SilentPeer {
+ public:
+  SilentPeer() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~SilentPeer() { ::close(fd_); }
+  std::string port() const { return std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+bool has_a_line(const std::string& out) { return out.find('\n') != std::string::npos; }
+
+TEST(Cli, FirstCtrlCStopsTheRunWhichThenEndsNormally) {
+  SilentPeer peer;
+  CliProcess cli({"--port", peer.port(), "--timeout", "1", "127.0.0.1"}, {"SNMP_COMMUNITY=public"});
+  ASSERT_TRUE(cli.wait_for_output(has_a_line, 60s));  // the walk's header: the request is under way
+  if (worker_unavailable(lines_of(cli.out()))) GTEST_SKIP() << "the SNMPv2c workers are not built in yet";
+  cli.signal(SIGINT);
+  const CliResult result = cli.finish(120s);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_GE(lines_of(result.out).size(), 2u);  // the header and the time-out's error line
+}
+
+TEST(Cli, SecondCtrlCEndsAtOnceWithStatus130) {
+  SilentPeer peer;
+  CliProcess cli({"--port", peer.port(), "--timeout", "200", "127.0.0.1"}, {"SNMP_COMMUNITY=public"});
+  ASSERT_TRUE(cli.wait_for_output(has_a_line, 60s));
+  if (worker_unavailable(lines_of(cli.out()))) GTEST_SKIP() << "the SNMPv2c workers are not built in yet";
+  // Signals sent in a burst may merge into one; keep interrupting until it ends.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!cli.ended() && std::chrono::steady_clock::now() < deadline) {
+    cli.signal(SIGINT);
+    ::usleep(50'000);
+  }
+  const CliResult result = cli.finish(10s);
+  EXPECT_EQ(result.status, 130);
+}
+
+}  // namespace
