@@ -181,7 +181,7 @@ TEST(ScriptedAgent, StopAfterAnswersThenFallsSilent) {
 
 // ---------------------------------------------------------------- pysnmp v3 agent
 
-TEST(PysnmpV3Agent, DISABLED_AnswersTheUsersNetSnmpCanSpeak) {
+TEST(PysnmpV3Agent, AnswersTheUsersNetSnmpCanSpeak) {
   testsupport::PysnmpV3Agent agent;
   // net-snmp's tools lack 3DES; every other user is checked with them, which also
   // shows that pysnmp's AES-192/256 key extension is the one net-snmp calls -C.
