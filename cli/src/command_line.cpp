@@ -210,7 +210,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
 
     if (option->kind == Kind::kFile) {
       for (std::size_t k = 0; k < kSecrets.size(); ++k) {
-        if (kSecrets[k].file_option == name) secret_files[k] = raw;
+        if (kSecrets[k].field == option->field) secret_files[k] = raw;
       }
       continue;
     }
