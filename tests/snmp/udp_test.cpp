@@ -1,0 +1,142 @@
+// The session over real UDP sockets on 127.0.0.1: time-outs against a bound
+// but silent socket, and requests that must not send anything.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "snmp/snmp_pp.h"
+
+using namespace snmp;
+
+namespace {
+
+// A UDP socket on 127.0.0.1 that never answers; it only counts what arrives.
+class SilentPeer {
+ public:
+  SilentPeer() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) ADD_FAILURE() << "bind";
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~SilentPeer() { ::close(fd_); }
+  std::uint16_t port() const { return port_; }
+
+  // Every datagram that arrives within `wait` of the last one.
+  std::vector<std::vector<std::uint8_t>> drain(std::chrono::milliseconds wait) {
+    std::vector<std::vector<std::uint8_t>> out;
+    pollfd p{fd_, POLLIN, 0};
+    while (::poll(&p, 1, static_cast<int>(wait.count())) > 0) {
+      std::vector<std::uint8_t> buf(65536);
+      const ssize_t n = ::recv(fd_, buf.data(), buf.size(), 0);
+      if (n < 0) break;
+      buf.resize(static_cast<std::size_t>(n));
+      out.push_back(std::move(buf));
+    }
+    return out;
+  }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+CTarget target_at(const std::string& text, unsigned long timeout = 50) {
+  CTarget t{UdpAddress(text)};
+  t.set_version(version2c);
+  t.set_retry(1);
+  t.set_timeout(timeout);
+  return t;
+}
+
+Pdu sys_descr() {
+  Pdu pdu;
+  pdu += Vb(Oid("1.3.6.1.2.1.1.1.0"));
+  return pdu;
+}
+
+}  // namespace
+
+TEST(Udp, SilentPeerTimesOutAfterTheResend) {
+  SilentPeer peer;
+  int status = -99;
+  Snmp snmp(status);
+  ASSERT_EQ(status, SNMP_CLASS_SUCCESS);
+  CTarget target = target_at("127.0.0.1/" + std::to_string(peer.port()));
+  Pdu pdu = sys_descr();
+
+  const auto start = std::chrono::steady_clock::now();
+  const int rc = snmp.get(pdu, target);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(rc, SNMP_CLASS_TIMEOUT);
+  EXPECT_STREQ(Snmp::error_msg(rc), "SNMP++: SNMP request timed out");
+  EXPECT_GE(took, std::chrono::milliseconds(500)) << "not before one time-out";
+  EXPECT_LT(took, std::chrono::seconds(60)) << "finished";
+
+  const auto got = peer.drain(std::chrono::milliseconds(200));
+  ASSERT_EQ(got.size(), 2u) << "the request and one resend";
+  EXPECT_EQ(got[0], got[1]);
+}
+
+TEST(Udp, RefusedRequestsSendNothing) {
+  SilentPeer peer;
+  const std::string at = "127.0.0.1/" + std::to_string(peer.port());
+  int status = -99;
+  Snmp snmp(status);
+  ASSERT_EQ(status, SNMP_CLASS_SUCCESS);
+
+  struct Case {
+    const char* name;
+    CTarget target;
+    bool valid_pdu;
+    int status;
+  } cases[] = {
+      {"invalid address", target_at("10..0.0.1"), true, SNMP_CLASS_INVALID_TARGET},
+      {"CTarget for version 3",
+       [&] {
+         CTarget t = target_at(at);
+         t.set_version(version3);
+         return t;
+       }(),
+       true, SNMP_CLASS_INVALID_TARGET},
+      {"invalid Pdu", target_at(at), false, SNMP_CLASS_INVALID_PDU},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pdu pdu = sys_descr();
+    if (!c.valid_pdu) {
+      const Vb bad[] = {Vb(Oid("1.x"))};
+      (void)pdu.set_vblist(bad, 1);
+    }
+    EXPECT_EQ(snmp.get(pdu, c.target), c.status);
+    EXPECT_EQ(snmp.get_next(pdu, c.target), c.status);
+    EXPECT_EQ(snmp.get_bulk(pdu, c.target, 0, 10), c.status);
+  }
+  EXPECT_TRUE(peer.drain(std::chrono::milliseconds(200)).empty());
+  EXPECT_STREQ(Snmp::error_msg(SNMP_CLASS_INVALID_TARGET), "SNMP++: Invalid Target");
+}
+
+TEST(Udp, SessionStatuses) {
+  SilentPeer peer;
+  int status = -99;
+  Snmp taken(status, peer.port());  // the peer holds 127.0.0.1:port, the session wants 0.0.0.0:port
+  EXPECT_EQ(status, SNMP_CLASS_TL_IN_USE);
+  Pdu pdu = sys_descr();
+  CTarget target = target_at("127.0.0.1/" + std::to_string(peer.port()));
+  EXPECT_EQ(taken.get(pdu, target), SNMP_CLASS_TL_FAILED) << "a session that did not open sends nothing";
+
+  Snmp ipv6(status, 0, true);
+  EXPECT_EQ(status, SNMP_CLASS_TL_UNSUPPORTED);
+}
