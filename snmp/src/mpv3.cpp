@@ -171,8 +171,8 @@ ber::Error parse_scoped(View bytes, bool padded, Scoped& out) {
 
 InStatus receive(View datagram, const Expect& expect, Received& out) {
   Received r;
-  if (parse(datagram, r.msg) != ber::Error::none) return InStatus::parse_error;
-  const Parsed& m = r.msg;
+  Parsed m;
+  if (parse(datagram, m) != ber::Error::none) return InStatus::parse_error;
   const bool auth = (m.flags & kFlagAuth) != 0;
   const bool priv = (m.flags & kFlagPriv) != 0;
   // RFC 3412 7.2 step 5: privacy without authentication is invalid.
@@ -209,6 +209,11 @@ InStatus receive(View datagram, const Expect& expect, Received& out) {
   } else {
     if (parse_scoped(m.msg_data, false, r.scoped) != ber::Error::none) return InStatus::scoped_error;
   }
+  r.msg_id = m.msg_id;
+  r.boots = m.boots;
+  r.time = m.time;
+  r.engine_id.assign(m.engine_id.begin(), m.engine_id.end());
+  r.user_name.assign(m.user_name.begin(), m.user_name.end());
   out = std::move(r);
   return InStatus::ok;
 }

@@ -112,8 +112,13 @@ enum class InStatus {
   scoped_error,     // the (decrypted) ScopedPDU does not parse
 };
 
+// An accepted message, owning its bytes (the datagram may be gone).
 struct Received {
-  Parsed msg;
+  std::int32_t msg_id = 0;
+  std::uint32_t boots = 0;
+  std::uint32_t time = 0;
+  Bytes engine_id;
+  Bytes user_name;
   Scoped scoped;
   int level = SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV;
 };

@@ -21,7 +21,7 @@ const Oid kUnknownEngineIds("1.3.6.1.6.3.15.1.1.4.0");
 
 Bytes bytes_of(const OctetStr& s) { return Bytes(s.data(), s.data() + s.len()); }
 OctetStr octets(const Bytes& b) { return OctetStr(b.data(), b.size()); }
-bool same(mpv3::View a, const Bytes& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+bool same(const Bytes& a, const Bytes& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
 
 int clamp_level(int level) {
   return std::clamp(level, SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV, SNMP_SECURITY_LEVEL_AUTH_PRIV);
@@ -48,7 +48,7 @@ std::optional<int> judge(mpv3::View datagram, const Phase& ph, const mpv3::Expec
   const unsigned short type = answer.get_type();
   if (type != sNMP_PDU_RESPONSE && type != sNMP_PDU_REPORT) return std::nullopt;
 
-  if (r.msg.msg_id != ph.msg_id) {
+  if (r.msg_id != ph.msg_id) {
     // Our request id under another msgID: an answer we cannot place.
     if (answer.get_request_id() == ph.request_id) return SNMPv3_MP_UNKNOWN_PDU_HANDLERS;
     return std::nullopt;
@@ -58,7 +58,7 @@ std::optional<int> judge(mpv3::View datagram, const Phase& ph, const mpv3::Expec
     // Agents that could not read the request answer with request id 0 or 2^31-1.
     if (answer.get_request_id() == 0 || answer.get_request_id() == 0x7FFFFFFF) answer.set_request_id(ph.request_id);
     if (answer.get_request_id() != ph.request_id) return std::nullopt;
-    if (!r.msg.user_name.empty() && !ph.probe && !same(r.msg.user_name, ph.user_name))
+    if (!r.user_name.empty() && !ph.probe && !same(r.user_name, ph.user_name))
       return SNMPv3_MP_MATCH_ERROR;
     got = std::move(r);
     return 0;
@@ -66,8 +66,8 @@ std::optional<int> judge(mpv3::View datagram, const Phase& ph, const mpv3::Expec
 
   if (answer.get_request_id() != ph.request_id) return std::nullopt;
   // A response must carry the security of its request (RFC 3412 7.2 step 12).
-  if (ph.probe || r.level != ph.level || !same(r.msg.user_name, ph.user_name) ||
-      (!ph.engine_id.empty() && !same(r.msg.engine_id, ph.engine_id)) ||
+  if (ph.probe || r.level != ph.level || !same(r.user_name, ph.user_name) ||
+      (!ph.engine_id.empty() && !same(r.engine_id, ph.engine_id)) ||
       (!ph.context_engine_id.empty() && r.scoped.context_engine_id != ph.context_engine_id) ||
       r.scoped.context_name != ph.context_name)
     return SNMPv3_MP_MATCH_ERROR;
@@ -175,8 +175,8 @@ int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned shor
     if (answer.get_type() == sNMP_PDU_REPORT) {
       Vb first;
       const bool has_first = answer.get_vb(first, 0);
-      if (has_first && phase == 1 && first.get_oid() == kUnknownEngineIds && !got.msg.engine_id.empty()) {
-        const Bytes found(got.msg.engine_id.begin(), got.msg.engine_id.end());
+      if (has_first && phase == 1 && first.get_oid() == kUnknownEngineIds && !got.engine_id.empty()) {
+        const Bytes found = got.engine_id;
         mp->remember_engine(address, found);
         mp->usm.add_engine_time(found);
         continue;
