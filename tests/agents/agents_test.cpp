@@ -197,4 +197,20 @@ TEST(PysnmpV3Agent, AnswersTheUsersNetSnmpCanSpeak) {
   EXPECT_GE(checked, 5);
 }
 
+TEST(PysnmpV3Agent, TripleDesUsersAnswerPysnmpsManager) {
+  testsupport::PysnmpV3Agent agent("8000000001020304");
+  for (const V3User& u : testsupport::pysnmp_v3_users()) {
+    if (u.priv != "3DES") continue;
+    int code = -1;
+    std::string out = run_command(testsupport::pysnmp_get_argv(agent.port(), u, {"1.3.6.1.6.3.10.2.1.1.0"}), &code);
+    EXPECT_EQ(code, 0) << u.name << ": " << out;
+    EXPECT_NE(out.find("1.3.6.1.6.3.10.2.1.1.0 = 0x8000000001020304"), std::string::npos) << u.name << ": " << out;
+  }
+  V3User wrong = testsupport::pysnmp_v3_user("py_sha_3des");
+  wrong.priv_pass = "not-the-pass-phrase";
+  int code = 0;
+  run_command(testsupport::pysnmp_get_argv(agent.port(), wrong, {"1.3.6.1.2.1.1.1.0"}), &code);
+  EXPECT_NE(code, 0);
+}
+
 }  // namespace

@@ -495,8 +495,7 @@ void PysnmpAgent::stop() {
 
 bool PysnmpAgent::start_once(std::string* why) {
   port_ = free_udp_port();
-  std::vector<std::string> argv{"/usr/bin/python3", source_dir() + "/tests/support/agents/" + script_, "--port",
-                                std::to_string(port_)};
+  std::vector<std::string> argv{"/usr/bin/python3", agent_script(script_), "--port", std::to_string(port_)};
   argv.insert(argv.end(), args_.begin(), args_.end());
 
   int out_pipe[2];
@@ -551,17 +550,33 @@ ScriptedAgent::ScriptedAgent(const std::string& scenario, int objects)
     : PysnmpAgent("scripted_agent.py", {"--scenario", scenario, "--objects", std::to_string(objects)}) {}
 
 namespace {
-std::vector<std::string> v3_agent_args() {
+// NAME:AUTH:AUTHPASS:PRIV:PRIVPASS, as the pysnmp scripts take a user.
+std::string user_spec(const V3User& u) {
+  return u.name + ":" + u.auth + ":" + u.auth_pass + ":" + u.priv + ":" + u.priv_pass;
+}
+
+std::vector<std::string> v3_agent_args(const std::string& engine_id_hex) {
   // One "--user NAME:AUTH:AUTHPASS:PRIV:PRIVPASS" per user (empty fields for none).
   std::vector<std::string> args;
   for (const auto& u : pysnmp_v3_users()) {
     args.push_back("--user");
-    args.push_back(u.name + ":" + u.auth + ":" + u.auth_pass + ":" + u.priv + ":" + u.priv_pass);
+    args.push_back(user_spec(u));
   }
+  if (!engine_id_hex.empty()) args.insert(args.end(), {"--engine-id", engine_id_hex});
   return args;
 }
 }  // namespace
 
-PysnmpV3Agent::PysnmpV3Agent() : PysnmpAgent("v3_agent.py", v3_agent_args()) {}
+PysnmpV3Agent::PysnmpV3Agent(const std::string& engine_id_hex)
+    : PysnmpAgent("v3_agent.py", v3_agent_args(engine_id_hex)) {}
+
+std::string agent_script(const std::string& name) { return source_dir() + "/tests/support/agents/" + name; }
+
+std::vector<std::string> pysnmp_get_argv(int port, const V3User& user, const std::vector<std::string>& oids) {
+  std::vector<std::string> argv{"/usr/bin/python3", agent_script("pysnmp_get.py"), "--port", std::to_string(port),
+                                "--user", user_spec(user)};
+  argv.insert(argv.end(), oids.begin(), oids.end());
+  return argv;
+}
 
 }  // namespace testsupport

@@ -117,26 +117,49 @@ class PysnmpAgent {
   int stdout_fd_ = -1;
 };
 
-// The scripted SNMPv2c responder (agents/scripted_agent.py). `scenario` is one of
-// normal, no_bindings, end_of_view_middle, no_such_instance_and_null,
-// two_bindings, more_than_ten, stop_after=K, error_status=E, wrong_id_first,
-// slow_ms=M. It serves `objects` objects 1.3.6.1.4.1.99999.1.1.<i>.0 after a
-// small fixed table of other types; the community is not checked.
+// The scripted SNMPv2c responder (agents/scripted_agent.py; its header tells the
+// details). It serves, in this order:
+//   1.3.6.1.4.1.99999.1.0.1.0  INTEGER -42
+//   1.3.6.1.4.1.99999.1.0.2.0  Counter32 4294967295
+//   1.3.6.1.4.1.99999.1.0.3.0  Gauge32 123456
+//   1.3.6.1.4.1.99999.1.0.4.0  TimeTicks 8640000
+//   1.3.6.1.4.1.99999.1.0.5.0  Counter64 18446744073709551615
+//   1.3.6.1.4.1.99999.1.0.6.0  IpAddress 192.0.2.1
+//   1.3.6.1.4.1.99999.1.0.7.0  OBJECT IDENTIFIER 1.3.6.1.2.1.1.1.0
+//   1.3.6.1.4.1.99999.1.0.8.0  OCTET STRING 00 01 7f 80 fe ff
+//   1.3.6.1.4.1.99999.1.1.<i>.0  OCTET STRING "value-<i>", i = 1..objects
+// then endOfMibView. Get of anything else: noSuchInstance under
+// 1.3.6.1.4.1.99999, noSuchObject elsewhere. The community is not checked.
+// `scenario` is one or more (comma-separated) of: normal, no_bindings,
+// end_of_view_middle, no_such_instance_and_null, two_bindings, more_than_ten,
+// stop_after=K, error_status=E, wrong_id_first (every answer is preceded by one
+// with request-id + 1), slow_ms=M.
 class ScriptedAgent : public PysnmpAgent {
  public:
   explicit ScriptedAgent(const std::string& scenario = "normal", int objects = 20);
 };
 
 // The pysnmp SNMPv3 command responder (agents/v3_agent.py) with the users of
-// pysnmp_v3_users(): the privacy protocols snmpd lacks.
+// pysnmp_v3_users(): the privacy protocols snmpd lacks. It serves pysnmp's default
+// objects (sysDescr.0 is "PySNMP engine version ..."), and SNMPv2c with community
+// "public". engine_id_hex fixes snmpEngineID (e.g. "8000000001020304"); empty lets
+// pysnmp choose.
 class PysnmpV3Agent : public PysnmpAgent {
  public:
-  PysnmpV3Agent();
+  explicit PysnmpV3Agent(const std::string& engine_id_hex = "");
 };
 
 // Users of PysnmpV3Agent. priv is "3DES", "AES-192-C" or "AES-256-C" (see V3User),
 // plus one "AES" user net-snmp's tools can reach.
 const std::vector<V3User>& pysnmp_v3_users();
 const V3User& pysnmp_v3_user(const std::string& name);
+
+// Full path of a script in tests/support/agents/.
+std::string agent_script(const std::string& name);
+
+// argv for agents/pysnmp_get.py: an SNMPv3 Get with pysnmp's manager (the only
+// client here that speaks 3DES) to 127.0.0.1:port. Run it with run_command; it
+// prints "OID = value" lines and exits 0, or prints the error and exits 1.
+std::vector<std::string> pysnmp_get_argv(int port, const V3User& user, const std::vector<std::string>& oids);
 
 }  // namespace testsupport
