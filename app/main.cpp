@@ -1,6 +1,19 @@
+// The SNMP browser's entry point: the main window and its event loop.
 #include <cstdio>
+#include <cstdlib>
 
-int main() {
-  std::fputs("The browser window is not built yet; run the tests with scripts/test.sh.\n", stderr);
-  return 1;
+#include <QApplication>
+
+#include "main_window.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  auto* window = new app::MainWindow;  // lives until the process ends
+  window->show();
+  const int code = application.exec();
+  // A worker of a run may still be going: end here, without static destructors
+  // or the window's teardown, so nothing it still reaches is destroyed under it.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
 }

@@ -1,0 +1,10 @@
+// The program's icon, drawn at the sizes a desktop asks for.
+#pragma once
+
+#include <QIcon>
+
+namespace app {
+
+QIcon app_icon();
+
+}  // namespace app

@@ -1,0 +1,478 @@
+#include "main_window.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "about_box.h"
+#include "app_icon.h"
+#include "caption_strip.h"
+#include "dialog_units.h"
+#include "run/controls.h"
+#include "run/run_control.h"
+#include "run/settings.h"
+#include "save_file.h"
+#include "texts.h"
+#include "up_down.h"
+#include "window_link.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kMaxReadUnits = 79;
+constexpr int kMinimumWidth = 650;
+constexpr int kMinimumHeight = 585;
+
+// The pane a right-click does not change: the selection stays as it was, so
+// the context menu copies what the operator selected.
+class SelectablePane : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::RightButton) {
+      event->accept();
+      return;
+    }
+    QListWidget::mousePressEvent(event);
+  }
+};
+
+// The controls that disable_inputs / enable_inputs switch, in that order.
+constexpr int kInputs[] = {
+    run::kAddress,      run::kPort,        run::kPortUpDown,  run::kVersion,        run::kCommunity,
+    run::kAuthProtocol, run::kAuthUser,    run::kAuthPassword, run::kPrivProtocol,  run::kPrivPassword,
+    run::kContext,      run::kTimeout,     run::kTimeoutUpDown, run::kRequestType,  run::kOid,
+    run::kSaveToFile,   run::kClear,
+};
+
+// The SNMPv3 labels and fields, in the order apply_version switches them.
+constexpr int kV3Controls[] = {
+    run::kAuthProtocolLabel, run::kAuthProtocol, run::kAuthUserLabel,    run::kAuthUser,
+    run::kAuthPasswordLabel, run::kAuthPassword, run::kPrivProtocolLabel, run::kPrivProtocol,
+    run::kPrivPasswordLabel, run::kPrivPassword,
+};
+
+bool is_ctrl_only(const QKeyEvent* key) {
+  return (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
+    : dialogs_(dialogs ? std::move(dialogs) : make_qt_dialogs()), link_(new WindowLink(this)) {
+  setObjectName(QStringLiteral("mainWindow"));
+  setWindowTitle(kProductTitle);
+  setWindowIcon(app_icon());
+
+  build_controls();
+  run::set_main_window(link_);
+  init_controls();
+
+  about_action_ = menuBar()->addAction(kAboutItem);
+  about_action_->setObjectName(QStringLiteral("aboutAction"));
+  connect(about_action_, &QAction::triggered, this, &MainWindow::show_about);
+
+  setMinimumSize(kMinimumWidth, kMinimumHeight);
+  resize(std::max(kMinimumWidth, initial_client_size_.width()),
+         std::max(kMinimumHeight, menuBar()->sizeHint().height() + caption_->sizeHint().height() +
+                                      initial_client_size_.height()));
+  qApp->installEventFilter(this);
+  controls_.value(run::kAddress)->setFocus();
+}
+
+MainWindow::~MainWindow() {
+  qApp->removeEventFilter(this);
+  link_->detach();
+}
+
+void MainWindow::build_controls() {
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  caption_ = new CaptionStrip(kProductTitle, QUrl(maker_url()), [this](const QUrl& url) { open_link(url); }, central);
+  client_ = new QWidget(central);
+  client_->setObjectName(QStringLiteral("clientArea"));
+  layout->addWidget(caption_);
+  layout->addWidget(client_, 1);
+  setCentralWidget(central);
+
+  const DialogUnits du(client_->font());
+  initial_client_size_ = QSize(du.x(583), du.y(349));
+  QWidget* previous = nullptr;
+
+  auto place = [&](QWidget* widget, int number, int x, int y, int w, int h) {
+    widget->setGeometry(du.rect(x, y, w, h));
+    if (number != 0) {
+      widget->setObjectName(QStringLiteral("control%1").arg(number));
+      controls_.insert(number, widget);
+    }
+    if (widget->focusPolicy() != Qt::NoFocus) {
+      if (previous) QWidget::setTabOrder(previous, widget);
+      previous = widget;
+    }
+  };
+  auto label = [&](const QString& text, int number, int x, int y, int w, int h,
+                   Qt::Alignment align = Qt::AlignRight) {
+    auto* l = new QLabel(text, client_);
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(align | Qt::AlignVCenter);
+    place(l, number, x, y, w, h);
+    return l;
+  };
+  auto edit = [&](int number, int x, int y, int w, int h, bool password = false) {
+    auto* e = new QLineEdit(client_);
+    if (password) e->setEchoMode(QLineEdit::Password);
+    place(e, number, x, y, w, h);
+    return e;
+  };
+  auto list = [&](int number, int x, int y, int w, const QStringList& items) {
+    auto* c = new QComboBox(client_);
+    c->setEditable(false);
+    c->addItems(items);
+    c->setCurrentIndex(-1);
+    // The closed box is as high as an edit field and a little more.
+    place(c, number, x, y, w, 14);
+    return c;
+  };
+  auto button = [&](const QString& text, int number, int x, int y, int w, int h) {
+    auto* b = new QPushButton(text, client_);
+    // Enter in a field must not press a button.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    place(b, number, x, y, w, h);
+    return b;
+  };
+
+  label(QStringLiteral("Device IP/Port"), 0, 34, 25, 66, 8);
+  edit(run::kAddress, 105, 23, 130, 12);
+  port_ = edit(run::kPort, 239, 23, 29, 12);
+  port_up_down_ = new UpDown(client_);
+  place(port_up_down_, run::kPortUpDown, 269, 23, 11, 13);
+  label(QStringLiteral("SNMP Version"), 0, 34, 59, 66, 8);
+  version_ = list(run::kVersion, 105, 57, 60, {});
+  label(QStringLiteral("Community String"), run::kCommunityLabel, 34, 79, 66, 8);
+  edit(run::kCommunity, 105, 77, 174, 12, true);
+  label(QStringLiteral("Context:"), 0, 34, 98, 66, 8);
+  edit(run::kContext, 105, 96, 174, 12);
+  label(QStringLiteral("Authetication Protocol"), run::kAuthProtocolLabel, 21, 138, 79, 8);
+  auth_protocol_ = list(run::kAuthProtocol, 105, 136, 60, {});
+  label(QStringLiteral("Authentication Username"), run::kAuthUserLabel, 17, 156, 83, 8);
+  edit(run::kAuthUser, 105, 154, 174, 12);
+  label(QStringLiteral("Authentication Password"), run::kAuthPasswordLabel, 17, 174, 83, 8);
+  edit(run::kAuthPassword, 105, 172, 174, 12, true);
+  label(QStringLiteral("Privacy Protocol"), run::kPrivProtocolLabel, 34, 194, 66, 8);
+  priv_protocol_ = list(run::kPrivProtocol, 105, 192, 60, {});
+  label(QStringLiteral("Privacy Password"), run::kPrivPasswordLabel, 34, 213, 66, 8);
+  edit(run::kPrivPassword, 105, 211, 174, 12, true);
+  label(QStringLiteral("Timeout"), 0, 34, 254, 66, 8);
+  timeout_ = edit(run::kTimeout, 105, 253, 30, 12);
+  timeout_up_down_ = new UpDown(client_);
+  place(timeout_up_down_, run::kTimeoutUpDown, 136, 253, 11, 13);
+  label(QStringLiteral("sec"), 0, 149, 254, 14, 8, Qt::AlignLeft);
+  label(QStringLiteral("Request Type"), run::kRequestTypeLabel, 34, 275, 66, 8);
+  request_type_ = list(run::kRequestType, 105, 273, 60, {});
+  label(QStringLiteral("OID"), 0, 34, 294, 66, 8);
+  edit(run::kOid, 105, 292, 174, 12);
+  button(QStringLiteral("Save to File"), run::kSaveToFile, 300, 308, 68, 14);
+  clear_ = button(QStringLiteral("Clear"), run::kClear, 372, 308, 50, 14);
+  line_editor_ = edit(run::kLineEditor, 365, 221, 160, 14);
+
+  selectable_pane_ = new SelectablePane(client_);
+  selectable_pane_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  running_pane_ = new QListWidget(client_);
+  running_pane_->setSelectionMode(QAbstractItemView::SingleSelection);
+  for (QListWidget* p : {selectable_pane_, running_pane_}) {
+    p->setUniformItemSizes(true);
+    p->setTextElideMode(Qt::ElideNone);
+    p->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    p->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  }
+  place(selectable_pane_, run::kSelectablePane, 301, 37, 266, 269);
+  place(running_pane_, run::kRunningPane, 301, 37, 266, 269);
+  start_ = button(QStringLiteral("Start"), run::kStart, 300, 21, 50, 14);
+  stop_ = button(QStringLiteral("Stop"), run::kStop, 301, 21, 50, 14);
+  // As the template leaves them: the running pane and Stop are shown only while a request runs.
+  running_pane_->hide();
+  stop_->hide();
+  // The line editor lies over the panes when it is shown.
+  line_editor_->raise();
+
+  connect(port_, &QLineEdit::textChanged, this, [this] { guard_number(port_, port_up_down_, 65535); });
+  connect(timeout_, &QLineEdit::textChanged, this, [this] { guard_number(timeout_, timeout_up_down_, 200); });
+  connect(port_up_down_, &UpDown::stepped, this, [this](int position) { port_->setText(QString::number(position)); });
+  connect(timeout_up_down_, &UpDown::stepped, this,
+          [this](int position) { timeout_->setText(QString::number(position)); });
+  connect(version_, &QComboBox::currentIndexChanged, this, [this] { apply_version(); });
+
+  connect(start_, &QPushButton::clicked, this, [] { run::start_run(); });
+  connect(stop_, &QPushButton::clicked, this, [] { run::request_stop(); });
+  connect(clear_, &QPushButton::clicked, this, [this] {
+    // Only a press of the button itself clears, never a key meant for another control.
+    if (clear_->hasFocus()) clear_panes();
+  });
+  connect(static_cast<QPushButton*>(controls_.value(run::kSaveToFile)), &QPushButton::clicked, this,
+          &MainWindow::save_output);
+  connect(selectable_pane_, &QListWidget::itemDoubleClicked, this, [this] { open_line_editor(); });
+  connect(selectable_pane_, &QListWidget::itemSelectionChanged, line_editor_, &QWidget::hide);
+}
+
+void MainWindow::init_controls() {
+  run::clear_stop_requested();
+  start_->show();
+  stop_->hide();
+  line_editor_->hide();
+  auth_protocol_->addItems({QStringLiteral("MD5"), QStringLiteral("SHA1")});
+  auth_protocol_->setCurrentIndex(0);
+  version_->addItems({QStringLiteral("v2c"), QStringLiteral("v3")});
+  version_->setCurrentIndex(0);
+  port_->setText(QStringLiteral("161"));
+  priv_protocol_->addItems({QStringLiteral("None"), QStringLiteral("DES"), QStringLiteral("3DES"),
+                            QStringLiteral("AES128"), QStringLiteral("AES192"), QStringLiteral("AES256")});
+  priv_protocol_->setCurrentIndex(0);
+  port_up_down_->set_range(1, 65535);
+  port_up_down_->set_position(161);
+  timeout_up_down_->set_range(1, 200);
+  timeout_up_down_->set_position(1);
+  timeout_->setText(QStringLiteral("1"));
+  set_control_enabled(run::kCommunityLabel, false);
+  set_control_enabled(run::kCommunity, false);
+  request_type_->addItems(
+      {QStringLiteral("Get"), QStringLiteral("GetNext"), QStringLiteral("GetBulk"), QStringLiteral("Walk")});
+  request_type_->setCurrentIndex(3);
+  apply_version();
+}
+
+QWidget* MainWindow::control(int number) const { return controls_.value(number, nullptr); }
+
+QListWidget* MainWindow::pane(int number) const {
+  if (number == run::kSelectablePane) return selectable_pane_;
+  if (number == run::kRunningPane) return running_pane_;
+  return nullptr;
+}
+
+std::u16string MainWindow::read_text(int number) const {
+  QWidget* widget = control(number);
+  QString text;
+  if (auto* e = qobject_cast<QLineEdit*>(widget))
+    text = e->text();
+  else if (auto* c = qobject_cast<QComboBox*>(widget))
+    text = c->currentIndex() < 0 ? QString() : c->currentText();
+  else if (auto* l = qobject_cast<QLabel*>(widget))
+    text = l->text();
+  else if (auto* b = qobject_cast<QPushButton*>(widget))
+    text = b->text();
+  return text.left(kMaxReadUnits).toStdU16String();
+}
+
+void MainWindow::warn(const QString& text) { dialogs_->warn(this, text); }
+
+void MainWindow::set_control_enabled(int number, bool on) {
+  if (QWidget* widget = control(number)) widget->setEnabled(on);
+}
+
+void MainWindow::set_control_visible(int number, bool on) {
+  if (QWidget* widget = control(number)) widget->setVisible(on);
+}
+
+int MainWindow::pane_count(int number) const {
+  QListWidget* p = pane(number);
+  return p ? p->count() : 0;
+}
+
+bool MainWindow::add_pane_line(int number, const std::u16string& line) {
+  QListWidget* p = pane(number);
+  if (!p) return false;
+  p->addItem(QString::fromStdU16String(line));
+  return true;
+}
+
+void MainWindow::select_pane_line(int number, int index) {
+  QListWidget* p = pane(number);
+  if (!p || index < 0 || index >= p->count()) return;
+  p->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+  p->scrollToItem(p->item(index));
+}
+
+void MainWindow::scroll_pane_to_bottom(int number) {
+  if (QListWidget* p = pane(number)) p->scrollToBottom();
+}
+
+void MainWindow::apply_version() {
+  const bool v3 = version_->currentIndex() == 1;
+  for (int number : kV3Controls) set_control_enabled(number, v3);
+  set_control_enabled(run::kCommunityLabel, !v3);
+  set_control_enabled(run::kCommunity, !v3);
+}
+
+void MainWindow::disable_inputs() {
+  for (int number : kInputs) set_control_enabled(number, false);
+}
+
+void MainWindow::enable_inputs() {
+  for (int number : kInputs) set_control_enabled(number, true);
+  apply_version();
+}
+
+void MainWindow::guard_number(QLineEdit* field, UpDown* up_down, int highest) {
+  const std::u16string text = read_text(field == port_ ? run::kPort : run::kTimeout);
+  int value = 1;  // an emptied field counts as 1; its text stays empty
+  if (!text.empty()) {
+    const auto parsed = run::parse_int(text);
+    if (!parsed) return;  // no number in it: nothing to hold to the bounds
+    value = *parsed;
+    if (value > highest) {
+      value = highest;
+      field->setText(QString::number(highest));
+    } else if (value < 1) {
+      value = 1;
+      field->setText(QStringLiteral("1"));
+    }
+  }
+  up_down->set_position(value);
+}
+
+void MainWindow::clear_panes() {
+  selectable_pane_->clear();
+  running_pane_->clear();
+  repaint();
+}
+
+void MainWindow::select_all_lines() { selectable_pane_->selectAll(); }
+
+void MainWindow::copy_selection() {
+  QList<int> rows;
+  for (const QModelIndex& index : selectable_pane_->selectionModel()->selectedIndexes()) rows.append(index.row());
+  std::sort(rows.begin(), rows.end());
+  QString text;
+  for (int row : rows) {
+    text += selectable_pane_->item(row)->text();
+    text += QLatin1Char('\n');
+  }
+  QApplication::clipboard()->setText(text);
+}
+
+void MainWindow::open_line_editor() {
+  const int row = selectable_pane_->currentRow();
+  QListWidgetItem* item = selectable_pane_->item(row);
+  if (!item) return;
+  const QRect item_rect = selectable_pane_->visualItemRect(item);
+  const QPoint item_top = selectable_pane_->viewport()->mapTo(client_, item_rect.topLeft());
+  const QRect pane_rect = selectable_pane_->geometry();
+  line_editor_->setGeometry(pane_rect.left(), item_top.y(), pane_rect.width(), item_rect.height() + 3);
+  line_editor_->setText(item->text());
+  line_editor_->setCursorPosition(0);
+  line_editor_->show();
+  line_editor_->raise();
+  line_editor_->setFocus();
+}
+
+void MainWindow::save_output() {
+  const std::optional<QString> path = dialogs_->save_file_name(this);
+  if (!path) return;
+  if (file_exists_for_reading(*path) && !dialogs_->confirm_overwrite(this)) return;
+  QString reason;
+  if (!write_lines_file(*path, run::all_lines(), &reason)) {
+    dialogs_->warn(this, QStringLiteral("The output could not be saved to the file\n%1\n%2")
+                             .arg(QDir::toNativeSeparators(*path), reason));
+  }
+}
+
+void MainWindow::show_about() {
+  AboutBox box(QUrl(maker_url()), [this](const QUrl& url) { open_link(url); }, this);
+  box.exec();
+}
+
+void MainWindow::open_link(const QUrl& url) { dialogs_->open_url(url); }
+
+void MainWindow::relayout_panes() {
+  const double w = initial_client_size_.width();
+  const double h = initial_client_size_.height();
+  const int x = static_cast<int>(w * (301.0 / 583.0));
+  const int y = static_cast<int>(h * (37.0 / 349.0));
+  const int width = std::max(0, frameGeometry().width() - static_cast<int>(w * (302.0 / 583.0)) - 38);
+  const int height = static_cast<int>(h * (269.0 / 349.0));
+  selectable_pane_->setGeometry(x, y, width, height);
+  running_pane_->setGeometry(x, y, width, height);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // From here on no window operation of a worker reaches the window.
+  link_->detach();
+  event->accept();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (!isVisible() || !event->oldSize().isValid() || event->oldSize() == event->size()) return;
+  line_editor_->hide();
+  relayout_panes();
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  if (QApplication::focusWidget() != selectable_pane_) return;
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("paneMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QAction* copy = menu->addAction(kCopyItem);
+  connect(copy, &QAction::triggered, this, &MainWindow::copy_selection);
+  menu->popup(event->globalPos());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != this) return QMainWindow::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+
+  // Ctrl+A and Ctrl+C belong to the window, whatever has the focus, and act
+  // only on the selectable pane.
+  if (is_ctrl_only(key) && (key->key() == Qt::Key_A || key->key() == Qt::Key_C)) {
+    if (QApplication::focusWidget() == selectable_pane_) {
+      if (key->key() == Qt::Key_A)
+        select_all_lines();
+      else
+        copy_selection();
+    }
+    return true;
+  }
+  if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+    close();
+    return true;
+  }
+  // The arrow keys in the port and time-out fields step their up-downs.
+  if ((watched == port_ || watched == timeout_) && key->modifiers() == Qt::NoModifier &&
+      (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+    UpDown* up_down = watched == port_ ? port_up_down_ : timeout_up_down_;
+    if (up_down->isEnabled()) up_down->step(key->key() == Qt::Key_Up ? 1 : -1);
+    return true;
+  }
+  // Only digits can be typed into the time-out field (pasted text is not filtered).
+  if (watched == timeout_ && !key->text().isEmpty() && key->text().at(0).isPrint()) {
+    const QString typed = key->text();
+    if (!std::all_of(typed.begin(), typed.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace app

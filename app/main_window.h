@@ -1,0 +1,103 @@
+// The program's only top-level window: the request inputs on the left, Start
+// and Stop, the two output panes and "Save to File" / "Clear" on the right,
+// the caption strip across the top and a menu bar with "About".
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QHash>
+#include <QMainWindow>
+#include <QSize>
+
+#include "dialogs.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace app {
+
+class CaptionStrip;
+class UpDown;
+class WindowLink;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Makes this window the one run control drives. dialogs answers the modal
+  // boxes and opens web addresses; nullptr means the real Qt ones.
+  explicit MainWindow(std::shared_ptr<Dialogs> dialogs = nullptr);
+  ~MainWindow() override;
+
+  // A control by its number (run/controls.h), or nullptr.
+  QWidget* control(int number) const;
+  QListWidget* pane(int number) const;
+  CaptionStrip* caption_strip() const { return caption_; }
+  QAction* about_action() const { return about_action_; }
+  // The client size of the input area at start-up, from which the panes are laid out.
+  QSize initial_client_size() const { return initial_client_size_; }
+
+  // Window operations (GUI thread only).
+  std::u16string read_text(int control) const;
+  void warn(const QString& text);
+  void set_control_enabled(int control, bool on);
+  void set_control_visible(int control, bool on);
+  int pane_count(int pane) const;
+  bool add_pane_line(int pane, const std::u16string& line);
+  void select_pane_line(int pane, int index);
+  void scroll_pane_to_bottom(int pane);
+  void apply_version();
+  void disable_inputs();
+  void enable_inputs();
+
+  // The operator's commands.
+  void clear_panes();
+  void select_all_lines();
+  void copy_selection();
+  void open_line_editor();
+  void save_output();
+  void show_about();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void build_controls();
+  void init_controls();
+  void guard_number(QLineEdit* field, UpDown* up_down, int highest);
+  void relayout_panes();
+  void open_link(const QUrl& url);
+
+  std::shared_ptr<Dialogs> dialogs_;
+  WindowLink* link_ = nullptr;  // never deleted: workers may outlive the window
+  QHash<int, QWidget*> controls_;
+  QSize initial_client_size_;
+
+  CaptionStrip* caption_ = nullptr;
+  QWidget* client_ = nullptr;
+  QAction* about_action_ = nullptr;
+  QLineEdit* port_ = nullptr;
+  QLineEdit* timeout_ = nullptr;
+  UpDown* port_up_down_ = nullptr;
+  UpDown* timeout_up_down_ = nullptr;
+  QComboBox* version_ = nullptr;
+  QComboBox* auth_protocol_ = nullptr;
+  QComboBox* priv_protocol_ = nullptr;
+  QComboBox* request_type_ = nullptr;
+  QListWidget* selectable_pane_ = nullptr;
+  QListWidget* running_pane_ = nullptr;
+  QLineEdit* line_editor_ = nullptr;
+  QPushButton* start_ = nullptr;
+  QPushButton* stop_ = nullptr;
+  QPushButton* clear_ = nullptr;
+};
+
+}  // namespace app

@@ -1,0 +1,49 @@
+// The window operations run control drives, carried out on the main window.
+//
+// The link outlives its window: a detached worker may still hold it after the
+// window is closed, so it is never deleted, and once the window is gone every
+// operation does nothing and on_window_thread answers false.
+#pragma once
+
+#include <atomic>
+
+#include <QPointer>
+
+#include "run/window_ops.h"
+
+namespace app {
+
+class MainWindow;
+
+class WindowLink final : public run::WindowOps {
+ public:
+  // On the GUI thread.
+  explicit WindowLink(MainWindow* window);
+
+  // On the GUI thread, when the window closes or is destroyed: from then on
+  // nothing reaches it.
+  void detach();
+  bool attached() const { return !gone_.load(); }
+
+  std::u16string read_text(int control) override;
+  void warn(const std::u16string& text) override;
+  void set_enabled(int control, bool on) override;
+  void set_visible(int control, bool on) override;
+  void repaint() override;
+  void clear_panes() override;
+  int pane_count(int pane) override;
+  bool add_pane_line(int pane, const std::u16string& line) override;
+  void select_pane_line(int pane, int index) override;
+  void scroll_pane_to_bottom(int pane) override;
+  void disable_inputs() override;
+  void enable_inputs() override;
+  bool on_window_thread(const std::function<void()>& f) override;
+
+ private:
+  MainWindow* window();
+
+  QPointer<MainWindow> window_;
+  std::atomic<bool> gone_{false};
+};
+
+}  // namespace app

@@ -1,0 +1,135 @@
+// The output panes: selection, copying, the context menu, the line editor and Clear.
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include "run/controls.h"
+#include "run/run_control.h"
+#include "texts.h"
+#include "window_fixture.h"
+
+namespace apptest {
+namespace {
+
+class PanesTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    fill_panes({u"line 0", u"line 1", u"line 2", u"line 3", u"line 4", u"line 5", u"line 6", u"line 7"});
+    pane_ = qobject_cast<QListWidget*>(control(run::kSelectablePane));
+  }
+  void select(std::initializer_list<int> rows) {
+    pane_->clearSelection();
+    for (int row : rows) pane_->item(row)->setSelected(true);
+  }
+  QListWidget* pane_ = nullptr;
+};
+
+TEST_F(PanesTest, CtrlCCopiesTheSelectedLinesInIndexOrder) {
+  pane_->setFocus();
+  select({6, 1, 4});
+  QTest::keyClick(pane_, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "line 1\nline 4\nline 6\n");
+
+  // Nothing selected: the clipboard still gets the empty text.
+  pane_->clearSelection();
+  QTest::keyClick(pane_, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "");
+}
+
+TEST_F(PanesTest, CtrlAThenCtrlCCopiesEveryLine) {
+  pane_->setFocus();
+  QTest::keyClick(pane_, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(pane_, Qt::Key_C, Qt::ControlModifier);
+  QString all;
+  for (int i = 0; i < 8; ++i) all += QStringLiteral("line %1\n").arg(i);
+  EXPECT_EQ(QApplication::clipboard()->text(), all);
+}
+
+TEST_F(PanesTest, CtrlAAndCtrlCDoNothingOutsideThePane) {
+  QApplication::clipboard()->setText("before");
+  select({2});
+  QLineEdit* oid = edit(run::kOid);
+  oid->setText("1.3.6");
+  oid->setFocus();
+  oid->setSelection(0, 3);
+  QTest::keyClick(oid, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "before");
+  oid->deselect();
+  QTest::keyClick(oid, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_FALSE(oid->hasSelectedText());
+  EXPECT_EQ(pane_->selectedItems().size(), 1);
+}
+
+TEST_F(PanesTest, ContextMenuCopiesOnlyWhileThePaneHasTheFocus) {
+  select({3, 5});
+  // Focus elsewhere: no menu.
+  edit(run::kOid)->setFocus();
+  QContextMenuEvent elsewhere(QContextMenuEvent::Mouse, QPoint(5, 5), window_->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(window_.get(), &elsewhere);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+  // Focus on the pane: a right-click anywhere in the window brings the menu;
+  // the right-click leaves the selection as it was.
+  pane_->setFocus();
+  QWidget* viewport = pane_->viewport();
+  QTest::mouseClick(viewport, Qt::RightButton, {}, pane_->visualItemRect(pane_->item(0)).center());
+  QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(5, 5), window_->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(control(run::kSaveToFile), &right);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions()[0]->text(), app::kCopyItem);
+  menu->actions()[0]->trigger();
+  menu->close();
+  EXPECT_EQ(QApplication::clipboard()->text(), "line 3\nline 5\n");
+}
+
+TEST_F(PanesTest, DoubleClickShowsTheLineInTheEditorUntilTheSelectionChanges) {
+  const QString wide = QString(300, QLatin1Char('w'));
+  fill_panes({wide.toStdU16String()});
+  QListWidgetItem* item = pane_->item(8);
+  pane_->scrollToItem(item);
+  const QPoint at = pane_->visualItemRect(item).center();
+  QTest::mouseClick(pane_->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(pane_->viewport(), Qt::LeftButton, {}, at);
+  auto* editor = edit(run::kLineEditor);
+  ASSERT_TRUE(editor->isVisible());
+  EXPECT_EQ(editor->text(), wide);  // whole, though the pane cuts it off
+  EXPECT_EQ(editor->x(), pane_->x());
+  EXPECT_EQ(editor->width(), pane_->width());
+  EXPECT_EQ(QApplication::focusWidget(), editor);
+
+  QTest::keyClicks(editor, "typed");
+  QTest::mouseClick(pane_->viewport(), Qt::LeftButton, {}, pane_->visualItemRect(pane_->item(7)).center());
+  EXPECT_FALSE(editor->isVisible());
+  EXPECT_EQ(pane_->item(8)->text(), wide);
+}
+
+TEST_F(PanesTest, EnterInAFieldDoesNotClearButAClickOnClearDoes) {
+  run_fake_worker(u"kept a\nkept b\n");
+  ASSERT_EQ(pane_->count(), 2);
+  for (int number : {run::kOid, run::kAddress, run::kPort}) {
+    edit(number)->setFocus();
+    QTest::keyClick(edit(number), Qt::Key_Return);
+    QTest::keyClick(edit(number), Qt::Key_Enter);
+  }
+  EXPECT_EQ(pane_->count(), 2);
+  // A click command while another control has the focus does nothing either.
+  edit(run::kOid)->setFocus();
+  button(run::kClear)->click();
+  EXPECT_EQ(pane_->count(), 2);
+
+  QTest::mouseClick(button(run::kClear), Qt::LeftButton);
+  EXPECT_EQ(pane_->count(), 0);
+  EXPECT_EQ(qobject_cast<QListWidget*>(control(run::kRunningPane))->count(), 0);
+  EXPECT_EQ(run::all_lines(), (std::vector<std::u16string>{u"kept a", u"kept b"}));
+}
+
+}  // namespace
+}  // namespace apptest

@@ -1,0 +1,102 @@
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "run/controls.h"
+#include "run/run_control.h"
+#include "run/testing.h"
+
+namespace apptest {
+
+void RecordingDialogs::warn(QWidget* owner, const QString& text) {
+  owners.push_back(owner);
+  warnings.push_back(text);
+}
+
+bool RecordingDialogs::confirm_overwrite(QWidget* owner) {
+  owners.push_back(owner);
+  ++overwrite_questions;
+  return overwrite_answer;
+}
+
+std::optional<QString> RecordingDialogs::save_file_name(QWidget* owner) {
+  owners.push_back(owner);
+  return file_name;
+}
+
+void ensure_application() {
+  if (QApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "app_window_test";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);  // lives for the process
+}
+
+void WindowTest::SetUp() {
+  ensure_application();
+  dialogs_ = std::make_shared<RecordingDialogs>();
+  window_ = std::make_unique<app::MainWindow>(dialogs_);
+  window_->show();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+}
+
+void WindowTest::TearDown() {
+  // A run must not outlive its window into the next test.
+  if (window_ && window_->isVisible()) {
+    EXPECT_TRUE(wait_for([] { return !run::run_active(); }, 60000));
+  }
+  run::reset_worker_table_for_testing();
+  window_.reset();
+}
+
+QWidget* WindowTest::control(int number) const { return window_->control(number); }
+QLineEdit* WindowTest::edit(int number) const { return qobject_cast<QLineEdit*>(control(number)); }
+QComboBox* WindowTest::list(int number) const { return qobject_cast<QComboBox*>(control(number)); }
+QPushButton* WindowTest::button(int number) const { return qobject_cast<QPushButton*>(control(number)); }
+
+bool WindowTest::wait_for(const std::function<bool()>& condition, int timeout_ms) {
+  return QTest::qWaitFor(condition, timeout_ms);
+}
+
+namespace {
+
+std::u16string g_fake_block;
+
+void fake_worker(std::string, std::string, std::string, std::string, std::string, ops::AppendOutput append_output,
+                 ops::FinishRun finish_run, std::u16string) {
+  append_output(g_fake_block);
+  finish_run(u"");
+}
+
+}  // namespace
+
+void WindowTest::run_fake_worker(const std::u16string& block) {
+  g_fake_block = block;
+  run::WorkerTable table = run::default_worker_table();
+  table.get = table.get_next = table.get_bulk = table.walk = fake_worker;
+  run::set_worker_table_for_testing(table);
+  edit(run::kAddress)->setText(QStringLiteral("127.0.0.1"));
+  edit(run::kCommunity)->setText(QStringLiteral("public"));
+  QTest::mouseClick(button(run::kStart), Qt::LeftButton);
+  ASSERT_TRUE(wait_for([this] { return idle(); }));
+  run::reset_worker_table_for_testing();
+}
+
+void WindowTest::fill_panes(const std::vector<std::u16string>& lines) {
+  for (const auto& line : lines) {
+    window_->add_pane_line(run::kSelectablePane, line);
+    window_->add_pane_line(run::kRunningPane, line);
+  }
+}
+
+bool WindowTest::idle() const {
+  return !run::run_active() && control(run::kStart)->isVisible() && control(run::kStart)->isEnabled() &&
+         !control(run::kStop)->isVisible() && control(run::kSelectablePane)->isVisible();
+}
+
+}  // namespace apptest
