@@ -1,0 +1,80 @@
+#include "lines.h"
+
+#include "snmp/snmp.h"
+
+namespace ops {
+namespace {
+
+std::u16string number(std::int64_t n) { return widen(std::to_string(n)); }
+
+}  // namespace
+
+std::u16string widen(std::string_view narrow) {
+  std::u16string wide;
+  wide.reserve(narrow.size());
+  for (const char c : narrow) wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+  return wide;
+}
+
+std::u16string address_warning_line(std::string_view address_text) {
+  return u"Invalid Address or DNS Name, " + widen(address_text) + u"\n";
+}
+
+std::u16string session_failure_line(int status) {
+  return u"SNMP++ Session Create Fail, " + widen(snmp::Snmp::error_msg(status)) + u"\n";
+}
+
+std::u16string header_line(std::u16string_view lead_in, std::string_view address_text, int version_digit,
+                           std::int32_t timeout_ms, bool bulk_tail) {
+  std::u16string line(lead_in);
+  line += widen(address_text);
+  line += u" SNMPV" + number(version_digit);
+  line += u" Retries=" + number(kRetries);
+  line += u" Timeout=" + number(timeout_ms) + u"ms";
+  if (bulk_tail) line += u" Non Reptrs=" + number(kNonRepeaters) + u" Max Reps=" + number(kMaxRepetitions);
+  line += u"\n";
+  return line;
+}
+
+std::u16string community_line(std::u16string_view masked_community) {
+  return u" Community=" + std::u16string(masked_community) + u"\n";
+}
+
+std::u16string binding_number_line(int index) { return u"VB nr: " + number(index) + u"\n"; }
+
+std::u16string binding_line(const snmp::Vb& vb) {
+  return u"Oid = " + widen(vb.get_printable_oid()) + u"  Value = " + widen(vb.get_printable_value()) + u"\n";
+}
+
+std::u16string syntax_line(std::uint32_t syntax) { return u"Syntax = " + number(syntax) + u"\n"; }
+
+std::u16string exception_line(std::uint32_t syntax) { return u"Exception: " + number(syntax) + u" occured.\n"; }
+
+std::u16string error_line_with_code(std::u16string_view error_lead_in, int status) {
+  return std::u16string(error_lead_in) + widen(snmp::Snmp::error_msg(status)) + u" (" + number(status) + u")\n";
+}
+
+std::u16string error_line(std::u16string_view error_lead_in, int status) {
+  return std::u16string(error_lead_in) + widen(snmp::Snmp::error_msg(status)) + u"\n";
+}
+
+std::u16string end_of_view_line(const snmp::Vb& vb) {
+  return u"Oid = " + widen(vb.get_printable_oid()) + u"  End of MIB view.\n";
+}
+
+std::u16string end_of_mib_line() { return u"End of MIB Reached\n"; }
+
+std::u16string request_total_line(std::int64_t requests) {
+  return u"Total # of Requests = " + number(requests) + u"\n";
+}
+
+std::u16string object_total_line(std::int64_t objects) {
+  return u"Total # of Objects  = " + number(objects) + u"\n";
+}
+
+bool is_exception_syntax(std::uint32_t syntax) {
+  return syntax == snmp::sNMP_SYNTAX::NOSUCHOBJECT || syntax == snmp::sNMP_SYNTAX::NOSUCHINSTANCE ||
+         syntax == snmp::sNMP_SYNTAX::ENDOFMIBVIEW;
+}
+
+}  // namespace ops

@@ -1,0 +1,70 @@
+// The output lines every worker writes, one function per line format.
+//
+// Each function returns one whole line ending in a single line feed, exactly
+// as it goes into a worker's output buffer (leading space of the community
+// line and trailing space of an empty value included). Narrow texts are
+// widened byte by byte: ASCII keeps its code, and a byte of 0x80 or more
+// becomes the UTF-16 unit of the same number (U+0080..U+00FF), so nothing is
+// ever lost or refused.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "snmp/vb.h"
+
+namespace ops {
+
+// The lead-ins of each operation's header line and error line.
+struct LeadIns {
+  std::u16string_view header;
+  std::u16string_view error;
+};
+inline constexpr LeadIns kGetLeadIns{u"SNMP++ Get to ", u"SNMP++ Get Error, "};
+inline constexpr LeadIns kGetNextLeadIns{u"SNMP++ GetNext to ", u"SNMP++ GetNext Error, "};
+inline constexpr LeadIns kGetBulkLeadIns{u"SNMP++ GetBulk to ", u"SNMP++ GetBulk Error, "};
+inline constexpr LeadIns kWalkLeadIns{u"SNMP++ snmpWalk to ", u"SNMP++ snmpWalk Error, "};
+
+// Fixed request parameters of every worker.
+inline constexpr int kRetries = 1;
+inline constexpr int kNonRepeaters = 0;
+inline constexpr int kMaxRepetitions = 10;
+
+std::u16string widen(std::string_view narrow);
+
+// "Invalid Address or DNS Name, " + address text
+std::u16string address_warning_line(std::string_view address_text);
+// "SNMP++ Session Create Fail, " + the status text
+std::u16string session_failure_line(int status);
+// lead-in + address + " SNMPV" + digit + " Retries=" + retries + " Timeout=" + ms + "ms"
+// [+ " Non Reptrs=0 Max Reps=10" when bulk_tail]
+std::u16string header_line(std::u16string_view lead_in, std::string_view address_text, int version_digit,
+                           std::int32_t timeout_ms, bool bulk_tail);
+// " Community=" + masked community
+std::u16string community_line(std::u16string_view masked_community);
+// "VB nr: " + index
+std::u16string binding_number_line(int index);
+// "Oid = " + printable OID + "  Value = " + printable value
+std::u16string binding_line(const snmp::Vb& vb);
+// "Syntax = " + syntax
+std::u16string syntax_line(std::uint32_t syntax);
+// "Exception: " + syntax + " occured."
+std::u16string exception_line(std::uint32_t syntax);
+// error lead-in + status text + " (" + status + ")"
+std::u16string error_line_with_code(std::u16string_view error_lead_in, int status);
+// error lead-in + status text
+std::u16string error_line(std::u16string_view error_lead_in, int status);
+// "Oid = " + printable OID + "  End of MIB view."
+std::u16string end_of_view_line(const snmp::Vb& vb);
+// "End of MIB Reached"
+std::u16string end_of_mib_line();
+// "Total # of Requests = " + count
+std::u16string request_total_line(std::int64_t requests);
+// "Total # of Objects  = " + count
+std::u16string object_total_line(std::int64_t objects);
+
+// The exception syntaxes: noSuchObject, noSuchInstance, endOfMibView.
+bool is_exception_syntax(std::uint32_t syntax);
+
+}  // namespace ops

@@ -1,0 +1,54 @@
+#include "walk.h"
+
+#include "lines.h"
+
+namespace ops {
+
+WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& request,
+                std::u16string_view error_lead_in, AppendOutput append_output,
+                const AnswerEndsWalk& answer_ends_walk) {
+  WalkResult result;
+  // The next request. The session replaces the Pdu it is given by the answer,
+  // so each cycle sends a copy; an answer without bindings leaves this as it
+  // was, and the same request goes out again.
+  snmp::Pdu next = request;
+  for (;;) {
+    std::u16string cycle;
+    snmp::Pdu pdu = next;
+    const int status = session.get_bulk(pdu, target, kNonRepeaters, kMaxRepetitions);
+    ++result.requests;
+    if (status != snmp::SNMP_CLASS_SUCCESS) {
+      cycle += error_line(error_lead_in, status);
+      (void)append_output(std::move(cycle));
+      result.end = WalkEnd::failed;
+      return result;
+    }
+    const int count = pdu.get_vb_count();
+    snmp::Vb vb;
+    for (int i = 0; i < count; ++i) {
+      if (!pdu.get_vb(vb, i)) break;
+      if (i == 0 && answer_ends_walk && answer_ends_walk(pdu, vb, cycle)) {
+        (void)append_output(std::move(cycle));
+        result.end = WalkEnd::answer_ended;
+        return result;
+      }
+      ++result.objects;
+      if (vb.get_syntax() == snmp::sNMP_SYNTAX::ENDOFMIBVIEW) {
+        cycle += end_of_mib_line();
+        cycle += request_total_line(result.requests);
+        cycle += object_total_line(result.objects);
+        (void)append_output(std::move(cycle));
+        result.end = WalkEnd::end_of_view;
+        return result;
+      }
+      cycle += binding_line(vb);
+    }
+    if (count > 0) (void)next.set_vblist(&vb, 1);
+    if (append_output(std::move(cycle))) {
+      result.end = WalkEnd::stopped;
+      return result;
+    }
+  }
+}
+
+}  // namespace ops

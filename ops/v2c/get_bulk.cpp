@@ -1,0 +1,28 @@
+#include "community_frame.h"
+#include "frame.h"
+#include "ops/v2c/workers.h"
+
+namespace ops {
+
+void run_get_bulk(std::string address, std::string port, std::string community, std::string timeout,
+                  std::string oid, AppendOutput append_output, FinishRun finish_run,
+                  std::u16string masked_community) {
+  const V2cInputs in{address, port, community, timeout, oid, append_output, finish_run, masked_community};
+  CommunityRun run;
+  if (!begin_community_run(run, in, kGetBulkLeadIns, true, oid)) return;
+
+  const int status = run.session->get_bulk(run.pdu, run.target, kNonRepeaters, kMaxRepetitions);
+  if (status != snmp::SNMP_CLASS_SUCCESS) {
+    run.out += error_line(kGetBulkLeadIns.error, status);
+  } else {
+    // Every binding the device returned, an end of the view included.
+    snmp::Vb vb;
+    for (int i = 0; i < run.pdu.get_vb_count(); ++i) {
+      if (!run.pdu.get_vb(vb, i)) break;
+      run.out += vb.get_syntax() == snmp::sNMP_SYNTAX::ENDOFMIBVIEW ? end_of_view_line(vb) : binding_line(vb);
+    }
+  }
+  end_run(std::move(run.out), append_output, finish_run);
+}
+
+}  // namespace ops
