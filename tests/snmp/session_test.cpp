@@ -17,6 +17,7 @@ using codec_test::Bytes;
 
 namespace {
 
+constexpr int SNMP_ERROR_TOO_BIG = 1;
 const Endpoint kAgent{{127, 0, 0, 1}, 1161};
 
 struct Incoming {
@@ -309,6 +310,15 @@ TEST(Session, RequestFieldsOnTheWire) {
     EXPECT_EQ(pdu.get_error_status(), c.wire_status);
     EXPECT_EQ(pdu.get_error_index(), c.wire_index);
   }
+}
+
+TEST(Session, RequestLargerThanTheBufferIsTooBig) {
+  FakeTransport fake([](const Bytes& q, int) { return std::vector<Incoming>{{response_to(q)}}; });
+  Pdu pdu;
+  for (int i = 0; i < 300; ++i) pdu += Vb(Oid("1.3.6.1.4.1.99999.1.1.1.1.1.1.1.1"));
+  CTarget target = agent_target();
+  EXPECT_EQ(run(fake, pdu, target), SNMP_ERROR_TOO_BIG);
+  EXPECT_TRUE(fake.sent.empty());
 }
 
 TEST(Session, UTargetOverV2cSendsTheSecurityNameAsCommunity) {
