@@ -9,7 +9,7 @@ seconds="${2:-10}"
 here=$(cd "$(dirname "$0")" && pwd)
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j2
+cmake --build "$build" --target response_fuzz -j2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/response-fuzz-XXXXXX")
 trap 'rm -rf "$work"' EXIT
