@@ -343,7 +343,8 @@ struct RunResult {
   std::vector<Bytes> sent;
 };
 
-RunResult run(const FakeTransport::Script& script, int level = 3, int user_auth = SNMP_AUTHPROTOCOL_HMACSHA) {
+RunResult run(const FakeTransport::Script& script, int level = 3, int user_auth = SNMP_AUTHPROTOCOL_HMACSHA,
+              int extra_vbs = 0) {
   int st = 0;
   v3MP mp(OctetStr(""), 0, st);
   EXPECT_EQ(st, SNMPv3_MP_OK);
@@ -354,6 +355,7 @@ RunResult run(const FakeTransport::Script& script, int level = 3, int user_auth 
   RunResult r{0, get_pdu(0), UTarget(UdpAddress("127.0.0.1/1161")), {}};
   r.target.set_security_name(OctetStr(kUser));
   r.pdu.set_security_level(level);
+  for (int i = 0; i < extra_vbs; ++i) r.pdu += Vb(Oid("1.3.6.1.4.1.99999.1.2.3.4.5.6.7.8.9.10.11.12.13.14.15"));
   r.status = run_request(s, r.pdu, r.target, sNMP_PDU_GET, 0, 0);
   r.sent = t.sent;
   return r;
@@ -482,6 +484,9 @@ TEST(V3Request, LocalSecurityProblemsStopBeforeTheRequest) {
   EXPECT_EQ(no_auth.sent.size(), 1u);  // only the probe
   const RunResult bad_proto = run(script, 2, 12);
   EXPECT_EQ(bad_proto.status, SNMPv3_USM_UNKNOWN_SECURITY_NAME);
+  const RunResult too_big = run(script, 3, SNMP_AUTHPROTOCOL_HMACSHA, 200);
+  EXPECT_EQ(too_big.status, SNMPv3_MP_BUILD_ERROR);
+  EXPECT_STREQ(Snmp::error_msg(too_big.status), "SNMPv3: Build error");
 }
 
 }  // namespace
