@@ -28,7 +28,8 @@ if [ -f "$state/snmpd.conf" ]; then
 fi
 
 echo "demo agent on udp:127.0.0.1:$port (state in $state); Ctrl-C to stop" >&2
-# -C: read no other configuration; MIBS empty: load no MIB modules (none needed).
-MIBS= SNMP_PERSISTENT_DIR=$state SNMPCONFPATH=$state exec "$snmpd" -f -Lo -C \
+# -C: read no other configuration; -I -smux: no SMUX listener on TCP port 199;
+# MIBS empty: load no MIB modules (none needed).
+MIBS= SNMP_PERSISTENT_DIR=$state SNMPCONFPATH=$state exec "$snmpd" -f -Lo -C -I -smux \
   -c "$here/snmpd.conf" -p "$state/snmpd.pid" --persistentDir="$state" \
   "udp:127.0.0.1:$port"

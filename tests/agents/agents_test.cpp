@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -211,6 +217,55 @@ TEST(PysnmpV3Agent, TripleDesUsersAnswerPysnmpsManager) {
   int code = 0;
   run_command(testsupport::pysnmp_get_argv(agent.port(), wrong, {"1.3.6.1.2.1.1.1.0"}), &code);
   EXPECT_NE(code, 0);
+}
+
+// ---------------------------------------------------------------- lifetime
+
+// True once a v2c Get to the port goes unanswered (bounded; the agent may take a
+// moment to exit).
+bool falls_silent(int port) {
+  for (int i = 0; i < 50; ++i) {
+    std::string err;
+    run_command({"snmpget", "-r0", "-t0.5", "-v2c", "-c", "public", "127.0.0.1:" + std::to_string(port), kSysDescrOid},
+                nullptr, &err);
+    if (err.find("Timeout") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+template <typename Agent>
+int start_and_record_port(const std::string& port_file) {
+  Agent agent;
+  std::ofstream(port_file) << agent.port();
+  return agent.port();
+}
+
+TEST(AgentLifetime, AgentsStopWithTheirFixture) {
+  EXPECT_TRUE(falls_silent(start_and_record_port<testsupport::SnmpdAgent>("/dev/null")));
+  EXPECT_TRUE(falls_silent(start_and_record_port<testsupport::ScriptedAgent>("/dev/null")));
+}
+
+// A test that crashes while an agent runs must not leave the agent behind.
+TEST(AgentLifetime, AgentsStopWhenTheTestProcessDies) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child must see port_file as computed here
+  const std::string port_file = ::testing::TempDir() + "agents-test-port-" + std::to_string(::getpid());
+  auto crash_with = [&](auto make) {
+    EXPECT_DEATH(
+        {
+          auto agent = make();
+          std::ofstream(port_file) << agent->port();
+          std::abort();
+        },
+        "");
+    int port = 0;
+    std::ifstream(port_file) >> port;
+    std::remove(port_file.c_str());
+    ASSERT_GT(port, 0);
+    EXPECT_TRUE(falls_silent(port)) << "port " << port;
+  };
+  crash_with([] { return std::make_unique<testsupport::SnmpdAgent>(); });
+  crash_with([] { return std::make_unique<testsupport::ScriptedAgent>(); });
 }
 
 }  // namespace

@@ -157,15 +157,45 @@ bool reaped(pid_t pid, int* status) {
   return r == pid || (r < 0 && errno == ECHILD);
 }
 
-void terminate(pid_t pid) {
+// Runs argv under a small sh watchdog whose stdin is the read end of a "lifeline"
+// pipe. The agent is the watchdog's child and gets SIGTERM as soon as the pipe's
+// write end closes: when stop() closes it, or when the test process dies in any
+// way, so a crashed test never leaves an agent running. The watchdog exits with
+// the agent's exit code. The write end goes to *lifeline (close-on-exec).
+pid_t spawn_watched(const std::vector<std::string>& argv, const std::vector<std::string>& env, SpawnIo io,
+                    int* lifeline) {
+  static const char* const kWatchdog =
+      "\"$@\" </dev/null & p=$!\n"
+      "exec 3<&0\n"
+      "{ read line <&3; kill -TERM $p 2>/dev/null; } & w=$!\n"
+      "exec 3<&-\n"
+      "wait $p; rc=$?\n"
+      "kill $w 2>/dev/null\n"
+      "exit $rc\n";
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  Fd read_end(fds[0]), write_end(fds[1]);
+  std::vector<std::string> wrapped{"/bin/sh", "-c", kWatchdog, "agent-watchdog"};
+  wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+  io.stdin_fd = read_end.get();
+  pid_t pid = spawn(wrapped, env, io);
+  *lifeline = write_end.release();
+  return pid;
+}
+
+// Closes the lifeline, gives the agent kStopBound to go, then kills the whole
+// process group (watchdog and agent) and reaps the watchdog.
+void stop_watched(pid_t pid, int* lifeline) {
+  if (*lifeline >= 0) ::close(*lifeline);
+  *lifeline = -1;
   if (pid <= 0) return;
   int status = 0;
-  ::kill(pid, SIGTERM);
   auto deadline = Clock::now() + kStopBound;
   while (Clock::now() < deadline) {
     if (reaped(pid, &status)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  ::kill(-pid, SIGKILL);
   ::kill(pid, SIGKILL);
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -368,7 +398,7 @@ const V3User& pysnmp_v3_user(const std::string& name) { return find_user(pysnmp_
 
 // ---------------------------------------------------------------- snmpd
 
-SnmpdAgent::SnmpdAgent(SnmpdOptions options) : options_(std::move(options)) {
+SnmpdAgent::SnmpdAgent(SnmpdOptions options) : options_(std::move(options)), owner_(::getpid()) {
   dir_ = make_temp_dir("snmpd");
   std::string why;
   for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
@@ -380,6 +410,7 @@ SnmpdAgent::SnmpdAgent(SnmpdOptions options) : options_(std::move(options)) {
 }
 
 SnmpdAgent::~SnmpdAgent() {
+  if (::getpid() != owner_) return;
   stop();
   remove_dir(dir_);
 }
@@ -389,7 +420,7 @@ std::string SnmpdAgent::address() const { return "127.0.0.1:" + std::to_string(p
 std::string SnmpdAgent::log() const { return read_file(dir_ + "/snmpd.log"); }
 
 void SnmpdAgent::stop() {
-  terminate(pid_);
+  stop_watched(pid_, &lifeline_fd_);
   pid_ = -1;
 }
 
@@ -430,6 +461,8 @@ bool SnmpdAgent::start_once(std::string* why) {
   std::vector<std::string> argv{"snmpd",
                                 "-f",
                                 "-C",
+                                "-I",
+                                "-smux",  // no SMUX listener on TCP 199
                                 "-c",
                                 dir_ + "/snmpd.conf",
                                 "-Lf",
@@ -441,7 +474,7 @@ bool SnmpdAgent::start_once(std::string* why) {
   // MIBS empty: no MIB modules to load (Debian ships none), so no warnings and a faster start.
   auto env = environment_with({"MIBS=", "SNMP_PERSISTENT_DIR=" + persist, "SNMPCONFPATH=" + dir_});
   try {
-    pid_ = spawn(argv, env, SpawnIo{});
+    pid_ = spawn_watched(argv, env, SpawnIo{}, &lifeline_fd_);
   } catch (const std::exception& e) {
     *why = e.what();
     return false;
@@ -453,6 +486,7 @@ bool SnmpdAgent::start_once(std::string* why) {
     if (reaped(pid_, &status)) {
       *why = "snmpd exited with code " + std::to_string(exit_code_of(status)) + " (port " + std::to_string(port_) + ")";
       pid_ = -1;
+      stop();
       return false;
     }
     if (answers_v2c(port_, options_.community)) return true;
@@ -466,7 +500,7 @@ bool SnmpdAgent::start_once(std::string* why) {
 // ---------------------------------------------------------------- pysnmp
 
 PysnmpAgent::PysnmpAgent(const std::string& script, std::vector<std::string> args)
-    : script_(script), args_(std::move(args)) {
+    : script_(script), args_(std::move(args)), owner_(::getpid()) {
   dir_ = make_temp_dir("pysnmp");
   std::string why;
   for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
@@ -478,6 +512,7 @@ PysnmpAgent::PysnmpAgent(const std::string& script, std::vector<std::string> arg
 }
 
 PysnmpAgent::~PysnmpAgent() {
+  if (::getpid() != owner_) return;
   stop();
   remove_dir(dir_);
 }
@@ -487,7 +522,7 @@ std::string PysnmpAgent::address() const { return "127.0.0.1:" + std::to_string(
 std::string PysnmpAgent::log() const { return read_file(dir_ + "/agent.log"); }
 
 void PysnmpAgent::stop() {
-  terminate(pid_);
+  stop_watched(pid_, &lifeline_fd_);
   pid_ = -1;
   if (stdout_fd_ >= 0) ::close(stdout_fd_);
   stdout_fd_ = -1;
@@ -507,7 +542,7 @@ bool PysnmpAgent::start_once(std::string* why) {
   io.stderr_fd = log_fd.get();
   try {
     // Unbuffered, and no user site packages: the Debian pysnmp is the peer.
-    pid_ = spawn(argv, environment_with({"PYTHONUNBUFFERED=1", "PYTHONNOUSERSITE=1"}), io);
+    pid_ = spawn_watched(argv, environment_with({"PYTHONUNBUFFERED=1", "PYTHONNOUSERSITE=1"}), io, &lifeline_fd_);
   } catch (const std::exception& e) {
     *why = e.what();
     return false;
@@ -532,6 +567,7 @@ bool PysnmpAgent::start_once(std::string* why) {
       ::waitpid(pid_, &status, 0);
       *why = "the agent exited with code " + std::to_string(exit_code_of(status)) + " before READY";
       pid_ = -1;
+      stop();
       return false;
     }
     seen.append(buf, static_cast<std::size_t>(n));

@@ -89,7 +89,9 @@ class SnmpdAgent {
   SnmpdOptions options_;
   std::string dir_;
   int port_ = 0;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;  // the watchdog shell the agent runs under
+  int lifeline_fd_ = -1;
+  pid_t owner_ = -1;  // a forked copy of the object (a death test) leaves the agent alone
 };
 
 // /usr/bin/python3 tests/support/agents/<script> --port N [args...]; ready once
@@ -113,8 +115,10 @@ class PysnmpAgent {
   std::vector<std::string> args_;
   std::string dir_;
   int port_ = 0;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;  // the watchdog shell the agent runs under
+  int lifeline_fd_ = -1;
   int stdout_fd_ = -1;
+  pid_t owner_ = -1;  // a forked copy of the object (a death test) leaves the agent alone
 };
 
 // The scripted SNMPv2c responder (agents/scripted_agent.py; its header tells the
