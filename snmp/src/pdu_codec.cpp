@@ -67,8 +67,7 @@ bool decode_varbind(ber::Reader& list, Vb& vb, bool& keep, ber::Error& why) {
       vb.set_octets(tag, std::vector<std::uint8_t>(c.begin(), c.end()));
       return true;
     case ber::kNull:
-      if (!c.empty()) return (why = ber::Error::bad_null), false;
-      vb.set_null();
+      vb.set_null();  // stray contents are ignored, as for the exceptions below
       return true;
     case ber::kObjectId: {
       std::vector<std::uint32_t> v;

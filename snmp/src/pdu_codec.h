@@ -26,7 +26,7 @@ void encode_pdu(ber::Writer& w, const Pdu& pdu, bool null_values);
 // contexts of out are kept. Decoding rules for values in answers:
 // - IpAddress whose length is not 4 or 16: that binding is left out;
 // - NsapAddress (0x45) and UInteger32 (0x47): the binding gets a NULL value;
-// - exceptions 0x80..0x82: the binding carries the exception (contents ignored);
+// - NULL and the exceptions 0x80..0x82: contents, if any, are ignored;
 // - INTEGER out of the signed 32-bit range, Counter32/Gauge32/TimeTicks above
 //   2^32-1, Counter64 above 2^64-1, a bad OID, BITS (0x03) or any other tag:
 //   the whole PDU is malformed.

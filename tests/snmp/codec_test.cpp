@@ -85,7 +85,6 @@ TEST(Codec, MalformedMessagesEndInAReason) {
       {"BITS value", with_value(hex("03 02 00 80")), Error::bad_value},
       {"unknown value tag", with_value(hex("48 01 00")), Error::bad_value},
       {"constructed value", with_value(hex("30 03 02 01 01")), Error::bad_value},
-      {"NULL with contents", with_value(hex("05 01 00")), Error::bad_null},
       {"INTEGER value of 5 octets", with_value(hex("02 05 00 80 00 00 00")), Error::bad_integer},
       {"negative 9-byte INTEGER", with_value(hex("02 09 80 00 00 00 00 00 00 00 00")), Error::bad_integer},
       {"Counter32 above 2^32-1", with_value(hex("41 05 01 00 00 00 00")), Error::bad_integer},
@@ -137,6 +136,7 @@ TEST(Codec, ValuesDecodeToTheirSyntaxAndText) {
       {"IpAddress", hex("40 04 0A 00 00 01"), 0x40, "10.0.0.1"},
       {"Opaque", hex("44 02 9F 78"), 0x44, "  9F 78                                              .x\n"},
       {"NULL", hex("05 00"), 0x05, ""},
+      {"NULL with stray contents", hex("05 01 00"), 0x05, ""},
       {"NsapAddress becomes NULL", hex("45 02 01 02"), 0x05, ""},
       {"UInteger32 becomes NULL", hex("47 01 05"), 0x05, ""},
       {"noSuchObject", hex("80 00"), 0x80, ""},
@@ -219,6 +219,10 @@ TEST(Codec, ReaderGettersMoveOnlyOnSuccess) {
   EXPECT_EQ(std::string(s.begin(), s.end()), "hi");
   EXPECT_TRUE(r.expect_end());
   EXPECT_FALSE(r.read_null());
+  const Bytes null_with_contents = hex("05 01 00");
+  snmp::ber::Reader rn(null_with_contents);
+  EXPECT_FALSE(rn.read_null());
+  EXPECT_EQ(rn.error(), Error::bad_null);
 
   std::int64_t big = 0;
   const Bytes b64 = hex("02 08 7F FF FF FF FF FF FF FF");
