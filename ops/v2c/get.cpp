@@ -1,6 +1,7 @@
 #include "community_frame.h"
 #include "frame.h"
 #include "ops/v2c/workers.h"
+#include "results.h"
 
 namespace ops {
 
@@ -14,15 +15,7 @@ void run_get(std::string address, std::string port, std::string community, std::
   if (status != snmp::SNMP_CLASS_SUCCESS) {
     run.out += error_line_with_code(kGetLeadIns.error, status);
   } else {
-    snmp::Vb vb;
-    for (int i = 0; i < run.pdu.get_vb_count(); ++i) {
-      if (!run.pdu.get_vb(vb, i)) break;
-      const std::uint32_t syntax = vb.get_syntax();
-      run.out += binding_number_line(i);
-      run.out += binding_line(vb);
-      run.out += syntax_line(syntax);
-      if (is_exception_syntax(syntax)) run.out += exception_line(syntax);
-    }
+    write_get_results(run.pdu, run.out);
   }
   end_run(std::move(run.out), append_output, finish_run);
 }

@@ -1,6 +1,7 @@
 #include "community_frame.h"
 #include "frame.h"
 #include "ops/v2c/workers.h"
+#include "results.h"
 
 namespace ops {
 
@@ -16,11 +17,7 @@ void run_get_bulk(std::string address, std::string port, std::string community, 
     run.out += error_line(kGetBulkLeadIns.error, status);
   } else {
     // Every binding the device returned, an end of the view included.
-    snmp::Vb vb;
-    for (int i = 0; i < run.pdu.get_vb_count(); ++i) {
-      if (!run.pdu.get_vb(vb, i)) break;
-      run.out += vb.get_syntax() == snmp::sNMP_SYNTAX::ENDOFMIBVIEW ? end_of_view_line(vb) : binding_line(vb);
-    }
+    write_get_bulk_results(run.pdu, run.out);
   }
   end_run(std::move(run.out), append_output, finish_run);
 }

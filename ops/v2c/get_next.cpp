@@ -1,6 +1,7 @@
 #include "community_frame.h"
 #include "frame.h"
 #include "ops/v2c/workers.h"
+#include "results.h"
 
 namespace ops {
 
@@ -17,9 +18,7 @@ void run_get_next(std::string address, std::string port, std::string community, 
   } else {
     // Only the first binding is shown; an answer without any shows the
     // request's own binding, with no value.
-    snmp::Vb vb;
-    if (!run.pdu.get_vb(vb, 0)) vb = run.request_vb;
-    run.out += binding_line(vb);
+    write_get_next_result(run.pdu, run.request_vb, run.out);
   }
   end_run(std::move(run.out), append_output, finish_run);
 }
