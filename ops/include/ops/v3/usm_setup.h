@@ -1,0 +1,46 @@
+// The per-run SNMPv3 security set-up: protocol names to numbers, the security
+// level, the v3MP with its USM, the key-extended AES modules and the user.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "snmp/octetstr.h"
+#include "snmp/v3.h"
+
+namespace ops {
+
+// The security values of one run.
+struct UsmParams {
+  std::int32_t auth_protocol = snmp::SNMP_AUTHPROTOCOL_NONE;
+  std::int32_t priv_protocol = snmp::SNMP_PRIVPROTOCOL_NONE;
+  std::int32_t security_level = 1;  // 1 noAuthNoPriv, 2 authNoPriv, 3 authPriv
+  snmp::OctetStr user_name;
+  snmp::OctetStr auth_password;
+  snmp::OctetStr priv_password;
+};
+
+// Names are matched whole and case-sensitively; a name the table does not hold
+// selects no protocol (1). The level: "None" as authentication gives 1 whatever
+// the privacy name; else "None" as privacy gives 2; else 3. The three texts are
+// taken up to their first zero byte.
+std::int32_t auth_protocol_number(std::string_view name);
+std::int32_t priv_protocol_number(std::string_view name);
+UsmParams derive_usm_params(std::string_view auth_protocol, const std::string& user_name,
+                            const std::string& auth_password, std::string_view priv_protocol,
+                            const std::string& priv_password);
+
+// Creates the run's v3MP (empty engine ID, boots 0), adds the AES modules with
+// the triple-DES key extension (22, 23, 24) to its USM's registry and registers
+// the user under its name, which is also its security name. When the v3MP
+// cannot be created, writes "Error initializing v3MP: <status>" and a line end
+// to standard output and answers nullptr; no USM is touched then.
+std::unique_ptr<snmp::v3MP> setup_usm(const UsmParams& params);
+
+// Destroys the v3MP with its USM, registry and users, which lets the next run
+// create its own.
+void release_usm(std::unique_ptr<snmp::v3MP> mp);
+
+}  // namespace ops

@@ -1,0 +1,78 @@
+#include "user_frame.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "lines.h"
+
+namespace ops {
+namespace {
+
+// The session goes before the v3MP, so that nothing of the run is left using
+// it once the next run may create its own.
+void release_run(UserRun& run) {
+  run.session.reset();
+  if (run.mp) release_usm(std::move(run.mp));
+}
+
+}  // namespace
+
+bool begin_user_run(UserRun& run, const V3Inputs& in) {
+  run.out.clear();
+  start_socket_layer();
+  // Only a walk may be given an empty OID text; it starts after 1.
+  const snmp::Oid oid(in.oid.empty() ? std::string_view("1") : std::string_view(in.oid));
+  snmp::UdpAddress address = make_address(in.address, run.out);
+
+  const std::optional<RequestNumbers> numbers = convert_numbers(in.port, in.timeout, run.out);
+  if (!numbers) {
+    end_run(std::move(run.out), in.append_output, in.finish_run);
+    return false;
+  }
+  run.numbers = *numbers;
+  run.usm = derive_usm_params(in.auth_protocol, in.user_name, in.auth_password, in.priv_protocol,
+                              in.priv_password);
+
+  run.session = open_session(run.out);
+  if (!run.session) {
+    end_run(std::move(run.out), in.append_output, in.finish_run);
+    return false;
+  }
+  run.mp = setup_usm(run.usm);
+  if (!run.mp) {
+    // The failure went to standard output; the window gets what was written
+    // so far, and no USM is used.
+    end_user_run(run, std::move(run.out), in);
+    return false;
+  }
+
+  run.request_vb.set_oid(oid);
+  run.pdu += run.request_vb;
+
+  address.set_port(static_cast<std::uint16_t>(run.numbers.port & 0xFFFF));
+  run.target = snmp::UTarget(address);
+  run.target.set_version(snmp::version3);
+  run.target.set_retry(kRetries);
+  run.target.set_timeout(run.numbers.timeout_hundredths);
+  run.target.set_security_model(snmp::SNMP_SECURITY_MODEL_USM);
+  run.target.set_security_name(run.usm.user_name);
+  // The context name, context engine ID and the target's engine ID stay
+  // empty: the engine discovers the device's engine ID in every run.
+  run.pdu.set_security_level(run.usm.security_level);
+  return true;
+}
+
+void end_user_run(UserRun& run, std::u16string text, const V3Inputs& in) {
+  release_socket_layer();
+  (void)in.append_output(std::move(text));
+  release_run(run);
+  in.finish_run(u"");
+}
+
+void close_user_run(UserRun& run, const V3Inputs& in) {
+  release_socket_layer();
+  release_run(run);
+  in.finish_run(u"");
+}
+
+}  // namespace ops
