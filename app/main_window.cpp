@@ -87,14 +87,13 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   run::set_main_window(link_);
   init_controls();
 
-  about_action_ = menuBar()->addAction(kAboutItem);
+  about_action_ = menu_bar_->addAction(kAboutItem);
   about_action_->setObjectName(QStringLiteral("aboutAction"));
   connect(about_action_, &QAction::triggered, this, &MainWindow::show_about);
 
   setMinimumSize(kMinimumWidth, kMinimumHeight);
   resize(std::max(kMinimumWidth, initial_client_size_.width()),
-         std::max(kMinimumHeight, menuBar()->sizeHint().height() + caption_->sizeHint().height() +
-                                      initial_client_size_.height()));
+         std::max(kMinimumHeight, menuWidget()->sizeHint().height() + initial_client_size_.height()));
   qApp->installEventFilter(this);
   controls_.value(run::kAddress)->setFocus();
 }
@@ -105,16 +104,19 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::build_controls() {
-  auto* central = new QWidget(this);
-  auto* layout = new QVBoxLayout(central);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  caption_ = new CaptionStrip(kProductTitle, QUrl(maker_url()), [this](const QUrl& url) { open_link(url); }, central);
-  client_ = new QWidget(central);
+  // Across the top, as a caption would be: the strip, then the menu bar.
+  auto* top = new QWidget(this);
+  auto* top_layout = new QVBoxLayout(top);
+  top_layout->setContentsMargins(0, 0, 0, 0);
+  top_layout->setSpacing(0);
+  caption_ = new CaptionStrip(kProductTitle, QUrl(maker_url()), [this](const QUrl& url) { open_link(url); }, top);
+  menu_bar_ = new QMenuBar(top);
+  top_layout->addWidget(caption_);
+  top_layout->addWidget(menu_bar_);
+  setMenuWidget(top);
+  client_ = new QWidget(this);
   client_->setObjectName(QStringLiteral("clientArea"));
-  layout->addWidget(caption_);
-  layout->addWidget(client_, 1);
-  setCentralWidget(central);
+  setCentralWidget(client_);
 
   const DialogUnits du(client_->font());
   initial_client_size_ = QSize(du.x(583), du.y(349));
@@ -137,6 +139,19 @@ void MainWindow::build_controls() {
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(align | Qt::AlignVCenter);
     place(l, number, x, y, w, h);
+    // A font wider than the template's would cut the text: a right-aligned
+    // label grows to the left, keeping its right edge beside its field (and
+    // only when the window's edge is reached, into the gap before the field).
+    const int needed = l->fontMetrics().horizontalAdvance(text) + 2;
+    if (needed > l->width()) {
+      const QRect r = l->geometry();
+      if (align & Qt::AlignRight) {
+        const int left = std::max(0, r.right() + 1 - needed);
+        l->setGeometry(left, r.y(), std::max(needed, r.right() + 1 - left), r.height());
+      } else {
+        l->setGeometry(r.x(), r.y(), needed, r.height());
+      }
+    }
     return l;
   };
   auto edit = [&](int number, int x, int y, int w, int h, bool password = false) {

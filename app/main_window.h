@@ -17,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenuBar;
 class QPushButton;
 
 namespace app {
@@ -38,6 +39,7 @@ class MainWindow : public QMainWindow {
   QWidget* control(int number) const;
   QListWidget* pane(int number) const;
   CaptionStrip* caption_strip() const { return caption_; }
+  QMenuBar* menu_bar() const { return menu_bar_; }
   QAction* about_action() const { return about_action_; }
   // The client size of the input area at start-up, from which the panes are laid out.
   QSize initial_client_size() const { return initial_client_size_; }
@@ -83,6 +85,7 @@ class MainWindow : public QMainWindow {
 
   CaptionStrip* caption_ = nullptr;
   QWidget* client_ = nullptr;
+  QMenuBar* menu_bar_ = nullptr;
   QAction* about_action_ = nullptr;
   QLineEdit* port_ = nullptr;
   QLineEdit* timeout_ = nullptr;

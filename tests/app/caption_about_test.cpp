@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -28,7 +29,8 @@ TEST_F(WindowTest, CaptionShowsTheTitleAndTheBlueUnderlinedLink) {
   EXPECT_EQ(strip->title(), "Brellix SNMP Browser v1.3");
   EXPECT_EQ(strip->link_text(), "( " + kMaker.toString() + " )");
   EXPECT_EQ(strip->y(), 0);
-  EXPECT_EQ(strip->width(), window_->centralWidget()->width());
+  EXPECT_EQ(strip->width(), window_->width());
+  EXPECT_LT(strip->mapTo(window_.get(), QPoint()).y(), window_->menu_bar()->mapTo(window_.get(), QPoint()).y());
   // Still painted after the window lost and regained the active state.
   QWidget other;
   other.show();

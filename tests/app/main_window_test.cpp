@@ -50,7 +50,7 @@ TEST_F(WindowTest, StartsWithTheDefaults) {
   EXPECT_FALSE(window_->windowIcon().isNull());
   EXPECT_EQ(window_->minimumSize(), QSize(650, 585));
   // One menu bar item, "About", a command and not a drop-down.
-  const QList<QAction*> bar = window_->menuBar()->actions();
+  const QList<QAction*> bar = window_->menu_bar()->actions();
   ASSERT_EQ(bar.size(), 1);
   EXPECT_EQ(bar[0]->text(), "About");
   EXPECT_EQ(bar[0]->menu(), nullptr);
@@ -58,7 +58,11 @@ TEST_F(WindowTest, StartsWithTheDefaults) {
 
 TEST_F(WindowTest, ShowsTheTextsOfItsLabelsButtonsAndLists) {
   QStringList labels;
-  for (QLabel* label : window_->findChildren<QLabel*>()) labels << label->text();
+  for (QLabel* label : window_->findChildren<QLabel*>()) {
+    labels << label->text();
+    // Whole, in whatever font the desktop gives.
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+  }
   for (const char* text : {"Device IP/Port", "SNMP Version", "Community String", "Context:", "Authetication Protocol",
                            "Authentication Username", "Authentication Password", "Privacy Protocol",
                            "Privacy Password", "Timeout", "sec", "Request Type", "OID"})

@@ -28,7 +28,9 @@ class WalkTest : public WindowTest {
 };
 
 TEST_F(WalkTest, WalkAgainstSnmpdFillsBothPanesAndReturnsToIdle) {
-  testsupport::SnmpdAgent agent;
+  testsupport::SnmpdOptions options;
+  options.limited_view = true;
+  testsupport::SnmpdAgent agent(options);
   set_target(agent.port(), "1.3.6.1.2.1.1");
   QTest::mouseClick(button(run::kStart), Qt::LeftButton);
   ASSERT_TRUE(wait_for([this] { return idle(); }, 60000));
