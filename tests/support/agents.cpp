@@ -587,7 +587,7 @@ ScriptedAgent::ScriptedAgent(const std::string& scenario, int objects)
 
 namespace {
 // NAME:AUTH:AUTHPASS:PRIV:PRIVPASS, as the pysnmp scripts take a user.
-std::string user_spec(const V3User& u) {
+std::string user_arg(const V3User& u) {
   return u.name + ":" + u.auth + ":" + u.auth_pass + ":" + u.priv + ":" + u.priv_pass;
 }
 
@@ -596,7 +596,7 @@ std::vector<std::string> v3_agent_args(const std::string& engine_id_hex) {
   std::vector<std::string> args;
   for (const auto& u : pysnmp_v3_users()) {
     args.push_back("--user");
-    args.push_back(user_spec(u));
+    args.push_back(user_arg(u));
   }
   if (!engine_id_hex.empty()) args.insert(args.end(), {"--engine-id", engine_id_hex});
   return args;
@@ -610,7 +610,7 @@ std::string agent_script(const std::string& name) { return source_dir() + "/test
 
 std::vector<std::string> pysnmp_get_argv(int port, const V3User& user, const std::vector<std::string>& oids) {
   std::vector<std::string> argv{"/usr/bin/python3", agent_script("pysnmp_get.py"), "--port", std::to_string(port),
-                                "--user", user_spec(user)};
+                                "--user", user_arg(user)};
   argv.insert(argv.end(), oids.begin(), oids.end());
   return argv;
 }
