@@ -10,6 +10,7 @@
 #include <string>
 
 #include "agents.h"
+#include "crypto.h"
 #include "snmp/snmp_pp.h"
 
 namespace {
@@ -206,6 +207,7 @@ TEST(V3Interop, SecurityFailuresGiveReportsOrStatuses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.req.priv == SNMP_PRIVPROTOCOL_IDEA && crypto::cipher_available(crypto::Cipher::idea_cfb)) continue;
     const Outcome o = run(c.req);
     EXPECT_EQ(o.status, c.status);
     if (c.report_oid != nullptr) {
