@@ -45,8 +45,9 @@ class Priv {
 
 // AES in CFB-128 whose key is lengthened with the triple-DES key extension.
 // aes_type: the plain AES variant it is built on (4, 20 or 21);
-// id: the number it is registered under (22, 23 or 24).
-// The engine completes this class (its key and cipher work lives in snmp/src).
+// id: the number it is registered under (22, 23 or 24). Only the pairs
+// (4, 22), (20, 23) and (21, 24) make a module; any other pair leaves it with
+// id -1, which the registry refuses.
 class PrivAESW3DESKeyExt : public Priv {
  public:
   PrivAESW3DESKeyExt(int aes_type, int id);
