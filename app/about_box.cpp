@@ -32,7 +32,7 @@ AboutBox::AboutBox(const QUrl& link, std::function<void(const QUrl&)> open_link,
   // the box grows with the widest line so that nothing is cut.
   const QStringList lines = {
       QStringLiteral("Brellix SNMP Browser 1.3 (February 2020)"),
-      QStringLiteral("Copyright (C) 2020 Brellix. All rights reserved."),
+      QStringLiteral("Copyright (c) The Brellix SNMP Browser authors. MIT License."),
       QStringLiteral("Built on its own SNMP engine, on Qt %1 and on OpenSSL 3.").arg(QString::fromLatin1(qVersion())),
       QStringLiteral("Qt is used under the GNU LGPL v3; its source is at https://download.qt.io"),
       QStringLiteral("OpenSSL: Copyright The OpenSSL Project Authors, Apache License 2.0"),

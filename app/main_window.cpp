@@ -39,6 +39,7 @@ namespace {
 constexpr int kMaxReadUnits = 79;
 constexpr int kMinimumWidth = 650;
 constexpr int kMinimumHeight = 585;
+constexpr int kFlushMs = 40;
 
 // The pane a right-click does not change: the selection stays as it was, so
 // the context menu copies what the operator selected.
@@ -82,6 +83,12 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(kProductTitle);
   setWindowIcon(app_icon());
+
+  // Lines reach the panes in batches, at most every kFlushMs: a view that
+  // re-laid out its 100 000 entries for every block would fall behind a walk.
+  flush_timer_.setSingleShot(true);
+  flush_timer_.setInterval(kFlushMs);
+  connect(&flush_timer_, &QTimer::timeout, this, &MainWindow::flush_panes);
 
   build_controls();
   run::set_main_window(link_);
@@ -306,30 +313,62 @@ void MainWindow::set_control_enabled(int number, bool on) {
 }
 
 void MainWindow::set_control_visible(int number, bool on) {
+  if (number == run::kSelectablePane || number == run::kRunningPane) flush_panes();
   if (QWidget* widget = control(number)) widget->setVisible(on);
+}
+
+MainWindow::PaneBuffer* MainWindow::buffer(int number) {
+  if (number == run::kSelectablePane) return &buffers_[0];
+  if (number == run::kRunningPane) return &buffers_[1];
+  return nullptr;
 }
 
 int MainWindow::pane_count(int number) const {
   QListWidget* p = pane(number);
-  return p ? p->count() : 0;
+  if (!p) return 0;
+  const PaneBuffer& b = buffers_[number == run::kSelectablePane ? 0 : 1];
+  return p->count() + static_cast<int>(b.pending.size());
 }
 
 bool MainWindow::add_pane_line(int number, const std::u16string& line) {
-  QListWidget* p = pane(number);
-  if (!p) return false;
-  p->addItem(QString::fromStdU16String(line));
+  PaneBuffer* b = buffer(number);
+  if (!b) return false;
+  b->pending.append(QString::fromStdU16String(line));
+  schedule_flush();
   return true;
 }
 
 void MainWindow::select_pane_line(int number, int index) {
-  QListWidget* p = pane(number);
-  if (!p || index < 0 || index >= p->count()) return;
-  p->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
-  p->scrollToItem(p->item(index));
+  PaneBuffer* b = buffer(number);
+  if (!b || index < 0 || index >= pane_count(number)) return;
+  b->select = index;
+  schedule_flush();
 }
 
 void MainWindow::scroll_pane_to_bottom(int number) {
+  flush_panes();
   if (QListWidget* p = pane(number)) p->scrollToBottom();
+}
+
+void MainWindow::schedule_flush() {
+  if (!flush_timer_.isActive()) flush_timer_.start();
+}
+
+void MainWindow::flush_panes() {
+  flush_timer_.stop();
+  for (int number : {run::kSelectablePane, run::kRunningPane}) {
+    QListWidget* p = pane(number);
+    PaneBuffer* b = buffer(number);
+    if (!b->pending.isEmpty()) {
+      p->addItems(b->pending);
+      b->pending.clear();
+    }
+    if (b->select >= 0) {
+      p->setCurrentRow(b->select, QItemSelectionModel::ClearAndSelect);
+      p->scrollToItem(p->item(b->select));
+      b->select = -1;
+    }
+  }
 }
 
 void MainWindow::apply_version() {
@@ -367,14 +406,23 @@ void MainWindow::guard_number(QLineEdit* field, UpDown* up_down, int highest) {
 }
 
 void MainWindow::clear_panes() {
+  flush_timer_.stop();
+  for (PaneBuffer& b : buffers_) {
+    b.pending.clear();
+    b.select = -1;
+  }
   selectable_pane_->clear();
   running_pane_->clear();
   repaint();
 }
 
-void MainWindow::select_all_lines() { selectable_pane_->selectAll(); }
+void MainWindow::select_all_lines() {
+  flush_panes();
+  selectable_pane_->selectAll();
+}
 
 void MainWindow::copy_selection() {
+  flush_panes();
   QList<int> rows;
   for (const QModelIndex& index : selectable_pane_->selectionModel()->selectedIndexes()) rows.append(index.row());
   std::sort(rows.begin(), rows.end());
@@ -387,6 +435,7 @@ void MainWindow::copy_selection() {
 }
 
 void MainWindow::open_line_editor() {
+  flush_panes();
   const int row = selectable_pane_->currentRow();
   QListWidgetItem* item = selectable_pane_->item(row);
   if (!item) return;

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QSize>
+#include <QStringList>
+#include <QTimer>
 
 #include "dialogs.h"
 
@@ -53,6 +55,8 @@ class MainWindow : public QMainWindow {
   bool add_pane_line(int pane, const std::u16string& line);
   void select_pane_line(int pane, int index);
   void scroll_pane_to_bottom(int pane);
+  // Lines added and selections made since the last flush, into the panes now.
+  void flush_panes();
   void apply_version();
   void disable_inputs();
   void enable_inputs();
@@ -77,6 +81,16 @@ class MainWindow : public QMainWindow {
   void guard_number(QLineEdit* field, UpDown* up_down, int highest);
   void relayout_panes();
   void open_link(const QUrl& url);
+  void schedule_flush();
+
+  // What a pane has been given but not yet shown (see flush_panes).
+  struct PaneBuffer {
+    QStringList pending;
+    int select = -1;
+  };
+  PaneBuffer* buffer(int pane);
+  PaneBuffer buffers_[2];  // selectable, running
+  QTimer flush_timer_;
 
   std::shared_ptr<Dialogs> dialogs_;
   WindowLink* link_ = nullptr;  // never deleted: workers may outlive the window

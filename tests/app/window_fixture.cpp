@@ -92,6 +92,7 @@ void WindowTest::fill_panes(const std::vector<std::u16string>& lines) {
     window_->add_pane_line(run::kSelectablePane, line);
     window_->add_pane_line(run::kRunningPane, line);
   }
+  window_->flush_panes();
 }
 
 bool WindowTest::idle() const {

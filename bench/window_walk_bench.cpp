@@ -1,0 +1,153 @@
+// A Walk of 100 000 bindings from the scripted agent through the real window
+// (offscreen) against the same walk through the recording window, which does
+// no drawing at all. Reports both throughputs in lines per second, their
+// ratio, the longest time the GUI thread was kept from its event loop while
+// the walk ran, and the memory the lines cost per 100 000 of them.
+//
+//   <build>/bench/window_walk_bench
+//
+// Both walks start with run control's start_run, so each includes its
+// 100-millisecond pause before the worker starts. The stall is measured from
+// the moment start_run returns (its pause is a stall by design, not counted).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "agents.h"
+#include "main_window.h"
+#include "recording_window.h"
+#include "run/controls.h"
+#include "run/run_control.h"
+
+namespace {
+
+constexpr int kObjects = 100000;
+
+testsupport::ScriptedAgent& agent() {
+  static auto* a = new testsupport::ScriptedAgent("normal", kObjects);
+  return *a;
+}
+
+// Resident memory of the process, in bytes.
+double resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+void BM_WalkRecordingWindow(benchmark::State& state) {
+  std::size_t lines = 0;
+  double seconds = 0;
+  double memory = 0;
+  for (auto _ : state) {
+    testsupport::RecordingWindow window;
+    const std::string port = std::to_string(agent().port());
+    window.set_v2c_form(u"Walk", std::u16string(port.begin(), port.end()));
+    window.set_text(run::kOid, u"");
+    window.set_text(run::kTimeout, u"5");
+    run::set_main_window(&window);
+    const double before = resident_bytes();
+    const auto start = std::chrono::steady_clock::now();
+    run::start_run();
+    if (!window.wait_idle(std::chrono::minutes(10))) state.SkipWithError("walk did not finish");
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    lines = window.pane(run::kSelectablePane).size();
+    memory = std::max(memory, resident_bytes() - before);
+    run::set_main_window(nullptr);
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["lines_per_s"] = static_cast<double>(lines) * static_cast<double>(state.iterations()) / seconds;
+  state.counters["MB_per_100k_lines"] = memory / 1e6 * 100000.0 / std::max<std::size_t>(lines, 1);
+}
+
+void BM_WalkRealWindow(benchmark::State& state) {
+  std::size_t lines = 0;
+  double seconds = 0;
+  double memory = 0;
+  qint64 longest_stall_ns = 0;
+  for (auto _ : state) {
+    auto* window = new app::MainWindow;
+    window->show();
+    QApplication::processEvents();
+    qobject_cast<QLineEdit*>(window->control(run::kAddress))->setText("127.0.0.1");
+    qobject_cast<QLineEdit*>(window->control(run::kPort))->setText(QString::number(agent().port()));
+    qobject_cast<QLineEdit*>(window->control(run::kCommunity))->setText("public");
+    qobject_cast<QLineEdit*>(window->control(run::kTimeout))->setText("5");
+    const double before = resident_bytes();
+
+    // A timer that fires as often as it can: the longest gap between two of
+    // its firings is the longest time the GUI thread could not get to it.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 stall = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      const qint64 now = clock.nsecsElapsed();
+      stall = std::max(stall, now - last);
+      last = now;
+    });
+    QEventLoop loop;
+    QTimer done;
+    done.setInterval(5);
+    QObject::connect(&done, &QTimer::timeout, [&] {
+      if (!run::run_active()) loop.quit();
+    });
+
+    const auto start = std::chrono::steady_clock::now();
+    qobject_cast<QPushButton*>(window->control(run::kStart))->click();  // returns after start_run
+    clock.start();
+    probe.start();
+    done.start();
+    loop.exec();
+    probe.stop();
+    done.stop();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    longest_stall_ns = std::max(longest_stall_ns, stall);
+    lines = static_cast<std::size_t>(window->pane(run::kSelectablePane)->count());
+    QApplication::processEvents();
+    memory = std::max(memory, resident_bytes() - before);
+    window->close();
+    delete window;
+    QApplication::processEvents();
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["lines_per_s"] = static_cast<double>(lines) * static_cast<double>(state.iterations()) / seconds;
+  state.counters["longest_stall_ms"] = static_cast<double>(longest_stall_ns) / 1e6;
+  state.counters["MB_per_100k_lines"] = memory / 1e6 * 100000.0 / std::max<std::size_t>(lines, 1);
+}
+
+BENCHMARK(BM_WalkRecordingWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_WalkRealWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  agent();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  delete &agent();
+  std::fflush(stdout);
+  std::_Exit(0);
+}
