@@ -1,6 +1,10 @@
 // The main window's controls: defaults, texts, tab order, version switching,
 // the numeric guards, refused settings, Escape and resizing.
+#include <atomic>
+#include <thread>
+
 #include <QAction>
+#include <QThread>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -201,6 +205,26 @@ TEST_F(WindowTest, ReadTextCutsAt79Units) {
   EXPECT_EQ(window_->read_text(run::kOid).size(), 79u);
   list(run::kRequestType)->setCurrentIndex(-1);
   EXPECT_EQ(window_->read_text(run::kRequestType), u"");
+}
+
+TEST_F(WindowTest, WorkerOperationsRunOnTheGuiThreadUntilTheWindowCloses) {
+  run::WindowOps* ops = run::main_window();
+  ASSERT_NE(ops, nullptr);
+  auto from_worker = [ops] {
+    std::atomic<int> ran_on_gui{-1};
+    std::atomic<bool> answer{false}, done{false};
+    std::thread worker([&] {
+      answer = ops->on_window_thread([&] { ran_on_gui = QThread::currentThread() == qApp->thread(); });
+      done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 30000));
+    worker.join();
+    return std::pair<bool, int>(answer.load(), ran_on_gui.load());
+  };
+  EXPECT_EQ(from_worker(), std::make_pair(true, 1));
+  window_->close();
+  EXPECT_EQ(from_worker(), std::make_pair(false, -1));
+  EXPECT_EQ(ops->pane_count(run::kSelectablePane), 0);
 }
 
 TEST_F(WindowTest, EscapeClosesTheWindow) {
