@@ -26,9 +26,9 @@ struct UsmParams {
 // selects no protocol (1). The level: "None" as authentication gives 1 whatever
 // the privacy name; else "None" as privacy gives 2; else 3. The three texts are
 // taken up to their first zero byte.
-std::int32_t auth_protocol_number(std::string_view name);
-std::int32_t priv_protocol_number(std::string_view name);
-UsmParams derive_usm_params(std::string_view auth_protocol, const std::string& user_name,
+[[nodiscard]] std::int32_t auth_protocol_number(std::string_view name);
+[[nodiscard]] std::int32_t priv_protocol_number(std::string_view name);
+[[nodiscard]] UsmParams derive_usm_params(std::string_view auth_protocol, const std::string& user_name,
                             const std::string& auth_password, std::string_view priv_protocol,
                             const std::string& priv_password);
 
@@ -37,7 +37,7 @@ UsmParams derive_usm_params(std::string_view auth_protocol, const std::string& u
 // the user under its name, which is also its security name. When the v3MP
 // cannot be created, writes "Error initializing v3MP: <status>" and a line end
 // to standard output and answers nullptr; no USM is touched then.
-std::unique_ptr<snmp::v3MP> setup_usm(const UsmParams& params);
+[[nodiscard]] std::unique_ptr<snmp::v3MP> setup_usm(const UsmParams& params);
 
 // Destroys the v3MP with its USM, registry and users, which lets the next run
 // create its own.
