@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -21,34 +22,33 @@ constexpr int kRefused = 2;
 constexpr int kUsage = 64;
 constexpr int kInterrupted = 130;
 
-// Written by the Ctrl+C handler and by the end of the run, read by the main thread.
+// Written by the Ctrl+C watcher and by the end of the run, read by the main thread.
 int g_wake_fd = -1;
-volatile sig_atomic_t g_interrupted = 0;
 
 constexpr char kWakeStop = 's';
 constexpr char kWakeFinished = 'f';
 
 void wake(char reason) {
-  const int saved = errno;
   ssize_t written;
   do {
     written = ::write(g_wake_fd, &reason, 1);
   } while (written < 0 && errno == EINTR);
-  errno = saved;
 }
 
-// The first Ctrl+C is the Stop button; the second ends the program at once.
-void on_interrupt(int) {
-  if (g_interrupted) ::_exit(kInterrupted);
-  g_interrupted = 1;
-  wake(kWakeStop);
-}
-
-void set_interrupt_blocked(bool blocked) {
+// SIGINT is blocked in every thread and taken here with sigwait, so no signal
+// handler runs anywhere: the first Ctrl+C is the Stop button, the second ends
+// the program at once.
+void watch_interrupts() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
-  pthread_sigmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+  int signal_number = 0;
+  while (sigwait(&set, &signal_number) != 0) {
+  }
+  wake(kWakeStop);
+  while (sigwait(&set, &signal_number) != 0) {
+  }
+  ::_exit(kInterrupted);
 }
 
 // Leaves without running destructors: the detached worker may still be
@@ -85,22 +85,19 @@ int main(int argc, char** argv) {
   }
   g_wake_fd = wake_pipe[1];
 
-  struct sigaction action {};
-  action.sa_handler = on_interrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &action, nullptr);
-
-  // Only the main thread takes Ctrl+C: the worker started inside start_run
-  // inherits the blocked mask, so its socket waits are never interrupted.
-  set_interrupt_blocked(true);
+  // Blocked before any other thread exists, so that every thread, the workers
+  // included, inherits the mask and only the watcher takes Ctrl+C.
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+  std::thread(watch_interrupts).detach();
 
   cli::ConsoleWindow window(command.settings, stdout, stderr, [] { wake(kWakeFinished); });
   run::set_main_window(&window);
   run::start_run();
   if (window.warnings() > 0) leave(kRefused);
 
-  set_interrupt_blocked(false);
   for (;;) {
     char reason = 0;
     const ssize_t got = ::read(wake_pipe[0], &reason, 1);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,7 +55,10 @@ class CliAgainstSnmpd : public ::testing::Test {
 
   // The same run through run control, with the recording window holding the fields.
   static std::vector<std::string> run_control_lines(const std::vector<std::pair<int, std::string>>& fields) {
-    testsupport::RecordingWindow window;
+    // The worker may still be inside the window's last operation when the run
+    // shows idle, so each window lives until the end of the test program.
+    static std::vector<std::unique_ptr<testsupport::RecordingWindow>> windows;
+    testsupport::RecordingWindow& window = *windows.emplace_back(std::make_unique<testsupport::RecordingWindow>());
     const std::pair<int, std::string> defaults[] = {
         {run::kAddress, "127.0.0.1"}, {run::kPort, "161"},           {run::kVersion, "v2c"},
         {run::kTimeout, "1"},         {run::kRequestType, "Walk"},   {run::kAuthProtocol, "MD5"},
