@@ -333,6 +333,18 @@ int MainWindow::pane_count(int number) const {
 bool MainWindow::add_pane_line(int number, const std::u16string& line) {
   PaneBuffer* b = buffer(number);
   if (!b) return false;
+  // Both panes hold the same lines in the same order: the running pane shares
+  // the selectable pane's copy of the text when it is still pending there.
+  if (number == run::kRunningPane) {
+    const qsizetype other = pane_count(run::kRunningPane) - selectable_pane_->count();
+    const QStringList& selectable = buffers_[0].pending;
+    if (other >= 0 && other < selectable.size() &&
+        QStringView(selectable[other]) == QStringView(line.data(), static_cast<qsizetype>(line.size()))) {
+      b->pending.append(selectable[other]);
+      schedule_flush();
+      return true;
+    }
+  }
   b->pending.append(QString::fromStdU16String(line));
   schedule_flush();
   return true;

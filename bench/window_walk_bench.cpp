@@ -2,7 +2,8 @@
 // (offscreen) against the same walk through the recording window, which does
 // no drawing at all. Reports both throughputs in lines per second, their
 // ratio, the longest time the GUI thread was kept from its event loop while
-// the walk ran, and the memory the lines cost per 100 000 of them.
+// the walk ran, and the heap the lines cost per 100 000 of them (the lines
+// kept for Save included).
 //
 //   <build>/bench/window_walk_bench
 //
@@ -24,10 +25,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "agents.h"
 #include "main_window.h"
@@ -44,13 +44,8 @@ testsupport::ScriptedAgent& agent() {
   return *a;
 }
 
-// Resident memory of the process, in bytes.
-double resident_bytes() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
+// Heap bytes in use (glibc's count of allocated chunks).
+double resident_bytes() { return static_cast<double>(mallinfo2().uordblks); }
 
 void BM_WalkRecordingWindow(benchmark::State& state) {
   std::size_t lines = 0;

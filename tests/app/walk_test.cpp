@@ -45,6 +45,10 @@ TEST_F(WalkTest, WalkAgainstSnmpdFillsBothPanesAndReturnsToIdle) {
     descr = descr || line(run::kSelectablePane, i).contains(testsupport::SnmpdAgent::kSysDescr);
   }
   EXPECT_TRUE(descr);
+  // The two panes share each line's text rather than holding two copies.
+  auto* selectable = qobject_cast<QListWidget*>(control(run::kSelectablePane));
+  auto* running = qobject_cast<QListWidget*>(control(run::kRunningPane));
+  EXPECT_EQ(selectable->item(lines - 1)->text().constData(), running->item(lines - 1)->text().constData());
   EXPECT_FALSE(control(run::kRunningPane)->isVisible());
   for (int number : {run::kAddress, run::kPort, run::kCommunity, run::kOid, run::kSaveToFile, run::kClear})
     EXPECT_TRUE(control(number)->isEnabled()) << number;
