@@ -246,11 +246,12 @@ TEST_F(RunControl, StopLeftOverFromEarlierRunIsReportedByTheNextRunsFirstCall) {
   EXPECT_EQ(seen().answers, (std::vector<bool>{true, false}));
 }
 
-// A worker that hands over blocks until it is told to stop (at most 10 000).
+// A worker that hands over three lines, then empty blocks until it is told to
+// stop (the bound only keeps a broken test from spinning for ever).
 void until_stopped(std::string, std::string, std::string, std::string, std::string, ops::AppendOutput append_output,
                    ops::FinishRun finish_run, std::u16string) {
-  for (int i = 0; i < 10000; ++i) {
-    if (append_output(u"line " + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u"\n")) break;
+  for (long i = 0; i < 100'000'000L; ++i) {
+    if (append_output(i < 3 ? u"line\n" : u"")) break;
   }
   finish_run(u"");
 }
@@ -265,7 +266,7 @@ TEST_F(RunControl, StopGreysBothButtonsAndTheWorkerEndsTheRun) {
   EXPECT_FALSE(window_.enabled(run::kStart));
   EXPECT_FALSE(window_.visible(run::kStart));
   ASSERT_TRUE(window_.wait_idle());
-  EXPECT_LT(run::all_lines().size(), 10000u);
+  EXPECT_EQ(run::all_lines().size(), 3u);
   EXPECT_FALSE(run::stop_requested());
   expect_idle();
 }
@@ -329,10 +330,10 @@ TEST_F(RunControl, WindowClosedDuringRunStillEndsIt) {
   table.get = &until_stopped;
   run::set_worker_table_for_testing(table);
   run::start_run();
-  ASSERT_TRUE(window_.wait_until([&] { return !window_.pane(run::kRunningPane).empty(); }, 60s));
+  ASSERT_TRUE(window_.wait_until([&] { return window_.pane(run::kRunningPane).size() >= 3; }, 60s));
   window_.set_gone(true);
   ASSERT_TRUE(window_.wait_idle());
-  EXPECT_LT(run::all_lines().size(), 10000u);
+  EXPECT_EQ(run::all_lines().size(), 3u);
 }
 
 }  // namespace

@@ -219,13 +219,13 @@ void RecordingWindow::enable_inputs() {
 }
 
 bool RecordingWindow::on_window_thread(const std::function<void()>& f) {
-  {
-    Lock lock(mutex_);
-    if (gone_) return false;
-    ++hops_;
-    if (hop_hook_) hop_hook_();
-    f();
-  }
+  Lock lock(mutex_);
+  if (gone_) return false;
+  ++hops_;
+  if (hop_hook_) hop_hook_();
+  f();
+  // Still under the lock: the last hop of a run (finish_run's) may let a
+  // waiting test go on and destroy this window as soon as the lock is free.
   changed_.notify_all();
   return true;
 }
