@@ -109,6 +109,13 @@ TEST_F(PanesTest, DoubleClickShowsTheLineInTheEditorUntilTheSelectionChanges) {
   QTest::mouseClick(pane_->viewport(), Qt::LeftButton, {}, pane_->visualItemRect(pane_->item(7)).center());
   EXPECT_FALSE(editor->isVisible());
   EXPECT_EQ(pane_->item(8)->text(), wide);
+
+  // Resizing the window hides it too.
+  QTest::mouseDClick(pane_->viewport(), Qt::LeftButton, {}, pane_->visualItemRect(pane_->item(7)).center());
+  ASSERT_TRUE(editor->isVisible());
+  EXPECT_EQ(editor->text(), "line 7");
+  window_->resize(window_->width() + 10, window_->height());
+  EXPECT_FALSE(editor->isVisible());
 }
 
 TEST_F(PanesTest, EnterInAFieldDoesNotClearButAClickOnClearDoes) {
