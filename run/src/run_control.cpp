@@ -151,7 +151,7 @@ void worker_thread(std::unique_ptr<WorkerPackage> p) {
   p.reset();
 }
 
-std::unique_ptr<WorkerPackage> make_package(RequestSettings& s) {
+std::unique_ptr<WorkerPackage> make_package(const RequestSettings& s) {
   const WorkerTable& table = *g_table.load();
   auto p = std::make_unique<WorkerPackage>();
   const bool v2c = is_v2c(s);
@@ -222,7 +222,7 @@ void start_run() {
   w.set_visible(kRunningPane, true);
   w.set_visible(kLineEditor, false);
 
-  RequestSettings settings = read_request_settings(w);
+  const RequestSettings settings = read_request_settings(w);
   const bool accepted = is_v2c(settings) ? validate_v2c(settings, w) : validate_v3(settings, w);
   if (!accepted) {
     w.enable_inputs();
