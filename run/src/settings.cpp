@@ -68,40 +68,33 @@ bool check_oid_group(const RequestSettings& s, WindowOps& window) {
   return true;
 }
 
+// The address group: only its first failure is shown. SNMPv3 sends no
+// community, so only SNMPv2c checks it. True when it passed.
+bool check_address_group(const RequestSettings& s, bool check_community, WindowOps& window) {
+  const char16_t* failure = nullptr;
+  if (!is_ipv4_address(s.address))
+    failure = u"IP address is not valid!";
+  else if (s.port.empty())
+    failure = u"Missed Port value!";
+  else if (check_community && s.community_sent.empty())
+    failure = u"Missed community string value!";
+  else if (s.timeout.empty())
+    failure = u"Missed time out value!";
+  if (failure) window.warn(failure);
+  return failure == nullptr;
+}
+
 }  // namespace
 
 bool validate_v2c(const RequestSettings& s, WindowOps& window) {
-  bool ok = true;
-  // Address group: only its first failure is shown.
-  if (!is_ipv4_address(s.address)) {
-    window.warn(u"IP address is not valid!");
-    ok = false;
-  } else if (s.port.empty()) {
-    window.warn(u"Missed Port value!");
-    ok = false;
-  } else if (s.community_sent.empty()) {
-    window.warn(u"Missed community string value!");
-    ok = false;
-  } else if (s.timeout.empty()) {
-    window.warn(u"Missed time out value!");
-    ok = false;
-  }
-  if (!check_oid_group(s, window)) ok = false;
-  return ok;
+  // Every group runs, even after an earlier one failed.
+  const bool address_ok = check_address_group(s, true, window);
+  const bool oid_ok = check_oid_group(s, window);
+  return address_ok && oid_ok;
 }
 
 bool validate_v3(const RequestSettings& s, WindowOps& window) {
-  bool ok = true;
-  if (!is_ipv4_address(s.address)) {
-    window.warn(u"IP address is not valid!");
-    ok = false;
-  } else if (s.port.empty()) {
-    window.warn(u"Missed Port value!");
-    ok = false;
-  } else if (s.timeout.empty()) {
-    window.warn(u"Missed time out value!");
-    ok = false;
-  }
+  bool ok = check_address_group(s, false, window);
   if (!check_oid_group(s, window)) ok = false;
   // Security group: first failure only.
   if (s.auth_protocol.empty()) {

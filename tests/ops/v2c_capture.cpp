@@ -34,17 +34,23 @@ std::string Captured::text() const {
 
 std::vector<std::string> Captured::texts() const { return testsupport::narrow(blocks); }
 
-Captured run_v2c(ops::V2cWorker worker, const std::string& address, const std::string& port,
-                 const std::string& oid, const std::string& timeout, int stop_on_call,
-                 const std::string& community, const std::u16string& masked) {
+Captured capture_run(int stop_on_call, const std::function<void(ops::AppendOutput, ops::FinishRun)>& run) {
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_captured = Captured{};
     g_stop_on_call = stop_on_call;
   }
-  worker(address, port, community, timeout, oid, &capture_append, &capture_finish, masked);
+  run(&capture_append, &capture_finish);
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_captured;
+}
+
+Captured run_v2c(ops::V2cWorker worker, const std::string& address, const std::string& port,
+                 const std::string& oid, const std::string& timeout, int stop_on_call,
+                 const std::string& community, const std::u16string& masked) {
+  return capture_run(stop_on_call, [&](ops::AppendOutput append, ops::FinishRun finish) {
+    worker(address, port, community, timeout, oid, append, finish, masked);
+  });
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

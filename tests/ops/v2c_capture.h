@@ -2,6 +2,7 @@
 // block exactly as written (no splitting, no trimming).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct Captured {
   // The blocks as UTF-8.
   std::vector<std::string> texts() const;
 };
+
+// Runs `run` with the capturing callbacks and returns what they kept. The n-th
+// append_output call (1-based) answers "stop requested"; 0: never.
+Captured capture_run(int stop_on_call, const std::function<void(ops::AppendOutput, ops::FinishRun)>& run);
 
 // The n-th append_output call (1-based) answers "stop requested"; 0: never.
 Captured run_v2c(ops::V2cWorker worker, const std::string& address, const std::string& port,
