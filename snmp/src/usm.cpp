@@ -1,6 +1,7 @@
 #include "usm.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "keys.h"
 #include "snmp/status.h"
@@ -25,6 +26,17 @@ Bytes bytes_of(const OctetStr& s) { return Bytes(s.data(), s.data() + s.len()); 
 
 }  // namespace
 
+bool BytesLess::operator()(const Bytes& a, const Bytes& b) const noexcept {
+  if (a.size() != b.size()) return a.size() < b.size();
+  return !a.empty() && std::memcmp(a.data(), b.data(), a.size()) < 0;
+}
+
+bool BytesLess::operator()(const std::pair<Bytes, Bytes>& a, const std::pair<Bytes, Bytes>& b) const noexcept {
+  if ((*this)(a.first, b.first)) return true;
+  if ((*this)(b.first, a.first)) return false;
+  return (*this)(a.second, b.second);
+}
+
 // ---------------------------------------------------------------- Registry
 
 Registry::Registry() {
@@ -43,6 +55,11 @@ int Registry::add_priv(std::unique_ptr<Priv> priv) {
   const int id = priv->get_id();
   privs_[id] = std::move(priv);
   return SNMPv3_USM_OK;
+}
+
+bool Registry::has_priv(int id) const {
+  std::lock_guard lock(mu_);
+  return privs_.count(id) != 0;
 }
 
 const PrivAlgorithm* Registry::priv(int id) const {

@@ -29,10 +29,19 @@ inline constexpr std::size_t kMaxUserName = 32;
 inline constexpr std::uint32_t kTimeWindow = 150;
 inline constexpr std::uint32_t kMaxBoots = 2147483647;
 
+// Orders byte strings (and pairs of them) for the tables below: shorter
+// first, then by contents. std::less on vectors of bytes would do, but GCC 12
+// at -O3 reports a false -Wstringop-overread inside its memcmp.
+struct BytesLess {
+  bool operator()(const Bytes& a, const Bytes& b) const noexcept;
+  bool operator()(const std::pair<Bytes, Bytes>& a, const std::pair<Bytes, Bytes>& b) const noexcept;
+};
+
 class Registry : public AuthPriv {
  public:
   Registry();
   int add_priv(std::unique_ptr<Priv> priv) override;
+  bool has_priv(int id) const override;
   // The registered module's algorithm for a number, or nullptr (also for a
   // registered module whose algorithm the engine does not know).
   const PrivAlgorithm* priv(int id) const;
@@ -105,9 +114,9 @@ class Usm : public USM {
   OctetStr own_engine_id_;
   Registry registry_;
   std::mutex mu_;
-  std::map<Bytes, User> users_;  // by user name
-  std::map<std::pair<Bytes, Bytes>, std::shared_ptr<const UserKeys>> keys_;  // (engine ID, user name)
-  std::map<Bytes, TimeEntry> times_;
+  std::map<Bytes, User, BytesLess> users_;  // by user name
+  std::map<std::pair<Bytes, Bytes>, std::shared_ptr<const UserKeys>, BytesLess> keys_;  // (engine ID, user name)
+  std::map<Bytes, TimeEntry, BytesLess> times_;
   bool discovery_ = true;
 };
 
