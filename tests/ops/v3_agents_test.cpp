@@ -1,8 +1,6 @@
 // The four SNMPv3 workers against net-snmp's agent and, for triple-DES, the
 // pysnmp agent; net-snmp's own tools say what the agent holds.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/provider.h>
 
 #include <memory>
 #include <string>
@@ -10,6 +8,8 @@
 
 #include "agents.h"
 #include "ops/v3/workers.h"
+#include "snmp/status.h"
+#include "snmp/v3.h"
 #include "v3_capture.h"
 
 namespace {
@@ -113,16 +113,12 @@ TEST_F(V3Agents, EveryProtocolPairCompletesAGet) {
   }
 }
 
-// Whether this machine's OpenSSL offers IDEA (in its legacy provider).
-bool idea_available() {
-  OSSL_LIB_CTX* ctx = OSSL_LIB_CTX_new();
-  OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(ctx, "legacy");
-  EVP_CIPHER* idea = EVP_CIPHER_fetch(ctx, "IDEA-CFB", nullptr);
-  const bool available = idea != nullptr;
-  EVP_CIPHER_free(idea);
-  if (legacy) OSSL_PROVIDER_unload(legacy);
-  OSSL_LIB_CTX_free(ctx);
-  return available;
+// Whether the engine registers IDEA here (only where its crypto library has it).
+bool idea_registered() {
+  int status = 0;
+  snmp::v3MP mp(snmp::OctetStr(), 0, status);
+  EXPECT_EQ(status, snmp::SNMPv3_MP_OK);
+  return mp.get_usm()->get_auth_priv()->has_priv(snmp::SNMP_PRIVPROTOCOL_IDEA);
 }
 
 TEST_F(V3Agents, RefusedSecurityShowsTheEnginesErrorOrTheReportBinding) {
@@ -133,7 +129,7 @@ TEST_F(V3Agents, RefusedSecurityShowsTheEnginesErrorOrTheReportBinding) {
   // IDEA: nobody here speaks it; without it in OpenSSL the user's keys cannot
   // be made, with it the agent cannot decrypt.
   run = run_v3(&ops::run_get_v3, snmpd_port(), kSysDescrOid, snmpd_security("sha_des", "SHA1", "IDEA"));
-  if (!idea_available()) {
+  if (!idea_registered()) {
     EXPECT_EQ(lines_of(run.text()).back(), "SNMP++ Get Error, SNMPv3: USM: Unknown SecurityName (1404)");
   } else {
     EXPECT_EQ(run.text().find("Value = " + std::string(testsupport::SnmpdAgent::kSysDescr)), std::string::npos)

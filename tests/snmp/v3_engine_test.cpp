@@ -64,9 +64,13 @@ TEST(AuthPrivRegistry, DefaultsAndAddedModules) {
   for (int id : {2, 3, 4, 20, 21}) EXPECT_NE(reg->priv(id), nullptr) << id;
   for (int id : {22, 23, 24, 5, 99}) EXPECT_EQ(reg->priv(id), nullptr) << id;
   EXPECT_EQ(reg->priv(9) != nullptr, crypto::cipher_available(crypto::Cipher::idea_cfb));
+  for (int id : {2, 3, 4, 20, 21}) EXPECT_TRUE(reg->has_priv(id)) << id;
+  EXPECT_EQ(reg->has_priv(9), reg->priv(9) != nullptr);
+  EXPECT_FALSE(reg->has_priv(23));
 
   EXPECT_EQ(reg->add_priv(std::make_unique<PrivAESW3DESKeyExt>(20, 23)), SNMPv3_USM_OK);
   EXPECT_EQ(reg->priv(23)->id, 23);
+  EXPECT_TRUE(reg->has_priv(23));
   EXPECT_EQ(reg->add_priv(std::make_unique<PrivAESW3DESKeyExt>(4, 24)), -1);
   EXPECT_EQ(reg->add_priv(nullptr), -1);
   EXPECT_EQ(reg->priv(24), nullptr);

@@ -69,6 +69,9 @@ class AuthPriv {
   // Registers the module under its id, replacing any module with that id.
   // SNMPv3_USM_OK (1400) on success, -1 for a module without a valid id.
   virtual int add_priv(std::unique_ptr<Priv> priv) = 0;
+  // Whether a privacy module is registered under this number. IDEA (9) is
+  // registered only where the crypto library offers it.
+  virtual bool has_priv(int id) const = 0;
 };
 
 class USM {
