@@ -94,21 +94,33 @@ TEST(V2cScripted, ValuesOfEveryTypePrintAsTheEngineGivesThem) {
 }
 
 TEST(V2cScripted, WalkEndsAtEndOfViewWithItsTotals) {
-  // 8 typed and 45 string objects: five full answers, then 3 and the end.
-  testsupport::ScriptedAgent agent("normal", 45);
-  const auto c = run_v2c(&ops::run_walk, "127.0.0.1", std::to_string(agent.port()), "1.3.6.1.4.1.99999");
-  ASSERT_EQ(c.blocks.size(), 7u);
-  for (int b = 1; b <= 5; ++b) EXPECT_EQ(binding_oids(c.texts()[b]).size(), 10u) << b;
-  EXPECT_EQ(c.texts()[6], str_line(43) + "\n" + str_line(44) + "\n" + str_line(45) +
-                              "\nEnd of MIB Reached\nTotal # of Requests = 6\nTotal # of Objects  = 54\n");
-}
-
-TEST(V2cScripted, WalkEndsAtEndOfViewInTheMiddleOfAnAnswer) {
-  testsupport::ScriptedAgent agent("end_of_view_middle");
-  const auto c = run_v2c(&ops::run_walk, "127.0.0.1", std::to_string(agent.port()), str_oid(0));
-  ASSERT_EQ(c.blocks.size(), 2u);
-  EXPECT_EQ(c.texts()[1], str_line(1) + "\n" + str_line(2) + "\n" + str_line(3) +
-                              "\nEnd of MIB Reached\nTotal # of Requests = 1\nTotal # of Objects  = 4\n");
+  const std::string end = "End of MIB Reached\nTotal # of Requests = ";
+  struct Case {
+    const char* name;
+    const char* scenario;
+    int objects;
+    std::string oid;
+    std::size_t blocks;  // the header's included
+    std::string last_block;
+  };
+  const Case cases[] = {
+      // 8 typed and 45 string objects: five full answers, then 3 and the end.
+      {"end in the sixth answer", "normal", 45, "1.3.6.1.4.1.99999", 7,
+       str_line(43) + "\n" + str_line(44) + "\n" + str_line(45) + "\n" + end + "6\nTotal # of Objects  = 54\n"},
+      // The bindings after the end are neither written nor counted.
+      {"end in the middle of an answer", "end_of_view_middle", 20, str_oid(0), 2,
+       str_line(1) + "\n" + str_line(2) + "\n" + str_line(3) + "\n" + end + "1\nTotal # of Objects  = 4\n"},
+      {"start after the last object", "normal", 20, str_oid(20), 2, end + "1\nTotal # of Objects  = 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScriptedAgent agent(c.scenario, c.objects);
+    const auto captured = run_v2c(&ops::run_walk, "127.0.0.1", std::to_string(agent.port()), c.oid);
+    ASSERT_EQ(captured.blocks.size(), c.blocks);
+    for (std::size_t b = 1; b + 1 < c.blocks; ++b) EXPECT_EQ(binding_oids(captured.texts()[b]).size(), 10u) << b;
+    EXPECT_EQ(captured.texts().back(), c.last_block);
+    EXPECT_EQ(captured.finish_calls, 1);
+  }
 }
 
 TEST(V2cScripted, WalkRepeatsAnAnswerWithoutBindingsUntilStopped) {
