@@ -98,9 +98,23 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   about_action_->setObjectName(QStringLiteral("aboutAction"));
   connect(about_action_, &QAction::triggered, this, &MainWindow::show_about);
 
-  setMinimumSize(kMinimumWidth, kMinimumHeight);
-  resize(std::max(kMinimumWidth, initial_client_size_.width()),
-         std::max(kMinimumHeight, menuWidget()->sizeHint().height() + initial_client_size_.height()));
+  // No maximize box: the window is sized by hand only.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  // At least 650 x 585, and never so small that a control is cut off: a font
+  // larger than the template's makes the controls need more.
+  const int top = menuWidget()->sizeHint().height();
+  const DialogUnits du(client_->font());
+  QRect controls;
+  for (QWidget* widget : client_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (widget != selectable_pane_ && widget != running_pane_ && widget != line_editor_)
+      controls |= widget->geometry();
+  }
+  setMinimumSize(std::max(kMinimumWidth, controls.right() + 1 + du.x(7)),
+                 std::max(kMinimumHeight, top + controls.bottom() + 1 + du.y(7)));
+  resize(std::max(minimumWidth(), initial_client_size_.width()),
+         std::max(minimumHeight(), top + initial_client_size_.height()));
+  start_width_ = width();
   qApp->installEventFilter(this);
   controls_.value(run::kAddress)->setFocus();
 }
@@ -231,6 +245,7 @@ void MainWindow::build_controls() {
   }
   place(selectable_pane_, run::kSelectablePane, 301, 37, 266, 269);
   place(running_pane_, run::kRunningPane, 301, 37, 266, 269);
+  initial_pane_rect_ = running_pane_->geometry();
   start_ = button(QStringLiteral("Start"), run::kStart, 300, 21, 50, 14);
   stop_ = button(QStringLiteral("Stop"), run::kStop, 301, 21, 50, 14);
   // As the template leaves them: the running pane and Stop are shown only while a request runs.
@@ -481,14 +496,12 @@ void MainWindow::show_about() {
 void MainWindow::open_link(const QUrl& url) { dialogs_->open_url(url); }
 
 void MainWindow::relayout_panes() {
-  const double w = initial_client_size_.width();
-  const double h = initial_client_size_.height();
-  const int x = static_cast<int>(w * (301.0 / 583.0));
-  const int y = static_cast<int>(h * (37.0 / 349.0));
-  const int width = std::max(0, frameGeometry().width() - static_cast<int>(w * (302.0 / 583.0)) - 38);
-  const int height = static_cast<int>(h * (269.0 / 349.0));
-  selectable_pane_->setGeometry(x, y, width, height);
-  running_pane_->setGeometry(x, y, width, height);
+  // Only the width follows the window, by as much as the window grew or
+  // shrank since start-up; place and height stay those of start-up.
+  QRect rect = initial_pane_rect_;
+  rect.setWidth(std::max(0, initial_pane_rect_.width() + width() - start_width_));
+  selectable_pane_->setGeometry(rect);
+  running_pane_->setGeometry(rect);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

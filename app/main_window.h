@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QRect>
 #include <QSize>
 #include <QStringList>
 #include <QTimer>
@@ -43,7 +44,7 @@ class MainWindow : public QMainWindow {
   CaptionStrip* caption_strip() const { return caption_; }
   QMenuBar* menu_bar() const { return menu_bar_; }
   QAction* about_action() const { return about_action_; }
-  // The client size of the input area at start-up, from which the panes are laid out.
+  // The template's size in pixels for the window's font, the client size at start-up.
   QSize initial_client_size() const { return initial_client_size_; }
 
   // Window operations (GUI thread only).
@@ -96,6 +97,8 @@ class MainWindow : public QMainWindow {
   WindowLink* link_ = nullptr;  // never deleted: workers may outlive the window
   QHash<int, QWidget*> controls_;
   QSize initial_client_size_;
+  QRect initial_pane_rect_;  // both panes' place and size at start-up
+  int start_width_ = 0;      // the window's width at start-up
 
   CaptionStrip* caption_ = nullptr;
   QWidget* client_ = nullptr;

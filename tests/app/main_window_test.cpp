@@ -52,7 +52,10 @@ TEST_F(WindowTest, StartsWithTheDefaults) {
   EXPECT_FALSE(control(run::kRunningPane)->isVisible());
   EXPECT_EQ(window_->windowTitle(), app::kProductTitle);
   EXPECT_FALSE(window_->windowIcon().isNull());
-  EXPECT_EQ(window_->minimumSize(), QSize(650, 585));
+  // A minimize box and a close box, no maximize box.
+  EXPECT_TRUE(window_->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(window_->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
   // One menu bar item, "About", a command and not a drop-down.
   const QList<QAction*> bar = window_->menu_bar()->actions();
   ASSERT_EQ(bar.size(), 1);
@@ -233,17 +236,32 @@ TEST_F(WindowTest, EscapeClosesTheWindow) {
 }
 
 TEST_F(WindowTest, KeepsItsMinimumSizeAndWidensOnlyThePanes) {
+  // Dragging taller or lower leaves the panes exactly as at start-up.
+  const QRect at_start = control(run::kSelectablePane)->geometry();
+  window_->resize(window_->width(), window_->height() + 40);
+  EXPECT_EQ(control(run::kSelectablePane)->geometry(), at_start);
+
+  // Never below 650 x 585, nor so small that a control is cut off.
   window_->resize(300, 200);
-  EXPECT_EQ(window_->size(), QSize(650, 585));
+  EXPECT_GE(window_->width(), 650);
+  EXPECT_GE(window_->height(), 585);
+  EXPECT_EQ(window_->size(), window_->minimumSize());
+  QApplication::processEvents();
+  const QRect inside = window_->rect();
+  for (QWidget* widget : window_->findChildren<QWidget*>()) {
+    if (widget->parentWidget() != control(run::kAddress)->parentWidget() || widget->isHidden()) continue;
+    const QRect at(widget->mapTo(window_.get(), QPoint()), widget->size());
+    EXPECT_TRUE(inside.contains(at)) << widget->objectName().toStdString();
+  }
+
   window_->resize(900, 700);
   const QRect before = control(run::kSelectablePane)->geometry();
   const QRect oid_before = control(run::kOid)->geometry();
-
   window_->resize(1000, 700);
   const QRect wider = control(run::kSelectablePane)->geometry();
   EXPECT_EQ(wider.width(), before.width() + 100);
-  EXPECT_EQ(wider.topLeft(), before.topLeft());
-  EXPECT_EQ(wider.height(), before.height());
+  EXPECT_EQ(wider.topLeft(), at_start.topLeft());
+  EXPECT_EQ(wider.height(), at_start.height());
   EXPECT_EQ(control(run::kRunningPane)->geometry(), wider);
   EXPECT_EQ(control(run::kOid)->geometry(), oid_before);
 
