@@ -13,7 +13,7 @@ void encode_value(ber::Writer& w, const Vb& vb) {
   }
   const Vb::Value& v = vb.value();
   const auto syntax = static_cast<std::uint8_t>(vb.value_syntax());
-  if (const auto* i = std::get_if<std::int32_t>(&v)) {
+  if (const auto* i = std::get_if<std::int64_t>(&v)) {
     w.add_int(*i, ber::kInteger);
   } else if (const auto* u = std::get_if<std::uint32_t>(&v)) {
     w.add_uint(*u, syntax);
@@ -57,9 +57,11 @@ bool decode_varbind(ber::Reader& list, Vb& vb, bool& keep, ber::Error& why) {
   const auto c = value.rest();
   switch (tag) {
     case ber::kInteger: {
-      std::int32_t i = 0;
-      if (!ber::parse_int32(c, i)) return (why = ber::Error::bad_integer), false;
-      vb.set_int32(i);
+      // Read as wide as a 64-bit long: some agents put values past 2^31-1
+      // (or a redundant leading 00) in an INTEGER, and the answer stays usable.
+      std::int64_t i = 0;
+      if (!ber::parse_int64(c, i)) return (why = ber::Error::bad_integer), false;
+      vb.set_int64(i);
       return true;
     }
     case ber::kOctetString:

@@ -27,7 +27,9 @@ void encode_pdu(ber::Writer& w, const Pdu& pdu, bool null_values);
 // - IpAddress whose length is not 4 or 16: that binding is left out;
 // - NsapAddress (0x45) and UInteger32 (0x47): the binding gets a NULL value;
 // - NULL and the exceptions 0x80..0x82: contents, if any, are ignored;
-// - INTEGER out of the signed 32-bit range, Counter32/Gauge32/TimeTicks above
+// - INTEGER values are read up to 64 bits (8 octets after redundant sign
+//   octets) and printed whole;
+// - INTEGER beyond 8 octets, Counter32/Gauge32/TimeTicks above
 //   2^32-1, Counter64 above 2^64-1, a bad OID, BITS (0x03) or any other tag:
 //   the whole PDU is malformed.
 [[nodiscard]] ber::Error decode_pdu(ber::Reader& r, Pdu& out);

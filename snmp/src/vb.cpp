@@ -56,7 +56,7 @@ std::string Vb::get_printable_value() const {
   if (exception_ != 0) return "";
   switch (syntax_) {
     case sNMP_SYNTAX::INT32:
-      if (const auto* v = std::get_if<std::int32_t>(&value_)) return std::to_string(*v);
+      if (const auto* v = std::get_if<std::int64_t>(&value_)) return std::to_string(*v);
       break;
     case sNMP_SYNTAX::CNTR32:
     case sNMP_SYNTAX::GAUGE32:
@@ -92,7 +92,9 @@ void Vb::set_null() {
   exception_ = 0;
 }
 
-void Vb::set_int32(std::int32_t v) {
+void Vb::set_int32(std::int32_t v) { set_int64(v); }
+
+void Vb::set_int64(std::int64_t v) {
   syntax_ = sNMP_SYNTAX::INT32;
   value_ = v;
   exception_ = 0;

@@ -50,6 +50,8 @@ class Vb {
   // Setting a value clears any exception; setting an exception clears the value.
   void set_null();
   void set_int32(std::int32_t v);
+  // An INTEGER wider than 32 bits, as some agents send: kept and printed whole.
+  void set_int64(std::int64_t v);
   // syntax: CNTR32, GAUGE32 or TIMETICKS.
   void set_uint32(std::uint32_t syntax, std::uint32_t v);
   void set_counter64(std::uint64_t v);
@@ -63,7 +65,7 @@ class Vb {
 
   // The value as the codec sees it.
   struct Null {};
-  using Value = std::variant<Null, std::int32_t, std::uint32_t, std::uint64_t, std::vector<std::uint8_t>, Oid>;
+  using Value = std::variant<Null, std::int64_t, std::uint32_t, std::uint64_t, std::vector<std::uint8_t>, Oid>;
   std::uint32_t value_syntax() const { return syntax_; }
   const Value& value() const { return value_; }
   std::uint32_t exception() const { return exception_; }
