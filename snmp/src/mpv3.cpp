@@ -62,6 +62,21 @@ Bytes assemble(const Outgoing& m, std::uint8_t flags, View auth_params, View pri
   return w.take();
 }
 
+// The request id of a ScopedPDU holding a Response or Report whose header
+// reads, even when its bindings do not; 0 when there is none.
+std::int32_t answer_request_id(View scoped) {
+  ber::Reader top(scoped);
+  ber::Reader sc, body;
+  View context_engine, context_name;
+  std::uint8_t tag = 0;
+  std::int32_t id = 0;
+  if (!top.read_sequence(sc) || !sc.read_octets(context_engine) || !sc.read_octets(context_name) ||
+      !sc.peek_tag(tag) || (tag != sNMP_PDU_RESPONSE && tag != sNMP_PDU_REPORT) || !sc.read_any(tag, body) ||
+      !body.read_int32(id))
+    return 0;
+  return id;
+}
+
 }  // namespace
 
 int encode(const Outgoing& m, Bytes& out) {
@@ -200,14 +215,16 @@ InStatus receive(View datagram, const Expect& expect, Received& out) {
       return InStatus::not_in_window;
   }
 
-  if (priv) {
-    Bytes plain;
-    if (usm::priv_decrypt(*expect.keys->priv, expect.keys->priv_key, m.boots, m.time, m.priv_params, m.msg_data,
-                          plain) != SNMPv3_USM_OK)
-      return InStatus::decrypt_failed;
-    if (parse_scoped(plain, true, r.scoped) != ber::Error::none) return InStatus::scoped_error;
-  } else {
-    if (parse_scoped(m.msg_data, false, r.scoped) != ber::Error::none) return InStatus::scoped_error;
+  Bytes plain;
+  if (priv && usm::priv_decrypt(*expect.keys->priv, expect.keys->priv_key, m.boots, m.time, m.priv_params,
+                                m.msg_data, plain) != SNMPv3_USM_OK)
+    return InStatus::decrypt_failed;
+  const View scoped = priv ? View(plain) : m.msg_data;
+  if (parse_scoped(scoped, priv, r.scoped) != ber::Error::none) {
+    // The caller may still place the broken answer by its msgID and request id.
+    out.msg_id = m.msg_id;
+    out.unreadable_request_id = answer_request_id(scoped);
+    return InStatus::scoped_error;
   }
   r.msg_id = m.msg_id;
   r.boots = m.boots;

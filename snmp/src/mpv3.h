@@ -121,10 +121,14 @@ struct Received {
   Bytes user_name;
   Scoped scoped;
   int level = SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV;
+  // Set with scoped_error only (with msg_id; nothing else is): the request id
+  // of a Response or Report whose header reads but whose bindings do not, or 0.
+  std::int32_t unreadable_request_id = 0;
 };
 
 // The receive path of RFC 3412 7.2 and RFC 3414 3.2 for one datagram:
-// structure, flags, digest, time window, decryption, ScopedPDU.
+// structure, flags, digest, time window, decryption, ScopedPDU. `out` is
+// filled on ok, and partly on scoped_error (see Received).
 InStatus receive(View datagram, const Expect& expect, Received& out);
 
 }  // namespace snmp::mpv3

@@ -43,7 +43,11 @@ struct Phase {
 // otherwise the status to end the phase with (0: `got` holds the answer).
 std::optional<int> judge(mpv3::View datagram, const Phase& ph, const mpv3::Expect& expect, mpv3::Received& got) {
   mpv3::Received r;
-  if (mpv3::receive(datagram, expect, r) != mpv3::InStatus::ok) return std::nullopt;
+  const mpv3::InStatus in = mpv3::receive(datagram, expect, r);
+  // Our answer, but its bindings cannot be read (a BITS value, say).
+  if (in == mpv3::InStatus::scoped_error && r.msg_id == ph.msg_id && r.unreadable_request_id == ph.request_id)
+    return SNMPv3_MP_PARSE_ERROR;
+  if (in != mpv3::InStatus::ok) return std::nullopt;
   Pdu& answer = r.scoped.pdu;
   const unsigned short type = answer.get_type();
   if (type != sNMP_PDU_RESPONSE && type != sNMP_PDU_REPORT) return std::nullopt;

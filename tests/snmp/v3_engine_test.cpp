@@ -448,6 +448,14 @@ TEST(V3Request, OddAndHostileAnswers) {
       {"response at a lower level",
        [&](const auto& m) { return std::vector<Bytes>{agent.answer(m, sNMP_PDU_RESPONSE, 2, kSysDescr)}; },
        SNMPv3_MP_MATCH_ERROR, 0, nullptr},
+      {"bindings that cannot be read",
+       [&](const auto& m) {
+         Bytes b = agent.answer(m, sNMP_PDU_RESPONSE, 1, kSysDescr);
+         EXPECT_EQ(b[b.size() - 3], 0x41);  // the plaintext ends in Counter32 1: make it BITS
+         b[b.size() - 3] = 0x03;
+         return std::vector<Bytes>{b};
+       },
+       SNMPv3_MP_PARSE_ERROR, 0, nullptr},
       {"a GET is not an answer",
        [&](const auto& m) { return std::vector<Bytes>{agent.answer(m, sNMP_PDU_GET, 3, kSysDescr)}; },
        SNMP_CLASS_TIMEOUT, 0, nullptr},
