@@ -118,6 +118,19 @@ TEST_F(PanesTest, DoubleClickShowsTheLineInTheEditorUntilTheSelectionChanges) {
   EXPECT_FALSE(editor->isVisible());
 }
 
+TEST_F(PanesTest, ARunEndsWithTheSelectablePaneInViewAtItsLastLine) {
+  std::u16string block;
+  for (int i = 0; i < 300; ++i) block += u"walked " + std::u16string(1, char16_t(u'a' + i % 26)) + u"\n";
+  run_fake_worker(block);
+  ASSERT_EQ(pane_->count(), 300);
+  QApplication::processEvents();
+  const QRect last = pane_->visualItemRect(pane_->item(299));
+  EXPECT_TRUE(pane_->viewport()->rect().intersects(last));
+  EXPECT_FALSE(pane_->viewport()->rect().intersects(pane_->visualItemRect(pane_->item(0))));
+  // The running pane's selection is on the block's first line.
+  EXPECT_EQ(qobject_cast<QListWidget*>(control(run::kRunningPane))->currentRow(), 0);
+}
+
 TEST_F(PanesTest, EnterInAFieldDoesNotClearButAClickOnClearDoes) {
   run_fake_worker(u"kept a\nkept b\n");
   ASSERT_EQ(pane_->count(), 2);
