@@ -1,9 +1,14 @@
 // The SNMPv3 security set-up: protocol name tables, security level, the v3MP
-// of one run, and how a worker ends when the set-up cannot be made.
+// of one run, and how a worker ends when the set-up cannot be made or the
+// device does not answer.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "frame.h"
@@ -129,6 +134,57 @@ TEST(V3Usm, PortAndTimeOutTextsWithoutANumberEndTheRunAsForSnmpv2c) {
   // No v3MP was left behind.
   std::unique_ptr<snmp::v3MP> mp = ops::setup_usm(ops::derive_usm_params("MD5", "u", "p", "None", ""));
   EXPECT_NE(mp, nullptr);
+}
+
+// A device that never answers: a UDP socket on 127.0.0.1 that nobody reads.
+class SilentPeer {
+ public:
+  SilentPeer() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      port_ = ntohs(a.sin_port);
+  }
+  ~SilentPeer() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  std::string port() const { return std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(V3Usm, ADeviceThatDoesNotAnswerGivesEachOperationsErrorLine) {
+  const SilentPeer peer;
+  ASSERT_NE(peer.port(), "0");
+  const std::string timed_out = "SNMP++: SNMP request timed out";
+  const std::vector<std::tuple<const char*, ops::V3Worker, std::vector<std::string>>> cases = {
+      {"Get", &ops::run_get_v3,
+       {"SNMP++ Get to 127.0.0.1 SNMPV3 Retries=1 Timeout=1000ms\nSNMP++ Get Error, " + timed_out + " (-5)\n"}},
+      {"GetNext", &ops::run_get_next_v3,
+       {"SNMP++ GetNext to 127.0.0.1 SNMPV3 Retries=1 Timeout=1000ms\nSNMP++ GetNext Error, " + timed_out +
+        " (-5)\n"}},
+      {"GetBulk", &ops::run_get_bulk_v3,
+       {"SNMP++ GetBulk to 127.0.0.1 SNMPV3 Retries=1 Timeout=1000ms Non Reptrs=0 Max Reps=10\n"
+        " Community=*******\nSNMP++ GetBulk Error, " + timed_out + "\n"}},
+      // The walk: header, then the error in a cycle text of its own, no totals.
+      {"Walk", &ops::run_walk_v3,
+       {"SNMP++ snmpWalk to 127.0.0.1 SNMPV3 Retries=1 Timeout=1000ms\n\n"
+        "securityName= u, securityLevel= 2, securityModel= 3\n",
+        "SNMP++ snmpWalk Error, " + timed_out + "\n"}},
+  };
+  for (const auto& [name, worker, blocks] : cases) {
+    SCOPED_TRACE(name);
+    const auto run = opstest::run_v3(worker, peer.port(), "1.3.6.1.2.1.1", {"MD5", "u", "auth-pass", "None", ""});
+    EXPECT_EQ(run.texts(), blocks);
+    EXPECT_EQ(run.finish_calls, 1);
+    EXPECT_FALSE(run.call_after_finish);
+  }
 }
 
 }  // namespace
