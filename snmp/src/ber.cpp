@@ -75,17 +75,22 @@ bool parse_uint64(std::span<const std::uint8_t> c, std::uint64_t& v) { return pa
 bool parse_oid(std::span<const std::uint8_t> c, std::vector<std::uint32_t>& arcs) {
   // X.690 8.19: sub-identifiers in base 128, high bit set on all but the last
   // octet of each, no leading 0x80 octet; the first packs the first two arcs.
+  // Arcs go straight onto `arcs`; a failure takes them off again.
   if (c.empty()) return false;
   constexpr std::uint64_t kArcMax = std::numeric_limits<std::uint32_t>::max();
-  std::vector<std::uint32_t> out;
+  const std::size_t base = arcs.size();
+  const auto fail = [&arcs, base] {
+    arcs.resize(base);
+    return false;
+  };
   std::uint64_t sub = 0;
   bool in_sub = false;
   bool first = true;
   for (std::uint8_t b : c) {
-    if (!in_sub && b == 0x80) return false;  // padded sub-identifier
+    if (!in_sub && b == 0x80) return fail();  // padded sub-identifier
     sub = (sub << 7) | (b & 0x7F);
     // The first sub-identifier may exceed an arc by 80 (it carries 2.x).
-    if (sub > kArcMax + 80) return false;
+    if (sub > kArcMax + 80) return fail();
     if (b & 0x80) {
       in_sub = true;
       continue;
@@ -93,26 +98,18 @@ bool parse_oid(std::span<const std::uint8_t> c, std::vector<std::uint32_t>& arcs
     in_sub = false;
     if (first) {
       first = false;
-      if (sub < 40) {
-        out.push_back(0);
-        out.push_back(static_cast<std::uint32_t>(sub));
-      } else if (sub < 80) {
-        out.push_back(1);
-        out.push_back(static_cast<std::uint32_t>(sub - 40));
-      } else {
-        if (sub - 80 > kArcMax) return false;
-        out.push_back(2);
-        out.push_back(static_cast<std::uint32_t>(sub - 80));
-      }
+      const std::uint64_t top = sub < 40 ? 0 : sub < 80 ? 1 : 2;
+      if (sub - top * 40 > kArcMax) return fail();
+      arcs.push_back(static_cast<std::uint32_t>(top));
+      arcs.push_back(static_cast<std::uint32_t>(sub - top * 40));
     } else {
-      if (sub > kArcMax) return false;
-      out.push_back(static_cast<std::uint32_t>(sub));
+      if (sub > kArcMax) return fail();
+      arcs.push_back(static_cast<std::uint32_t>(sub));
     }
-    if (out.size() > kMaxOidArcs) return false;
+    if (arcs.size() - base > kMaxOidArcs) return fail();
     sub = 0;
   }
-  if (in_sub) return false;  // the last sub-identifier is unfinished
-  arcs.insert(arcs.end(), out.begin(), out.end());
+  if (in_sub) return fail();  // the last sub-identifier is unfinished
   return true;
 }
 

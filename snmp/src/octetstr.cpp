@@ -1,7 +1,10 @@
 #include "snmp/octetstr.h"
 
+#include "printable.h"
+
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace snmp {
@@ -47,26 +50,26 @@ OctetStr& OctetStr::operator=(OctetStr&& other) noexcept {
 
 OctetStr::~OctetStr() { wipe(bytes_); }
 
-std::string OctetStr::get_printable() const {
+std::string detail::printable_octets(std::span<const std::uint8_t> bytes) {
   bool text = true;
-  for (std::uint8_t b : bytes_) {
+  for (std::uint8_t b : bytes) {
     if (!printable_byte(b) && b != '\r' && b != '\n') {
       text = false;
       break;
     }
   }
-  if (text) return std::string(bytes_.begin(), bytes_.end());
+  if (text) return std::string(bytes.begin(), bytes.end());
 
   // Hex dump: 16 bytes a line, "  " + "XX " per byte (padded) + "   " + ASCII + "\n".
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
-  out.reserve((bytes_.size() / 16 + 1) * 70);
-  for (std::size_t line = 0; line < bytes_.size(); line += 16) {
-    const std::size_t n = std::min<std::size_t>(16, bytes_.size() - line);
+  out.reserve((bytes.size() / 16 + 1) * 70);
+  for (std::size_t line = 0; line < bytes.size(); line += 16) {
+    const std::size_t n = std::min<std::size_t>(16, bytes.size() - line);
     out += "  ";
     for (std::size_t i = 0; i < 16; ++i) {
       if (i < n) {
-        const std::uint8_t b = bytes_[line + i];
+        const std::uint8_t b = bytes[line + i];
         out.push_back(kHex[b >> 4]);
         out.push_back(kHex[b & 0x0F]);
         out.push_back(' ');
@@ -76,12 +79,14 @@ std::string OctetStr::get_printable() const {
     }
     out += "   ";
     for (std::size_t i = 0; i < n; ++i) {
-      const std::uint8_t b = bytes_[line + i];
+      const std::uint8_t b = bytes[line + i];
       out.push_back(printable_byte(b) ? static_cast<char>(b) : '.');
     }
     out.push_back('\n');
   }
   return out;
 }
+
+std::string OctetStr::get_printable() const { return detail::printable_octets(bytes_); }
 
 }  // namespace snmp

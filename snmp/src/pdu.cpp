@@ -1,10 +1,14 @@
 #include "snmp/pdu.h"
 
+#include <utility>
+
 namespace snmp {
 
-Pdu& Pdu::operator+=(const Vb& vb) {
+Pdu& Pdu::operator+=(const Vb& vb) { return *this += Vb(vb); }
+
+Pdu& Pdu::operator+=(Vb&& vb) {
   if (!vb.valid()) return *this;  // an invalid binding is ignored
-  vbs_.push_back(vb);
+  vbs_.push_back(std::move(vb));
   valid_ = true;
   return *this;
 }

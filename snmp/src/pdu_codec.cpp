@@ -166,7 +166,7 @@ ber::Error decode_pdu(ber::Reader& r, Pdu& out) {
   }
 
   (void)out.set_vblist(nullptr, 0);  // empties the bindings; answers false by design
-  for (const Vb& vb : vbs) out += vb;
+  for (Vb& vb : vbs) out += std::move(vb);
   out.set_type(tag);
   out.set_request_id(request_id);
   out.set_error_status(error_status);

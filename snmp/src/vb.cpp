@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "snmp/octetstr.h"
+#include "printable.h"
 
 namespace snmp {
 
@@ -70,9 +70,7 @@ std::string Vb::get_printable_value() const {
       break;
     case sNMP_SYNTAX::OCTETS:
     case sNMP_SYNTAX::OPAQUE:
-      if (const auto* v = std::get_if<std::vector<std::uint8_t>>(&value_)) {
-        return OctetStr(v->data(), v->size()).get_printable();
-      }
+      if (const auto* v = std::get_if<std::vector<std::uint8_t>>(&value_)) return detail::printable_octets(*v);
       break;
     case sNMP_SYNTAX::IPADDR:
       if (const auto* v = std::get_if<std::vector<std::uint8_t>>(&value_)) return ipaddress_text(*v);
@@ -119,9 +117,9 @@ void Vb::set_octets(std::uint32_t syntax, std::vector<std::uint8_t> bytes) {
   exception_ = 0;
 }
 
-void Vb::set_oid_value(const Oid& v) {
+void Vb::set_oid_value(Oid v) {
   syntax_ = sNMP_SYNTAX::OID;
-  value_ = v;
+  value_ = std::move(v);
   exception_ = 0;
 }
 

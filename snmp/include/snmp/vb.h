@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -30,9 +31,9 @@ inline constexpr std::uint32_t ENDOFMIBVIEW = 0x82;
 class Vb {
  public:
   Vb() = default;
-  explicit Vb(const Oid& oid) : oid_(oid) {}
+  explicit Vb(Oid oid) : oid_(std::move(oid)) {}
 
-  void set_oid(const Oid& oid) { oid_ = oid; }
+  void set_oid(Oid oid) { oid_ = std::move(oid); }
   void get_oid(Oid& oid) const { oid = oid_; }
   const Oid& get_oid() const { return oid_; }
 
@@ -57,7 +58,7 @@ class Vb {
   void set_counter64(std::uint64_t v);
   // syntax: OCTETS or OPAQUE.
   void set_octets(std::uint32_t syntax, std::vector<std::uint8_t> bytes);
-  void set_oid_value(const Oid& v);
+  void set_oid_value(Oid v);
   // 4 or 16 bytes.
   void set_ipaddress(std::vector<std::uint8_t> bytes);
   // NOSUCHOBJECT, NOSUCHINSTANCE or ENDOFMIBVIEW.
