@@ -192,8 +192,9 @@ void MainWindow::build_controls() {
   };
   auto button = [&](const QString& text, int number, int x, int y, int w, int h) {
     auto* b = new QPushButton(text, client_);
-    // Enter in a field must not press a button.
-    b->setAutoDefault(false);
+    // Enter presses the button that has the focus, as Space does. No button
+    // is the default one, so Enter in a field presses none.
+    b->setAutoDefault(true);
     b->setDefault(false);
     place(b, number, x, y, w, h);
     return b;

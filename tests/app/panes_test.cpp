@@ -149,6 +149,12 @@ TEST_F(PanesTest, EnterInAFieldDoesNotClearButAClickOnClearDoes) {
   EXPECT_EQ(pane_->count(), 0);
   EXPECT_EQ(qobject_cast<QListWidget*>(control(run::kRunningPane))->count(), 0);
   EXPECT_EQ(run::all_lines(), (std::vector<std::u16string>{u"kept a", u"kept b"}));
+
+  // Enter on the focused button presses it, as a click does.
+  fill_panes({u"again"});
+  button(run::kClear)->setFocus();
+  QTest::keyClick(button(run::kClear), Qt::Key_Return);
+  EXPECT_EQ(pane_->count(), 0);
 }
 
 }  // namespace
