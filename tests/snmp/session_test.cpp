@@ -272,14 +272,17 @@ TEST(Session, RequestFieldsOnTheWire) {
     snmp_version version;
     unsigned short type;
     int nr, mr;
+    std::int32_t old_status;  // left in the Pdu by an earlier answer
     unsigned short wire_type;
     std::int32_t wire_status, wire_index;
   } cases[] = {
-      {"v2c Get", version2c, sNMP_PDU_GET, 0, 0, sNMP_PDU_GET, 0, 0},
-      {"v2c GetNext", version2c, sNMP_PDU_GETNEXT, 0, 0, sNMP_PDU_GETNEXT, 0, 0},
-      {"v2c GetBulk", version2c, sNMP_PDU_GETBULK, 0, 10, sNMP_PDU_GETBULK, 0, 10},
-      {"v2c GetBulk negative numbers", version2c, sNMP_PDU_GETBULK, -1, -2, sNMP_PDU_GETBULK, -1, -2},
-      {"v1 GetBulk goes as GetNext", version1, sNMP_PDU_GETBULK, 0, 10, sNMP_PDU_GETNEXT, 0, 0},
+      {"v2c Get", version2c, sNMP_PDU_GET, 0, 0, 0, sNMP_PDU_GET, 0, 0},
+      {"v2c GetNext", version2c, sNMP_PDU_GETNEXT, 0, 0, 0, sNMP_PDU_GETNEXT, 0, 0},
+      {"v2c GetBulk", version2c, sNMP_PDU_GETBULK, 0, 10, 0, sNMP_PDU_GETBULK, 0, 10},
+      {"v2c GetBulk negative numbers", version2c, sNMP_PDU_GETBULK, -1, -2, 0, sNMP_PDU_GETBULK, -1, -2},
+      {"v1 GetBulk goes as GetNext", version1, sNMP_PDU_GETBULK, 0, 10, 0, sNMP_PDU_GETNEXT, 0, 0},
+      {"reused Pdu: Get sends the old error-status", version2c, sNMP_PDU_GET, 0, 0, 2, sNMP_PDU_GET, 2, 0},
+      {"reused Pdu: GetBulk overwrites it", version2c, sNMP_PDU_GETBULK, 0, 10, 2, sNMP_PDU_GETBULK, 0, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -288,6 +291,8 @@ TEST(Session, RequestFieldsOnTheWire) {
     Vb valued(Oid("1.3.6.1.2.1.1.5.0"));
     valued.set_int32(5);
     pdu += valued;
+    pdu.set_error_status(c.old_status);
+    pdu.set_error_index(1);
     CTarget target = agent_target(0);
     target.set_version(c.version);
     target.set_readcommunity(OctetStr("secret"));
