@@ -90,12 +90,16 @@ TEST_F(OutputSink, StopIsReportedExactlyOnceAfterTheLinesAreShown) {
   EXPECT_TRUE(run::stop_requested());
   EXPECT_FALSE(window_.enabled(run::kStop));
   EXPECT_FALSE(window_.enabled(run::kStart));
-  std::size_t shown_when_answered = 0;
   EXPECT_TRUE(run::append_output(u"x\ny\n"));
-  shown_when_answered = window_.pane(run::kRunningPane).size();
-  EXPECT_EQ(shown_when_answered, 2u);
+  EXPECT_EQ(window_.pane(run::kRunningPane).size(), 2u);
   EXPECT_FALSE(run::stop_requested());
   EXPECT_FALSE(run::append_output(u"z\n"));
+  // The answer is formed after the block went to the window: a stop raised
+  // while the window shows the block is reported by that same call.
+  window_.set_hop_hook([] { run::request_stop(); });
+  EXPECT_TRUE(run::append_output(u"w\n"));
+  window_.set_hop_hook(nullptr);
+  EXPECT_FALSE(run::append_output(u"v\n"));
   // A block without lines still reports a pending stop.
   run::request_stop();
   EXPECT_TRUE(run::append_output(u""));
