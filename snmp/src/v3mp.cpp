@@ -7,8 +7,8 @@ namespace snmp {
 
 namespace {
 
-// RFC 3411: engine IDs in the table are at most this many; bounded so a
-// stream of addresses cannot grow it without limit.
+// The engine-ID table holds at most this many addresses, so a stream of
+// addresses cannot grow it without limit.
 constexpr std::size_t kMaxEngineEntries = 50000;
 
 std::shared_mutex& registration_mutex() {
