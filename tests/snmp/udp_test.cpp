@@ -10,8 +10,10 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "message.h"
 #include "snmp/snmp_pp.h"
 
 using namespace snmp;
@@ -33,6 +35,21 @@ class SilentPeer {
   }
   ~SilentPeer() { ::close(fd_); }
   std::uint16_t port() const { return port_; }
+
+  // One datagram and its sender, if one arrives within `wait`.
+  bool receive(std::vector<std::uint8_t>& out, sockaddr_in& from, std::chrono::milliseconds wait) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return false;
+    out.resize(65536);
+    socklen_t len = sizeof from;
+    const ssize_t n = ::recvfrom(fd_, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+    if (n < 0) return false;
+    out.resize(static_cast<std::size_t>(n));
+    return true;
+  }
+  void send_to(const std::vector<std::uint8_t>& bytes, const sockaddr_in& to) {
+    (void)::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  }
 
   // Every datagram that arrives within `wait` of the last one.
   std::vector<std::vector<std::uint8_t>> drain(std::chrono::milliseconds wait) {
@@ -139,4 +156,52 @@ TEST(Udp, SessionStatuses) {
 
   Snmp ipv6(status, 0, true);
   EXPECT_EQ(status, SNMP_CLASS_TL_UNSUPPORTED);
+}
+
+// Real sockets: the answer must come from the very address and port the
+// request went to; the same answer from another port of the same host is
+// dropped while the wait goes on.
+TEST(Udp, OnlyTheTargetsPortMayAnswer) {
+  struct Case {
+    const char* name;
+    bool from_other_port;
+    bool from_agent;
+    int status;
+    int requests;  // what the agent sees: the request, and the resend when nothing counted
+  } cases[] = {
+      {"from another port only", true, false, SNMP_CLASS_TIMEOUT, 2},
+      {"from another port, then from the agent", true, true, SNMP_CLASS_SUCCESS, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SilentPeer agent, other;
+    int status = -99;
+    Snmp snmp(status);
+    ASSERT_EQ(status, SNMP_CLASS_SUCCESS);
+    CTarget target = target_at("127.0.0.1/" + std::to_string(agent.port()));
+    int seen = 0;
+    std::thread responder([&] {
+      std::vector<std::uint8_t> request;
+      sockaddr_in manager{};
+      for (int i = 0; i < c.requests && agent.receive(request, manager, std::chrono::seconds(30)); ++i) {
+        ++seen;
+        Pdu pdu;
+        std::int32_t version = 0;
+        std::span<const std::uint8_t> community;
+        if (snmp::detail::decode_community_message(request, version, community, pdu) != snmp::ber::Error::none) return;
+        pdu.set_type(sNMP_PDU_RESPONSE);
+        const auto answer = snmp::detail::encode_community_message(version, community, pdu, true);
+        if (c.from_other_port) other.send_to(answer, manager);
+        if (c.from_agent) agent.send_to(answer, manager);
+      }
+    });
+    Pdu pdu = sys_descr();
+    const int rc = snmp.get(pdu, target);
+    responder.join();
+    EXPECT_EQ(rc, c.status);
+    EXPECT_EQ(seen, c.requests);
+    if (rc == SNMP_CLASS_SUCCESS) {
+      EXPECT_EQ(pdu.get_type(), sNMP_PDU_RESPONSE);
+    }
+  }
 }
