@@ -1,6 +1,6 @@
 #include "session.h"
 
-#include <limits>
+#include <algorithm>
 
 #include "message.h"
 #include "snmp/snmp.h"
