@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -115,6 +116,13 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   resize(std::max(minimumWidth(), initial_client_size_.width()),
          std::max(minimumHeight(), top + initial_client_size_.height()));
   start_width_ = width();
+  // The window opens centred on its screen; on a screen too small for it,
+  // with its top-left corner (and so its caption) still on the screen.
+  if (const QScreen* where = screen()) {
+    const QRect room = where->availableGeometry();
+    const QPoint centred = room.center() - rect().center();
+    move(std::max(room.left(), centred.x()), std::max(room.top(), centred.y()));
+  }
   qApp->installEventFilter(this);
   controls_.value(run::kAddress)->setFocus();
 }

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "run/controls.h"
@@ -52,7 +53,13 @@ TEST_F(WindowTest, StartsWithTheDefaults) {
   EXPECT_FALSE(control(run::kRunningPane)->isVisible());
   EXPECT_EQ(window_->windowTitle(), app::kProductTitle);
   EXPECT_FALSE(window_->windowIcon().isNull());
-  // A minimize box and a close box, no maximize box.
+  // Centred on its screen (its top-left corner kept on a screen too narrow
+  // for it), with a minimize box and a close box, no maximize box.
+  const QRect room = window_->screen()->availableGeometry();
+  EXPECT_TRUE(room.contains(window_->frameGeometry().topLeft()));
+  if (window_->frameGeometry().height() < room.height()) {
+    EXPECT_LE(std::abs(window_->geometry().center().y() - room.center().y()), 4);
+  }
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
