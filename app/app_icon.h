@@ -1,4 +1,4 @@
-// The program's icon, drawn at the sizes a desktop asks for.
+// The program's icon, at the sizes a desktop asks for.
 #pragma once
 
 #include <QIcon>

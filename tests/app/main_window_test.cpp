@@ -52,7 +52,8 @@ TEST_F(WindowTest, StartsWithTheDefaults) {
   EXPECT_TRUE(control(run::kSelectablePane)->isVisible());
   EXPECT_FALSE(control(run::kRunningPane)->isVisible());
   EXPECT_EQ(window_->windowTitle(), app::kProductTitle);
-  EXPECT_FALSE(window_->windowIcon().isNull());
+  // The icon comes from the compiled-in PNGs: a small pixmap must really be there.
+  EXPECT_FALSE(window_->windowIcon().pixmap(16, 16).isNull());
   // Centred on its screen (its top-left corner kept on a screen too narrow
   // for it), with a minimize box and a close box, no maximize box.
   const QRect room = window_->screen()->availableGeometry();

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Renders the package's fallback PNG icons (the shapes of snmp-browser.svg).
+"""Renders the program icon PNGs (the shapes of snmp-browser.svg).
 
-Used only when app/icons/ does not provide the PNGs. Standard library only:
-each pixel is sampled 4x4 times inside the shapes, then written as RGBA PNG.
-Run: python3 make_placeholder_icons.py  (writes snmp-browser-<N>.png here)
+The window and the installed desktop icons both use these files. Standard
+library only: each pixel is sampled 4x4 times inside the shapes, then written
+as RGBA PNG.
+Run: python3 make_icons.py  (writes snmp-browser-<N>.png here)
 """
 import math
 import os
