@@ -260,12 +260,20 @@ TEST_F(RunControl, StopGreysBothButtonsAndTheWorkerEndsTheRun) {
   run::WorkerTable table = kTestTable;
   table.get = &until_stopped;
   run::set_worker_table_for_testing(table);
+  // Stop is pressed between two of the worker's hand-overs, as the window's
+  // thread would take it; the state is read before the worker can go on.
+  int hops = 0;
+  bool stopping = false;
+  window_.set_hop_hook([&] {
+    if (++hops != 5) return;
+    run::request_stop();
+    stopping = !window_.enabled(run::kStart) && !window_.visible(run::kStart) && !window_.enabled(run::kStop) &&
+               window_.visible(run::kStop);
+  });
   run::start_run();
-  ASSERT_TRUE(window_.wait_until([&] { return window_.pane(run::kRunningPane).size() >= 3; }, 60s));
-  run::request_stop();
-  EXPECT_FALSE(window_.enabled(run::kStart));
-  EXPECT_FALSE(window_.visible(run::kStart));
   ASSERT_TRUE(window_.wait_idle());
+  EXPECT_TRUE(stopping);
+  EXPECT_EQ(hops, 6);  // the hand-over that reported the stop, then finish_run
   EXPECT_EQ(run::all_lines().size(), 3u);
   EXPECT_FALSE(run::stop_requested());
   expect_idle();
