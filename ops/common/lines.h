@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "ops/widen.h"
 #include "snmp/vb.h"
 
 namespace ops {
@@ -30,8 +31,6 @@ inline constexpr LeadIns kWalkLeadIns{u"SNMP++ snmpWalk to ", u"SNMP++ snmpWalk 
 inline constexpr int kRetries = 1;
 inline constexpr int kNonRepeaters = 0;
 inline constexpr int kMaxRepetitions = 10;
-
-std::u16string widen(std::string_view narrow);
 
 // "Invalid Address or DNS Name, " + address text
 std::u16string address_warning_line(std::string_view address_text);

@@ -12,6 +12,7 @@
 
 #include "ops/v2c/workers.h"
 #include "ops/v3/workers.h"
+#include "ops/widen.h"
 #include "run/controls.h"
 #include "run/settings.h"
 #include "run/testing.h"
@@ -40,14 +41,6 @@ const WorkerTable kDefaultTable{
 };
 std::atomic<const WorkerTable*> g_table{&kDefaultTable};
 WorkerTable g_test_table{};
-
-// Narrow diagnostic text (exception messages) made wide, byte by byte.
-std::u16string widen(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (const char c : text) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // The white space trimmed from both ends of every line.
 bool is_space(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
@@ -141,7 +134,7 @@ void worker_thread(std::unique_ptr<WorkerPackage> p) {
         break;
     }
   } catch (const std::exception& e) {
-    end_abnormally(u"The run ended with an internal error: " + widen(e.what()));
+    end_abnormally(u"The run ended with an internal error: " + ops::widen(e.what()));
   } catch (...) {
     end_abnormally(u"The run ended with an internal error.");
   }
@@ -201,7 +194,7 @@ void launch_worker(WindowOps& window, std::unique_ptr<WorkerPackage> package) {
     std::thread(worker_thread, std::move(package)).detach();
   } catch (const std::system_error& e) {
     const std::vector<std::u16string> lines =
-        keep_block(u"Could not start the request: " + widen(e.what()));
+        keep_block(u"Could not start the request: " + ops::widen(e.what()));
     show_block(window, lines);
     show_idle(window);
   }

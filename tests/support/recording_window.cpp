@@ -1,5 +1,6 @@
 #include "recording_window.h"
 
+#include "ops/widen.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "run/settings.h"
@@ -241,11 +242,6 @@ std::vector<std::string> narrow(const std::vector<std::u16string>& lines) {
   return out;
 }
 
-std::u16string widen(const std::string& ascii) {
-  std::u16string out;
-  out.reserve(ascii.size());
-  for (const char c : ascii) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
-  return out;
-}
+std::u16string widen(const std::string& ascii) { return ops::widen(ascii); }
 
 }  // namespace testsupport
