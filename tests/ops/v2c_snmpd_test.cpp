@@ -30,17 +30,7 @@ class V2cSnmpd : public ::testing::Test {
   // The OIDs of the objects net-snmp's snmpbulkwalk finds under `root`, in
   // order (not its closing "No more variables" line for the end of the view).
   static std::vector<std::string> reference_oids(const std::string& root) {
-    int code = -1;
-    const std::string out = testsupport::run_command(
-        {"snmpbulkwalk", "-On", "-v2c", "-c", "public", "-r1", "-t2", "-Cr10", agent_->address(), root}, &code);
-    EXPECT_EQ(code, 0) << out;
-    std::vector<std::string> oids;
-    for (const auto& line : lines_of(out)) {
-      if (line.rfind(".1.", 0) != 0) continue;  // continuation lines of long values
-      if (line.find(" = No more variables") != std::string::npos) continue;
-      oids.push_back(line.substr(1, line.find(" = ") - 1));
-    }
-    return oids;
+    return testsupport::snmpbulkwalk_oids({"-v2c", "-c", "public", "-r1", "-t2", "-Cr10", agent_->address(), root});
   }
 
   static std::unique_ptr<testsupport::SnmpdAgent> agent_;

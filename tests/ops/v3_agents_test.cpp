@@ -46,20 +46,11 @@ class V3Agents : public ::testing::Test {
 
   // The OIDs net-snmp's snmpbulkwalk finds under `root` as `user`, in order.
   static std::vector<std::string> reference_oids(const std::string& user, const std::string& root) {
-    std::vector<std::string> argv{"snmpbulkwalk", "-On", "-r1", "-t2", "-Cr10"};
-    for (const auto& a : testsupport::snmpd_user(user).snmpcmd_args()) argv.push_back(a);
-    argv.push_back(snmpd_->address());
-    argv.push_back(root);
-    int code = -1;
-    const std::string out = testsupport::run_command(argv, &code);
-    EXPECT_EQ(code, 0) << out;
-    std::vector<std::string> oids;
-    for (const auto& line : lines_of(out)) {
-      if (line.rfind(".1.", 0) != 0) continue;  // continuation lines of long values
-      if (line.find(" = No more variables") != std::string::npos) continue;
-      oids.push_back(line.substr(1, line.find(" = ") - 1));
-    }
-    return oids;
+    std::vector<std::string> args{"-r1", "-t2", "-Cr10"};
+    for (const auto& a : testsupport::snmpd_user(user).snmpcmd_args()) args.push_back(a);
+    args.push_back(snmpd_->address());
+    args.push_back(root);
+    return testsupport::snmpbulkwalk_oids(args);
   }
 
   static std::unique_ptr<testsupport::SnmpdAgent> snmpd_;

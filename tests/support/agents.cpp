@@ -1,5 +1,7 @@
 #include "agents.h"
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -613,6 +615,22 @@ std::vector<std::string> pysnmp_get_argv(int port, const V3User& user, const std
                                 "--user", user_arg(user)};
   argv.insert(argv.end(), oids.begin(), oids.end());
   return argv;
+}
+
+std::vector<std::string> snmpbulkwalk_oids(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"snmpbulkwalk", "-On"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  int code = -1;
+  const std::string out = run_command(argv, &code);
+  EXPECT_EQ(code, 0) << out;
+  std::vector<std::string> oids;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(".1.", 0) != 0) continue;  // continuation lines of long values
+    if (line.find(" = No more variables") != std::string::npos) continue;
+    oids.push_back(line.substr(1, line.find(" = ") - 1));
+  }
+  return oids;
 }
 
 }  // namespace testsupport

@@ -23,6 +23,12 @@ int free_udp_port();
 std::string run_command(const std::vector<std::string>& argv, int* exit_code = nullptr,
                         std::string* stderr_text = nullptr);
 
+// Runs net-snmp's snmpbulkwalk with `args` (options, then the agent and the
+// start OID; -On is added) and returns the OIDs it found, in order, without
+// the leading dot and without its closing "No more variables" line. A failing
+// walk is a test failure.
+std::vector<std::string> snmpbulkwalk_oids(const std::vector<std::string>& args);
+
 // One SNMPv3 user. Protocol names are net-snmp's spellings, as accepted by
 // snmpd's createUser and by snmpget -a / -x:
 //   auth: "" (none), "MD5", "SHA", "SHA-224", "SHA-256", "SHA-384", "SHA-512"
