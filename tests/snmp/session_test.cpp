@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "codec_bytes.h"
+#include "fake_transport.h"
 #include "message.h"
 #include "session.h"
 #include "snmp/snmp_pp.h"
@@ -14,52 +15,13 @@
 using namespace snmp;
 using namespace snmp::detail;
 using codec_test::Bytes;
+using snmp_test::FakeTransport;
+using snmp_test::Incoming;
+using snmp_test::kAgent;
 
 namespace {
 
 constexpr int SNMP_ERROR_TOO_BIG = 1;
-const Endpoint kAgent{{127, 0, 0, 1}, 1161};
-
-struct Incoming {
-  Bytes bytes;
-  Endpoint from = kAgent;
-  bool oversized = false;
-};
-
-// Queues the datagrams a script returns for each send; time passes only while
-// receive() waits with nothing queued.
-class FakeTransport : public Transport {
- public:
-  using Script = std::function<std::vector<Incoming>(const Bytes& request, int send_index)>;
-  explicit FakeTransport(Script script) : script_(std::move(script)) {}
-
-  int send(std::span<const std::uint8_t> bytes, const Endpoint& to) override {
-    sent.emplace_back(bytes.begin(), bytes.end());
-    sent_to.push_back(to);
-    for (auto& in : script_(sent.back(), static_cast<int>(sent.size()) - 1)) queue_.push_back(std::move(in));
-    return 0;
-  }
-  Wait receive(std::vector<std::uint8_t>& bytes, Endpoint& from, bool& oversized,
-               std::chrono::milliseconds wait) override {
-    if (queue_.empty()) {
-      now += wait;
-      return Wait::timeout;
-    }
-    bytes = queue_.front().bytes;
-    from = queue_.front().from;
-    oversized = queue_.front().oversized;
-    queue_.pop_front();
-    return Wait::datagram;
-  }
-
-  std::chrono::steady_clock::time_point now{};
-  std::vector<Bytes> sent;
-  std::vector<Endpoint> sent_to;
-
- private:
-  Script script_;
-  std::deque<Incoming> queue_;
-};
 
 Pdu decode_request(const Bytes& request) {
   Pdu pdu;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "codec_bytes.h"
+#include "fake_transport.h"
 #include "keys.h"
 #include "mpv3.h"
 #include "session.h"
@@ -265,36 +266,8 @@ TEST(V3Message, TimeWindowOfAuthenticatedMessages) {
 
 // ---------------------------------------------------------------- request path
 
-const Endpoint kAgent{{127, 0, 0, 1}, 1161};
-
-class FakeTransport : public Transport {
- public:
-  using Script = std::function<std::vector<Bytes>(const Bytes& request, int send_index)>;
-  explicit FakeTransport(Script s) : script_(std::move(s)) {}
-  int send(std::span<const std::uint8_t> bytes, const Endpoint&) override {
-    sent.emplace_back(bytes.begin(), bytes.end());
-    for (auto& b : script_(sent.back(), static_cast<int>(sent.size()) - 1)) queue_.push_back(std::move(b));
-    return 0;
-  }
-  Wait receive(std::vector<std::uint8_t>& bytes, Endpoint& from, bool& oversized,
-               std::chrono::milliseconds wait) override {
-    if (queue_.empty()) {
-      now += wait;
-      return Wait::timeout;
-    }
-    bytes = std::move(queue_.front());
-    queue_.pop_front();
-    from = kAgent;
-    oversized = false;
-    return Wait::datagram;
-  }
-  std::chrono::steady_clock::time_point now{};
-  std::vector<Bytes> sent;
-
- private:
-  Script script_;
-  std::deque<Bytes> queue_;
-};
+using snmp_test::FakeTransport;
+using snmp_test::kAgent;
 
 // A scripted authoritative engine with user alice (SHA, AES-128).
 struct Agent {
@@ -347,14 +320,14 @@ struct RunResult {
   std::vector<Bytes> sent;
 };
 
-RunResult run(const FakeTransport::Script& script, int level = 3, int user_auth = SNMP_AUTHPROTOCOL_HMACSHA,
+RunResult run(const FakeTransport::AgentScript& script, int level = 3, int user_auth = SNMP_AUTHPROTOCOL_HMACSHA,
               int extra_vbs = 0) {
   int st = 0;
   v3MP mp(OctetStr(""), 0, st);
   EXPECT_EQ(st, SNMPv3_MP_OK);
   mp.get_usm()->add_usm_user(OctetStr(kUser), OctetStr(kUser), user_auth, SNMP_PRIVPROTOCOL_AES128,
                              OctetStr("alice-auth-pass"), OctetStr("alice-priv-pass"));
-  FakeTransport t(script);
+  FakeTransport t(FakeTransport::from_agent(script));
   SessionContext s{t, [&t] { return t.now; }};
   RunResult r{0, get_pdu(0), UTarget(UdpAddress("127.0.0.1/1161")), {}};
   r.target.set_security_name(OctetStr(kUser));
