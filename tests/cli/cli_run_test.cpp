@@ -79,11 +79,6 @@ class CliAgainstSnmpd : public ::testing::Test {
 
 testsupport::SnmpdAgent* CliAgainstSnmpd::agent_ = nullptr;
 
-// Workers not yet built into this program answer with one line saying so.
-bool worker_unavailable(const std::vector<std::string>& lines) {
-  return lines.size() == 1 && lines[0].find("not available in this build yet") != std::string::npos;
-}
-
 struct SameRun {
   std::vector<std::pair<int, std::string>> fields;  // the window's form
   std::vector<std::string> args;                    // the same run on the command line
@@ -109,7 +104,6 @@ TEST_F(CliAgainstSnmpd, GetOverV2cPrintsTheLinesOfTheSameRunThroughRunControl) {
       {"SNMP_COMMUNITY=public"},
       testsupport::SnmpdAgent::kSysDescr};
   const std::vector<std::string> expected = run_control_lines(run.fields);
-  if (worker_unavailable(expected)) GTEST_SKIP() << "the SNMPv2c workers are not built in yet";
   expect_same_lines(run, expected);
 }
 
@@ -119,7 +113,6 @@ TEST_F(CliAgainstSnmpd, WalkOverV2cPrintsTheLinesOfTheSameRunThroughRunControl) 
                     {std::string("SNMP_COMMUNITY=") + kStableCommunity},
                     testsupport::SnmpdAgent::kSysLocation};
   const std::vector<std::string> expected = run_control_lines(run.fields);
-  if (worker_unavailable(expected)) GTEST_SKIP() << "the SNMPv2c workers are not built in yet";
   expect_same_lines(run, expected);
 }
 
@@ -139,7 +132,6 @@ TEST_F(CliAgainstSnmpd, GetOverV3PrintsTheLinesOfTheSameRunThroughRunControl) {
                     {"SNMP_AUTH_PASSWORD=" + user.auth_pass, "SNMP_PRIV_PASSWORD=" + user.priv_pass},
                     testsupport::SnmpdAgent::kSysName};
   const std::vector<std::string> expected = run_control_lines(run.fields);
-  if (worker_unavailable(expected)) GTEST_SKIP() << "the SNMPv3 workers are not built in yet";
   expect_same_lines(run, expected);
 }
 
@@ -245,22 +237,27 @@ class SilentPeer {
 
 bool has_a_line(const std::string& out) { return out.find('\n') != std::string::npos; }
 
-TEST(Cli, FirstCtrlCStopsTheRunWhichThenEndsNormally) {
-  SilentPeer peer;
-  CliProcess cli({"--port", peer.port(), "--timeout", "1", "127.0.0.1"}, {"SNMP_COMMUNITY=public"});
-  ASSERT_TRUE(cli.wait_for_output(has_a_line, 60s));  // the walk's header: the request is under way
-  if (worker_unavailable(lines_of(cli.out()))) GTEST_SKIP() << "the SNMPv2c workers are not built in yet";
+TEST(Cli, FirstCtrlCStopsTheWalkWhichThenEndsNormally) {
+  // 4000 objects at 50 ms an answer: a walk left alone would run for some twenty
+  // seconds, so one that ends without reaching the end of the MIB was stopped.
+  const testsupport::ScriptedAgent agent("slow_ms=50", 4000);
+  CliProcess cli({"--port", std::to_string(agent.port()), "--timeout", "5", "127.0.0.1"}, {"SNMP_COMMUNITY=public"});
+  // A first block is in: the stop is reported by a block, not by the header.
+  ASSERT_TRUE(cli.wait_for_output([](const std::string& out) { return out.find("Oid = ") != std::string::npos; },
+                                  60s));
   cli.signal(SIGINT);
   const CliResult result = cli.finish(120s);
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_GE(lines_of(result.out).size(), 2u);  // the header and the time-out's error line
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out.find("End of MIB Reached"), std::string::npos) << "the walk was not stopped";
+  EXPECT_EQ(result.out.find("1.3.6.1.4.1.99999.1.1.4000.0"), std::string::npos);
+  EXPECT_EQ(result.out.back(), '\n');
 }
 
 TEST(Cli, SecondCtrlCEndsAtOnceWithStatus130) {
   SilentPeer peer;
   CliProcess cli({"--port", peer.port(), "--timeout", "200", "127.0.0.1"}, {"SNMP_COMMUNITY=public"});
   ASSERT_TRUE(cli.wait_for_output(has_a_line, 60s));
-  if (worker_unavailable(lines_of(cli.out()))) GTEST_SKIP() << "the SNMPv2c workers are not built in yet";
   // Signals sent in a burst may merge into one; keep interrupting until it ends.
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (!cli.ended() && std::chrono::steady_clock::now() < deadline) {
