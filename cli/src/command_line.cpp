@@ -197,7 +197,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     const std::string_view name = std::string_view(arg).substr(0, equals);
     const auto option = std::find_if(kOptions.begin(), kOptions.end(),
                                      [&](const Option& o) { return o.name == name; });
-    if (option == kOptions.end()) return usage_error("unknown option " + std::string(name));
+    if (option == kOptions.end()) {
+      // A short option is named by its letter alone: what follows it may be a
+      // value in another tool's style, such as -cCOMMUNITY.
+      const std::string_view shown = name.substr(0, name[1] == '-' ? name.size() : 2);
+      return usage_error("unknown option " + std::string(shown));
+    }
 
     std::string raw;
     if (equals != std::string::npos) {

@@ -139,6 +139,8 @@ TEST(CommandLine, RefusesWhatTheWindowCouldNotHold) {
       {{"10.0.0.1", "1.3", "extra"}, {}},
       {{"--bogus", "10.0.0.1"}, {}},
       {{"--community", "public", "10.0.0.1"}, {}},  // secrets never on the command line
+      {{"-c" + long_secret, "10.0.0.1"}, {}},       // another tool's style; the value is not echoed
+      {{"--community=" + long_secret, "10.0.0.1"}, {}},
       {{"10.0.0.1", "--port"}, {}},
       {{"--port", "0", "10.0.0.1"}, {}},
       {{"--port", "65536", "10.0.0.1"}, {}},
