@@ -118,11 +118,14 @@ std::optional<std::u16string> field_value(std::string_view text, std::string_vie
   return value;
 }
 
+// Reads no further than a line the field could hold, so that a file without
+// line ends (a device, a huge file) costs nothing; a longer line is refused.
 std::optional<std::string> first_line_of(const std::string& path) {
+  constexpr std::size_t kMostBytes = 4 * kFieldLimit + 1;  // more is always over the limit
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string line;
-  std::getline(in, line);
+  for (char c; line.size() <= kMostBytes && in.get(c) && c != '\n';) line.push_back(c);
   if (in.bad()) return std::nullopt;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;

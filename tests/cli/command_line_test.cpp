@@ -164,6 +164,7 @@ TEST(CommandLine, RefusesWhatTheWindowCouldNotHold) {
       {{"--community-file", "/nonexistent/community", "10.0.0.1"}, {}},
       {{"10.0.0.1"}, Env{{{"SNMP_AUTH_PASSWORD", long_secret}}}},
       {{"--priv-password-file", long_file.path(), "10.0.0.1"}, {}},
+      {{"--auth-password-file", "/dev/zero", "10.0.0.1"}, {}},  // no line end, ever
   };
   for (const auto& c : cases) {
     std::string joined;
