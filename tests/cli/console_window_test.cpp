@@ -80,6 +80,16 @@ TEST(ConsoleWindow, PrintsTheSelectablePaneOnlyAsUtf8Lines) {
   EXPECT_EQ(window.pane_count(run::kRunningPane), 0);
 }
 
+TEST(ConsoleWindow, AFailedWriteIsRemembered) {
+  File out(std::fopen("/dev/full", "w")), err(std::tmpfile());
+  ASSERT_TRUE(out);
+  cli::ConsoleWindow window(sample_fields(), out.get(), err.get(), nullptr);
+  EXPECT_TRUE(window.output_ok());
+  EXPECT_TRUE(window.add_pane_line(run::kSelectablePane, u"first"));
+  EXPECT_FALSE(window.output_ok());
+  EXPECT_EQ(window.pane_count(run::kSelectablePane), 1);  // the pane keeps counting
+}
+
 TEST(ConsoleWindow, EnablingTheInputsEndsOnlyARunThatWasNotRefused) {
   File out(std::tmpfile()), err(std::tmpfile());
   int finished = 0;
