@@ -6,21 +6,13 @@
 #include <string>
 
 #include "auth.h"
+#include "codec_bytes.h"
 #include "snmp/v3.h"
 
 namespace {
 
 using snmp::crypto::ByteView;
 
-std::string hex(const std::vector<std::uint8_t>& b) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (auto c : b) {
-    s += d[c >> 4];
-    s += d[c & 15];
-  }
-  return s;
-}
 
 ByteView bytes(const std::string& s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
 
@@ -51,7 +43,7 @@ TEST(AuthProtocols, TruncatedHmacMatchesPublishedVectorAndVerifies) {
     EXPECT_EQ(p->key_len, r.key_len);
     std::vector<std::uint8_t> d;
     ASSERT_TRUE(snmp::usm::auth_sign(*p, bytes(key), bytes(data), d));
-    EXPECT_EQ(hex(d), std::string(r.full_hmac).substr(0, p->digest_len * 2));
+    EXPECT_EQ(codec_test::plain_hex(d), std::string(r.full_hmac).substr(0, p->digest_len * 2));
     EXPECT_TRUE(snmp::usm::auth_verify(*p, bytes(key), bytes(data), d));
 
     auto flipped = d;

@@ -42,6 +42,18 @@ inline std::string to_hex(const Bytes& b) {
   return s;
 }
 
+// Lower-case hex with no separators, as published test vectors are written.
+inline std::string plain_hex(const std::uint8_t* p, std::size_t n) {
+  static constexpr char k[] = "0123456789abcdef";
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) {
+    s.push_back(k[p[i] >> 4]);
+    s.push_back(k[p[i] & 15]);
+  }
+  return s;
+}
+inline std::string plain_hex(const Bytes& b) { return plain_hex(b.data(), b.size()); }
+
 inline Bytes cat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "codec_bytes.h"
 #include "crypto.h"
 #include "keys.h"
 #include "priv.h"
@@ -23,15 +24,7 @@ using snmp::crypto::ByteView;
 using snmp::crypto::Hash;
 using snmp::crypto::SecretBytes;
 
-std::string hex(const SecretBytes& b) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (std::size_t i = 0; i < b.size(); ++i) {
-    s += d[b[i] >> 4];
-    s += d[b[i] & 15];
-  }
-  return s;
-}
+std::string hex(const SecretBytes& b) { return codec_test::plain_hex(b.data(), b.size()); }
 
 const std::string kPassword = "maplesyrup";
 const std::uint8_t kEngine[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2};

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "codec_bytes.h"
 #include "crypto.h"
 #include "priv.h"
 #include "snmp/status.h"
@@ -15,22 +16,8 @@ namespace {
 using snmp::crypto::SecretBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes unhex(const std::string& h) {
-  Bytes b;
-  for (std::size_t i = 0; i + 1 < h.size(); i += 2) b.push_back(static_cast<std::uint8_t>(std::stoi(h.substr(i, 2), nullptr, 16)));
-  return b;
-}
-std::string hex(const Bytes& b) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (auto c : b) {
-    s += d[c >> 4];
-    s += d[c & 15];
-  }
-  return s;
-}
 SecretBytes key_of(const std::string& h) {
-  const Bytes b = unhex(h);
+  const Bytes b = codec_test::hex(h);
   return SecretBytes(b.data(), b.size());
 }
 const snmp::PrivAlgorithm& alg(int id) {
@@ -73,24 +60,24 @@ TEST(PrivModules, KnownAnswers) {
   for (const Kat& k : kKats) {
     SCOPED_TRACE(k.name);
     Bytes params, ct;
-    ASSERT_EQ(snmp::usm::priv_encrypt(alg(k.id), key_of(k.key), k.boots, k.time, k.salt, unhex(k.plain), params, ct),
+    ASSERT_EQ(snmp::usm::priv_encrypt(alg(k.id), key_of(k.key), k.boots, k.time, k.salt, codec_test::hex(k.plain), params, ct),
               snmp::SNMPv3_USM_OK);
-    EXPECT_EQ(hex(params), k.params);
-    EXPECT_EQ(hex(ct), k.cipher);
+    EXPECT_EQ(codec_test::plain_hex(params), k.params);
+    EXPECT_EQ(codec_test::plain_hex(ct), k.cipher);
   }
 }
 
 TEST(PrivModules, DesSaltIsBootsThenLowCounterHalf) {
   Bytes params, ct;
   ASSERT_EQ(snmp::usm::priv_encrypt(alg(2), key_of("0123456789abcdef1234567890abcdef"), 5, 99, 0x0000000100000007ULL,
-                                    unhex("3000"), params, ct),
+                                    codec_test::hex("3000"), params, ct),
             snmp::SNMPv3_USM_OK);
-  EXPECT_EQ(hex(params), "0000000500000007");
+  EXPECT_EQ(codec_test::plain_hex(params), "0000000500000007");
   EXPECT_EQ(ct.size(), 8u);  // zero-padded to one block
 }
 
 TEST(PrivModules, RoundTripForEveryModule) {
-  const Bytes plain = unhex("300b0400040361626302010005000a");  // 15 bytes, a SEQUENCE
+  const Bytes plain = codec_test::hex("300b0400040361626302010005000a");  // 15 bytes, a SEQUENCE
   for (int id : {2, 3, 4, 9, 20, 21, 22, 23, 24}) {
     SCOPED_TRACE(id);
     const snmp::PrivAlgorithm& a = alg(id);
@@ -122,7 +109,7 @@ TEST(PrivModules, MalformedInputIsADecryptionError) {
       {"des length not a multiple of 8", 2, &des, Bytes(8), Bytes(15)},
       {"des empty", 2, &des, Bytes(8), Bytes()},
       {"aes params of 9 bytes", 4, &aes, Bytes(9), Bytes(16)},
-      {"aes plaintext not a SEQUENCE", 4, &aes, unhex("08090a0b0c0d0e0f"), unhex("3b3fd92eb72dad20333449f8e83cfb4a")},
+      {"aes plaintext not a SEQUENCE", 4, &aes, codec_test::hex("08090a0b0c0d0e0f"), codec_test::hex("3b3fd92eb72dad20333449f8e83cfb4a")},
       {"key too short", 3, &des, Bytes(8), Bytes(16)},
   };
   for (const Case& c : cases) {
