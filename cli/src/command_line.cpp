@@ -31,6 +31,7 @@ constexpr std::string_view kUsage =
     "  --community-file FILE      take the community from the first line of FILE\n"
     "  --auth-password-file FILE  take the authentication pass phrase from FILE\n"
     "  --priv-password-file FILE  take the privacy pass phrase from FILE\n"
+    "  --version                  print the program name and version and exit\n"
     "  --help                     print this help and exit\n"
     "\n"
     "Secrets are never taken from the command line. Without the file options they\n"
@@ -163,15 +164,24 @@ CommandLine usage_error(std::string error) {
 
 std::string_view usage_text() { return kUsage; }
 
+std::string_view version_text() { return "snmp-browser-cli " BROWSER_VERSION "\n"; }
+
 CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLookup& env) {
-  for (const auto& arg : args) {
-    if (arg == "--") break;
-    if (arg == "--help" || arg == "-h") {
-      CommandLine result;
-      result.action = CommandLine::Action::kHelp;
-      return result;
+  // --help, then --version, win over everything else before "--".
+  const auto asked = [&args](auto... names) {
+    for (const auto& arg : args) {
+      if (arg == "--") return false;
+      if (((arg == names) || ...)) return true;
     }
-  }
+    return false;
+  };
+  const auto only = [](CommandLine::Action action) {
+    CommandLine result;
+    result.action = action;
+    return result;
+  };
+  if (asked("--help", "-h")) return only(CommandLine::Action::kHelp);
+  if (asked("--version")) return only(CommandLine::Action::kVersion);
 
   run::RequestSettings s;
   s.port = u"161";

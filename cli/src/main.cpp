@@ -72,6 +72,10 @@ int main(int argc, char** argv) {
     std::fwrite(cli::usage_text().data(), 1, cli::usage_text().size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  if (command.action == cli::CommandLine::Action::kVersion) {
+    std::fwrite(cli::version_text().data(), 1, cli::version_text().size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   if (command.action == cli::CommandLine::Action::kUsageError) {
     std::fprintf(stderr, "snmp-browser-cli: %s\n\n", command.error.c_str());
     std::fwrite(cli::usage_text().data(), 1, cli::usage_text().size(), stderr);

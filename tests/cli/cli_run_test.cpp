@@ -213,6 +213,13 @@ TEST(Cli, UsageErrorsPrintTheUsageToStandardErrorAndGiveStatus64) {
   EXPECT_EQ(help.err, "");
 }
 
+TEST(Cli, VersionPrintsTheProgramNameAndTheProjectVersion) {
+  const CliResult version = run_cli({"--version", "127.0.0.1"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "snmp-browser-cli " BROWSER_VERSION "\n");
+  EXPECT_EQ(version.err, "");
+}
+
 // A UDP port on 127.0.0.1 that takes requests and never answers.
 class SilentPeer {
  public:

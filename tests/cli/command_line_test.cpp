@@ -126,6 +126,13 @@ TEST(CommandLine, HelpWinsOverEverythingElse) {
   EXPECT_EQ(parse({"--help"}).action, CommandLine::Action::kHelp);
   EXPECT_EQ(parse({"--bogus", "-h"}).action, CommandLine::Action::kHelp);
   EXPECT_EQ(parse({"--", "--help"}).action, CommandLine::Action::kRun);  // an address after "--"
+  EXPECT_EQ(parse({"--version", "--help"}).action, CommandLine::Action::kHelp);
+}
+
+TEST(CommandLine, VersionWinsOverAnythingButHelp) {
+  EXPECT_EQ(parse({"--version"}).action, CommandLine::Action::kVersion);
+  EXPECT_EQ(parse({"--bogus", "--port", "0", "--version"}).action, CommandLine::Action::kVersion);
+  EXPECT_EQ(parse({"10.0.0.1", "--", "--version"}).action, CommandLine::Action::kRun);  // the OID after "--"
 }
 
 TEST(CommandLine, RefusesWhatTheWindowCouldNotHold) {

@@ -17,7 +17,7 @@ namespace cli {
 inline constexpr std::size_t kFieldLimit = 79;
 
 struct CommandLine {
-  enum class Action { kRun, kHelp, kUsageError };
+  enum class Action { kRun, kHelp, kVersion, kUsageError };
   Action action = Action::kUsageError;
   // The thirteen fields as the window would hold them; the derived
   // community_sent and masked_community are left to run control.
@@ -33,5 +33,8 @@ using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLookup& env);
 
 std::string_view usage_text();
+
+// "snmp-browser-cli", a space and the project's version, on one line.
+std::string_view version_text();
 
 }  // namespace cli
