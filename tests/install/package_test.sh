@@ -108,11 +108,13 @@ zcat "$changelog" | head -1 | grep -q "^snmp-browser ($version) " ||
 # each secret's environment variable documented.
 for page in snmp-browser snmp-browser-cli; do
   file="$root/usr/share/man/man1/$page.1.gz"
-  if ! LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$file" \
-    >/dev/null 2>"$work/man.err" || [ -s "$work/man.err" ]; then
-    cat "$work/man.err" >&2
-    fail "man --warnings complains about $page(1)"
-  fi
+  for locale in C.UTF-8 C; do
+    if ! LC_ALL=$locale MANROFFSEQ='' MANWIDTH=80 man --warnings -l "$file" >/dev/null 2>"$work/man.err" ||
+      [ -s "$work/man.err" ]; then
+      cat "$work/man.err" >&2
+      fail "man --warnings complains about $page(1) in the $locale locale"
+    fi
+  done
   LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$file" >"$work/$page.txt" 2>/dev/null || fail "man cannot show $page(1)"
   grep -q "^NAME" "$work/$page.txt" && grep -q "^ *$page - " "$work/$page.txt" || fail "$page(1) has no NAME line"
 done
