@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   snmpd snmp python3 python3-pysnmp4
   desktop-file-utils dpkg-dev file
+  time
 )
 if [ "${1:-}" = "--gui-run" ]; then
   packages+=(xvfb)
