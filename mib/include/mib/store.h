@@ -1,0 +1,136 @@
+// MIB names: the objects a store knows, looked up by name or by number.
+//
+// A Store is built once (from the built-in table and the MIB files a user has)
+// and then only read, so one store may be shared by every thread.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace mib {
+
+using Arcs = std::vector<std::uint32_t>;
+
+// An OID's sub-identifiers may number at most this many.
+inline constexpr std::size_t max_arcs = 128;
+
+// What a node is in the tree of objects.
+enum class Kind : std::uint8_t {
+  node,          // a plain registration point (OBJECT IDENTIFIER, OBJECT-IDENTITY, module identity, ...)
+  scalar,        // an OBJECT-TYPE outside any table: its one instance is .0
+  table,         // SEQUENCE OF an entry
+  row,           // the entry of a table: it carries the INDEX
+  column,        // an OBJECT-TYPE under a row
+  notification,  // NOTIFICATION-TYPE or TRAP-TYPE
+  group,         // OBJECT-GROUP, NOTIFICATION-GROUP, MODULE-COMPLIANCE, AGENT-CAPABILITIES
+};
+
+std::string_view kind_name(Kind kind);  // "node", "scalar", "table", "row", "column", ...
+
+struct NamedNumber {
+  std::int64_t value = 0;
+  std::string label;
+};
+
+struct Node {
+  std::string module;  // the module that defines it, e.g. "IF-MIB"
+  std::string name;    // e.g. "ifOperStatus"
+  Arcs oid;
+  Kind kind = Kind::node;
+  // The base syntax, one of "INTEGER", "Integer32", "Unsigned32", "Counter32", "Counter64",
+  // "Gauge32", "TimeTicks", "IpAddress", "Opaque", "OCTET STRING", "OBJECT IDENTIFIER", "BITS";
+  // empty for nodes without a value. SMIv1's Counter, Gauge and NetworkAddress are given as
+  // Counter32, Gauge32 and IpAddress.
+  std::string syntax;
+  std::string textual_convention;          // e.g. "DisplayString"; empty for a plain base syntax
+  std::vector<NamedNumber> named_numbers;  // enumeration labels, or the names of BITS
+  std::optional<std::uint32_t> fixed_size; // an OCTET STRING whose size can only be this many bytes
+  std::string access;                      // "read-only", "read-write", "not-accessible", ...
+  std::string status;                      // "current", "deprecated", "obsolete", "mandatory", ...
+  std::string units;
+  // A row's INDEX objects in order, each as "MODULE::name" (an AUGMENTS row carries the
+  // index of the row it augments); `implied` says the last one is IMPLIED.
+  std::vector<std::string> index;
+  bool implied = false;
+  std::string description;  // only for modules loaded from a file
+};
+
+// A module, or part of one, that could not be read.
+struct Problem {
+  std::string file;  // empty for a problem that no file names
+  int line = 0;      // 0 when unknown
+  std::string message;
+};
+
+// The longest known prefix of an OID and the arcs that follow it.
+struct Lookup {
+  const Node* node = nullptr;  // nullptr when no prefix of the OID is known
+  Arcs index;
+};
+
+class Store {
+ public:
+  Store() = default;
+  // `nodes` in increasing precedence: where two nodes share an OID, the later one is
+  // the one an OID is printed by and the one the tree shows; where two share a plain
+  // name, the later one is found by that name. "MODULE::name" always finds that
+  // module's own node.
+  explicit Store(std::vector<Node> nodes, std::vector<Problem> problems = {});
+
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  // Exact lookups; nullptr when unknown. `name` is "name" or "MODULE::name".
+  const Node* find(const Arcs& oid) const;
+  const Node* find(std::string_view name) const;
+  // The node of the longest known prefix of `oid`.
+  Lookup lookup(const Arcs& oid) const;
+
+  // What a user types for an OID: dotted numbers with or without a leading dot,
+  // "name", "name.index", "MODULE::name" or "MODULE::name.index" (index: dotted
+  // numbers). Names are case-sensitive. Nothing when the text is not a valid OID
+  // (empty parts, an arc over 2^32-1, more than 128 arcs, an unknown name).
+  std::optional<Arcs> resolve(std::string_view text) const;
+
+  // "MODULE::name.index" by the longest known prefix, e.g. "IF-MIB::ifOperStatus.3";
+  // the dotted numbers without a leading dot when no prefix is known.
+  std::string format(const Arcs& oid) const;
+
+  // Every node that an OID is printed by, in OID order.
+  const std::vector<const Node*>& nodes() const { return sorted_; }
+  // The known nodes right below `oid` (one arc longer), in arc order.
+  std::vector<const Node*> children(const Arcs& oid) const;
+  // Nodes whose name contains `text` (case-insensitive), or, for text of digits and
+  // dots, whose OID starts with those arcs; in OID order, at most `limit`.
+  std::vector<const Node*> search(std::string_view text, std::size_t limit) const;
+
+  const std::vector<Problem>& problems() const { return problems_; }
+
+ private:
+  std::deque<Node> all_;
+  std::vector<const Node*> sorted_;
+  std::map<Arcs, const Node*> by_oid_;
+  std::unordered_map<std::string, const Node*> by_name_;
+  std::unordered_map<std::string, const Node*> by_qualified_;
+  std::vector<Problem> problems_;
+};
+
+// Dotted numbers ("1.3.6.1", ".1.3.6.1") to arcs: digits only between single dots,
+// each arc at most 2^32-1, 1 to 128 arcs. Nothing otherwise.
+std::optional<Arcs> parse_dotted(std::string_view text);
+// Arcs to "1.3.6.1" (no leading dot).
+std::string dotted(const Arcs& arcs);
+
+// The store names are looked up in. Until one is set, an empty store.
+// Safe to call from any thread; a store once handed out stays valid for its holder.
+std::shared_ptr<const Store> current();
+void set_current(std::shared_ptr<const Store> store);
+
+}  // namespace mib
