@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <netinet/in.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
@@ -96,9 +97,11 @@ Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint
   if (ready == 0) return Wait::timeout;
   if (ready < 0) return errno == EINTR ? Wait::timeout : Wait::error;
 
-  bytes.resize(kMaxDatagram);
+  // Received into a buffer of the thread's own, then copied at its length:
+  // making `bytes` the largest datagram's size would zero 64 KiB per answer.
+  thread_local const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kMaxDatagram]);
   sockaddr_in peer{};
-  iovec iov{bytes.data(), bytes.size()};
+  iovec iov{buffer.get(), kMaxDatagram};
   msghdr msg{};
   msg.msg_name = &peer;
   msg.msg_namelen = sizeof peer;
@@ -109,7 +112,7 @@ Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint
     bytes.clear();
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Wait::timeout : Wait::error;
   }
-  bytes.resize(static_cast<std::size_t>(n));
+  bytes.assign(buffer.get(), buffer.get() + n);
   oversized = (msg.msg_flags & MSG_TRUNC) != 0;
   if (peer.sin_family != AF_INET || msg.msg_namelen < sizeof peer) {
     from = Endpoint{};  // matches no target
