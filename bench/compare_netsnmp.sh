@@ -81,10 +81,9 @@ done
 MIBS= snmpget -v2c -c "$community" -t 1 -r 0 "$target" .1.3.6.1.2.1.1.1.0 >/dev/null || {
   echo "$0: snmpd did not answer on $target" >&2; cat "$work/snmpd.log" >&2; exit 1; }
 
-start_scripted() {  # objects -> prints the port
-  local p
-  p=$(free_port)
-  /usr/bin/python3 "$root/tests/support/agents/scripted_agent.py" --port "$p" --objects "$1" \
+start_scripted() {  # objects -> sets scripted_port; run in this shell, so cleanup knows its pid
+  scripted_port=$(free_port)
+  /usr/bin/python3 "$root/tests/support/agents/scripted_agent.py" --port "$scripted_port" --objects "$1" \
     >"$work/scripted-$1.out" 2>"$work/scripted-$1.log" &
   pids+=($!)
   for _ in $(seq 600); do
@@ -92,11 +91,12 @@ start_scripted() {  # objects -> prints the port
     sleep 0.1
   done
   grep -q READY "$work/scripted-$1.out" || { echo "$0: the scripted agent did not start" >&2; exit 1; }
-  echo "$p"
 }
 if wants memory; then
-  small_port=$(start_scripted 2000)
-  large_port=$(start_scripted 200000)
+  start_scripted 2000
+  small_port=$scripted_port
+  start_scripted 200000
+  large_port=$scripted_port
 fi
 
 # ---------------------------------------------------------------- the commands
