@@ -12,6 +12,7 @@ packages=(
   snmpd snmp python3 python3-pysnmp4
   desktop-file-utils dpkg-dev file
   lintian appstream man-db bash-completion
+  time
 )
 if [ "${1:-}" = "--gui-run" ]; then
   packages+=(xvfb)

@@ -8,8 +8,12 @@
 namespace cli {
 
 ConsoleWindow::ConsoleWindow(run::RequestSettings fields, std::FILE* out, std::FILE* err,
-                             std::function<void()> on_finished)
-    : fields_(std::move(fields)), out_(out), err_(err), on_finished_(std::move(on_finished)) {}
+                             std::function<void()> on_finished, std::function<void()> on_write_failed)
+    : fields_(std::move(fields)),
+      out_(out),
+      err_(err),
+      on_finished_(std::move(on_finished)),
+      on_write_failed_(std::move(on_write_failed)) {}
 
 std::u16string ConsoleWindow::read_text(int control) {
   switch (control) {
@@ -78,11 +82,23 @@ bool ConsoleWindow::add_pane_line(int pane, const std::u16string& line) {
   if (pane != run::kSelectablePane) return false;
   ++selectable_count_;
   // Every kept line reaches both panes; the selectable one stands for the terminal.
-  const std::string text = utf16_to_utf8(line) + '\n';
-  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0) {
-    output_ok_ = false;
+  if (in_group_) {
+    group_printed_ = true;
+    if (output_ok_) {
+      append_as_utf8(pending_, line);
+      pending_.push_back('\n');
+    }
+    return true;
   }
+  std::string text;
+  append_as_utf8(text, line);
+  text.push_back('\n');
+  if (output_ok_) output_ok_ = write_out(text);
   return true;
+}
+
+bool ConsoleWindow::write_out(const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), out_) == text.size() && std::fflush(out_) == 0;
 }
 
 void ConsoleWindow::select_pane_line(int, int) {}
@@ -100,7 +116,24 @@ void ConsoleWindow::enable_inputs() {
 
 bool ConsoleWindow::on_window_thread(const std::function<void()>& f) {
   std::lock_guard lock(window_thread_);
+  {
+    std::lock_guard state(state_);
+    in_group_ = true;
+    group_printed_ = false;
+    pending_.clear();
+  }
   f();
+  bool failed = false;
+  {
+    std::lock_guard state(state_);
+    in_group_ = false;
+    if (output_ok_ && !pending_.empty()) output_ok_ = write_out(pending_);
+    pending_.clear();
+    // Output that can no longer be written ends the run as Stop would; a stop
+    // consumed by a block whose answer was ignored is raised again by the next.
+    failed = group_printed_ && !output_ok_;
+  }
+  if (failed && on_write_failed_) on_write_failed_();
   return true;
 }
 

@@ -97,9 +97,18 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
   std::thread(watch_interrupts).detach();
 
-  cli::ConsoleWindow window(command.settings, stdout, stderr, [] { wake(kWakeFinished); });
+  // A closed pipe is a failed write like any other, not the end of the process.
+  ::signal(SIGPIPE, SIG_IGN);
+
+  cli::ConsoleWindow window(
+      command.settings, stdout, stderr, [] { wake(kWakeFinished); }, [] { run::request_stop(); });
   run::set_main_window(&window);
-  run::start_run();
+  // No window to settle before the worker starts, and no Save: no pause, and
+  // no line kept once it is printed.
+  run::RunOptions options;
+  options.pause_before_worker = false;
+  options.keep_lines = false;
+  run::start_run(options);
   if (window.warnings() > 0) leave(kRefused);
 
   for (;;) {

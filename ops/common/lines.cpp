@@ -11,9 +11,15 @@ std::u16string number(std::int64_t n) { return widen(std::to_string(n)); }
 
 std::u16string widen(std::string_view narrow) {
   std::u16string wide;
-  wide.reserve(narrow.size());
-  for (const char c : narrow) wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+  append_widened(wide, narrow);
   return wide;
+}
+
+void append_widened(std::u16string& wide, std::string_view narrow) {
+  const std::size_t start = wide.size();
+  wide.resize(start + narrow.size());
+  char16_t* out = wide.data() + start;
+  for (const char c : narrow) *out++ = static_cast<char16_t>(static_cast<unsigned char>(c));
 }
 
 std::u16string address_warning_line(std::string_view address_text) {
@@ -43,7 +49,17 @@ std::u16string community_line(std::u16string_view masked_community) {
 std::u16string binding_number_line(int index) { return u"VB nr: " + number(index) + u"\n"; }
 
 std::u16string binding_line(const snmp::Vb& vb) {
-  return u"Oid = " + widen(vb.get_printable_oid()) + u"  Value = " + widen(vb.get_printable_value()) + u"\n";
+  std::u16string line;
+  append_binding_line(line, vb);
+  return line;
+}
+
+void append_binding_line(std::u16string& out, const snmp::Vb& vb) {
+  out += u"Oid = ";
+  append_widened(out, vb.get_printable_oid());
+  out += u"  Value = ";
+  append_widened(out, vb.get_printable_value());
+  out += u'\n';
 }
 
 std::u16string syntax_line(std::uint32_t syntax) { return u"Syntax = " + number(syntax) + u"\n"; }

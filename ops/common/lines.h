@@ -46,6 +46,8 @@ std::u16string community_line(std::u16string_view masked_community);
 std::u16string binding_number_line(int index);
 // "Oid = " + printable OID + "  Value = " + printable value
 std::u16string binding_line(const snmp::Vb& vb);
+// The same line, appended to out.
+void append_binding_line(std::u16string& out, const snmp::Vb& vb);
 // "Syntax = " + syntax
 std::u16string syntax_line(std::uint32_t syntax);
 // "Exception: " + syntax + " occured."

@@ -12,9 +12,11 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
   // so each cycle sends a copy; an answer without bindings leaves this as it
   // was, and the same request goes out again.
   snmp::Pdu next = request;
+  snmp::Pdu pdu;
+  std::u16string cycle;
   for (;;) {
-    std::u16string cycle;
-    snmp::Pdu pdu = next;
+    cycle.clear();
+    pdu = next;
     const int status = session.get_bulk(pdu, target, kNonRepeaters, kMaxRepetitions);
     ++result.requests;
     if (status != snmp::SNMP_CLASS_SUCCESS) {
@@ -23,10 +25,12 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
       result.end = WalkEnd::failed;
       return result;
     }
-    const int count = pdu.get_vb_count();
-    snmp::Vb vb;
-    for (int i = 0; i < count; ++i) {
-      if (!pdu.get_vb(vb, i)) break;
+    // The bindings are read in place; only the last one is copied, into the
+    // next request.
+    const std::vector<snmp::Vb>& vbs = pdu.vbs();
+    cycle.reserve(vbs.size() * 64);
+    for (std::size_t i = 0; i < vbs.size(); ++i) {
+      const snmp::Vb& vb = vbs[i];
       if (i == 0 && answer_ends_walk && answer_ends_walk(pdu, vb, cycle)) {
         (void)append_output(std::move(cycle));
         result.end = WalkEnd::answer_ended;
@@ -41,9 +45,9 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
         result.end = WalkEnd::end_of_view;
         return result;
       }
-      cycle += binding_line(vb);
+      append_binding_line(cycle, vb);
     }
-    if (count > 0) (void)next.set_vblist(&vb, 1);
+    if (!vbs.empty()) (void)next.set_vblist(&vbs.back(), 1);
     if (append_output(std::move(cycle))) {
       result.end = WalkEnd::stopped;
       return result;

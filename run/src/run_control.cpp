@@ -26,6 +26,8 @@ std::atomic<WindowOps*> g_window{nullptr};
 std::atomic<bool> g_stop_requested{false};
 std::atomic<bool> g_run_active{false};
 std::atomic<bool> g_thread_creation_fails{false};
+// Set by start_run before the worker exists; read by that worker's append_output.
+std::atomic<bool> g_keep_lines{true};
 
 // The line stores. Written only by the active run's worker (and emptied by
 // start_run before that worker exists); the lock keeps readers honest.
@@ -91,6 +93,7 @@ void show_idle(WindowOps& window) {
 
 std::vector<std::u16string> keep_block(std::u16string_view block) {
   std::vector<std::u16string> lines = split_block(block);
+  if (!g_keep_lines.load(std::memory_order_relaxed)) return lines;
   std::lock_guard<std::mutex> lock(g_lines_mutex);
   g_block_lines = lines;
   g_all_lines.insert(g_all_lines.end(), lines.begin(), lines.end());
@@ -212,7 +215,9 @@ void launch_worker(WindowOps& window, std::unique_ptr<WorkerPackage> package) {
 void set_main_window(WindowOps* window) { g_window.store(window); }
 WindowOps* main_window() { return g_window.load(); }
 
-void start_run() {
+void start_run() { start_run(RunOptions{}); }
+
+void start_run(const RunOptions& options) {
   WindowOps* window = main_window();
   if (window == nullptr) return;
   WindowOps& w = *window;
@@ -243,7 +248,8 @@ void start_run() {
     std::lock_guard<std::mutex> lock(g_lines_mutex);
     g_all_lines.clear();
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  g_keep_lines.store(options.keep_lines);
+  if (options.pause_before_worker) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
   launch_worker(w, std::move(package));
 }

@@ -1,5 +1,6 @@
 #include "ber.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace snmp::ber {
@@ -79,6 +80,9 @@ bool parse_oid(std::span<const std::uint8_t> c, std::vector<std::uint32_t>& arcs
   if (c.empty()) return false;
   constexpr std::uint64_t kArcMax = std::numeric_limits<std::uint32_t>::max();
   const std::size_t base = arcs.size();
+  // Every octet ends at most one arc (the first ends two): room for them all
+  // at once, never more than the most arcs an OID may have.
+  arcs.reserve(base + std::min<std::size_t>(c.size() + 1, kMaxOidArcs + 1));
   const auto fail = [&arcs, base] {
     arcs.resize(base);
     return false;

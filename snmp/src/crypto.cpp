@@ -1,20 +1,19 @@
 // OpenSSL 3 behind the engine's crypto wrappers.
 //
-// The engine keeps a library context of its own with the "default" and the
-// "legacy" providers loaded: single DES (and IDEA, where the library was built
-// with it) live only in the legacy provider, and loading it into a private
-// context leaves the rest of the process untouched.
+// The engine keeps a library context of its own with the "default" provider
+// loaded, and the "legacy" provider too once single DES or IDEA (where the
+// library was built with it) is asked for: they live only there, and loading
+// it into a private context leaves the rest of the process untouched.
 #include "crypto.h"
 
-#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/params.h>
 #include <openssl/provider.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <ostream>
 
 namespace snmp::crypto {
@@ -82,12 +81,6 @@ struct MdCtxDeleter {
 struct CipherCtxDeleter {
   void operator()(EVP_CIPHER_CTX* p) const { EVP_CIPHER_CTX_free(p); }
 };
-struct MacDeleter {
-  void operator()(EVP_MAC* p) const { EVP_MAC_free(p); }
-};
-struct MacCtxDeleter {
-  void operator()(EVP_MAC_CTX* p) const { EVP_MAC_CTX_free(p); }
-};
 
 constexpr int kHashCount = 6;
 constexpr int kCipherCount = 6;
@@ -116,23 +109,21 @@ const char* cipher_name(Cipher c) {
   return "";
 }
 
-// Fetched once, used from any thread (fetched algorithms are immutable).
+bool needs_legacy(Cipher c) { return c == Cipher::des_cbc || c == Cipher::idea_cfb; }
+
+// Each algorithm is fetched when it is first asked for, once, and used from
+// any thread after that (fetched algorithms are immutable). The legacy
+// provider is loaded only when single DES or IDEA is first asked for.
 class Library {
  public:
   Library() {
     ctx_ = OSSL_LIB_CTX_new();
     if (ctx_ == nullptr) return;
     default_ = OSSL_PROVIDER_load(ctx_, "default");
-    legacy_ = OSSL_PROVIDER_load(ctx_, "legacy");  // may be missing: DES and IDEA then stay absent
-    for (int i = 0; i < kHashCount; ++i) mds_[i].reset(EVP_MD_fetch(ctx_, md_name(static_cast<Hash>(i)), nullptr));
-    for (int i = 0; i < kCipherCount; ++i)
-      ciphers_[i].reset(EVP_CIPHER_fetch(ctx_, cipher_name(static_cast<Cipher>(i)), nullptr));
-    hmac_.reset(EVP_MAC_fetch(ctx_, "HMAC", nullptr));
   }
   ~Library() {
     for (auto& m : mds_) m.reset();
     for (auto& c : ciphers_) c.reset();
-    hmac_.reset();
     if (legacy_ != nullptr) OSSL_PROVIDER_unload(legacy_);
     if (default_ != nullptr) OSSL_PROVIDER_unload(default_);
     if (ctx_ != nullptr) OSSL_LIB_CTX_free(ctx_);
@@ -140,22 +131,40 @@ class Library {
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
-  const EVP_MD* md(Hash h) const { return mds_[static_cast<int>(h)].get(); }
-  const EVP_CIPHER* cipher(Cipher c) const { return ciphers_[static_cast<int>(c)].get(); }
-  EVP_MAC* hmac() const { return hmac_.get(); }
+  const EVP_MD* md(Hash h) {
+    const int i = static_cast<int>(h);
+    std::call_once(md_once_[i], [&] {
+      if (ctx_ != nullptr) mds_[i].reset(EVP_MD_fetch(ctx_, md_name(h), nullptr));
+    });
+    return mds_[i].get();
+  }
+  const EVP_CIPHER* cipher(Cipher c) {
+    const int i = static_cast<int>(c);
+    std::call_once(cipher_once_[i], [&] {
+      if (ctx_ == nullptr) return;
+      if (needs_legacy(c)) {
+        // May be missing: DES and IDEA then stay absent.
+        std::call_once(legacy_once_, [&] { legacy_ = OSSL_PROVIDER_load(ctx_, "legacy"); });
+      }
+      ciphers_[i].reset(EVP_CIPHER_fetch(ctx_, cipher_name(c), nullptr));
+    });
+    return ciphers_[i].get();
+  }
   OSSL_LIB_CTX* ctx() const { return ctx_; }
 
  private:
   OSSL_LIB_CTX* ctx_ = nullptr;
   OSSL_PROVIDER* default_ = nullptr;
   OSSL_PROVIDER* legacy_ = nullptr;
+  std::once_flag legacy_once_;
+  std::once_flag md_once_[kHashCount];
+  std::once_flag cipher_once_[kCipherCount];
   std::unique_ptr<EVP_MD, MdDeleter> mds_[kHashCount];
   std::unique_ptr<EVP_CIPHER, CipherDeleter> ciphers_[kCipherCount];
-  std::unique_ptr<EVP_MAC, MacDeleter> hmac_;
 };
 
-const Library& lib() {
-  static const Library instance;
+Library& lib() {
+  static Library instance;
   return instance;
 }
 
@@ -195,12 +204,15 @@ bool digest_repeated(Hash h, ByteView pattern, std::size_t total, SecretBytes& o
   if (md == nullptr) return false;
   std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) return false;
-  SecretBytes block(64);
-  std::size_t index = 0;
-  for (std::size_t done = 0; done < total; done += 64) {
-    const std::size_t n = std::min<std::size_t>(64, total - done);
-    for (std::size_t i = 0; i < n; ++i) block[i] = pattern[index++ % pattern.size()];
-    if (EVP_DigestUpdate(ctx.get(), block.data(), n) != 1) return false;
+  // The pattern repeated over a chunk and one pattern more: the stream from
+  // any offset is a slice of it starting at (offset mod pattern length).
+  constexpr std::size_t kChunk = 4096;
+  SecretBytes repeated(kChunk + pattern.size());
+  for (std::size_t i = 0; i < repeated.size(); ++i) repeated[i] = pattern[i % pattern.size()];
+  for (std::size_t done = 0; done < total;) {
+    const std::size_t n = std::min(kChunk, total - done);
+    if (EVP_DigestUpdate(ctx.get(), repeated.data() + done % pattern.size(), n) != 1) return false;
+    done += n;
   }
   SecretBytes r(hash_size(h));
   unsigned int n = 0;
@@ -210,18 +222,33 @@ bool digest_repeated(Hash h, ByteView pattern, std::size_t total, SecretBytes& o
 }
 
 bool hmac(Hash h, ByteView key, ByteView data, std::vector<std::uint8_t>& out) {
-  EVP_MAC* mac = lib().hmac();
-  if (mac == nullptr || key.empty()) return false;
-  std::unique_ptr<EVP_MAC_CTX, MacCtxDeleter> ctx(EVP_MAC_CTX_new(mac));
-  if (!ctx) return false;
-  OSSL_PARAM params[] = {
-      OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>(md_name(h)), 0),
-      OSSL_PARAM_construct_end()};
-  if (EVP_MAC_init(ctx.get(), key.data(), key.size(), params) != 1) return false;
-  if (!data.empty() && EVP_MAC_update(ctx.get(), data.data(), data.size()) != 1) return false;
+  // RFC 2104 over the digest fetched once: H((K ^ opad) || H((K ^ ipad) || data)).
+  const EVP_MD* md = lib().md(h);
+  if (md == nullptr || key.empty()) return false;
+  const std::size_t block = hash_block_size(h);
+  SecretBytes hashed_key;
+  if (key.size() > block) {
+    if (!digest(h, {key}, hashed_key)) return false;
+    key = hashed_key.view();
+  }
+  SecretBytes pad(block);
+  for (std::size_t i = 0; i < key.size(); ++i) pad[i] = key[i];
+  for (std::size_t i = 0; i < block; ++i) pad[i] ^= 0x36;
+  std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
+  SecretBytes inner(hash_size(h));
+  unsigned int n = 0;
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1 || EVP_DigestUpdate(ctx.get(), pad.data(), block) != 1 ||
+      (!data.empty() && EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1) ||
+      EVP_DigestFinal_ex(ctx.get(), inner.data(), &n) != 1 || n != inner.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < block; ++i) pad[i] ^= 0x36 ^ 0x5C;
   std::vector<std::uint8_t> r(hash_size(h));
-  std::size_t n = 0;
-  if (EVP_MAC_final(ctx.get(), r.data(), &n, r.size()) != 1 || n != r.size()) return false;
+  if (EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1 || EVP_DigestUpdate(ctx.get(), pad.data(), block) != 1 ||
+      EVP_DigestUpdate(ctx.get(), inner.data(), inner.size()) != 1 ||
+      EVP_DigestFinal_ex(ctx.get(), r.data(), &n) != 1 || n != r.size()) {
+    return false;
+  }
   out = std::move(r);
   return true;
 }
@@ -233,6 +260,8 @@ bool equal_ct(ByteView a, ByteView b) {
 }
 
 bool cipher_available(Cipher c) { return lib().cipher(c) != nullptr; }
+
+bool cipher_in_legacy_provider(Cipher c) { return needs_legacy(c); }
 
 std::size_t cipher_key_size(Cipher c) {
   switch (c) {

@@ -70,7 +70,10 @@ bool equal_ct(ByteView a, ByteView b);
 enum class Cipher { des_cbc, des_ede3_cbc, aes128_cfb, aes192_cfb, aes256_cfb, idea_cfb };
 
 // False when the crypto library offers no such cipher (IDEA on most builds).
+// The first question about DES or IDEA loads OpenSSL's legacy provider.
 bool cipher_available(Cipher c);
+// True for the ciphers that only OpenSSL's legacy provider has (DES, IDEA).
+bool cipher_in_legacy_provider(Cipher c);
 std::size_t cipher_key_size(Cipher c);
 
 // Runs the cipher with padding switched off. For the CBC ciphers the input

@@ -1,5 +1,6 @@
 #include "snmp/oid.h"
 
+#include <charconv>
 #include <limits>
 
 namespace snmp {
@@ -30,12 +31,15 @@ Oid::Oid(std::string_view dotted) {
 Oid::Oid(std::vector<std::uint32_t> arcs) : arcs_(std::move(arcs)), valid_(true) {}
 
 std::string Oid::get_printable() const {
-  std::string out;
-  out.reserve(arcs_.size() * 4);
+  // Each arc takes at most 10 digits and its dot.
+  std::string out(arcs_.size() * 11, '\0');
+  char* p = out.data();
+  char* const end = p + out.size();
   for (std::size_t i = 0; i < arcs_.size(); ++i) {
-    if (i != 0) out.push_back('.');
-    out += std::to_string(arcs_[i]);
+    if (i != 0) *p++ = '.';
+    p = std::to_chars(p, end, arcs_[i]).ptr;
   }
+  out.resize(static_cast<std::size_t>(p - out.data()));
   return out;
 }
 

@@ -1,11 +1,15 @@
 #include "transport.h"
 
 #include <algorithm>
+#include <array>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <netinet/in.h>
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
+#include <pthread.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -93,9 +97,11 @@ Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint
   if (ready == 0) return Wait::timeout;
   if (ready < 0) return errno == EINTR ? Wait::timeout : Wait::error;
 
-  bytes.resize(kMaxDatagram);
+  // Received into a buffer of the thread's own, then copied at its length:
+  // making `bytes` the largest datagram's size would zero 64 KiB per answer.
+  thread_local const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kMaxDatagram]);
   sockaddr_in peer{};
-  iovec iov{bytes.data(), bytes.size()};
+  iovec iov{buffer.get(), kMaxDatagram};
   msghdr msg{};
   msg.msg_name = &peer;
   msg.msg_namelen = sizeof peer;
@@ -106,7 +112,7 @@ Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint
     bytes.clear();
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Wait::timeout : Wait::error;
   }
-  bytes.resize(static_cast<std::size_t>(n));
+  bytes.assign(buffer.get(), buffer.get() + n);
   oversized = (msg.msg_flags & MSG_TRUNC) != 0;
   if (peer.sin_family != AF_INET || msg.msg_namelen < sizeof peer) {
     from = Endpoint{};  // matches no target
@@ -141,12 +147,60 @@ int exchange(Transport& transport, const Clock& now, std::span<const std::uint8_
   return SNMP_CLASS_TIMEOUT;
 }
 
-bool new_request_id(std::int32_t& id) {
+namespace {
+
+// Random numbers for request ids and msgIDs, drawn from OpenSSL's generator a
+// batch at a time: one call (and the fork check inside it) for every 64
+// numbers instead of one a request. Each thread has its own batch; a child
+// made by fork() drops the batch it inherited, so parent and child never hand
+// out the same numbers. Used numbers are wiped from the batch.
+class RandomBatch {
+ public:
+  RandomBatch() {
+    static const bool registered = [] {
+      (void)::pthread_atfork(nullptr, nullptr, [] { RandomBatch::current().drop(); });
+      return true;
+    }();
+    (void)registered;
+  }
+  ~RandomBatch() { drop(); }
+
+  static RandomBatch& current() {
+    thread_local RandomBatch batch;
+    return batch;
+  }
+
+  bool next(std::uint32_t& r) {
+    if (left_ == 0) {
+      if (RAND_bytes(reinterpret_cast<unsigned char*>(numbers_.data()), sizeof numbers_) != 1) return false;
+      left_ = numbers_.size();
+    }
+    --left_;
+    r = numbers_[left_];
+    OPENSSL_cleanse(&numbers_[left_], sizeof numbers_[left_]);
+    return true;
+  }
+
+  void drop() {
+    OPENSSL_cleanse(numbers_.data(), sizeof numbers_);
+    left_ = 0;
+  }
+
+ private:
+  std::array<std::uint32_t, 64> numbers_{};
+  std::size_t left_ = 0;
+};
+
+}  // namespace
+
+bool random_id(std::int32_t& id) {
   std::uint32_t r = 0;
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(&r), sizeof r) != 1) return false;
+  if (!RandomBatch::current().next(r)) return false;
   // 1 .. 0x7FFFFFFE; the tiny bias of the modulo does not matter here.
   id = static_cast<std::int32_t>(r % 0x7FFFFFFEu) + 1;
   return true;
 }
+
+bool new_request_id(std::int32_t& id) { return random_id(id); }
 
 }  // namespace snmp::detail

@@ -42,10 +42,14 @@ bool BytesLess::operator()(const std::pair<Bytes, Bytes>& a, const std::pair<Byt
 Registry::Registry() {
   // DES, triple-DES, AES-128 and the plain AES-192/256; IDEA only where the
   // crypto library has it. The key-extended AES modules are the caller's to add.
+  // Whether DES and IDEA are there is asked only when one of them is wanted,
+  // so that a run without them never loads the crypto library's legacy part.
   for (int id : {SNMP_PRIVPROTOCOL_DES, SNMP_PRIVPROTOCOL_3DESEDE, SNMP_PRIVPROTOCOL_AES128, SNMP_PRIVPROTOCOL_IDEA,
                  SNMP_PRIVPROTOCOL_AES192, SNMP_PRIVPROTOCOL_AES256}) {
     const PrivAlgorithm* a = find_priv_algorithm(id);
-    if (a != nullptr && crypto::cipher_available(a->cipher)) privs_[id] = std::make_unique<BuiltinPriv>(a);
+    if (a != nullptr && (crypto::cipher_in_legacy_provider(a->cipher) || crypto::cipher_available(a->cipher))) {
+      privs_[id] = std::make_unique<BuiltinPriv>(a);
+    }
   }
 }
 
@@ -59,7 +63,10 @@ int Registry::add_priv(std::unique_ptr<Priv> priv) {
 
 bool Registry::has_priv(int id) const {
   std::lock_guard lock(mu_);
-  return privs_.count(id) != 0;
+  auto it = privs_.find(id);
+  if (it == privs_.end()) return false;
+  const PrivAlgorithm* a = it->second->algorithm();
+  return a == nullptr || crypto::cipher_available(a->cipher);
 }
 
 const PrivAlgorithm* Registry::priv(int id) const {

@@ -1,6 +1,7 @@
 #include <openssl/rand.h>
 
 #include "snmp/status.h"
+#include "transport.h"
 #include "v3mp_impl.h"
 
 namespace snmp {
@@ -70,12 +71,7 @@ namespace detail {
 
 V3Registration::V3Registration() : lock_(registration_mutex()), impl_(g_registered) {}
 
-bool new_msg_id(std::int32_t& id) {
-  std::uint32_t r = 0;
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(&r), sizeof r) != 1) return false;
-  id = static_cast<std::int32_t>(r % 0x7FFFFFFEu) + 1;
-  return true;
-}
+bool new_msg_id(std::int32_t& id) { return random_id(id); }
 
 }  // namespace detail
 }  // namespace snmp

@@ -113,6 +113,11 @@ void CliProcess::signal(int sig) {
   if (pid_ > 0) ::kill(pid_, sig);
 }
 
+void CliProcess::close_output() {
+  if (out_fd_ >= 0) ::close(out_fd_);
+  out_fd_ = -1;
+}
+
 bool CliProcess::ended() {
   pump(0);
   return reap();

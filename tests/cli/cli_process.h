@@ -31,6 +31,9 @@ class CliProcess {
   // Standard output so far.
   const std::string& out() const { return out_; }
   void signal(int sig);
+  // Closes the read end of standard output: the program's writes fail from
+  // then on, as into a pipe whose reader went away.
+  void close_output();
   // Whether the program has ended (collecting what it wrote meanwhile).
   bool ended();
   // Waits for the end within the bound; kills a program that hangs (status -1).

@@ -293,6 +293,16 @@ TEST(Cli, FirstCtrlCStopsTheWalkWhichThenEndsNormally) {
   EXPECT_EQ(result.out.back(), '\n');
 }
 
+TEST(Cli, OutputIntoAClosedPipeEndsTheRunWithStatus1) {
+  // Started with the default action for SIGPIPE, which would end it with 141.
+  const testsupport::ScriptedAgent agent("normal", 2000);
+  CliProcess cli({"--port", std::to_string(agent.port()), "--timeout", "5", "127.0.0.1"}, {"SNMP_COMMUNITY=public"});
+  cli.close_output();
+  const CliResult result = cli.finish(120s);
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.err, "");
+}
+
 TEST(Cli, SecondCtrlCEndsAtOnceWithStatus130) {
   SilentPeer peer;
   CliProcess cli({"--port", peer.port(), "--timeout", "200", "127.0.0.1"}, {"SNMP_COMMUNITY=public"});

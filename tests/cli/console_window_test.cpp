@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "run/controls.h"
+#include "run/run_control.h"
 #include "run/settings.h"
+#include "run/testing.h"
 
 namespace {
 
@@ -88,6 +93,78 @@ TEST(ConsoleWindow, AFailedWriteIsRemembered) {
   EXPECT_TRUE(window.add_pane_line(run::kSelectablePane, u"first"));
   EXPECT_FALSE(window.output_ok());
   EXPECT_EQ(window.pane_count(run::kSelectablePane), 1);  // the pane keeps counting
+}
+
+TEST(ConsoleWindow, ABlockCarriedOverIsWrittenWholeWhenItsGroupEnds) {
+  File out(std::tmpfile()), err(std::tmpfile());
+  cli::ConsoleWindow window(sample_fields(), out.get(), err.get(), nullptr);
+  EXPECT_TRUE(window.on_window_thread([&] {
+    EXPECT_TRUE(window.add_pane_line(run::kSelectablePane, u"first"));
+    EXPECT_TRUE(window.add_pane_line(run::kRunningPane, u"first"));
+    EXPECT_TRUE(window.add_pane_line(run::kSelectablePane, u"caf\u00e9"));
+    EXPECT_EQ(window.pane_count(run::kSelectablePane), 2);
+    EXPECT_EQ(contents(out.get()), "");  // nothing is written before the block is whole
+  }));
+  EXPECT_EQ(contents(out.get()), "first\ncaf\xC3\xA9\n");
+  EXPECT_TRUE(window.on_window_thread([&] { EXPECT_TRUE(window.add_pane_line(run::kSelectablePane, u"next")); }));
+  EXPECT_EQ(contents(out.get()), "first\ncaf\xC3\xA9\nnext\n");
+  EXPECT_TRUE(window.output_ok());
+}
+
+TEST(ConsoleWindow, EveryBlockThatCannotBeWrittenAsksForAStop) {
+  File out(std::fopen("/dev/full", "w")), err(std::tmpfile());
+  ASSERT_TRUE(out);
+  int stops = 0;
+  cli::ConsoleWindow window(sample_fields(), out.get(), err.get(), nullptr, [&] { ++stops; });
+  EXPECT_TRUE(window.on_window_thread([&] { (void)window.add_pane_line(run::kSelectablePane, u"header"); }));
+  EXPECT_FALSE(window.output_ok());
+  EXPECT_EQ(stops, 1);
+  EXPECT_TRUE(window.on_window_thread([] {}));  // a block without lines prints nothing
+  EXPECT_EQ(stops, 1);
+  EXPECT_TRUE(window.on_window_thread([&] { (void)window.add_pane_line(run::kSelectablePane, u"line"); }));
+  EXPECT_EQ(stops, 2);
+  EXPECT_EQ(window.pane_count(run::kSelectablePane), 2);
+}
+
+// A walk-like worker: a header whose answer it ignores, then blocks until one
+// answers that the run is to stop (at most 100, so a broken test ends).
+std::vector<bool> g_answers;
+void walk_like(std::string, std::string, std::string, std::string, std::string, ops::AppendOutput append_output,
+               ops::FinishRun finish_run, std::u16string) {
+  g_answers.push_back(append_output(u"header\n"));
+  for (int i = 0; i < 100; ++i) {
+    g_answers.push_back(append_output(u"line 1\nline 2\n"));
+    if (g_answers.back()) break;
+  }
+  finish_run(u"");
+}
+
+TEST(ConsoleWindow, OutputThatCannotBeWrittenEndsTheRunAsStopWould) {
+  File out(std::fopen("/dev/full", "w")), err(std::tmpfile());
+  ASSERT_TRUE(out);
+  run::RequestSettings fields = sample_fields();
+  fields.version = u"v2c";
+  fields.request_type = u"Walk";
+  run::WorkerTable table = run::default_worker_table();
+  table.walk = &walk_like;
+  run::set_worker_table_for_testing(table);
+  run::clear_stop_requested();
+  g_answers.clear();
+  std::promise<void> finished;
+  cli::ConsoleWindow window(fields, out.get(), err.get(), [&] { finished.set_value(); }, [] { run::request_stop(); });
+  run::set_main_window(&window);
+  run::RunOptions options;
+  options.pause_before_worker = false;
+  options.keep_lines = false;
+  run::start_run(options);
+  ASSERT_EQ(finished.get_future().wait_for(std::chrono::minutes(2)), std::future_status::ready);
+  run::set_main_window(nullptr);
+  run::reset_worker_table_for_testing();
+  EXPECT_EQ(window.warnings(), 0);
+  EXPECT_FALSE(window.output_ok());
+  // The header's stop goes unheeded, as any stop would; the first block's ends the run.
+  EXPECT_EQ(g_answers, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(run::all_lines().empty());
 }
 
 TEST(ConsoleWindow, EnablingTheInputsEndsOnlyARunThatWasNotRefused) {

@@ -158,6 +158,33 @@ TEST_F(RunControl, AcceptedRunGoesIdleRunningIdleWithEveryLineInBothPanes) {
   EXPECT_EQ(window_.log(), concat(concat(kStartLog, accepted), kFinishLog));
 }
 
+TEST_F(RunControl, ARunThatKeepsNoLinesShowsThemAllAndLeavesAllLinesEmpty) {
+  run_once();  // the window's run keeps its lines
+  EXPECT_EQ(run::all_lines().size(), 3u);
+  window_.clear_log();
+  run::RunOptions options;
+  options.pause_before_worker = false;
+  options.keep_lines = false;
+  run::start_run(options);
+  ASSERT_TRUE(window_.wait_idle()) << "the run did not end";
+
+  EXPECT_TRUE(seen().all_lines_at_start.empty());
+  const std::vector<std::string> lines = {"header", "b1", "b2"};
+  EXPECT_EQ(narrow(window_.pane(run::kSelectablePane)), lines);
+  EXPECT_EQ(narrow(window_.pane(run::kRunningPane)), lines);
+  EXPECT_TRUE(run::all_lines().empty());
+  EXPECT_EQ(seen().answers, (std::vector<bool>{false, false}));
+  expect_idle();
+  // Everything the window sees is as in the window's own run.
+  const std::vector<std::string> accepted = {"set_enabled 1060 0", "set_visible 1060 0", "set_enabled 1061 1",
+                                             "set_visible 1061 1", "repaint", "clear_panes",
+                                             "select_pane_line 1059 0", "select_pane_line 1059 1"};
+  EXPECT_EQ(window_.log(), concat(concat(kStartLog, accepted), kFinishLog));
+
+  run_once();  // and the next window's run keeps them again
+  EXPECT_EQ(narrow(run::all_lines()), lines);
+}
+
 TEST_F(RunControl, RefusedSettingsWarnReenableAndStartNothing) {
   (void)run::append_output(u"kept line\n");
   const auto lines_before = run::all_lines();

@@ -56,6 +56,36 @@ TEST(AuthProtocols, TruncatedHmacMatchesPublishedVectorAndVerifies) {
   }
 }
 
+// Test case 6 of RFC 2202 (80-byte key) and RFC 4231 (131-byte key): a key
+// longer than the hash's block is hashed first.
+TEST(AuthProtocols, KeyLongerThanTheBlockIsHashedFirst) {
+  const std::string data = "Test Using Larger Than Block-Size Key - Hash Key First";
+  const struct {
+    int id;
+    std::size_t key_bytes;
+    const char* full_hmac;
+  } rows[] = {
+      {snmp::SNMP_AUTHPROTOCOL_HMACMD5, 80, "6b1ab7fe4bd7bf8f0b62e6ce61b9d0cd"},
+      {snmp::SNMP_AUTHPROTOCOL_HMACSHA, 80, "aa4ae5e15272d00e95705637ce8a3b55ed402112"},
+      {snmp::SNMP_AUTHPROTOCOL_HMAC128SHA224, 131, "95e9a0db962095adaebe9b2d6f0dbce2d499f112f2d2b7273fa6870e"},
+      {snmp::SNMP_AUTHPROTOCOL_HMAC192SHA256, 131, "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+      {snmp::SNMP_AUTHPROTOCOL_HMAC256SHA384, 131,
+       "4ece084485813e9088d2c63a041bc5b44f9ef1012a2b588f3cd11f05033ac4c60c2ef6ab4030fe8296248df163f44952"},
+      {snmp::SNMP_AUTHPROTOCOL_HMAC384SHA512, 131,
+       "80b24263c7c1a3ebb71493c1dd7be8b49b46d1f41b4aeec1121b013783f8f3526b56d037e05f2598bd0fd2215d6a1e5295e64f73f"
+       "63f0aec8b915a985d786598"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.id);
+    const snmp::usm::AuthProtocol* p = snmp::usm::find_auth_protocol(r.id);
+    ASSERT_NE(p, nullptr);
+    const std::string key(r.key_bytes, '\xaa');
+    std::vector<std::uint8_t> d;
+    ASSERT_TRUE(snmp::usm::auth_sign(*p, bytes(key), bytes(data), d));
+    EXPECT_EQ(codec_test::plain_hex(d), std::string(r.full_hmac).substr(0, p->digest_len * 2));
+  }
+}
+
 TEST(AuthProtocols, DigestLengthsOfTheSevenNumbers) {
   const std::pair<int, std::size_t> lengths[] = {{2, 12}, {3, 12}, {4, 16}, {5, 24}, {6, 32}, {7, 48}};
   for (auto [id, len] : lengths) {

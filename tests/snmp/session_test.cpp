@@ -1,9 +1,14 @@
 // The request engine over a fake transport and clock: which datagrams count as
 // the answer, resends, time-outs, and the checks made before anything is sent.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
+#include <iterator>
 
 #include "codec_bytes.h"
 #include "fake_transport.h"
@@ -305,7 +310,8 @@ TEST(Session, UTargetOverV2cSendsTheSecurityNameAsCommunity) {
 
 TEST(Session, RequestIdsAreFreshAndPositive) {
   std::int32_t previous = 0;
-  for (int i = 0; i < 50; ++i) {
+  // Past several of the batches the numbers are drawn in.
+  for (int i = 0; i < 200; ++i) {
     std::int32_t id = 0;
     ASSERT_TRUE(new_request_id(id));
     EXPECT_GT(id, 0);
@@ -313,4 +319,35 @@ TEST(Session, RequestIdsAreFreshAndPositive) {
     EXPECT_NE(id, previous);
     previous = id;
   }
+}
+
+TEST(Session, AForkedChildDrawsOtherIdsThanItsParent) {
+  std::int32_t id = 0;
+  ASSERT_TRUE(new_request_id(id));  // the parent's batch is drawn now
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::int32_t ids[8] = {};
+    for (auto& i : ids) (void)new_request_id(i);
+    const bool sent = ::write(fds[1], ids, sizeof ids) == static_cast<ssize_t>(sizeof ids);
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::int32_t theirs[8] = {};
+  std::size_t got = 0;
+  for (ssize_t n; got < sizeof theirs && (n = ::read(fds[0], reinterpret_cast<char*>(theirs) + got,
+                                                     sizeof theirs - got)) > 0;) {
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(got, sizeof theirs);
+  std::int32_t ours[8] = {};
+  for (auto& i : ours) ASSERT_TRUE(new_request_id(i));
+  // A batch inherited by the child would give it the parent's next numbers.
+  EXPECT_FALSE(std::equal(std::begin(ours), std::end(ours), std::begin(theirs)));
+  EXPECT_NE(ours[0], theirs[0]);
 }

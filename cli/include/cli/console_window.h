@@ -1,11 +1,13 @@
 // The window operations of run control, for a terminal: the fields come from
 // the command line, warnings go to standard error and the selectable pane's
-// lines to standard output.
+// lines to standard output, one write for each group of operations a worker
+// carries over (one block of output), as soon as the group ends.
 #pragma once
 
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <string>
 
 #include "run/settings.h"
 #include "run/window_ops.h"
@@ -16,7 +18,10 @@ class ConsoleWindow final : public run::WindowOps {
  public:
   // on_finished runs when the inputs are enabled again after a run that was
   // not refused, that is inside finish_run; it must not block.
-  ConsoleWindow(run::RequestSettings fields, std::FILE* out, std::FILE* err, std::function<void()> on_finished);
+  // on_write_failed runs, on the worker's thread, after every block that could
+  // not be written (a closed pipe, a full disk); it may raise the stop flag.
+  ConsoleWindow(run::RequestSettings fields, std::FILE* out, std::FILE* err, std::function<void()> on_finished,
+                std::function<void()> on_write_failed = nullptr);
 
   std::u16string read_text(int control) override;
   void warn(const std::u16string& text) override;
@@ -34,7 +39,8 @@ class ConsoleWindow final : public run::WindowOps {
 
   // Warnings shown so far. Validation warns only when it refuses a run.
   int warnings() const;
-  // False once a write to standard output has failed.
+  // False once a write to standard output has failed. Nothing more is
+  // written after that.
   bool output_ok() const;
 
  private:
@@ -42,6 +48,7 @@ class ConsoleWindow final : public run::WindowOps {
   std::FILE* const out_;
   std::FILE* const err_;
   const std::function<void()> on_finished_;
+  const std::function<void()> on_write_failed_;
 
   // Serialises the groups of operations that workers carry over.
   std::mutex window_thread_;
@@ -51,6 +58,13 @@ class ConsoleWindow final : public run::WindowOps {
   int selectable_count_ = 0;
   int running_count_ = 0;
   bool output_ok_ = true;
+  // Inside on_window_thread: the lines wait in pending_ for the group's end.
+  bool in_group_ = false;
+  bool group_printed_ = false;
+  std::string pending_;
+
+  // Writes text (and flushes); false when that failed. Called with state_ held.
+  bool write_out(const std::string& text);
 };
 
 }  // namespace cli

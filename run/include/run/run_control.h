@@ -15,18 +15,29 @@ namespace run {
 void set_main_window(WindowOps* window);
 WindowOps* main_window();
 
-// On the window's thread, when Start / Stop is clicked.
+// What a front end asks of its runs. The window pauses 100 ms before the
+// worker starts and keeps every line for Save to File; a terminal has no
+// window to settle and no Save, so it needs neither, and its memory then does
+// not grow with the number of lines a run prints.
+struct RunOptions {
+  bool pause_before_worker = true;
+  bool keep_lines = true;
+};
+
+// On the window's thread, when Start / Stop is clicked. start_run() is the
+// window's: start_run(RunOptions{}).
 void start_run();
+void start_run(const RunOptions& options);
 void request_stop();
 
 // The callbacks handed to every worker (they run on the worker's thread).
 bool append_output(std::u16string block);
 void finish_run(std::u16string text);
 
-// Every line kept since the latest run's worker was started. Read only while
-// no run is active (Save to File).
+// Every line kept since the latest run's worker was started (none when that
+// run did not keep its lines). Read only while no run is active (Save to File).
 std::vector<std::u16string> all_lines();
-// The lines of the latest append_output call.
+// The lines of the latest append_output call of a run that keeps its lines.
 std::vector<std::u16string> block_lines();
 
 // The process-wide stop flag.
