@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cli/names.h"
 #include "cli/text.h"
 #include "run/controls.h"
 
@@ -78,7 +79,7 @@ bool ConsoleWindow::add_pane_line(int pane, const std::u16string& line) {
   if (pane != run::kSelectablePane) return false;
   ++selectable_count_;
   // Every kept line reaches both panes; the selectable one stands for the terminal.
-  const std::string text = utf16_to_utf8(line) + '\n';
+  const std::string text = (names_ ? with_names(*names_, utf16_to_utf8(line)) : utf16_to_utf8(line)) + '\n';
   if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0) {
     output_ok_ = false;
   }
@@ -102,6 +103,11 @@ bool ConsoleWindow::on_window_thread(const std::function<void()>& f) {
   std::lock_guard lock(window_thread_);
   f();
   return true;
+}
+
+void ConsoleWindow::set_names(std::shared_ptr<const mib::Store> store) {
+  std::lock_guard lock(state_);
+  names_ = std::move(store);
 }
 
 int ConsoleWindow::warnings() const {

@@ -222,12 +222,25 @@ std::string qualified(SmiNode* node) {
 
 // A row's INDEX objects; an AUGMENTS row takes those of the row it augments, which
 // for a built-in module comes from the built-in table.
-void read_index(SmiNode* row, Node& out, const std::string& stub_dir, const Store& builtin_store) {
+// The INDEX of a built-in row by its qualified name, or nullptr.
+const Node* builtin_row(const std::string& qualified_name) {
+  static const std::map<std::string, const Node*> rows = [] {
+    std::map<std::string, const Node*> m;
+    for (const Node& n : detail::builtin_nodes()) {
+      if (n.kind == Kind::row) m.emplace(n.module + "::" + n.name, &n);
+    }
+    return m;
+  }();
+  const auto it = rows.find(qualified_name);
+  return it == rows.end() ? nullptr : it->second;
+}
+
+void read_index(SmiNode* row, Node& out, const std::string& stub_dir) {
   SmiNode* n = row;
   for (int depth = 0; n != nullptr && depth < 8; ++depth) {
     SmiModule* module = smiGetNodeModule(n);
     if (n != row && module != nullptr && in_dir(module->path, stub_dir)) {
-      if (const Node* b = builtin_store.find(qualified(n)); b != nullptr) {
+      if (const Node* b = builtin_row(qualified(n)); b != nullptr) {
         out.index = b->index;
         out.implied = b->implied;
       }
@@ -245,7 +258,7 @@ void read_index(SmiNode* row, Node& out, const std::string& stub_dir, const Stor
   }
 }
 
-void read_module(SmiModule* module, const std::string& stub_dir, const Store& builtin_store, std::vector<Node>& out) {
+void read_module(SmiModule* module, const std::string& stub_dir, std::vector<Node>& out) {
   SmiNode* identity = smiGetModuleIdentityNode(module);
   for (SmiNode* n = smiGetFirstNode(module, SMI_NODEKIND_ANY); n != nullptr; n = smiGetNextNode(n, SMI_NODEKIND_ANY)) {
     const auto kind = kind_of(n->nodekind);
@@ -271,7 +284,7 @@ void read_module(SmiModule* module, const std::string& stub_dir, const Store& bu
       }
       node.access = access_text(n->access, create);
     }
-    if (node.kind == Kind::row) read_index(n, node, stub_dir, builtin_store);
+    if (node.kind == Kind::row) read_index(n, node, stub_dir);
     out.push_back(std::move(node));
   }
 }
@@ -406,11 +419,10 @@ std::shared_ptr<const Store> load(const LoadOptions& options) {
         }
       }
     }
-    const auto builtin_store = builtin();
     for (const std::string& name : modules) {
       SmiModule* m = smiGetModule(name.c_str());
       if (m == nullptr || in_dir(m->path, state.stub_dir) || broken_modules.count(name) != 0) continue;
-      read_module(m, state.stub_dir, *builtin_store, file_nodes);
+      read_module(m, state.stub_dir, file_nodes);
     }
     smiExit();
     collecting = nullptr;

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 
+#include "mib/store.h"
 #include "run/settings.h"
 #include "run/window_ops.h"
 
@@ -34,6 +36,9 @@ class ConsoleWindow final : public run::WindowOps {
 
   // Warnings shown so far. Validation warns only when it refuses a run.
   int warnings() const;
+  // With a store, binding lines print their OID as MODULE::name.index (--names);
+  // only the terminal's lines change, never what the run keeps.
+  void set_names(std::shared_ptr<const mib::Store> store);
   // False once a write to standard output has failed.
   bool output_ok() const;
 
@@ -51,6 +56,7 @@ class ConsoleWindow final : public run::WindowOps {
   int selectable_count_ = 0;
   int running_count_ = 0;
   bool output_ok_ = true;
+  std::shared_ptr<const mib::Store> names_;
 };
 
 }  // namespace cli
