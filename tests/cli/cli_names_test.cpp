@@ -8,11 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "agents.h"
 #include "cli_process.h"
+#include "mib/load.h"
+#include "recording_window.h"
+#include "run/controls.h"
+#include "run/run_control.h"
 
 namespace {
 
@@ -58,6 +65,39 @@ TEST_F(CliNamesAgainstSnmpd, AGetByNameGivesTheLinesOfTheGetByNumber) {
     EXPECT_EQ(by_name.err, "");
     EXPECT_EQ(by_name.out, by_number.out);
   }
+}
+
+// The window's way: the OID field read by run control, resolved before Start.
+std::vector<std::string> run_control_lines(const std::string& port, const std::string& oid) {
+  using namespace std::chrono_literals;
+  // The worker may still be inside the window's last operation when the run
+  // shows idle, so each window lives until the end of the test program.
+  static std::vector<std::unique_ptr<testsupport::RecordingWindow>> windows;
+  testsupport::RecordingWindow& window = *windows.emplace_back(std::make_unique<testsupport::RecordingWindow>());
+  const std::pair<int, std::string> fields[] = {
+      {run::kAddress, "127.0.0.1"},   {run::kPort, port},        {run::kVersion, "v2c"},
+      {run::kTimeout, "1"},           {run::kRequestType, "Get"}, {run::kAuthProtocol, "MD5"},
+      {run::kPrivProtocol, "None"},   {run::kCommunity, "public"}, {run::kOid, oid},
+  };
+  for (const auto& [control, text] : fields) window.set_text(control, testsupport::widen(text));
+  run::set_main_window(&window);
+  run::start_run();
+  EXPECT_TRUE(window.warnings().empty());
+  EXPECT_TRUE(window.wait_idle(120s)) << "the run did not finish";
+  run::set_main_window(nullptr);
+  return testsupport::narrow(run::all_lines());
+}
+
+TEST_F(CliNamesAgainstSnmpd, TheWindowsGetByNameGivesTheLinesOfTheGetByNumber) {
+  const auto old = mib::current();
+  mib::set_current(mib::builtin());
+  const auto by_number = run_control_lines(port(), "1.3.6.1.2.1.1.5.0");
+  const auto by_name = run_control_lines(port(), "SNMPv2-MIB::sysName.0");
+  mib::set_current(old);
+  EXPECT_EQ(by_name, by_number);
+  const CliResult cli = run_cli({"--port", port(), "--request", "Get", "127.0.0.1", "sysName.0"},
+                                {"SNMP_COMMUNITY=public"});
+  EXPECT_EQ(lines_of(cli.out), by_number);
 }
 
 TEST_F(CliNamesAgainstSnmpd, NamesPrintsTheWalksOidsAsModuleNameIndex) {
