@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cli/names.h"
 #include "cli/text.h"
 #include "run/controls.h"
 
@@ -82,18 +83,21 @@ bool ConsoleWindow::add_pane_line(int pane, const std::u16string& line) {
   if (pane != run::kSelectablePane) return false;
   ++selectable_count_;
   // Every kept line reaches both panes; the selectable one stands for the terminal.
+  if (!output_ok_) return true;
+  // Inside a group the lines wait in pending_ for the group's end.
+  std::string& into = in_group_ ? pending_ : scratch_;
+  if (!in_group_) scratch_.clear();
+  if (names_) {
+    into += with_names(*names_, utf16_to_utf8(line));
+  } else {
+    append_as_utf8(into, line);
+  }
+  into.push_back('\n');
   if (in_group_) {
     group_printed_ = true;
-    if (output_ok_) {
-      append_as_utf8(pending_, line);
-      pending_.push_back('\n');
-    }
     return true;
   }
-  std::string text;
-  append_as_utf8(text, line);
-  text.push_back('\n');
-  if (output_ok_) output_ok_ = write_out(text);
+  output_ok_ = write_out(scratch_);
   return true;
 }
 
@@ -135,6 +139,11 @@ bool ConsoleWindow::on_window_thread(const std::function<void()>& f) {
   }
   if (failed && on_write_failed_) on_write_failed_();
   return true;
+}
+
+void ConsoleWindow::set_names(std::shared_ptr<const mib::Store> store) {
+  std::lock_guard lock(state_);
+  names_ = std::move(store);
 }
 
 int ConsoleWindow::warnings() const {

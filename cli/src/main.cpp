@@ -14,6 +14,8 @@
 
 #include "cli/command_line.h"
 #include "cli/console_window.h"
+#include "cli/names.h"
+#include "cli/text.h"
 #include "run/run_control.h"
 
 namespace {
@@ -82,6 +84,36 @@ int main(int argc, char** argv) {
     return kUsage;
   }
 
+  // The names are read before anything is sent, so a typed name is resolved
+  // before Start; a run by numbers alone reads no MIB file.
+  run::RequestSettings settings = command.settings;
+  std::shared_ptr<const mib::Store> names;
+  if (cli::needs_names(command)) {
+    names = cli::load_names(command, stderr);
+    mib::set_current(names);
+  }
+  if (command.action == cli::CommandLine::Action::kTranslate) {
+    const auto other = cli::translate(*names, command.translate);
+    if (!other) {
+      std::fprintf(stderr, "snmp-browser-cli: unknown OID or object name: %s\n", command.translate.c_str());
+      return kRefused;
+    }
+    std::printf("%s\n", other->c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (!settings.oid.empty()) {
+    // Numbers that do not parse are left to run control, which refuses them as
+    // the window does; a leading dot is dropped, a name is looked up.
+    const std::string text = cli::utf16_to_utf8(settings.oid);
+    const bool numeric = text.front() == '.' || (text.front() >= '0' && text.front() <= '9');
+    const auto oid = numeric ? mib::parse_dotted(text) : names->resolve(text);
+    if (!oid && !numeric) {
+      std::fprintf(stderr, "snmp-browser-cli: unknown OID or object name: %s\n", text.c_str());
+      return kRefused;
+    }
+    if (oid) settings.oid = cli::utf8_to_utf16(mib::dotted(*oid)).value_or(settings.oid);
+  }
+
   int wake_pipe[2];
   if (::pipe2(wake_pipe, O_CLOEXEC) != 0) {
     std::perror("snmp-browser-cli: pipe");
@@ -101,7 +133,8 @@ int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
 
   cli::ConsoleWindow window(
-      command.settings, stdout, stderr, [] { wake(kWakeFinished); }, [] { run::request_stop(); });
+      settings, stdout, stderr, [] { wake(kWakeFinished); }, [] { run::request_stop(); });
+  if (command.names) window.set_names(names);
   run::set_main_window(&window);
   // No window to settle before the worker starts, and no Save: no pause, and
   // no line kept once it is printed.

@@ -1,12 +1,45 @@
 #include "run/oid_text.h"
 
+#include "mib/store.h"
+
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace run {
 
+namespace {
+
+bool starts_numeric(std::u16string_view text) {
+  return !text.empty() && (text.front() == u'.' || (text.front() >= u'0' && text.front() <= u'9'));
+}
+
+// A name, "name.index", "MODULE::name" or "MODULE::name.index", looked up in the
+// names known now. Names are ASCII; anything else names nothing.
+std::optional<std::vector<std::uint32_t>> resolve_name(std::u16string_view text) {
+  std::string ascii;
+  ascii.reserve(text.size());
+  for (char16_t c : text) {
+    if (c <= u' ' || c > u'~') return std::nullopt;
+    ascii.push_back(static_cast<char>(c));
+  }
+  const auto store = mib::current();
+  auto arcs = store->resolve(ascii);
+  if (!arcs || arcs->size() > kMaxOidSubIds) return std::nullopt;
+  return std::vector<std::uint32_t>(arcs->begin(), arcs->end());
+}
+
+}  // namespace
+
 std::optional<snmp::Oid> parse_oid_text(std::u16string_view text) {
+  if (!text.empty() && !starts_numeric(text)) {
+    auto arcs = resolve_name(text);
+    if (!arcs || arcs->empty()) return std::nullopt;
+    if ((*arcs)[0] > 2) return std::nullopt;
+    if (arcs->size() >= 2 && (*arcs)[0] < 2 && (*arcs)[1] > 39) return std::nullopt;
+    return snmp::Oid(std::move(*arcs));
+  }
   if (!text.empty() && text.front() == u'.') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
 

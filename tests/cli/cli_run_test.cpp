@@ -255,7 +255,11 @@ TEST(Cli, MistypedOidIsRefusedWithStatus2AndNothingIsSent) {
   SilentPeer peer;
   const std::vector<std::string> v3 = {"--snmp-version", "v3", "--user", "operator"};
   const std::vector<std::string> env = {"SNMP_COMMUNITY=public", "SNMP_AUTH_PASSWORD=Auth-pass-5521"};
-  for (const char* oid : {"1.3.6.1.2.1.x", "1.3..6.1", "1.3.6.1.4294967296", "sysName", "1.3.6."}) {
+  // sysName is a known name now; an unknown one is refused the same way, and named.
+  for (const char* oid : {"1.3.6.1.2.1.x", "1.3..6.1", "1.3.6.1.4294967296", "sysNmae", "1.3.6."}) {
+    const std::string refusal = std::string(oid) == "sysNmae"
+                                    ? "snmp-browser-cli: unknown OID or object name: sysNmae\n"
+                                    : "OID value is not valid!\n";
     for (const char* request : {"Get", "GetNext", "GetBulk", "Walk"}) {
       for (const bool is_v3 : {false, true}) {
         SCOPED_TRACE(std::string(oid) + " " + request + (is_v3 ? " v3" : " v2c"));
@@ -264,7 +268,7 @@ TEST(Cli, MistypedOidIsRefusedWithStatus2AndNothingIsSent) {
         args.insert(args.end(), {"127.0.0.1", oid});
         const CliResult result = run_cli(args, env);
         EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.err, "OID value is not valid!\n");
+        EXPECT_EQ(result.err, refusal);
         EXPECT_EQ(result.out, "");
       }
     }

@@ -1,4 +1,6 @@
 #include "cli/console_window.h"
+#include "cli/names.h"
+#include "mib/load.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +185,26 @@ TEST(ConsoleWindow, EnablingTheInputsEndsOnlyARunThatWasNotRefused) {
   EXPECT_EQ(refused.warnings(), 2);
   EXPECT_EQ(contents(err.get()), "IP address is not valid!\nMissed OID value!\n");
   EXPECT_EQ(contents(out.get()), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConsoleWindow, NamesRenameOnlyTheOidOfBindingLines) {
+  const auto store = mib::builtin();
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Oid = 1.3.6.1.2.1.1.5.0  Value = host-1", "Oid = SNMPv2-MIB::sysName.0  Value = host-1"},
+      {"Oid = 1.3.6.1.2.1.2.2.1.8.3  Value = 1", "Oid = IF-MIB::ifOperStatus.3  Value = 1"},
+      {"Oid = 1.3.6.1.4.1.99999.5  End of MIB view.", "Oid = SNMPv2-SMI::enterprises.99999.5  End of MIB view."},
+      {"Oid = 2.999.1  Value = 5", "Oid = 2.999.1  Value = 5"},
+      {"Request timed out. Oid = 1.3.6.1.2.1.1.5.0  x", "Request timed out. Oid = 1.3.6.1.2.1.1.5.0  x"},
+      {"Oid = not an oid  Value = 1", "Oid = not an oid  Value = 1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli::with_names(*store, c.in), c.out);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // Reading, deriving and validating the settings of one run.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "recording_window.h"
 #include "run/controls.h"
+#include "mib/load.h"
+#include "mib/store.h"
 #include "run/oid_text.h"
 #include "run/settings.h"
 
@@ -249,6 +252,61 @@ TEST(ParseOidText, TakesDottedDecimalUpTo128SubIdentifiers) {
       longest + u".1",
   };
   for (const auto& text : invalid) EXPECT_FALSE(run::parse_oid_text(text).has_value()) << narrow(text);
+}
+
+}  // namespace
+
+namespace {
+
+// Sets the names run control looks up for the test's length.
+class CurrentNames {
+ public:
+  explicit CurrentNames(std::shared_ptr<const mib::Store> store) : old_(mib::current()) { mib::set_current(store); }
+  ~CurrentNames() { mib::set_current(old_); }
+
+ private:
+  std::shared_ptr<const mib::Store> old_;
+};
+
+TEST(ParseOidText, TakesTheNamesKnownNow) {
+  const std::pair<std::u16string, std::vector<std::uint32_t>> named[] = {
+      {u"sysName.0", {1, 3, 6, 1, 2, 1, 1, 5, 0}},
+      {u"SNMPv2-MIB::sysName.0", {1, 3, 6, 1, 2, 1, 1, 5, 0}},
+      {u"IF-MIB::ifOperStatus.3", {1, 3, 6, 1, 2, 1, 2, 2, 1, 8, 3}},
+      {u"system", {1, 3, 6, 1, 2, 1, 1}},
+      {u"enterprises.99999.5", {1, 3, 6, 1, 4, 1, 99999, 5}},
+  };
+  const std::u16string refused[] = {u"sysname.0", u"sysName.", u"sysName..0", u"sysName.0 ", u"NO-MIB::sysName",
+                                    u"SNMPv2-MIB::ifIndex", u"sysName.x", u"sysNäme"};
+  {
+    CurrentNames names(mib::builtin());
+    for (const auto& [text, arcs] : named) {
+      const std::optional<snmp::Oid> oid = run::parse_oid_text(text);
+      ASSERT_TRUE(oid.has_value()) << narrow(text);
+      EXPECT_EQ(oid->arcs(), arcs) << narrow(text);
+    }
+    for (const auto& text : refused) EXPECT_FALSE(run::parse_oid_text(text).has_value()) << narrow(text);
+  }
+  // Until names are loaded, a name is refused like any mistyped OID.
+  CurrentNames none(std::make_shared<const mib::Store>());
+  for (const auto& [text, arcs] : named) EXPECT_FALSE(run::parse_oid_text(text).has_value()) << narrow(text);
+}
+
+TEST(ValidateV2c, AnUnknownNameIsRefusedAsAnInvalidOid) {
+  CurrentNames names(mib::builtin());
+  for (const char16_t* type : {u"Get", u"Walk"}) {
+    testsupport::RecordingWindow window;
+    window.set_v2c_form(type);
+    window.set_text(run::kOid, u"sysNmae.0");
+    const run::RequestSettings s = run::read_request_settings(window);
+    EXPECT_FALSE(run::validate_v2c(s, window));
+    EXPECT_EQ(window.warnings(), std::vector<std::u16string>{u"OID value is not valid!"});
+  }
+  testsupport::RecordingWindow window;
+  window.set_v2c_form(u"Get");
+  window.set_text(run::kOid, u"sysName.0");
+  EXPECT_TRUE(run::validate_v2c(run::read_request_settings(window), window));
+  EXPECT_TRUE(window.warnings().empty());
 }
 
 }  // namespace

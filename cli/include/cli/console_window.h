@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "mib/store.h"
 #include "run/settings.h"
 #include "run/window_ops.h"
 
@@ -39,6 +41,9 @@ class ConsoleWindow final : public run::WindowOps {
 
   // Warnings shown so far. Validation warns only when it refuses a run.
   int warnings() const;
+  // With a store, binding lines print their OID as MODULE::name.index (--names);
+  // only the terminal's lines change, never what the run keeps.
+  void set_names(std::shared_ptr<const mib::Store> store);
   // False once a write to standard output has failed. Nothing more is
   // written after that.
   bool output_ok() const;
@@ -62,6 +67,8 @@ class ConsoleWindow final : public run::WindowOps {
   bool in_group_ = false;
   bool group_printed_ = false;
   std::string pending_;
+  std::string scratch_;  // one line outside a group
+  std::shared_ptr<const mib::Store> names_;
 
   // Writes text (and flushes); false when that failed. Called with state_ held.
   bool write_out(const std::string& text);

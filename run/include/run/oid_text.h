@@ -19,9 +19,11 @@ inline constexpr std::size_t kMaxOidSubIds = 128;
 // Valid: dotted decimal, an optional leading dot (".1.3.6.1"), 1 to 128
 // sub-identifiers, each made of ASCII digits only with a value of at most
 // 2^32-1. The first is 0, 1 or 2, and after a first 0 or 1 the second is at
-// most 39 (anything else cannot be encoded as the object it names). Not
-// valid: the empty text, empty pieces ("1.3..6", "1.3."), signs, spaces,
-// letters and names.
+// most 39 (anything else cannot be encoded as the object it names). Also
+// valid: an object's name as mib::current() knows it, "name", "name.index",
+// "MODULE::name" or "MODULE::name.index" (sysName.0, IF-MIB::ifOperStatus.3),
+// case-sensitive. Not valid: the empty text, empty pieces ("1.3..6", "1.3."),
+// signs, spaces, letters within numbers and unknown names.
 std::optional<snmp::Oid> parse_oid_text(std::u16string_view text);
 
 }  // namespace run
