@@ -138,7 +138,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   controls_.value(run::kAddress)->setFocus();
 
   // The MIB modules load in the background; until they are in, no names.
-  mib_tree_ = MibTree::build(mib::current());
+  mib_tree_ = MibTree::build(nullptr);
   mib_loader_ = new MibLoader(this);
   connect(mib_loader_, &MibLoader::loaded, this, &MainWindow::mibs_loaded);
   mib_sources_ = MibSources::remembered();

@@ -14,11 +14,14 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
-#include <QTest>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWindow>
 #include <QTreeView>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "main_window.h"
@@ -27,6 +30,18 @@
 #include "mib_tree.h"
 
 namespace {
+
+// Runs events until the condition holds, for at most `ms` milliseconds.
+bool wait_until(const std::function<bool()>& condition, int ms = 60000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > ms) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  return true;
+}
 
 // 100 vendors, each with 10 tables of 15 columns and 30 scalars: 20 000 objects
 // and their registration nodes.
@@ -85,7 +100,7 @@ void label(benchmark::State& state, const mib::Store& store) {
 }
 
 void wait_loaded(app::MainWindow* window) {
-  QTest::qWaitFor([window] { return !window->mib_loading(); }, 60000);
+  wait_until([window] { return !window->mib_loading(); }, 60000);
 }
 
 void BM_BuildTree(benchmark::State& state) {
@@ -102,7 +117,7 @@ void BM_OpenPanel(benchmark::State& state) {
     state.PauseTiming();
     auto* window = new app::MainWindow;
     window->show();
-    QTest::qWaitForWindowExposed(window);
+    wait_until([window] { return window->windowHandle() && window->windowHandle()->isExposed(); });
     wait_loaded(window);
     window->set_mib_store(store);
     QApplication::processEvents();
@@ -129,7 +144,7 @@ void BM_Search(benchmark::State& state) {
   const char* text = texts[state.range(1)];
   auto* window = new app::MainWindow;
   window->show();
-  QTest::qWaitForWindowExposed(window);
+  wait_until([window] { return window->windowHandle() && window->windowHandle()->isExposed(); });
   wait_loaded(window);
   window->set_mib_store(store);
   window->mib_tree_action()->trigger();
