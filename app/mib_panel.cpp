@@ -1,5 +1,8 @@
 #include "mib_panel.h"
 
+#include <algorithm>
+
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,6 +69,11 @@ MibPanel::MibPanel(QWidget* parent) : QWidget(parent) {
   tree_view_->setModel(tree_model_);
   tree_view_->setHeaderHidden(true);
   tree_view_->setUniformRowHeights(true);
+  // The objects of a table lie ten arcs deep: a narrow indent, and the names
+  // scroll sideways rather than being cut off.
+  tree_view_->setIndentation(std::max(10, tree_view_->fontMetrics().averageCharWidth() * 2));
+  tree_view_->header()->setStretchLastSection(false);
+  tree_view_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   tree_view_->setExpandsOnDoubleClick(false);  // a double click picks the node
   tree_view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tree_view_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -101,7 +109,7 @@ MibPanel::MibPanel(QWidget* parent) : QWidget(parent) {
   splitter->addWidget(details_);
   splitter->addWidget(problems_box);
   splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 1);
+  splitter->setStretchFactor(1, 2);
   splitter->setStretchFactor(2, 1);
   layout->addWidget(splitter, 1);
 
