@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeView>
 
@@ -86,6 +87,8 @@ std::shared_ptr<const mib::Store> test_store() {
   nodes.push_back(node("TEST-MIB", "testLeaf", {1, 3, 6, 1, 4, 1, 99999, 1, 1}, Kind::scalar, "Integer32"));
   return std::make_shared<const mib::Store>(std::move(nodes));
 }
+
+QString mibs_dir() { return QStringLiteral(BROWSER_SOURCE_DIR "/tests/app/mibs"); }
 
 class MibPanelTest : public WindowTest {
  protected:
@@ -395,6 +398,69 @@ TEST_F(MibPanelTest, ClosingTheWindowWhileModulesLoadNeitherHangsNorCrashes) {
   // The load ends on its own thread; its result goes nowhere.
   QTest::qWait(300);
   EXPECT_EQ(mib::current(), before);
+}
+
+// Loads files for real: the fixture's own store is not used.
+using MibFilesTest = WindowTest;
+
+TEST_F(MibFilesTest, ALoadedModuleAppearsInThePanelAndSurvivesARestart) {
+  const QString file = mibs_dir() + "/BROWSER-TEST-MIB.txt";
+  dialogs_->mib_file = file;
+  window_->mib_tree_action()->trigger();
+  window_->load_mib_file_action()->trigger();
+  EXPECT_TRUE(window_->mib_panel()->findChild<QLabel*>("mibLoading")->isVisible());
+  ASSERT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
+  EXPECT_EQ(dialogs_->owners.back(), window_.get());
+
+  auto shows_the_module = [this] {
+    app::MibPanel* panel = window_->mib_panel();
+    panel->search_field()->setText("browserTestLampState");
+    EXPECT_EQ(panel->details()->toPlainText(),
+              "BROWSER-TEST-MIB::browserTestLampState\n"
+              "OID: 1.3.6.1.4.1.99991.1.2.1.2\n"
+              "Kind: column\n"
+              "Syntax: INTEGER\n"
+              "Named numbers: off(0), on(1), blinking(2)\n"
+              "Access: read-only\n"
+              "Status: current\n"
+              "Description:\n"
+              "Whether the lamp is lit.");
+    // Names typed into the OID field resolve by it as well.
+    EXPECT_EQ(mib::current()->format({1, 3, 6, 1, 4, 1, 99991, 1, 1, 0}), "BROWSER-TEST-MIB::browserTestGreeting.0");
+  };
+  shows_the_module();
+  // The built-in modules stay known beside it.
+  EXPECT_NE(window_->mib_tree()->store().find("IF-MIB::ifOperStatus"), nullptr);
+  EXPECT_EQ(app::MibSources::remembered().files, QStringList{file});
+
+  // A new window (a restart) loads it again from the settings.
+  window_.reset();
+  mib::set_current(nullptr);
+  window_ = std::make_unique<app::MainWindow>(dialogs_);
+  window_->show();
+  ASSERT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
+  window_->mib_tree_action()->trigger();
+  shows_the_module();
+}
+
+TEST_F(MibFilesTest, ABrokenModuleIsListedWithFileLineAndReason) {
+  dialogs_->mib_folder = mibs_dir();
+  window_->load_mib_folder_action()->trigger();
+  ASSERT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
+  EXPECT_EQ(app::MibSources::remembered().folders, QStringList{mibs_dir()});
+  window_->mib_tree_action()->trigger();
+  QListWidget* problems = window_->mib_panel()->problems();
+  EXPECT_TRUE(problems->isVisible());
+  QStringList listed;
+  for (int row = 0; row < problems->count(); ++row) listed << problems->item(row)->text();
+  const QString broken = mibs_dir() + "/BROWSER-BROKEN-MIB.txt:";
+  ASSERT_FALSE(listed.filter(broken).isEmpty()) << listed.join('\n').toStdString();
+  const QString first = listed.filter(broken).first();
+  // file:line: reason
+  EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(broken) + "[1-9][0-9]*: .+$").match(first).hasMatch())
+      << first.toStdString();
+  // The good module of the same folder loads all the same.
+  EXPECT_NE(window_->mib_tree()->store().find("BROWSER-TEST-MIB::browserTestGreeting"), nullptr);
 }
 
 }  // namespace
