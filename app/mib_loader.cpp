@@ -1,5 +1,6 @@
 #include "mib_loader.h"
 
+#include <atomic>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -9,6 +10,8 @@
 namespace app {
 
 namespace {
+
+std::atomic<int> running{0};
 
 const QString kFilesKey = QStringLiteral("MIB/files");
 const QString kFoldersKey = QStringLiteral("MIB/folders");
@@ -56,22 +59,27 @@ MibLoader::~MibLoader() {
 
 void MibLoader::start(const mib::LoadOptions& options) {
   const int generation = ++started_;
+  running.fetch_add(1);
   auto work = [mailbox = mailbox_, options, generation] {
-    std::shared_ptr<const MibTree> tree;
-    try {
-      tree = MibTree::build(mib::load(options));
-    } catch (const std::exception& e) {
-      // Out of memory or the like: no names, and the reason in the panel.
-      tree = MibTree::build(std::make_shared<const mib::Store>(
-          std::vector<mib::Node>{}, std::vector<mib::Problem>{{"", 0, std::string("MIB modules not loaded: ") + e.what()}}));
+    {
+      std::shared_ptr<const MibTree> tree;
+      try {
+        tree = MibTree::build(mib::load(options));
+      } catch (const std::exception& e) {
+        // Out of memory or the like: no names, and the reason in the panel.
+        tree = MibTree::build(std::make_shared<const mib::Store>(
+            std::vector<mib::Node>{},
+            std::vector<mib::Problem>{{"", 0, std::string("MIB modules not loaded: ") + e.what()}}));
+      }
+      // Posted while the loader is known to live; a loader destroyed before
+      // the call runs takes the posted call with it.
+      std::lock_guard lock(mailbox->mutex);
+      if (MibLoader* receiver = mailbox->receiver) {
+        QMetaObject::invokeMethod(
+            receiver, [receiver, generation, tree] { receiver->deliver(generation, tree); }, Qt::QueuedConnection);
+      }
     }
-    // Posted while the loader is known to live; a loader destroyed before
-    // the call runs takes the posted call with it.
-    std::lock_guard lock(mailbox->mutex);
-    if (MibLoader* receiver = mailbox->receiver) {
-      QMetaObject::invokeMethod(
-          receiver, [receiver, generation, tree] { receiver->deliver(generation, tree); }, Qt::QueuedConnection);
-    }
+    running.fetch_sub(1);  // after the last of the load is let go
   };
   try {
     std::thread(work).detach();
@@ -79,6 +87,8 @@ void MibLoader::start(const mib::LoadOptions& options) {
     work();  // no thread to be had: load here rather than never
   }
 }
+
+int MibLoader::threads_running() { return running.load(); }
 
 void MibLoader::deliver(int generation, std::shared_ptr<const MibTree> tree) {
   if (generation != started_) return;  // a newer load is on its way

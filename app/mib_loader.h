@@ -39,6 +39,9 @@ class MibLoader : public QObject {
   void start(const mib::LoadOptions& options);
   // True from start() until the latest load's result has been delivered.
   bool loading() const { return delivered_ != started_; }
+  // Loading threads of every loader not yet ended, including those whose
+  // loader is gone (a test waits for none before its process ends).
+  static int threads_running();
 
  signals:
   // The latest load's result, on the GUI thread.

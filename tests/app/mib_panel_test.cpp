@@ -396,7 +396,8 @@ TEST_F(MibPanelTest, ClosingTheWindowWhileModulesLoadNeitherHangsNorCrashes) {
   window->close();
   delete window;
   // The load ends on its own thread; its result goes nowhere.
-  QTest::qWait(300);
+  ASSERT_TRUE(wait_for([] { return app::MibLoader::threads_running() == 0; }, 60000));
+  QTest::qWait(50);
   EXPECT_EQ(mib::current(), before);
 }
 

@@ -88,6 +88,8 @@ void WindowTest::TearDown() {
     EXPECT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
   }
   window_.reset();
+  // No loading thread outlives its test (nor runs into the process's end).
+  EXPECT_TRUE(wait_for([] { return app::MibLoader::threads_running() == 0; }));
   forget_mib_sources();
 }
 
