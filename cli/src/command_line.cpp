@@ -31,6 +31,11 @@ constexpr std::string_view kUsage =
     "  --community-file FILE      take the community from the first line of FILE\n"
     "  --auth-password-file FILE  take the authentication pass phrase from FILE\n"
     "  --priv-password-file FILE  take the privacy pass phrase from FILE\n"
+    "  --table                    walk the table, table entry or column that OID\n"
+    "                             names and print it as rows and columns (a header\n"
+    "                             of column names, one row per index) instead of\n"
+    "                             the lines; errors go to standard error\n"
+    "  --csv                      with --table: print the table as CSV (RFC 4180)\n"
     "  --help                     print this help and exit\n"
     "\n"
     "Secrets are never taken from the command line. Without the file options they\n"
@@ -41,9 +46,9 @@ constexpr std::string_view kUsage =
     "ends the program at once.\n"
     "\n"
     "Exit status: 0 when the run finished (SNMP errors are part of its output),\n"
-    "1 when the output could not be written, 2 when the settings were refused\n"
-    "(the reasons go to standard error), 64 on a usage error, 130 after a second\n"
-    "Ctrl+C.\n";
+    "1 when the output could not be written, 2 when the settings were refused or\n"
+    "the OID of --table is not a table (the reasons go to standard error), 64 on\n"
+    "a usage error, 130 after a second Ctrl+C.\n";
 
 constexpr std::array<std::u16string_view, 2> kVersions{u"v2c", u"v3"};
 constexpr std::array<std::u16string_view, 4> kRequestTypes{u"Get", u"GetNext", u"GetBulk", u"Walk"};
@@ -181,6 +186,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   s.auth_protocol = u"MD5";
   s.priv_protocol = u"None";
 
+  bool table = false;
+  bool csv = false;
   std::array<std::optional<std::string>, kSecrets.size()> secret_files;
   std::vector<std::string> positional;
   std::string error;
@@ -194,6 +201,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     }
     if (arg == "--") {
       options_done = true;
+      continue;
+    }
+    if (arg == "--table") {
+      table = true;
+      continue;
+    }
+    if (arg == "--csv") {
+      csv = true;
       continue;
     }
     const auto equals = arg.find('=');
@@ -259,9 +274,15 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     s.*(secret.field) = std::move(*value);
   }
 
+  if (csv && !table) return usage_error("--csv needs --table");
+  if (table && s.request_type != u"Walk") return usage_error("--table walks: --request must be Walk");
+  if (table && s.oid.empty()) return usage_error("--table needs the OID of a table, table entry or column");
+
   CommandLine result;
   result.action = CommandLine::Action::kRun;
   result.settings = std::move(s);
+  result.table = table;
+  result.csv = csv;
   return result;
 }
 

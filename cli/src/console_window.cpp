@@ -1,11 +1,26 @@
 #include "cli/console_window.h"
 
+#include <string_view>
 #include <utility>
 
 #include "cli/text.h"
 #include "run/controls.h"
 
 namespace cli {
+namespace {
+
+// The lines of a walk that went as it should: header, community, security,
+// bindings, end and totals. Every other line tells of a problem.
+bool is_walk_line(std::u16string_view line) {
+  constexpr std::u16string_view kUsual[] = {u"Oid = ",       u"SNMP++ snmpWalk to ", u"Community=",
+                                            u"securityName= ", u"End of MIB Reached", u"Total # of "};
+  for (const std::u16string_view start : kUsual) {
+    if (line.substr(0, start.size()) == start) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 ConsoleWindow::ConsoleWindow(run::RequestSettings fields, std::FILE* out, std::FILE* err,
                              std::function<void()> on_finished)
@@ -77,8 +92,15 @@ bool ConsoleWindow::add_pane_line(int pane, const std::u16string& line) {
   }
   if (pane != run::kSelectablePane) return false;
   ++selectable_count_;
-  // Every kept line reaches both panes; the selectable one stands for the terminal.
   const std::string text = utf16_to_utf8(line) + '\n';
+  if (table_mode_) {
+    if (!is_walk_line(line)) {
+      std::fwrite(text.data(), 1, text.size(), err_);
+      std::fflush(err_);
+    }
+    return true;
+  }
+  // Every kept line reaches both panes; the selectable one stands for the terminal.
   if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0) {
     output_ok_ = false;
   }
@@ -102,6 +124,16 @@ bool ConsoleWindow::on_window_thread(const std::function<void()>& f) {
   std::lock_guard lock(window_thread_);
   f();
   return true;
+}
+
+void ConsoleWindow::set_table_mode(bool on) {
+  std::lock_guard lock(state_);
+  table_mode_ = on;
+}
+
+void ConsoleWindow::write_out(const std::string& text) {
+  std::lock_guard lock(state_);
+  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0) output_ok_ = false;
 }
 
 int ConsoleWindow::warnings() const {

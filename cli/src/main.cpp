@@ -8,13 +8,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "cli/console_window.h"
+#include "cli/text.h"
+#include "mib/store.h"
 #include "run/run_control.h"
+#include "run/table.h"
 
 namespace {
 
@@ -51,6 +56,24 @@ void watch_interrupts() {
   ::_exit(kInterrupted);
 }
 
+// The table of a --table run, handed over by run control at its end.
+std::mutex g_table_mutex;
+std::optional<run::Table> g_table;
+
+// What --table walks, or nothing (with the reason on standard error) when
+// the OID does not name a table, a table entry or a column.
+std::optional<run::TableSpec> table_to_walk(const std::u16string& oid_text) {
+  const std::string text = cli::utf16_to_utf8(oid_text);
+  const std::shared_ptr<const mib::Store> store = mib::current();
+  const std::optional<mib::Arcs> oid = store->resolve(text);
+  std::optional<run::TableSpec> spec = oid ? run::table_spec(store, *oid) : std::nullopt;
+  if (!spec) {
+    std::fprintf(stderr, "snmp-browser-cli: --table: %s is not a table, a table entry or a column the MIB knows\n",
+                 text.c_str());
+  }
+  return spec;
+}
+
 // Leaves without running destructors: the detached worker may still be
 // releasing its own objects after finish_run.
 [[noreturn]] void leave(int status) {
@@ -78,6 +101,13 @@ int main(int argc, char** argv) {
     return kUsage;
   }
 
+  std::optional<run::TableSpec> table_spec;
+  if (command.table) {
+    // Refused before anything is sent.
+    table_spec = table_to_walk(command.settings.oid);
+    if (!table_spec) return kRefused;
+  }
+
   int wake_pipe[2];
   if (::pipe2(wake_pipe, O_CLOEXEC) != 0) {
     std::perror("snmp-browser-cli: pipe");
@@ -95,7 +125,15 @@ int main(int argc, char** argv) {
 
   cli::ConsoleWindow window(command.settings, stdout, stderr, [] { wake(kWakeFinished); });
   run::set_main_window(&window);
-  run::start_run();
+  if (table_spec) {
+    window.set_table_mode(true);
+    run::start_table_run(std::move(*table_spec), [](run::Table table) {
+      std::lock_guard lock(g_table_mutex);
+      g_table = std::move(table);
+    });
+  } else {
+    run::start_run();
+  }
   if (window.warnings() > 0) leave(kRefused);
 
   for (;;) {
@@ -104,6 +142,12 @@ int main(int argc, char** argv) {
     if (got < 0 && errno == EINTR) continue;
     if (got != 1) leave(1);
     if (reason == kWakeStop) run::request_stop();
-    if (reason == kWakeFinished) leave(window.output_ok() ? 0 : 1);
+    if (reason == kWakeFinished) {
+      if (command.table) {
+        std::lock_guard lock(g_table_mutex);
+        if (g_table) window.write_out(command.csv ? run::table_csv(*g_table) : run::table_text(*g_table));
+      }
+      leave(window.output_ok() ? 0 : 1);
+    }
   }
 }

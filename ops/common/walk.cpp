@@ -1,6 +1,9 @@
 #include "walk.h"
 
+#include <vector>
+
 #include "lines.h"
+#include "ops/walk_observer.h"
 
 namespace ops {
 
@@ -8,6 +11,9 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
                 std::u16string_view error_lead_in, AppendOutput append_output,
                 const AnswerEndsWalk& answer_ends_walk) {
   WalkResult result;
+  // A table view, for one, takes the typed bindings as well as the lines.
+  const WalkObserver observer = walk_observer();
+  std::vector<snmp::Vb> seen;
   // The next request. The session replaces the Pdu it is given by the answer,
   // so each cycle sends a copy; an answer without bindings leaves this as it
   // was, and the same request goes out again.
@@ -24,6 +30,7 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
       return result;
     }
     const int count = pdu.get_vb_count();
+    seen.clear();
     snmp::Vb vb;
     for (int i = 0; i < count; ++i) {
       if (!pdu.get_vb(vb, i)) break;
@@ -37,15 +44,22 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
         cycle += end_of_mib_line();
         cycle += request_total_line(result.requests);
         cycle += object_total_line(result.objects);
+        if (observer) (void)observer(seen);
         (void)append_output(std::move(cycle));
         result.end = WalkEnd::end_of_view;
         return result;
       }
       cycle += binding_line(vb);
+      if (observer) seen.push_back(vb);
     }
+    const bool enough = observer && observer(seen);
     if (count > 0) (void)next.set_vblist(&vb, 1);
     if (append_output(std::move(cycle))) {
       result.end = WalkEnd::stopped;
+      return result;
+    }
+    if (enough) {
+      result.end = WalkEnd::observer_done;
       return result;
     }
   }

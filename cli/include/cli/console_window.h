@@ -32,6 +32,14 @@ class ConsoleWindow final : public run::WindowOps {
   void enable_inputs() override;
   bool on_window_thread(const std::function<void()>& f) override;
 
+  // For --table: the lines no longer go to standard output (the table does,
+  // at the end); those that tell of a problem (an error, a report, a warning
+  // about the address) go to standard error instead. Set before the run.
+  void set_table_mode(bool on);
+  // Writes text to standard output as the lines go (a failed write is kept
+  // for output_ok).
+  void write_out(const std::string& text);
+
   // Warnings shown so far. Validation warns only when it refuses a run.
   int warnings() const;
   // False once a write to standard output has failed.
@@ -51,6 +59,7 @@ class ConsoleWindow final : public run::WindowOps {
   int selectable_count_ = 0;
   int running_count_ = 0;
   bool output_ok_ = true;
+  bool table_mode_ = false;
 };
 
 }  // namespace cli
