@@ -29,6 +29,7 @@
 #include "run/run_control.h"
 #include "run/settings.h"
 #include "save_file.h"
+#include "table_opener.h"
 #include "texts.h"
 #include "up_down.h"
 #include "window_link.h"
@@ -92,6 +93,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   connect(&flush_timer_, &QTimer::timeout, this, &MainWindow::flush_panes);
 
   build_controls();
+  table_opener_ = new TableOpener(this, dialogs_);
   run::set_main_window(link_);
   init_controls();
 

@@ -26,6 +26,7 @@ class QPushButton;
 namespace app {
 
 class CaptionStrip;
+class TableOpener;
 class UpDown;
 class WindowLink;
 
@@ -44,6 +45,8 @@ class MainWindow : public QMainWindow {
   CaptionStrip* caption_strip() const { return caption_; }
   QMenuBar* menu_bar() const { return menu_bar_; }
   QAction* about_action() const { return about_action_; }
+  // "Open as Table" (app/table_opener.h).
+  TableOpener* table_opener() const { return table_opener_; }
   // The template's size in pixels for the window's font, the client size at start-up.
   QSize initial_client_size() const { return initial_client_size_; }
 
@@ -101,6 +104,7 @@ class MainWindow : public QMainWindow {
   int start_width_ = 0;      // the window's width at start-up
 
   CaptionStrip* caption_ = nullptr;
+  TableOpener* table_opener_ = nullptr;
   QWidget* client_ = nullptr;
   QMenuBar* menu_bar_ = nullptr;
   QAction* about_action_ = nullptr;
