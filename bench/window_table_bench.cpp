@@ -59,7 +59,7 @@ std::shared_ptr<const mib::Store> store() {
 // The bindings of the whole walk, collected once.
 const run::TableBuilder& builder() {
   static const run::TableBuilder* b = [] {
-  auto* builder = new run::TableBuilder(*run::table_spec(store(), {1, 3, 6, 1, 4, 1, 99999, 30, 1}));
+  auto* builder = new run::TableBuilder(*run::table_spec(store(), {1, 3, 6, 1, 4, 1, 99999, 30, 1, 1}));
   std::vector<snmp::Vb> answer;
   for (std::uint32_t c = 1; c <= kColumns; ++c) {
     for (int r = 1; r <= kRows; ++r) {
