@@ -17,6 +17,7 @@
 #include "cli/command_line.h"
 #include "cli/console_window.h"
 #include "cli/text.h"
+#include "mib/load.h"
 #include "mib/store.h"
 #include "run/run_control.h"
 #include "run/table.h"
@@ -64,6 +65,8 @@ std::optional<run::Table> g_table;
 // the OID does not name a table, a table entry or a column.
 std::optional<run::TableSpec> table_to_walk(const std::u16string& oid_text) {
   const std::string text = cli::utf16_to_utf8(oid_text);
+  // With no names loaded yet, the built-in modules name the columns.
+  if (mib::current()->nodes().empty()) mib::set_current(mib::builtin());
   const std::shared_ptr<const mib::Store> store = mib::current();
   const std::optional<mib::Arcs> oid = store->resolve(text);
   std::optional<run::TableSpec> spec = oid ? run::table_spec(store, *oid) : std::nullopt;
