@@ -12,10 +12,13 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: snmp-browser-cli [OPTIONS] ADDRESS [OID]\n"
+    "       snmp-browser-cli [MIB OPTIONS] --translate TEXT\n"
     "\n"
     "Sends one SNMP request to the device at ADDRESS (a dotted IPv4 address) and\n"
     "prints the result lines as they arrive. OID is an object identifier in dotted\n"
-    "form; a Walk may leave it out and then starts at the beginning of the MIB.\n"
+    "form (1.3.6.1.2.1.1.5.0 or .1.3.6.1.2.1.1.5.0) or an object's name: sysName.0,\n"
+    "SNMPv2-MIB::sysName.0, ifOperStatus.3; a Walk may leave it out and then\n"
+    "starts at the beginning of the MIB.\n"
     "\n"
     "Options:\n"
     "  --port N                   UDP port of the device, 1 to 65535 (default 161)\n"
@@ -38,6 +41,17 @@ constexpr std::string_view kUsage =
     "  --csv                      with --table: print the table as CSV (RFC 4180)\n"
     "  --help                     print this help and exit\n"
     "\n"
+    "MIB options (the standard modules are known without any file):\n"
+    "  --mib-dir DIR              also read every MIB module in DIR (repeatable)\n"
+    "  --mib-file FILE            also read the MIB module in FILE (repeatable)\n"
+    "  --names                    print each result line's OID as MODULE::name.index\n"
+    "  --translate TEXT           print the other form of a name or OID and exit\n"
+    "  --mib-warnings             also report problems of the modules found in the\n"
+    "                             default directories\n"
+    "MIB modules are also read from the directories in MIBDIRS (colon-separated;\n"
+    "a leading + adds them to the default list), else from ~/.snmp/mibs,\n"
+    "/usr/share/snmp/mibs, /usr/share/snmp/mibs/iana and /usr/share/snmp/mibs/ietf.\n"
+    "\n"
     "Secrets are never taken from the command line. Without the file options they\n"
     "come from the environment variables SNMP_COMMUNITY, SNMP_AUTH_PASSWORD and\n"
     "SNMP_PRIV_PASSWORD. Every value holds at most 79 characters.\n"
@@ -46,9 +60,9 @@ constexpr std::string_view kUsage =
     "ends the program at once.\n"
     "\n"
     "Exit status: 0 when the run finished (SNMP errors are part of its output),\n"
-    "1 when the output could not be written, 2 when the settings were refused or\n"
-    "the OID of --table is not a table (the reasons go to standard error), 64 on\n"
-    "a usage error, 130 after a second Ctrl+C.\n";
+    "1 when the output could not be written, 2 when the settings were refused\n"
+    "(the reasons go to standard error), an OID or name is not known or the OID\n"
+    "of --table is not a table, 64 on a usage error, 130 after a second Ctrl+C.\n";
 
 constexpr std::array<std::u16string_view, 2> kVersions{u"v2c", u"v3"};
 constexpr std::array<std::u16string_view, 4> kRequestTypes{u"Get", u"GetNext", u"GetBulk", u"Walk"};
@@ -192,6 +206,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   std::vector<std::string> positional;
   std::string error;
   bool options_done = false;
+  std::vector<std::string> mib_dirs;
+  std::vector<std::string> mib_files;
+  bool names = false;
+  bool mib_warnings = false;
+  std::optional<std::string> translate;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -211,8 +230,31 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
       csv = true;
       continue;
     }
+    if (arg == "--names") {
+      names = true;
+      continue;
+    }
+    if (arg == "--mib-warnings") {
+      mib_warnings = true;
+      continue;
+    }
     const auto equals = arg.find('=');
     const std::string_view name = std::string_view(arg).substr(0, equals);
+    if (name == "--mib-dir" || name == "--mib-file" || name == "--translate") {
+      std::string raw;
+      if (equals != std::string::npos) {
+        raw = arg.substr(equals + 1);
+      } else if (i + 1 < args.size()) {
+        raw = args[++i];
+      } else {
+        return usage_error(std::string(name) + " needs a value");
+      }
+      if (raw.empty()) return usage_error(std::string(name) + ": not an accepted value");
+      if (name == "--mib-dir") mib_dirs.push_back(std::move(raw));
+      if (name == "--mib-file") mib_files.push_back(std::move(raw));
+      if (name == "--translate") translate = std::move(raw);
+      continue;
+    }
     const auto option = std::find_if(kOptions.begin(), kOptions.end(),
                                      [&](const Option& o) { return o.name == name; });
     if (option == kOptions.end()) {
@@ -245,6 +287,16 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     s.*(option->field) = std::move(*value);
   }
 
+  if (translate) {
+    if (!positional.empty()) return usage_error("--translate takes no ADDRESS or OID");
+    CommandLine result;
+    result.action = CommandLine::Action::kTranslate;
+    result.translate = std::move(*translate);
+    result.mib_dirs = std::move(mib_dirs);
+    result.mib_files = std::move(mib_files);
+    result.mib_warnings = mib_warnings;
+    return result;
+  }
   if (positional.empty()) return usage_error("ADDRESS is missing");
   if (positional.size() > 2) return usage_error("too many arguments");
   auto address = field_value(positional[0], "ADDRESS", error);
@@ -283,6 +335,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   result.settings = std::move(s);
   result.table = table;
   result.csv = csv;
+  result.mib_dirs = std::move(mib_dirs);
+  result.mib_files = std::move(mib_files);
+  result.names = names;
+  result.mib_warnings = mib_warnings;
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/names.h"
 #include "cli/text.h"
 #include "run/controls.h"
 
@@ -92,15 +93,19 @@ bool ConsoleWindow::add_pane_line(int pane, const std::u16string& line) {
   }
   if (pane != run::kSelectablePane) return false;
   ++selectable_count_;
-  const std::string text = utf16_to_utf8(line) + '\n';
   if (table_mode_) {
-    if (!is_walk_line(line)) {
-      std::fwrite(text.data(), 1, text.size(), err_);
+    // A value that spans lines goes on after its binding line, in the same
+    // block; a problem comes in a block of its own, or before the header.
+    if (line.rfind(u"Oid = ", 0) == 0) after_binding_ = true;
+    if (!is_walk_line(line) && !after_binding_) {
+      const std::string problem = utf16_to_utf8(line) + '\n';
+      std::fwrite(problem.data(), 1, problem.size(), err_);
       std::fflush(err_);
     }
     return true;
   }
   // Every kept line reaches both panes; the selectable one stands for the terminal.
+  const std::string text = (names_ ? with_names(*names_, utf16_to_utf8(line)) : utf16_to_utf8(line)) + '\n';
   if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0) {
     output_ok_ = false;
   }
@@ -122,6 +127,10 @@ void ConsoleWindow::enable_inputs() {
 
 bool ConsoleWindow::on_window_thread(const std::function<void()>& f) {
   std::lock_guard lock(window_thread_);
+  {
+    std::lock_guard state(state_);
+    after_binding_ = false;  // each group is one block of lines
+  }
   f();
   return true;
 }
@@ -134,6 +143,11 @@ void ConsoleWindow::set_table_mode(bool on) {
 void ConsoleWindow::write_out(const std::string& text) {
   std::lock_guard lock(state_);
   if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0) output_ok_ = false;
+}
+
+void ConsoleWindow::set_names(std::shared_ptr<const mib::Store> store) {
+  std::lock_guard lock(state_);
+  names_ = std::move(store);
 }
 
 int ConsoleWindow::warnings() const {

@@ -16,8 +16,8 @@
 
 #include "cli/command_line.h"
 #include "cli/console_window.h"
+#include "cli/names.h"
 #include "cli/text.h"
-#include "mib/load.h"
 #include "mib/store.h"
 #include "run/run_control.h"
 #include "run/table.h"
@@ -63,11 +63,9 @@ std::optional<run::Table> g_table;
 
 // What --table walks, or nothing (with the reason on standard error) when
 // the OID does not name a table, a table entry or a column.
-std::optional<run::TableSpec> table_to_walk(const std::u16string& oid_text) {
+std::optional<run::TableSpec> table_to_walk(const std::shared_ptr<const mib::Store>& store,
+                                           const std::u16string& oid_text) {
   const std::string text = cli::utf16_to_utf8(oid_text);
-  // With no names loaded yet, the built-in modules name the columns.
-  if (mib::current()->nodes().empty()) mib::set_current(mib::builtin());
-  const std::shared_ptr<const mib::Store> store = mib::current();
   const std::optional<mib::Arcs> oid = store->resolve(text);
   std::optional<run::TableSpec> spec = oid ? run::table_spec(store, *oid) : std::nullopt;
   if (!spec) {
@@ -104,11 +102,39 @@ int main(int argc, char** argv) {
     return kUsage;
   }
 
+  // The names are read before anything is sent, so a typed name is resolved
+  // before Start; a run by numbers alone reads no MIB file.
+  run::RequestSettings settings = command.settings;
+  std::shared_ptr<const mib::Store> names;
+  if (cli::needs_names(command) || command.table) {
+    names = cli::load_names(command, stderr);
+    mib::set_current(names);
+  }
+  if (command.action == cli::CommandLine::Action::kTranslate) {
+    const auto other = cli::translate(*names, command.translate);
+    if (!other) {
+      std::fprintf(stderr, "snmp-browser-cli: unknown OID or object name: %s\n", command.translate.c_str());
+      return kRefused;
+    }
+    std::printf("%s\n", other->c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   std::optional<run::TableSpec> table_spec;
   if (command.table) {
     // Refused before anything is sent.
-    table_spec = table_to_walk(command.settings.oid);
+    table_spec = table_to_walk(names, settings.oid);
     if (!table_spec) return kRefused;
+  } else if (!settings.oid.empty()) {
+    // Numbers that do not parse are left to run control, which refuses them as
+    // the window does; a leading dot is dropped, a name is looked up.
+    const std::string text = cli::utf16_to_utf8(settings.oid);
+    const bool numeric = text.front() == '.' || (text.front() >= '0' && text.front() <= '9');
+    const auto oid = numeric ? mib::parse_dotted(text) : names->resolve(text);
+    if (!oid && !numeric) {
+      std::fprintf(stderr, "snmp-browser-cli: unknown OID or object name: %s\n", text.c_str());
+      return kRefused;
+    }
+    if (oid) settings.oid = cli::utf8_to_utf16(mib::dotted(*oid)).value_or(settings.oid);
   }
 
   int wake_pipe[2];
@@ -126,7 +152,8 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
   std::thread(watch_interrupts).detach();
 
-  cli::ConsoleWindow window(command.settings, stdout, stderr, [] { wake(kWakeFinished); });
+  cli::ConsoleWindow window(settings, stdout, stderr, [] { wake(kWakeFinished); });
+  if (command.names) window.set_names(names);
   run::set_main_window(&window);
   if (table_spec) {
     window.set_table_mode(true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <mutex>
+#include <unordered_set>
 
 namespace mib {
 
@@ -53,21 +54,25 @@ std::string dotted(const Arcs& arcs) {
 }
 
 Store::Store(std::vector<Node> nodes, std::vector<Problem> problems) : problems_(std::move(problems)) {
+  by_qualified_.reserve(nodes.size());
+  by_name_.reserve(nodes.size());
+  std::string key;
   for (Node& n : nodes) {
     if (n.oid.empty() || n.oid.size() > max_arcs || n.name.empty()) continue;
     const Node* p = &all_.emplace_back(std::move(n));
-    by_oid_[p->oid] = p;
-    by_qualified_[p->module + "::" + p->name] = p;
-  }
-  // A plain name finds the last node of that name that its OID is printed by, or,
-  // where there is none, the last node of that name.
-  for (const Node& n : all_) {
-    const Node*& slot = by_name_[n.name];
-    const bool printed = by_oid_.at(n.oid) == &n;
-    if (slot == nullptr || printed || by_oid_.at(slot->oid) != slot) slot = &n;
+    by_oid_.insert_or_assign(p->oid, p);
+    key.assign(p->module).append("::").append(p->name);
+    by_qualified_[key] = p;
   }
   sorted_.reserve(by_oid_.size());
   for (const auto& entry : by_oid_) sorted_.push_back(entry.second);
+  // A plain name finds the last node of that name that its OID is printed by, or,
+  // where there is none, the last node of that name.
+  std::unordered_set<const Node*> printed(sorted_.begin(), sorted_.end());
+  for (const Node& n : all_) {
+    const Node*& slot = by_name_[n.name];
+    if (slot == nullptr || printed.count(&n) != 0 || printed.count(slot) == 0) slot = &n;
+  }
 }
 
 const Node* Store::find(const Arcs& oid) const {

@@ -1,5 +1,6 @@
 // snmp-browser-cli --table against snmpd: ifTable and hrStorageTable by their
-// built-in names, the values against a plain numeric walk, refusals and errors.
+// built-in names, the tests' own table loaded from its module file, the values
+// against a plain numeric walk, refusals and errors.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +50,10 @@ class CliTable : public ::testing::Test {
 
   static std::vector<std::string> base_args() {
     return {"--port", std::to_string(agent_->port())};
+  }
+  // The tests' own module, by file.
+  static std::vector<std::string> own_module_args() {
+    return {"--mib-file", testsupport::test_table_mib_file(), "--port", std::to_string(agent_->port())};
   }
   static CliResult table_cli(std::vector<std::string> args) {
     std::vector<std::string> all = base_args();
@@ -170,11 +175,46 @@ TEST_F(CliTable, BuiltInTablesByNameEqualANumericWalk) {
   }
 }
 
+TEST_F(CliTable, TheTestsOwnTableFromItsModuleFile) {
+  for (const bool v3 : {false, true}) {
+    SCOPED_TRACE(v3 ? "v3" : "v2c");
+    std::vector<std::string> args{"--table", "--csv", "127.0.0.1", "BROWSER-TABLE-TEST-MIB::btTable"};
+    std::vector<std::string> env;
+    if (v3) {
+      const testsupport::V3User& user = testsupport::snmpd_user("sha_aes");
+      args.insert(args.begin(), {"--snmp-version", "v3", "--auth-protocol", "SHA1", "--user", user.name,
+                                 "--priv-protocol", "AES128"});
+      env = {"SNMP_AUTH_PASSWORD=" + user.auth_pass, "SNMP_PRIV_PASSWORD=" + user.priv_pass};
+    } else {
+      env = {"SNMP_COMMUNITY=public"};
+    }
+    std::vector<std::string> all = own_module_args();
+    all.insert(all.end(), args.begin(), args.end());
+    const CliResult result = run_cli(all, env);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, testsupport::test_table_csv());
+  }
+
+  // Aligned with spaces, by an entry's name and by a column's.
+  CliResult result = table_cli({"--mib-file", testsupport::test_table_mib_file(), "--table", "127.0.0.1", "btEntry"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "index    btStatus  btCount     btDescr          btAddress  9\n"
+            "\"lo\"     1         0           loopback\n"
+            "\"eth0\"   1         4294967295  first\n"
+            "\"wan,1\"  2         7           say \"hi\", twice             -3\n");
+  result = table_cli({"--mib-file", testsupport::test_table_mib_file(), "--table", "127.0.0.1",
+                      "1.3.6.1.4.1.99999.18.1.1.3"});
+  EXPECT_EQ(result.out, "index    btCount\n\"lo\"     0\n\"eth0\"   4294967295\n\"wan,1\"  7\n");
+}
+
 TEST_F(CliTable, WhatIsNotATableIsRefusedBeforeAnythingIsSent) {
   for (const char* oid : {"sysName.0", "SNMPv2-MIB::sysName", "1.3.6.1.2.1.2.2.1.2.1", "1.3.6.1.2.1.2",
-                          "noSuchName"}) {
+                          "noSuchName", "btScalar", "1.3.6.1.4.1.99999.18"}) {
     SCOPED_TRACE(oid);
-    const CliResult result = table_cli({"--table", "127.0.0.1", oid});
+    const CliResult result =
+        table_cli({"--mib-file", testsupport::test_table_mib_file(), "--table", "127.0.0.1", oid});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find(oid), std::string::npos) << result.err;

@@ -202,3 +202,28 @@ TEST(CommandLine, RefusesWhatTheWindowCouldNotHold) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, MibOptionsAreRepeatableAndTranslateNeedsNoAddress) {
+  const CommandLine run = parse({"--mib-dir", "/a", "--mib-file=/b/X-MIB", "--mib-dir=/c", "--names",
+                                 "--mib-warnings", "127.0.0.1", "sysName.0"});
+  ASSERT_EQ(run.action, CommandLine::Action::kRun) << run.error;
+  EXPECT_EQ(run.mib_dirs, (std::vector<std::string>{"/a", "/c"}));
+  EXPECT_EQ(run.mib_files, (std::vector<std::string>{"/b/X-MIB"}));
+  EXPECT_TRUE(run.names);
+  EXPECT_TRUE(run.mib_warnings);
+  EXPECT_EQ(run.settings.oid, u"sysName.0");
+
+  const CommandLine translate = parse({"--mib-file", "/b/X-MIB", "--translate", "ifIndex.3"});
+  ASSERT_EQ(translate.action, CommandLine::Action::kTranslate) << translate.error;
+  EXPECT_EQ(translate.translate, "ifIndex.3");
+  EXPECT_EQ(translate.mib_files, (std::vector<std::string>{"/b/X-MIB"}));
+
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--translate"}, {"--mib-dir"}, {"--translate", "sysName.0", "127.0.0.1"}, {"--mib-file=", "127.0.0.1"}}) {
+    EXPECT_EQ(parse(args).action, CommandLine::Action::kUsageError) << args.front();
+  }
+}
+
+}  // namespace

@@ -1,4 +1,6 @@
 #include "cli/console_window.h"
+#include "cli/names.h"
+#include "mib/load.h"
 
 #include <gtest/gtest.h>
 
@@ -94,13 +96,22 @@ TEST(ConsoleWindow, InTableModeOnlyTheLinesOfAProblemAreShownOnStandardError) {
                                u"Total # of Requests = 2",
                                u"Total # of Objects  = 13",
                                u"SNMP++ snmpWalk Error, SNMP++: SNMP request timed out"}) {
-    EXPECT_TRUE(window.add_pane_line(run::kSelectablePane, line));
+    // One block each, as run control hands them over.
+    EXPECT_TRUE(window.on_window_thread([&] { EXPECT_TRUE(window.add_pane_line(run::kSelectablePane, line)); }));
   }
+  // A value over two lines, in one block: its second line is no problem.
+  EXPECT_TRUE(window.on_window_thread([&] {
+    EXPECT_TRUE(window.add_pane_line(run::kSelectablePane, u"Oid = 1.3.6.1.4.1.1.1  Value = 00 01 02"));
+    EXPECT_TRUE(window.add_pane_line(run::kSelectablePane, u"03 04                 ....."));
+  }));
+  EXPECT_TRUE(window.on_window_thread(
+      [&] { EXPECT_TRUE(window.add_pane_line(run::kSelectablePane, u"SNMP++ snmpWalk Error, again")); }));
   EXPECT_EQ(contents(out.get()), "");
   EXPECT_EQ(contents(err.get()),
             "Invalid Address or DNS Name, 1.2.3\n"
             "Received a reportPdu: SNMPv3: USM: Unknown SecurityName\n"
-            "SNMP++ snmpWalk Error, SNMP++: SNMP request timed out\n");
+            "SNMP++ snmpWalk Error, SNMP++: SNMP request timed out\n"
+            "SNMP++ snmpWalk Error, again\n");
   window.write_out("index  a\n");
   EXPECT_EQ(contents(out.get()), "index  a\n");
   EXPECT_TRUE(window.output_ok());
@@ -132,6 +143,26 @@ TEST(ConsoleWindow, EnablingTheInputsEndsOnlyARunThatWasNotRefused) {
   EXPECT_EQ(refused.warnings(), 2);
   EXPECT_EQ(contents(err.get()), "IP address is not valid!\nMissed OID value!\n");
   EXPECT_EQ(contents(out.get()), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConsoleWindow, NamesRenameOnlyTheOidOfBindingLines) {
+  const auto store = mib::builtin();
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Oid = 1.3.6.1.2.1.1.5.0  Value = host-1", "Oid = SNMPv2-MIB::sysName.0  Value = host-1"},
+      {"Oid = 1.3.6.1.2.1.2.2.1.8.3  Value = 1", "Oid = IF-MIB::ifOperStatus.3  Value = 1"},
+      {"Oid = 1.3.6.1.4.1.99999.5  End of MIB view.", "Oid = SNMPv2-SMI::enterprises.99999.5  End of MIB view."},
+      {"Oid = 2.999.1  Value = 5", "Oid = 2.999.1  Value = 5"},
+      {"Request timed out. Oid = 1.3.6.1.2.1.1.5.0  x", "Request timed out. Oid = 1.3.6.1.2.1.1.5.0  x"},
+      {"Oid = not an oid  Value = 1", "Oid = not an oid  Value = 1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli::with_names(*store, c.in), c.out);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace cli {
 inline constexpr std::size_t kFieldLimit = 79;
 
 struct CommandLine {
-  enum class Action { kRun, kHelp, kUsageError };
+  enum class Action { kRun, kTranslate, kHelp, kUsageError };
   Action action = Action::kUsageError;
   // The thirteen fields as the window would hold them; the derived
   // community_sent and masked_community are left to run control.
@@ -28,6 +28,12 @@ struct CommandLine {
   bool csv = false;
   // For kUsageError: what is wrong. Never holds a secret.
   std::string error;
+  // MIB modules: --mib-dir and --mib-file, in the order given.
+  std::vector<std::string> mib_dirs;
+  std::vector<std::string> mib_files;
+  bool names = false;         // --names: binding lines print MODULE::name.index
+  bool mib_warnings = false;  // --mib-warnings: problems of the default directories too
+  std::string translate;      // for kTranslate: the name or OID to print in its other form
 };
 
 // Looks an environment variable up; nothing when it is not set.

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 
+#include "mib/store.h"
 #include "run/settings.h"
 #include "run/window_ops.h"
 
@@ -34,7 +36,8 @@ class ConsoleWindow final : public run::WindowOps {
 
   // For --table: the lines no longer go to standard output (the table does,
   // at the end); those that tell of a problem (an error, a report, a warning
-  // about the address) go to standard error instead. Set before the run.
+  // about the address) go to standard error instead; the rest of a value
+  // that spans lines does not. Set before the run.
   void set_table_mode(bool on);
   // Writes text to standard output as the lines go (a failed write is kept
   // for output_ok).
@@ -42,6 +45,9 @@ class ConsoleWindow final : public run::WindowOps {
 
   // Warnings shown so far. Validation warns only when it refuses a run.
   int warnings() const;
+  // With a store, binding lines print their OID as MODULE::name.index (--names);
+  // only the terminal's lines change, never what the run keeps.
+  void set_names(std::shared_ptr<const mib::Store> store);
   // False once a write to standard output has failed.
   bool output_ok() const;
 
@@ -60,6 +66,8 @@ class ConsoleWindow final : public run::WindowOps {
   int running_count_ = 0;
   bool output_ok_ = true;
   bool table_mode_ = false;
+  bool after_binding_ = false;  // in table mode: a binding line came earlier in this block
+  std::shared_ptr<const mib::Store> names_;
 };
 
 }  // namespace cli

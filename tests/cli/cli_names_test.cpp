@@ -1,0 +1,194 @@
+// snmp-browser-cli with MIB names: OIDs typed as names, --names, --translate,
+// MIB files the user names and their problems.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "agents.h"
+#include "cli_process.h"
+
+namespace {
+
+using clitest::CliResult;
+using clitest::lines_of;
+using clitest::run_cli;
+
+const std::string data = BROWSER_SOURCE_DIR "/tests/mib/data";
+
+// A community whose view leaves out sysUpTime, so that two walks give the same lines.
+constexpr const char* kStableCommunity = "stable-view-community";
+
+class CliNamesAgainstSnmpd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testsupport::SnmpdOptions options;
+    options.extra_config = {
+        "view stableview included .1.3.6.1.2.1.1",
+        "view stableview excluded .1.3.6.1.2.1.1.3",
+        std::string("rocommunity ") + kStableCommunity + " 127.0.0.1 -V stableview",
+    };
+    agent_ = new testsupport::SnmpdAgent(options);
+  }
+  static void TearDownTestSuite() {
+    delete agent_;
+    agent_ = nullptr;
+  }
+  static std::string port() { return std::to_string(agent_->port()); }
+  static testsupport::SnmpdAgent* agent_;
+};
+
+testsupport::SnmpdAgent* CliNamesAgainstSnmpd::agent_ = nullptr;
+
+TEST_F(CliNamesAgainstSnmpd, AGetByNameGivesTheLinesOfTheGetByNumber) {
+  const std::vector<std::string> env{"SNMP_COMMUNITY=public"};
+  const CliResult by_number = run_cli({"--port", port(), "--request", "Get", "127.0.0.1", "1.3.6.1.2.1.1.5.0"}, env);
+  ASSERT_EQ(by_number.status, 0) << by_number.err;
+  ASSERT_NE(by_number.out.find(testsupport::SnmpdAgent::kSysName), std::string::npos) << by_number.out;
+  for (const char* oid : {"sysName.0", "SNMPv2-MIB::sysName.0", ".1.3.6.1.2.1.1.5.0"}) {
+    SCOPED_TRACE(oid);
+    const CliResult by_name = run_cli({"--port", port(), "--request", "Get", "127.0.0.1", oid}, env);
+    EXPECT_EQ(by_name.status, 0) << by_name.err;
+    EXPECT_EQ(by_name.err, "");
+    EXPECT_EQ(by_name.out, by_number.out);
+  }
+}
+
+TEST_F(CliNamesAgainstSnmpd, NamesPrintsTheWalksOidsAsModuleNameIndex) {
+  const std::vector<std::string> env{std::string("SNMP_COMMUNITY=") + kStableCommunity};
+  const CliResult numbers = run_cli({"--port", port(), "127.0.0.1", "1.3.6.1.2.1.1"}, env);
+  const CliResult names = run_cli({"--port", port(), "--names", "127.0.0.1", "system"}, env);
+  ASSERT_EQ(numbers.status, 0) << numbers.err;
+  ASSERT_EQ(names.status, 0) << names.err;
+  EXPECT_EQ(names.err, "");
+  const auto numeric_lines = lines_of(numbers.out);
+  const auto named_lines = lines_of(names.out);
+  ASSERT_EQ(named_lines.size(), numeric_lines.size()) << names.out;
+
+  const struct {
+    const char* number;
+    const char* name;
+  } renames[] = {
+      {"1.3.6.1.2.1.1.1.0", "SNMPv2-MIB::sysDescr.0"},     {"1.3.6.1.2.1.1.2.0", "SNMPv2-MIB::sysObjectID.0"},
+      {"1.3.6.1.2.1.1.4.0", "SNMPv2-MIB::sysContact.0"},   {"1.3.6.1.2.1.1.5.0", "SNMPv2-MIB::sysName.0"},
+      {"1.3.6.1.2.1.1.6.0", "SNMPv2-MIB::sysLocation.0"},  {"1.3.6.1.2.1.1.7.0", "SNMPv2-MIB::sysServices.0"},
+      {"1.3.6.1.2.1.1.8.0", "SNMPv2-MIB::sysORLastChange.0"}, {"1.3.6.1.2.1.1.9.1.2.", "SNMPv2-MIB::sysORID."},
+      {"1.3.6.1.2.1.1.9.1.3.", "SNMPv2-MIB::sysORDescr."}, {"1.3.6.1.2.1.1.9.1.4.", "SNMPv2-MIB::sysORUpTime."},
+  };
+  std::size_t renamed = 0;
+  for (std::size_t i = 0; i < numeric_lines.size(); ++i) {
+    std::string expected = numeric_lines[i];
+    for (const auto& r : renames) {
+      const std::string from = std::string("Oid = ") + r.number;
+      if (expected.rfind(from, 0) == 0 && (from.back() == '.' || expected.compare(from.size(), 2, "  ") == 0)) {
+        expected = std::string("Oid = ") + r.name + expected.substr(from.size());
+        ++renamed;
+        break;
+      }
+    }
+    EXPECT_EQ(named_lines[i], expected);
+  }
+  EXPECT_GE(renamed, 10u);
+  EXPECT_NE(names.out.find(std::string("Oid = SNMPv2-MIB::sysName.0  Value = ") + testsupport::SnmpdAgent::kSysName),
+            std::string::npos)
+      << names.out;
+}
+
+TEST(CliNames, TranslatePrintsTheOtherForm) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::string out;
+  } cases[] = {
+      {{"--translate", "sysName.0"}, {}, "1.3.6.1.2.1.1.5.0\n"},
+      {{"--translate", "SNMPv2-MIB::sysName.0"}, {}, "1.3.6.1.2.1.1.5.0\n"},
+      {{"--translate", "1.3.6.1.2.1.1.5.0"}, {}, "SNMPv2-MIB::sysName.0\n"},
+      {{"--translate", ".1.3.6.1.2.1.2.2.1.8.3"}, {}, "IF-MIB::ifOperStatus.3\n"},
+      {{"--translate", "1.3.6.1.4.1.99999.5"}, {}, "SNMPv2-SMI::enterprises.99999.5\n"},
+      {{"--translate", "hrStorageUsed"}, {}, "1.3.6.1.2.1.25.2.3.1.6\n"},
+      // net-snmp's own modules from the default directory.
+      {{"--translate", "memTotalReal.0"}, {}, "1.3.6.1.4.1.2021.4.5.0\n"},
+      {{"--translate", "1.3.6.1.4.1.2021.4.5.0"}, {}, "UCD-SNMP-MIB::memTotalReal.0\n"},
+      // A vendor module by file, by directory and through MIBDIRS.
+      {{"--mib-file", data + "/vendor/BRELLIX-TEST-MIB.txt", "--translate", "brellixSensorLevel.0.26.43.60.77.94.7"},
+       {},
+       "1.3.6.1.4.1.99999.1.2.1.3.0.26.43.60.77.94.7\n"},
+      {{"--mib-dir", data + "/vendor", "--translate", "1.3.6.1.4.1.99999.1.1.0"}, {}, "BRELLIX-TEST-MIB::brellixName.0\n"},
+      {{"--translate", "BRELLIX-TEST-MIB::brellixName"}, {"MIBDIRS=" + data + "/vendor"}, "1.3.6.1.4.1.99999.1.1\n"},
+      {{"--translate", "memTotalReal"}, {"MIBDIRS=+" + data + "/vendor"}, "1.3.6.1.4.1.2021.4.5\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const CliResult result = run_cli(c.args, c.env);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST(CliNames, AnUnknownNameOrOidIsNamedOnStandardErrorWithStatus2) {
+  for (const std::string text : {"sysname.0", "noSuchObject", "SNMPv2-MIB::ifIndex", "2.999", "1..3", "sysName.x"}) {
+    SCOPED_TRACE(text);
+    const CliResult result = run_cli({"--translate", text});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(text), std::string::npos) << result.err;
+  }
+}
+
+TEST(CliNames, AnUnknownNameSendsNothing) {
+  // A socket of the test's own stands for the device: nothing may arrive.
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const std::string port = std::to_string(ntohs(addr.sin_port));
+
+  for (const char* request : {"Get", "Walk"}) {
+    const CliResult result =
+        run_cli({"--port", port, "--request", request, "127.0.0.1", "sysNmae.0"}, {"SNMP_COMMUNITY=public"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("sysNmae.0"), std::string::npos) << result.err;
+  }
+  pollfd p{fd, POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 200), 0) << "a request reached the device";
+  ::close(fd);
+}
+
+TEST(CliNames, ProblemsOfTheUsersModulesGoToStandardError) {
+  // Named files report their problems with file and line; the module that merely
+  // misses an import still gives its other objects.
+  const CliResult named = run_cli({"--mib-dir", data + "/bad", "--translate", "missingPlain.0"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.out, "1.3.6.1.4.1.99998.1.0\n");
+  EXPECT_NE(named.err.find("MIB: " + data + "/bad/MISSING-IMPORT-MIB.txt:8: "), std::string::npos) << named.err;
+  EXPECT_NE(named.err.find("MIB: " + data + "/bad/BROKEN-MIB.txt:28: "), std::string::npos) << named.err;
+  for (const auto& line : lines_of(named.err)) EXPECT_EQ(line.rfind("MIB: ", 0), 0u) << line;
+
+  const CliResult file = run_cli({"--mib-file", data + "/bad/BROKEN-MIB.txt", "--translate", "sysName.0"});
+  EXPECT_EQ(file.status, 0) << file.err;
+  EXPECT_EQ(file.out, "1.3.6.1.2.1.1.5.0\n");
+  EXPECT_EQ(lines_of(file.err).size(), 1u) << file.err;
+  EXPECT_NE(file.err.find("MIB: " + data + "/bad/BROKEN-MIB.txt:28: "), std::string::npos) << file.err;
+
+  // Modules found through MIBDIRS stay quiet unless asked.
+  const CliResult quiet = run_cli({"--translate", "sysName.0"}, {"MIBDIRS=" + data + "/bad"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  const CliResult loud = run_cli({"--mib-warnings", "--translate", "sysName.0"}, {"MIBDIRS=" + data + "/bad"});
+  EXPECT_EQ(loud.status, 0);
+  EXPECT_NE(loud.err.find("MIB: " + data + "/bad/BROKEN-MIB.txt:28: "), std::string::npos) << loud.err;
+}
+
+}  // namespace
