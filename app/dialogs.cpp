@@ -37,6 +37,19 @@ class QtDialogs final : public Dialogs {
   }
 
   void open_url(const QUrl& url) override { QDesktopServices::openUrl(url); }
+
+  std::optional<QString> mib_file_name(QWidget* owner) override {
+    QString path = QFileDialog::getOpenFileName(owner, QStringLiteral("Load MIB File"), QString(),
+                                                QStringLiteral("MIB modules (*.mib *.my *.txt *.smi *-MIB);;All files (*)"));
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+  }
+
+  std::optional<QString> mib_folder_name(QWidget* owner) override {
+    QString path = QFileDialog::getExistingDirectory(owner, QStringLiteral("Load MIB Folder"));
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+  }
 };
 
 }  // namespace

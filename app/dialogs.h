@@ -24,6 +24,10 @@ class Dialogs {
   virtual std::optional<QString> save_file_name(QWidget* owner) = 0;
   // Opens a web address with the desktop's handler. Failures pass silently.
   virtual void open_url(const QUrl& url) = 0;
+  // The open dialogs of the MIB menu: a MIB module file, or a folder of them;
+  // the chosen path, or nothing when cancelled.
+  virtual std::optional<QString> mib_file_name(QWidget* owner) = 0;
+  virtual std::optional<QString> mib_folder_name(QWidget* owner) = 0;
 };
 
 // The real boxes: QMessageBox, QFileDialog, QDesktopServices.

@@ -8,6 +8,10 @@
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  // Where the desktop keeps this program's settings (the MIB files and folders
+  // loaded): ~/.config/Brellix/snmp-browser.conf on Linux.
+  QCoreApplication::setOrganizationName(QStringLiteral("Brellix"));
+  QCoreApplication::setApplicationName(QStringLiteral("snmp-browser"));
   auto* window = new app::MainWindow;  // lives until the process ends
   window->show();
   const int code = application.exec();

@@ -8,12 +8,15 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -25,6 +28,8 @@
 #include "app_icon.h"
 #include "caption_strip.h"
 #include "dialog_units.h"
+#include "mib_panel.h"
+#include "mib_text.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "run/settings.h"
@@ -42,6 +47,7 @@ constexpr int kMaxReadUnits = 79;
 constexpr int kMinimumWidth = 650;
 constexpr int kMinimumHeight = 585;
 constexpr int kFlushMs = 40;
+constexpr int kMibPanelUnits = 180;  // the MIB panel's width in dialog units
 
 // The pane a right-click does not change: the selection stays as it was, so
 // the context menu copies what the operator selected.
@@ -94,9 +100,12 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
 
   build_controls();
   table_opener_ = new TableOpener(this, dialogs_);
+  // "Open as Table" of the MIB panel and of the MIB menu.
+  connect(this, &MainWindow::open_as_table_requested, table_opener_, &TableOpener::open);
   run::set_main_window(link_);
   init_controls();
 
+  build_mib_menu();
   about_action_ = menu_bar_->addAction(kAboutItem);
   about_action_->setObjectName(QStringLiteral("aboutAction"));
   connect(about_action_, &QAction::triggered, this, &MainWindow::show_about);
@@ -110,11 +119,15 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   const DialogUnits du(client_->font());
   QRect controls;
   for (QWidget* widget : client_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (widget != selectable_pane_ && widget != running_pane_ && widget != line_editor_)
+    if (widget != selectable_pane_ && widget != running_pane_ && widget != line_editor_ && widget != status_line_)
       controls |= widget->geometry();
   }
+  // The status line follows the panes' width, but must not be cut off below.
+  const int bottom = std::max(controls.bottom(), status_line_->geometry().bottom());
   setMinimumSize(std::max(kMinimumWidth, controls.right() + 1 + du.x(7)),
-                 std::max(kMinimumHeight, top + controls.bottom() + 1 + du.y(7)));
+                 std::max(kMinimumHeight, top + bottom + 1 + du.y(7)));
+  minimum_width_ = minimumWidth();
+  mib_panel_width_ = du.x(kMibPanelUnits);
   resize(std::max(minimumWidth(), initial_client_size_.width()),
          std::max(minimumHeight(), top + initial_client_size_.height()));
   start_width_ = width();
@@ -127,6 +140,13 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   }
   qApp->installEventFilter(this);
   controls_.value(run::kAddress)->setFocus();
+
+  // The MIB modules load in the background; until they are in, no names.
+  mib_tree_ = MibTree::build(nullptr);
+  mib_loader_ = new MibLoader(this);
+  connect(mib_loader_, &MibLoader::loaded, this, &MainWindow::mibs_loaded);
+  mib_sources_ = MibSources::remembered();
+  start_mib_load();
 }
 
 MainWindow::~MainWindow() {
@@ -145,9 +165,15 @@ void MainWindow::build_controls() {
   top_layout->addWidget(caption_);
   top_layout->addWidget(menu_bar_);
   setMenuWidget(top);
-  client_ = new QWidget(this);
+  // Below them the MIB panel (when shown) and the dialog's own area side by side.
+  body_ = new QWidget(this);
+  auto* body_layout = new QHBoxLayout(body_);
+  body_layout->setContentsMargins(0, 0, 0, 0);
+  body_layout->setSpacing(0);
+  client_ = new QWidget(body_);
   client_->setObjectName(QStringLiteral("clientArea"));
-  setCentralWidget(client_);
+  body_layout->addWidget(client_, 1);
+  setCentralWidget(body_);
 
   const DialogUnits du(client_->font());
   initial_client_size_ = QSize(du.x(583), du.y(349));
@@ -257,6 +283,12 @@ void MainWindow::build_controls() {
   place(selectable_pane_, run::kSelectablePane, 301, 37, 266, 269);
   place(running_pane_, run::kRunningPane, 301, 37, 266, 269);
   initial_pane_rect_ = running_pane_->geometry();
+  // Under the panes: what the selected line's OID names.
+  status_line_ = new QLabel(client_);
+  status_line_->setObjectName(QStringLiteral("statusLine"));
+  status_line_->setTextFormat(Qt::PlainText);
+  status_line_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  place(status_line_, 0, 301, 326, 266, 10);
   start_ = button(QStringLiteral("Start"), run::kStart, 300, 21, 50, 14);
   stop_ = button(QStringLiteral("Stop"), run::kStop, 301, 21, 50, 14);
   // As the template leaves them: the running pane and Stop are shown only while a request runs.
@@ -282,7 +314,154 @@ void MainWindow::build_controls() {
           &MainWindow::save_output);
   connect(selectable_pane_, &QListWidget::itemDoubleClicked, this, [this] { open_line_editor(); });
   connect(selectable_pane_, &QListWidget::itemSelectionChanged, line_editor_, &QWidget::hide);
+  connect(selectable_pane_, &QListWidget::itemSelectionChanged, this, &MainWindow::update_status_line);
+  connect(selectable_pane_, &QListWidget::currentRowChanged, this, &MainWindow::update_status_line);
+  connect(static_cast<QLineEdit*>(controls_.value(run::kOid)), &QLineEdit::textChanged, this,
+          &MainWindow::update_table_action);
 }
+
+void MainWindow::build_mib_menu() {
+  mib_menu_ = new QMenu(QStringLiteral("MIB"), menu_bar_);
+  mib_menu_->setObjectName(QStringLiteral("mibMenu"));
+  menu_bar_->addMenu(mib_menu_);
+  mib_tree_action_ = mib_menu_->addAction(QStringLiteral("MIB Tree"));
+  mib_tree_action_->setObjectName(QStringLiteral("mibTreeAction"));
+  mib_tree_action_->setCheckable(true);
+  mib_tree_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  addAction(mib_tree_action_);  // the shortcut works wherever the focus is in the window
+  connect(mib_tree_action_, &QAction::toggled, this, &MainWindow::set_mib_panel_visible);
+  mib_menu_->addSeparator();
+  load_mib_file_action_ = mib_menu_->addAction(QStringLiteral("Load MIB File…"));
+  load_mib_file_action_->setObjectName(QStringLiteral("loadMibFileAction"));
+  connect(load_mib_file_action_, &QAction::triggered, this, &MainWindow::load_mib_file);
+  load_mib_folder_action_ = mib_menu_->addAction(QStringLiteral("Load MIB Folder…"));
+  load_mib_folder_action_->setObjectName(QStringLiteral("loadMibFolderAction"));
+  connect(load_mib_folder_action_, &QAction::triggered, this, &MainWindow::load_mib_folder);
+  mib_menu_->addSeparator();
+  open_as_table_action_ = mib_menu_->addAction(QStringLiteral("Open as Table"));
+  open_as_table_action_->setObjectName(QStringLiteral("openAsTableAction"));
+  open_as_table_action_->setEnabled(false);
+  connect(open_as_table_action_, &QAction::triggered, this, &MainWindow::open_oid_field_as_table);
+  connect(mib_menu_, &QMenu::aboutToShow, this, &MainWindow::update_table_action);
+}
+
+MibPanel* MainWindow::ensure_mib_panel() {
+  if (mib_panel_) return mib_panel_;
+  mib_panel_ = new MibPanel(body_);
+  mib_panel_->setFixedWidth(mib_panel_width_);
+  mib_panel_->hide();
+  static_cast<QHBoxLayout*>(body_->layout())->insertWidget(0, mib_panel_);
+  mib_panel_->set_table_hook([this] { return table_hook_connected(); });
+  mib_panel_->set_tree(mib_tree_);
+  mib_panel_->set_loading(mib_loading());
+  connect(mib_panel_, &MibPanel::picked, this, [this](const QString& text) {
+    QWidget* field = control(run::kOid);
+    if (field->isEnabled()) static_cast<QLineEdit*>(field)->setText(text);
+  });
+  connect(mib_panel_, &MibPanel::open_as_table, this, [this](const mib::Arcs& oid) {
+    emit open_as_table_requested(oid);
+  });
+  return mib_panel_;
+}
+
+void MainWindow::set_mib_panel_visible(bool on) {
+  if (mib_tree_action_->isChecked() != on) {
+    mib_tree_action_->setChecked(on);  // comes back here through toggled
+    return;
+  }
+  if (on == mib_panel_shown_) return;
+  MibPanel* panel = ensure_mib_panel();
+  const int before = width();
+  mib_panel_shown_ = on;
+  line_editor_->hide();
+  // The window grows or shrinks by the panel's width: the dialog's area, and
+  // every control in it, keeps its size.
+  if (on) {
+    setMinimumWidth(minimum_width_ + mib_panel_width_);
+    panel->show();
+    resize(before + mib_panel_width_, height());
+  } else {
+    panel->hide();
+    setMinimumWidth(minimum_width_);
+    resize(std::max(minimum_width_, before - mib_panel_width_), height());
+  }
+  relayout_panes();
+}
+
+void MainWindow::start_mib_load() {
+  mib_loader_->start(mib_sources_.options());
+  if (mib_panel_) mib_panel_->set_loading(true);
+}
+
+void MainWindow::mibs_loaded(std::shared_ptr<const MibTree> tree) {
+  mib_tree_ = std::move(tree);
+  mib::set_current(mib_tree_->store_ptr());
+  if (mib_panel_) {
+    mib_panel_->set_tree(mib_tree_);
+    mib_panel_->set_loading(mib_loading());
+  }
+  update_status_line();
+  update_table_action();
+}
+
+void MainWindow::set_mib_store(std::shared_ptr<const mib::Store> store) { mibs_loaded(MibTree::build(std::move(store))); }
+
+void MainWindow::load_mib_file() {
+  const std::optional<QString> path = dialogs_->mib_file_name(this);
+  if (!path) return;
+  const QString file = QFileInfo(*path).absoluteFilePath();
+  if (!mib_sources_.files.contains(file)) mib_sources_.files.append(file);
+  mib_sources_.remember();
+  start_mib_load();
+}
+
+void MainWindow::load_mib_folder() {
+  const std::optional<QString> path = dialogs_->mib_folder_name(this);
+  if (!path) return;
+  const QString folder = QFileInfo(*path).absoluteFilePath();
+  if (!mib_sources_.folders.contains(folder)) mib_sources_.folders.append(folder);
+  mib_sources_.remember();
+  start_mib_load();
+}
+
+bool MainWindow::table_hook_connected() const {
+  return isSignalConnected(QMetaMethod::fromSignal(&MainWindow::open_as_table_requested));
+}
+
+namespace {
+
+// The object a typed OID names: the node of its longest known prefix.
+const mib::Node* typed_object(const mib::Store& store, const QString& text) {
+  const QByteArray utf8 = text.trimmed().toUtf8();
+  const auto arcs = store.resolve(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+  return arcs ? store.lookup(*arcs).node : nullptr;
+}
+
+}  // namespace
+
+void MainWindow::update_table_action() {
+  const QString text = static_cast<QLineEdit*>(control(run::kOid))->text();
+  open_as_table_action_->setEnabled(table_hook_connected() && opens_as_table(typed_object(mib_tree_->store(), text)));
+}
+
+void MainWindow::open_oid_field_as_table() {
+  const QString text = static_cast<QLineEdit*>(control(run::kOid))->text();
+  const mib::Node* node = typed_object(mib_tree_->store(), text);
+  if (opens_as_table(node)) emit open_as_table_requested(node->oid);
+}
+
+void MainWindow::update_status_line() {
+  QListWidgetItem* item = selectable_pane_->currentItem();
+  if (item && !item->isSelected()) {
+    const QList<QListWidgetItem*> selected = selectable_pane_->selectedItems();
+    item = selected.isEmpty() ? nullptr : selected.first();
+  }
+  const QString text = item ? describe_line(mib_tree_->store(), item->text()) : QString();
+  status_line_->setText(text);
+  status_line_->setToolTip(text);
+}
+
+int MainWindow::dialog_width() const { return width() - (mib_panel_shown_ ? mib_panel_width_ : 0); }
 
 void MainWindow::init_controls() {
   run::clear_stop_requested();
@@ -451,6 +630,7 @@ void MainWindow::clear_panes() {
   }
   selectable_pane_->clear();
   running_pane_->clear();
+  update_status_line();
   repaint();
 }
 
@@ -509,10 +689,12 @@ void MainWindow::open_link(const QUrl& url) { dialogs_->open_url(url); }
 void MainWindow::relayout_panes() {
   // Only the width follows the window, by as much as the window grew or
   // shrank since start-up; place and height stay those of start-up.
+  // The MIB panel's width is not the dialog's.
   QRect rect = initial_pane_rect_;
-  rect.setWidth(std::max(0, initial_pane_rect_.width() + width() - start_width_));
+  rect.setWidth(std::max(0, initial_pane_rect_.width() + dialog_width() - start_width_));
   selectable_pane_->setGeometry(rect);
   running_pane_->setGeometry(rect);
+  status_line_->resize(rect.width(), status_line_->height());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -544,6 +726,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return QMainWindow::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
+
+  // In the MIB panel the keys are its own: Ctrl+A and Ctrl+C select and copy
+  // there as anywhere; Escape in a search being typed clears it.
+  if (mib_panel_ && mib_panel_->isAncestorOf(widget)) {
+    if (key->key() == Qt::Key_Escape && widget == mib_panel_->search_field() &&
+        !mib_panel_->search_field()->text().isEmpty()) {
+      mib_panel_->search_field()->clear();
+      return true;
+    }
+    if (key->key() != Qt::Key_Escape) return QMainWindow::eventFilter(watched, event);
+  }
 
   // Ctrl+A and Ctrl+C belong to the window, whatever has the focus, and act
   // only on the selectable pane.

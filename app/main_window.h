@@ -1,10 +1,14 @@
 // The program's only top-level window: the request inputs on the left, Start
 // and Stop, the two output panes and "Save to File" / "Clear" on the right,
-// the caption strip across the top and a menu bar with "About".
+// a status line under the panes, the caption strip across the top and a menu
+// bar with "MIB" and "About". The MIB panel, when shown, stands at the left
+// edge and the window grows by its width.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QHash>
 #include <QMainWindow>
@@ -14,12 +18,14 @@
 #include <QTimer>
 
 #include "dialogs.h"
+#include "mib_loader.h"
 
 class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QMenuBar;
 class QPushButton;
 
@@ -27,6 +33,7 @@ namespace app {
 
 class CaptionStrip;
 class TableOpener;
+class MibPanel;
 class UpDown;
 class WindowLink;
 
@@ -47,6 +54,23 @@ class MainWindow : public QMainWindow {
   QAction* about_action() const { return about_action_; }
   // "Open as Table" (app/table_opener.h).
   TableOpener* table_opener() const { return table_opener_; }
+  QMenu* mib_menu() const { return mib_menu_; }
+  QAction* mib_tree_action() const { return mib_tree_action_; }
+  QAction* load_mib_file_action() const { return load_mib_file_action_; }
+  QAction* load_mib_folder_action() const { return load_mib_folder_action_; }
+  QAction* open_as_table_action() const { return open_as_table_action_; }
+  // The MIB panel (made when first shown; nullptr before), the status line.
+  MibPanel* mib_panel() const { return mib_panel_; }
+  QLabel* status_line() const { return status_line_; }
+  // The dialog's own area: every control of the request lies in it.
+  QWidget* client_area() const { return client_; }
+  // True while MIB modules are being loaded in the background.
+  bool mib_loading() const { return mib_loader_->loading(); }
+  // The tree the panel shows: the latest load's (an empty one until the first is in).
+  const std::shared_ptr<const MibTree>& mib_tree() const { return mib_tree_; }
+  // Shows this store's objects in the panel and the status line and makes it
+  // the one typed names are resolved in, as a finished load does.
+  void set_mib_store(std::shared_ptr<const mib::Store> store);
   // The template's size in pixels for the window's font, the client size at start-up.
   QSize initial_client_size() const { return initial_client_size_; }
 
@@ -72,6 +96,21 @@ class MainWindow : public QMainWindow {
   void open_line_editor();
   void save_output();
   void show_about();
+  // Shows or hides the MIB panel, widening or narrowing the window by its width.
+  void set_mib_panel_visible(bool on);
+  void load_mib_file();
+  void load_mib_folder();
+  // Emits open_as_table_requested for the object the OID field names, when
+  // that is a table, a row or a column.
+  void open_oid_field_as_table();
+
+ signals:
+  // The operator asked to see a table, a row or a column as a table: from the
+  // MIB panel's context menu or the MIB menu's "Open as Table" (the object the
+  // OID field names). `oid` is the object's own OID (no instance arcs), on the
+  // GUI thread. Both "Open as Table" items stay disabled while nothing is
+  // connected to this signal.
+  void open_as_table_requested(std::vector<std::uint32_t> oid);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -86,6 +125,14 @@ class MainWindow : public QMainWindow {
   void relayout_panes();
   void open_link(const QUrl& url);
   void schedule_flush();
+  void build_mib_menu();
+  MibPanel* ensure_mib_panel();
+  void start_mib_load();
+  void mibs_loaded(std::shared_ptr<const MibTree> tree);
+  void update_status_line();
+  void update_table_action();
+  bool table_hook_connected() const;
+  int dialog_width() const;
 
   // What a pane has been given but not yet shown (see flush_panes).
   struct PaneBuffer {
@@ -102,12 +149,26 @@ class MainWindow : public QMainWindow {
   QSize initial_client_size_;
   QRect initial_pane_rect_;  // both panes' place and size at start-up
   int start_width_ = 0;      // the window's width at start-up
+  int minimum_width_ = 0;    // the window's least width without the MIB panel
+  int mib_panel_width_ = 0;
+  bool mib_panel_shown_ = false;
 
   CaptionStrip* caption_ = nullptr;
   TableOpener* table_opener_ = nullptr;
   QWidget* client_ = nullptr;
   QMenuBar* menu_bar_ = nullptr;
   QAction* about_action_ = nullptr;
+  QMenu* mib_menu_ = nullptr;
+  QAction* mib_tree_action_ = nullptr;
+  QAction* load_mib_file_action_ = nullptr;
+  QAction* load_mib_folder_action_ = nullptr;
+  QAction* open_as_table_action_ = nullptr;
+  QWidget* body_ = nullptr;
+  MibPanel* mib_panel_ = nullptr;
+  QLabel* status_line_ = nullptr;
+  MibLoader* mib_loader_ = nullptr;
+  MibSources mib_sources_;
+  std::shared_ptr<const MibTree> mib_tree_;
   QLineEdit* port_ = nullptr;
   QLineEdit* timeout_ = nullptr;
   UpDown* port_up_down_ = nullptr;

@@ -38,7 +38,7 @@ class TableWindowTest : public WindowTest {
   }
   void SetUp() override {
     WindowTest::SetUp();
-    mib::set_current(testsupport::test_table_store());
+    window_->set_mib_store(testsupport::test_table_store());
   }
   void TearDown() override {
     WindowTest::TearDown();
@@ -147,6 +147,22 @@ TEST_F(TableWindowTest, SortsNumbersAsNumbersFiltersCopiesAndExports) {
   // A file that cannot be written is told in a warning box.
   EXPECT_FALSE(table->export_csv_to(dir.filePath("no/such/folder/t.csv")));
   EXPECT_EQ(dialogs_->warnings.size(), 1u);
+}
+
+TEST_F(TableWindowTest, TheMibMenuOpensTheOidFieldsTable) {
+  edit(run::kAddress)->setText("127.0.0.1");
+  edit(run::kPort)->setText(QString::number(agent_->port()));
+  edit(run::kCommunity)->setText("public");
+  edit(run::kOid)->setText("btCount");
+  app::TableWindow* opened = nullptr;
+  QObject::connect(window_->table_opener(), &app::TableOpener::table_opened,
+                   [&opened](app::TableWindow* w) { opened = w; });
+  ASSERT_TRUE(window_->open_as_table_action()->isEnabled());
+  window_->open_as_table_action()->trigger();
+  ASSERT_TRUE(wait_for([&] { return opened != nullptr && idle(); }, 60000));
+  EXPECT_EQ(column(opened, 1), QStringList({"0", "4294967295", "7"}));
+  // The field is as the operator left it.
+  EXPECT_EQ(edit(run::kOid)->text(), "btCount");
 }
 
 TEST_F(TableWindowTest, RefusesWhatIsNotATableWithoutSending) {

@@ -1,6 +1,9 @@
 #include "window_fixture.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,13 +31,42 @@ std::optional<QString> RecordingDialogs::save_file_name(QWidget* owner) {
   return file_name;
 }
 
+std::optional<QString> RecordingDialogs::mib_file_name(QWidget* owner) {
+  owners.push_back(owner);
+  return mib_file;
+}
+
+std::optional<QString> RecordingDialogs::mib_folder_name(QWidget* owner) {
+  owners.push_back(owner);
+  return mib_folder;
+}
+
+const QString& test_home() {
+  static QTemporaryDir dir;  // removed at exit
+  static const QString path = dir.path();
+  return path;
+}
+
 void ensure_application() {
   if (QApplication::instance()) return;
+  // Nothing of the user's: the settings go to a folder of the test's own, and
+  // the MIB search path is one empty folder, so a window loads the built-in
+  // modules and what a test names, no more.
+  const QString home = test_home();
+  QDir(home).mkpath(QStringLiteral("settings"));
+  QDir(home).mkpath(QStringLiteral("mibs"));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home + QStringLiteral("/settings"));
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home + QStringLiteral("/settings"));
+  qputenv("MIBDIRS", (home + QStringLiteral("/mibs")).toLocal8Bit());
   static int argc = 1;
   static char name[] = "app_window_test";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);  // lives for the process
+  QCoreApplication::setOrganizationName(QStringLiteral("snmp-browser-tests"));
+  QCoreApplication::setApplicationName(QStringLiteral("app_window_test"));
 }
+
+void forget_mib_sources() { app::MibSources{}.remember(); }
 
 void WindowTest::SetUp() {
   ensure_application();
@@ -43,6 +75,7 @@ void WindowTest::SetUp() {
   window_->show();
   window_->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  ASSERT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
 }
 
 void WindowTest::TearDown() {
@@ -51,7 +84,11 @@ void WindowTest::TearDown() {
     EXPECT_TRUE(wait_for([] { return !run::run_active(); }, 60000));
   }
   run::reset_worker_table_for_testing();
+  if (window_) {
+    EXPECT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
+  }
   window_.reset();
+  forget_mib_sources();
 }
 
 QWidget* WindowTest::control(int number) const { return window_->control(number); }

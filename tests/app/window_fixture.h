@@ -27,6 +27,8 @@ class RecordingDialogs : public app::Dialogs {
   bool confirm_overwrite(QWidget* owner) override;
   std::optional<QString> save_file_name(QWidget* owner) override;
   void open_url(const QUrl& url) override { opened.push_back(url); }
+  std::optional<QString> mib_file_name(QWidget* owner) override;
+  std::optional<QString> mib_folder_name(QWidget* owner) override;
 
   std::vector<QString> warnings;
   std::vector<QWidget*> owners;  // of every box and dialog, in order
@@ -34,10 +36,17 @@ class RecordingDialogs : public app::Dialogs {
   bool overwrite_answer = true;
   std::optional<QString> file_name;  // what the save dialog answers
   std::vector<QUrl> opened;
+  std::optional<QString> mib_file;    // what the MIB file dialog answers
+  std::optional<QString> mib_folder;  // what the MIB folder dialog answers
 };
 
-// A QApplication for the whole test process (made on first use).
+// A QApplication for the whole test process (made on first use), with the
+// settings in a temporary folder and MIBDIRS an empty one.
 void ensure_application();
+// The temporary folder the test process uses as its home.
+const QString& test_home();
+// Empties the remembered MIB files and folders.
+void forget_mib_sources();
 
 class WindowTest : public ::testing::Test {
  protected:

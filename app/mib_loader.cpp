@@ -1,0 +1,89 @@
+#include "mib_loader.h"
+
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include <QSettings>
+
+namespace app {
+
+namespace {
+
+const QString kFilesKey = QStringLiteral("MIB/files");
+const QString kFoldersKey = QStringLiteral("MIB/folders");
+
+std::vector<std::string> paths(const QStringList& list) {
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(list.size()));
+  for (const QString& p : list) out.push_back(p.toStdString());
+  return out;
+}
+
+}  // namespace
+
+MibSources MibSources::remembered() {
+  const QSettings settings;
+  MibSources sources;
+  sources.files = settings.value(kFilesKey).toStringList();
+  sources.folders = settings.value(kFoldersKey).toStringList();
+  return sources;
+}
+
+void MibSources::remember() const {
+  QSettings settings;
+  settings.setValue(kFilesKey, files);
+  settings.setValue(kFoldersKey, folders);
+  settings.sync();
+}
+
+mib::LoadOptions MibSources::options() const {
+  mib::LoadOptions options;
+  options.files = paths(files);
+  options.dirs = paths(folders);
+  options.default_path = true;
+  return options;
+}
+
+MibLoader::MibLoader(QObject* parent) : QObject(parent), mailbox_(std::make_shared<Mailbox>()) {
+  mailbox_->receiver = this;
+}
+
+MibLoader::~MibLoader() {
+  std::lock_guard lock(mailbox_->mutex);
+  mailbox_->receiver = nullptr;
+}
+
+void MibLoader::start(const mib::LoadOptions& options) {
+  const int generation = ++started_;
+  auto work = [mailbox = mailbox_, options, generation] {
+    std::shared_ptr<const MibTree> tree;
+    try {
+      tree = MibTree::build(mib::load(options));
+    } catch (const std::exception& e) {
+      // Out of memory or the like: no names, and the reason in the panel.
+      tree = MibTree::build(std::make_shared<const mib::Store>(
+          std::vector<mib::Node>{}, std::vector<mib::Problem>{{"", 0, std::string("MIB modules not loaded: ") + e.what()}}));
+    }
+    // Posted while the loader is known to live; a loader destroyed before
+    // the call runs takes the posted call with it.
+    std::lock_guard lock(mailbox->mutex);
+    if (MibLoader* receiver = mailbox->receiver) {
+      QMetaObject::invokeMethod(
+          receiver, [receiver, generation, tree] { receiver->deliver(generation, tree); }, Qt::QueuedConnection);
+    }
+  };
+  try {
+    std::thread(work).detach();
+  } catch (const std::system_error&) {
+    work();  // no thread to be had: load here rather than never
+  }
+}
+
+void MibLoader::deliver(int generation, std::shared_ptr<const MibTree> tree) {
+  if (generation != started_) return;  // a newer load is on its way
+  delivered_ = generation;
+  emit loaded(std::move(tree));
+}
+
+}  // namespace app

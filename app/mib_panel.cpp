@@ -1,0 +1,247 @@
+#include "mib_panel.h"
+
+#include <algorithm>
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "mib_models.h"
+#include "mib_text.h"
+
+namespace app {
+
+bool opens_as_table(const mib::Node* node) {
+  return node != nullptr &&
+         (node->kind == mib::Kind::table || node->kind == mib::Kind::row || node->kind == mib::Kind::column);
+}
+
+namespace {
+
+QString problem_text(const mib::Problem& p) {
+  QString text;
+  if (!p.file.empty()) {
+    text = QString::fromStdString(p.file);
+    if (p.line > 0) text += QLatin1Char(':') + QString::number(p.line);
+    text += QStringLiteral(": ");
+  }
+  return text + QString::fromStdString(p.message);
+}
+
+}  // namespace
+
+MibPanel::MibPanel(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("mibPanel"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 2, 4);
+  layout->setSpacing(3);
+
+  search_ = new QLineEdit(this);
+  search_->setObjectName(QStringLiteral("mibSearch"));
+  search_->setPlaceholderText(QStringLiteral("Search by name or OID"));
+  search_->setClearButtonEnabled(true);
+  layout->addWidget(search_);
+
+  loading_ = new QLabel(QStringLiteral("Loading MIB modules…"), this);
+  loading_->setObjectName(QStringLiteral("mibLoading"));
+  loading_->hide();
+  layout->addWidget(loading_);
+  match_note_ = new QLabel(this);
+  match_note_->setObjectName(QStringLiteral("mibMatchNote"));
+  match_note_->hide();
+  layout->addWidget(match_note_);
+
+  auto* splitter = new QSplitter(Qt::Vertical, this);
+  splitter->setChildrenCollapsible(false);
+  views_ = new QStackedWidget(splitter);
+  tree_model_ = new MibTreeModel(this);
+  tree_view_ = new QTreeView(views_);
+  tree_view_->setObjectName(QStringLiteral("mibTree"));
+  tree_view_->setModel(tree_model_);
+  tree_view_->setHeaderHidden(true);
+  tree_view_->setUniformRowHeights(true);
+  // The objects of a table lie ten arcs deep: a narrow indent, and the names
+  // scroll sideways rather than being cut off.
+  tree_view_->setIndentation(std::max(10, tree_view_->fontMetrics().averageCharWidth() * 2));
+  tree_view_->header()->setStretchLastSection(false);
+  tree_view_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  tree_view_->setExpandsOnDoubleClick(false);  // a double click picks the node
+  tree_view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tree_view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  match_model_ = new MibMatchModel(this);
+  match_view_ = new QListView(views_);
+  match_view_->setObjectName(QStringLiteral("mibMatches"));
+  match_view_->setModel(match_model_);
+  match_view_->setUniformItemSizes(true);
+  match_view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  match_view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  views_->addWidget(tree_view_);
+  views_->addWidget(match_view_);
+
+  details_ = new QPlainTextEdit(splitter);
+  details_->setObjectName(QStringLiteral("mibDetails"));
+  details_->setReadOnly(true);
+  details_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+
+  auto* problems_box = new QWidget(splitter);
+  auto* problems_layout = new QVBoxLayout(problems_box);
+  problems_layout->setContentsMargins(0, 0, 0, 0);
+  problems_layout->setSpacing(2);
+  problems_label_ = new QLabel(problems_box);
+  problems_label_->setObjectName(QStringLiteral("mibProblemsLabel"));
+  problems_ = new QListWidget(problems_box);
+  problems_->setObjectName(QStringLiteral("mibProblems"));
+  problems_->setWordWrap(true);
+  problems_layout->addWidget(problems_label_);
+  problems_layout->addWidget(problems_);
+  problems_box->hide();
+
+  splitter->addWidget(views_);
+  splitter->addWidget(details_);
+  splitter->addWidget(problems_box);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+  splitter->setStretchFactor(2, 1);
+  layout->addWidget(splitter, 1);
+
+  connect(search_, &QLineEdit::textChanged, this, [this] { run_search(); });
+  connect(tree_view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& index) { show_tree_entry(index); });
+  connect(match_view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& index) { show_match(index); });
+  connect(tree_view_, &QAbstractItemView::doubleClicked, this, [this] { pick_current(); });
+  connect(match_view_, &QAbstractItemView::doubleClicked, this, [this] { pick_current(); });
+  connect(tree_view_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { show_menu(tree_view_, at); });
+  connect(match_view_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { show_menu(match_view_, at); });
+  search_->installEventFilter(this);
+  tree_view_->installEventFilter(this);
+  match_view_->installEventFilter(this);
+}
+
+void MibPanel::set_tree(std::shared_ptr<const MibTree> tree) {
+  tree_ = std::move(tree);
+  current_node_ = nullptr;
+  current_oid_.clear();
+  details_->clear();
+  tree_model_->set_tree(tree_);
+  run_search();
+
+  problems_->clear();
+  const auto& problems = tree_ ? tree_->store().problems() : std::vector<mib::Problem>{};
+  for (const mib::Problem& p : problems) problems_->addItem(problem_text(p));
+  problems_label_->setText(QStringLiteral("Not loaded (%1):").arg(problems.size()));
+  problems_->parentWidget()->setVisible(!problems.empty());
+}
+
+void MibPanel::set_loading(bool loading) { loading_->setVisible(loading); }
+
+void MibPanel::run_search() {
+  const QString text = search_->text().trimmed();
+  if (text.isEmpty() || !tree_) {
+    match_model_->set_matches(nullptr, {});
+    match_note_->hide();
+    views_->setCurrentWidget(tree_view_);
+    return;
+  }
+  const QByteArray utf8 = text.toUtf8();
+  std::vector<const mib::Node*> matches =
+      tree_->store().search(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), kMaxMatches + 1);
+  const bool more = matches.size() > kMaxMatches;
+  if (more) matches.resize(kMaxMatches);
+  const std::size_t count = matches.size();
+  match_model_->set_matches(tree_->store_ptr(), std::move(matches));
+  if (count == 0)
+    match_note_->setText(QStringLiteral("No match"));
+  else if (more)
+    match_note_->setText(QStringLiteral("The first %1 matches").arg(count));
+  else
+    match_note_->setText(count == 1 ? QStringLiteral("1 match") : QStringLiteral("%1 matches").arg(count));
+  match_note_->show();
+  views_->setCurrentWidget(match_view_);
+  if (count > 0) match_view_->setCurrentIndex(match_model_->index(0));
+}
+
+void MibPanel::show_tree_entry(const QModelIndex& index) {
+  if (!index.isValid() || !tree_) return;
+  const int id = tree_model_->entry_of(index);
+  show_details(tree_->entry(id).node, tree_->oid(id));
+}
+
+void MibPanel::show_match(const QModelIndex& index) {
+  const mib::Node* node = match_model_->node(index);
+  if (node) show_details(node, node->oid);
+}
+
+void MibPanel::show_details(const mib::Node* node, const mib::Arcs& oid) {
+  current_node_ = node;
+  current_oid_ = oid;
+  details_->setPlainText(node ? node_details(*node) : arc_details(oid));
+}
+
+bool MibPanel::reveal(const mib::Arcs& oid) {
+  if (!tree_) return false;
+  const int id = tree_->find(oid);
+  if (id < 0) return false;
+  search_->clear();
+  const QModelIndex index = tree_model_->index_of(id);
+  for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) tree_view_->expand(up);
+  tree_view_->setCurrentIndex(index);
+  tree_view_->scrollTo(index);
+  return true;
+}
+
+void MibPanel::pick_current() {
+  if (current_oid_.empty()) return;
+  emit picked(oid_for_field(current_node_, current_oid_));
+}
+
+void MibPanel::show_menu(QWidget* view, const QPoint& where) {
+  auto* item_view = static_cast<QAbstractItemView*>(view);
+  const QModelIndex index = item_view->indexAt(where);
+  if (!index.isValid()) return;
+  item_view->setCurrentIndex(index);
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("mibMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QAction* pick = menu->addAction(QStringLiteral("Put into OID Field"));
+  connect(pick, &QAction::triggered, this, [this] { pick_current(); });
+  QAction* table = menu->addAction(QStringLiteral("Open as Table"));
+  table->setEnabled(opens_as_table(current_node_) && table_hook_ && table_hook_());
+  connect(table, &QAction::triggered, this, [this] {
+    if (opens_as_table(current_node_)) emit open_as_table(current_node_->oid);
+  });
+  menu->popup(item_view->viewport()->mapToGlobal(where));
+}
+
+bool MibPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  if ((watched == tree_view_ || watched == match_view_) && enter) {
+    pick_current();
+    return true;
+  }
+  if (watched == search_ && key->modifiers() == Qt::NoModifier) {
+    // Down or Enter from the search field goes on to the matches.
+    if ((key->key() == Qt::Key_Down || enter) && views_->currentWidget() == match_view_ &&
+        match_model_->rowCount() > 0) {
+      match_view_->setFocus();
+      if (!match_view_->currentIndex().isValid()) match_view_->setCurrentIndex(match_model_->index(0));
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace app

@@ -1,0 +1,92 @@
+// The MIB panel at the window's left edge: a search field, the tree of every
+// known object (or, while a search is typed, its matches in OID order), the
+// details of the selected object, and the modules that could not be loaded.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QWidget>
+
+#include "mib_tree.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QListWidget;
+class QPlainTextEdit;
+class QStackedWidget;
+class QTreeView;
+
+namespace app {
+
+class MibMatchModel;
+class MibTreeModel;
+
+class MibPanel : public QWidget {
+  Q_OBJECT
+
+ public:
+  // At most this many matches are listed for one search.
+  static constexpr std::size_t kMaxMatches = 2000;
+
+  explicit MibPanel(QWidget* parent = nullptr);
+
+  // Shows another tree (a store loaded later); the search is run again.
+  void set_tree(std::shared_ptr<const MibTree> tree);
+  const std::shared_ptr<const MibTree>& tree() const { return tree_; }
+  // Whether modules are being loaded (a note above the tree says so).
+  void set_loading(bool loading);
+  // Says whether "Open as Table" has a taker; without one it stays disabled.
+  void set_table_hook(std::function<bool()> connected) { table_hook_ = std::move(connected); }
+
+  // Selects and shows the object with this OID in the tree (the search is cleared).
+  bool reveal(const mib::Arcs& oid);
+  // The node whose details are shown (nullptr when none or an unnamed arc).
+  const mib::Node* current_node() const { return current_node_; }
+
+  QLineEdit* search_field() const { return search_; }
+  QTreeView* tree_view() const { return tree_view_; }
+  QListView* match_view() const { return match_view_; }
+  QPlainTextEdit* details() const { return details_; }
+  QListWidget* problems() const { return problems_; }
+
+ signals:
+  // Double-click or Enter on a node: the text for the OID field.
+  void picked(const QString& oid_text);
+  // "Open as Table" on a table, row or column node.
+  void open_as_table(const mib::Arcs& oid);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void run_search();
+  void show_tree_entry(const QModelIndex& index);
+  void show_match(const QModelIndex& index);
+  void show_details(const mib::Node* node, const mib::Arcs& oid);
+  void pick_current();
+  void show_menu(QWidget* view, const QPoint& where);
+
+  std::shared_ptr<const MibTree> tree_;
+  std::function<bool()> table_hook_;
+  const mib::Node* current_node_ = nullptr;
+  mib::Arcs current_oid_;
+
+  QLineEdit* search_ = nullptr;
+  QLabel* loading_ = nullptr;
+  QLabel* match_note_ = nullptr;
+  QStackedWidget* views_ = nullptr;
+  QTreeView* tree_view_ = nullptr;
+  QListView* match_view_ = nullptr;
+  MibTreeModel* tree_model_ = nullptr;
+  MibMatchModel* match_model_ = nullptr;
+  QPlainTextEdit* details_ = nullptr;
+  QLabel* problems_label_ = nullptr;
+  QListWidget* problems_ = nullptr;
+};
+
+// True for the kinds "Open as Table" takes: table, row and column.
+bool opens_as_table(const mib::Node* node);
+
+}  // namespace app

@@ -1,0 +1,108 @@
+#include "mib_text.h"
+
+#include <charconv>
+#include <string_view>
+
+#include <QStringList>
+
+namespace app {
+
+namespace {
+
+QString qt(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qt(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QString named_number(const mib::NamedNumber& n) {
+  return qt(n.label) + QLatin1Char('(') + QString::number(n.value) + QLatin1Char(')');
+}
+
+// Syntaxes whose value the agent prints as one decimal number.
+bool is_integer_syntax(const std::string& syntax) {
+  return syntax == "INTEGER" || syntax == "Integer32" || syntax == "Unsigned32" || syntax == "Gauge32";
+}
+
+QString syntax_text(const mib::Node& node) {
+  QString text = qt(node.syntax);
+  if (!node.textual_convention.empty()) text += QStringLiteral(" (") + qt(node.textual_convention) + QLatin1Char(')');
+  return text;
+}
+
+}  // namespace
+
+QString node_details(const mib::Node& node) {
+  QStringList lines;
+  lines << qt(node.module + "::" + node.name);
+  lines << QStringLiteral("OID: ") + qt(mib::dotted(node.oid));
+  lines << QStringLiteral("Kind: ") + qt(mib::kind_name(node.kind));
+  if (!node.syntax.empty()) lines << QStringLiteral("Syntax: ") + qt(node.syntax);
+  if (!node.textual_convention.empty()) lines << QStringLiteral("Textual convention: ") + qt(node.textual_convention);
+  if (!node.named_numbers.empty()) {
+    QStringList numbers;
+    for (const auto& n : node.named_numbers) numbers << named_number(n);
+    lines << QStringLiteral("Named numbers: ") + numbers.join(QStringLiteral(", "));
+  }
+  if (!node.access.empty()) lines << QStringLiteral("Access: ") + qt(node.access);
+  if (!node.status.empty()) lines << QStringLiteral("Status: ") + qt(node.status);
+  if (!node.units.empty()) lines << QStringLiteral("Units: ") + qt(node.units);
+  if (!node.index.empty()) {
+    QStringList index;
+    for (std::size_t i = 0; i < node.index.size(); ++i) {
+      QString object = qt(node.index[i]);
+      if (node.implied && i + 1 == node.index.size()) object = QStringLiteral("IMPLIED ") + object;
+      index << object;
+    }
+    lines << QStringLiteral("Index: ") + index.join(QStringLiteral(", "));
+  }
+  if (!node.description.empty()) {
+    lines << QStringLiteral("Description:") << qt(node.description);
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+QString arc_details(const mib::Arcs& oid) { return QStringLiteral("OID: ") + qt(mib::dotted(oid)); }
+
+QString describe_line(const mib::Store& store, QStringView line) {
+  static const QString lead = QStringLiteral("Oid = ");
+  static const QString value_lead = QStringLiteral("  Value = ");
+  if (!line.startsWith(lead)) return {};
+  QStringView rest = line.mid(lead.size());
+  qsizetype end = rest.indexOf(u' ');
+  const QStringView oid_text = end < 0 ? rest : rest.left(end);
+  const QByteArray ascii = oid_text.toLatin1();
+  const auto arcs = mib::parse_dotted(std::string_view(ascii.constData(), static_cast<std::size_t>(ascii.size())));
+  if (!arcs) return {};
+
+  QStringList parts;
+  parts << qt(store.format(*arcs));
+  const mib::Lookup found = store.lookup(*arcs);
+  const mib::Node* node = found.node;
+  if (node == nullptr || node->syntax.empty()) return parts.join(QStringLiteral(" · "));
+  parts << syntax_text(*node);
+
+  // The value's label, when the object names its numbers and the line has a value.
+  if (!node->named_numbers.empty() && is_integer_syntax(node->syntax) && end >= 0 &&
+      rest.mid(end).startsWith(value_lead)) {
+    const QByteArray value = rest.mid(end + value_lead.size()).trimmed().toLatin1();
+    std::int64_t number = 0;
+    const char* first = value.constData();
+    const char* last = first + value.size();
+    const auto [ptr, error] = std::from_chars(first, last, number);
+    if (error == std::errc() && ptr == last && first != last) {
+      for (const auto& n : node->named_numbers) {
+        if (n.value == number) {
+          parts << named_number(n);
+          break;
+        }
+      }
+    }
+  }
+  return parts.join(QStringLiteral(" · "));
+}
+
+QString oid_for_field(const mib::Node* node, const mib::Arcs& oid) {
+  QString text = qt(mib::dotted(oid));
+  if (node != nullptr && node->kind == mib::Kind::scalar) text += QStringLiteral(".0");
+  return text;
+}
+
+}  // namespace app

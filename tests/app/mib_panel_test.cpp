@@ -1,0 +1,467 @@
+// The MIB menu and panel: showing it widens the window and leaves the dialog
+// as it is, search, picking a node into the OID field, a node's details, the
+// status line for an output line, "Open as Table", and the modules loaded
+// from files (remembered across a restart, a broken one listed).
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTreeView>
+
+#include "agents.h"
+#include "mib/load.h"
+#include "mib/store.h"
+#include "mib_loader.h"
+#include "mib_panel.h"
+#include "run/controls.h"
+#include "run/run_control.h"
+#include "window_fixture.h"
+
+namespace apptest {
+namespace {
+
+using mib::Arcs;
+using mib::Kind;
+using mib::Node;
+
+Node node(std::string module, std::string name, Arcs oid, Kind kind = Kind::node, std::string syntax = "") {
+  Node n;
+  n.module = std::move(module);
+  n.name = std::move(name);
+  n.oid = std::move(oid);
+  n.kind = kind;
+  n.syntax = std::move(syntax);
+  if (kind == Kind::scalar || kind == Kind::column) {
+    n.access = "read-only";
+    n.status = "current";
+  }
+  return n;
+}
+
+// A few objects of the standard modules, and one of an enterprise whose
+// number no module names.
+std::shared_ptr<const mib::Store> test_store() {
+  std::vector<Node> nodes;
+  nodes.push_back(node("SNMPv2-SMI", "iso", {1}));
+  nodes.push_back(node("SNMPv2-SMI", "org", {1, 3}));
+  nodes.push_back(node("SNMPv2-SMI", "dod", {1, 3, 6}));
+  nodes.push_back(node("SNMPv2-SMI", "internet", {1, 3, 6, 1}));
+  nodes.push_back(node("SNMPv2-SMI", "mib-2", {1, 3, 6, 1, 2, 1}));
+  nodes.push_back(node("SNMPv2-SMI", "enterprises", {1, 3, 6, 1, 4, 1}));
+  nodes.push_back(node("SNMPv2-MIB", "system", {1, 3, 6, 1, 2, 1, 1}));
+  Node descr = node("SNMPv2-MIB", "sysDescr", {1, 3, 6, 1, 2, 1, 1, 1}, Kind::scalar, "OCTET STRING");
+  descr.textual_convention = "DisplayString";
+  nodes.push_back(descr);
+  Node uptime = node("DISMAN-EVENT-MIB", "sysUpTimeInstance", {1, 3, 6, 1, 2, 1, 1, 3, 0}, Kind::node);
+  nodes.push_back(uptime);
+  nodes.push_back(node("SNMPv2-MIB", "sysUpTime", {1, 3, 6, 1, 2, 1, 1, 3}, Kind::scalar, "TimeTicks"));
+  nodes.push_back(node("SNMPv2-MIB", "sysName", {1, 3, 6, 1, 2, 1, 1, 5}, Kind::scalar, "OCTET STRING"));
+  nodes.push_back(node("IF-MIB", "interfaces", {1, 3, 6, 1, 2, 1, 2}));
+  nodes.push_back(node("IF-MIB", "ifNumber", {1, 3, 6, 1, 2, 1, 2, 1}, Kind::scalar, "Integer32"));
+  Node table = node("IF-MIB", "ifTable", {1, 3, 6, 1, 2, 1, 2, 2}, Kind::table);
+  table.access = "not-accessible";
+  nodes.push_back(table);
+  Node row = node("IF-MIB", "ifEntry", {1, 3, 6, 1, 2, 1, 2, 2, 1}, Kind::row);
+  row.index = {"IF-MIB::ifIndex"};
+  nodes.push_back(row);
+  Node index = node("IF-MIB", "ifIndex", {1, 3, 6, 1, 2, 1, 2, 2, 1, 1}, Kind::column, "Integer32");
+  index.textual_convention = "InterfaceIndex";
+  nodes.push_back(index);
+  Node status = node("IF-MIB", "ifOperStatus", {1, 3, 6, 1, 2, 1, 2, 2, 1, 8}, Kind::column, "INTEGER");
+  status.named_numbers = {{1, "up"}, {2, "down"}, {3, "testing"}, {7, "lowerLayerDown"}};
+  status.description = "The current operational state of the interface.";
+  nodes.push_back(status);
+  Node speed = node("IF-MIB", "ifSpeed", {1, 3, 6, 1, 2, 1, 2, 2, 1, 5}, Kind::column, "Gauge32");
+  speed.units = "bits per second";
+  nodes.push_back(speed);
+  nodes.push_back(node("TEST-MIB", "testLeaf", {1, 3, 6, 1, 4, 1, 99999, 1, 1}, Kind::scalar, "Integer32"));
+  return std::make_shared<const mib::Store>(std::move(nodes));
+}
+
+QString mibs_dir() { return QStringLiteral(BROWSER_SOURCE_DIR "/tests/app/mibs"); }
+
+class MibPanelTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    window_->set_mib_store(test_store());
+  }
+
+  app::MibPanel* open_panel() {
+    window_->mib_tree_action()->setChecked(true);
+    app::MibPanel* panel = window_->mib_panel();
+    EXPECT_TRUE(wait_for([panel] { return panel->tree_view()->isVisible() && panel->tree_view()->height() > 50; }, 5000));
+    return panel;
+  }
+  QStringList matches(app::MibPanel* panel) const {
+    QStringList out;
+    QAbstractItemModel* model = panel->match_view()->model();
+    for (int row = 0; row < model->rowCount(); ++row) out << model->index(row, 0).data().toString();
+    return out;
+  }
+  // Selects the tree's node for `oid` and returns where it is drawn.
+  QPoint tree_point(app::MibPanel* panel, const Arcs& oid) {
+    EXPECT_TRUE(panel->reveal(oid));
+    QTreeView* tree = panel->tree_view();
+    return tree->visualRect(tree->currentIndex()).center();
+  }
+  QString oid_field() const { return edit(run::kOid)->text(); }
+};
+
+TEST_F(MibPanelTest, MibMenuBesideAboutWithItsItemsAndShortcut) {
+  const QList<QAction*> bar = window_->menu_bar()->actions();
+  ASSERT_EQ(bar.size(), 2);
+  EXPECT_EQ(bar[0]->text(), "MIB");
+  EXPECT_EQ(bar[0]->menu(), window_->mib_menu());
+  EXPECT_EQ(bar[1]->text(), "About");
+  EXPECT_EQ(bar[1]->menu(), nullptr);
+  QStringList items;
+  for (QAction* action : window_->mib_menu()->actions())
+    if (!action->isSeparator()) items << action->text();
+  EXPECT_EQ(items, (QStringList{"MIB Tree", "Load MIB File…", "Load MIB Folder…", "Open as Table"}));
+  EXPECT_TRUE(window_->mib_tree_action()->isCheckable());
+  EXPECT_EQ(window_->mib_tree_action()->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
+
+  // Ctrl+T from the OID field shows the panel, and again hides it.
+  EXPECT_EQ(window_->mib_panel(), nullptr);  // not made before it is first shown
+  edit(run::kOid)->setFocus();
+  QTest::keyClick(edit(run::kOid), Qt::Key_T, Qt::ControlModifier);
+  ASSERT_NE(window_->mib_panel(), nullptr);
+  EXPECT_TRUE(window_->mib_panel()->isVisible());
+  EXPECT_TRUE(window_->mib_tree_action()->isChecked());
+  EXPECT_TRUE(edit(run::kOid)->text().isEmpty());  // no "t" typed into the field
+  QTest::keyClick(edit(run::kOid), Qt::Key_T, Qt::ControlModifier);
+  EXPECT_FALSE(window_->mib_panel()->isVisible());
+  EXPECT_FALSE(window_->mib_tree_action()->isChecked());
+}
+
+TEST_F(MibPanelTest, ThePanelWidensTheWindowAndTheDialogKeepsItsControlsInPlace) {
+  QList<QWidget*> widgets = window_->client_area()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  QList<QRect> before;
+  for (QWidget* w : widgets) before << w->geometry();
+  const int width = window_->width();
+  const int height = window_->height();
+  const int client_width = window_->client_area()->width();
+
+  app::MibPanel* panel = open_panel();
+  ASSERT_TRUE(wait_for([&] { return window_->width() == width + panel->width(); }, 5000));
+  ASSERT_TRUE(wait_for([&] { return window_->client_area()->width() == client_width; }, 5000));
+  EXPECT_GT(panel->width(), 100);
+  EXPECT_EQ(window_->height(), height);
+  // At the window's left edge; the dialog's area right of it, as large as before.
+  EXPECT_EQ(panel->mapTo(window_.get(), QPoint(0, 0)).x(), 0);
+  EXPECT_EQ(window_->client_area()->mapTo(window_.get(), QPoint(0, 0)).x(), panel->width());
+  for (qsizetype i = 0; i < widgets.size(); ++i)
+    EXPECT_EQ(widgets[i]->geometry(), before[i]) << widgets[i]->objectName().toStdString();
+  EXPECT_GE(window_->minimumWidth(), panel->width() + 650);
+
+  window_->mib_tree_action()->setChecked(false);
+  ASSERT_TRUE(wait_for([&] { return window_->width() == width; }, 5000));
+  EXPECT_FALSE(panel->isVisible());
+  for (qsizetype i = 0; i < widgets.size(); ++i)
+    EXPECT_EQ(widgets[i]->geometry(), before[i]) << widgets[i]->objectName().toStdString();
+}
+
+TEST_F(MibPanelTest, SearchFindsByNameAndByOidPrefixAsTheOperatorTypes) {
+  app::MibPanel* panel = open_panel();
+  const struct {
+    const char* typed;
+    QStringList found;
+  } cases[] = {
+      {"OPERstat", {"ifOperStatus  1.3.6.1.2.1.2.2.1.8"}},
+      {"sys", {"system  1.3.6.1.2.1.1", "sysDescr  1.3.6.1.2.1.1.1", "sysUpTime  1.3.6.1.2.1.1.3",
+               "sysUpTimeInstance  1.3.6.1.2.1.1.3.0", "sysName  1.3.6.1.2.1.1.5"}},
+      {"1.3.6.1.2.1.2.2.1", {"ifEntry  1.3.6.1.2.1.2.2.1", "ifIndex  1.3.6.1.2.1.2.2.1.1",
+                             "ifSpeed  1.3.6.1.2.1.2.2.1.5", "ifOperStatus  1.3.6.1.2.1.2.2.1.8"}},
+      {".1.3.6.1.4.1.", {"testLeaf  1.3.6.1.4.1.99999.1.1"}},
+      {"nothing-like-it", {}},
+  };
+  for (const auto& c : cases) {
+    panel->search_field()->clear();
+    QTest::keyClicks(panel->search_field(), c.typed);
+    EXPECT_TRUE(panel->match_view()->isVisible()) << c.typed;
+    EXPECT_FALSE(panel->tree_view()->isVisible()) << c.typed;
+    EXPECT_EQ(matches(panel), c.found) << c.typed;
+  }
+  // The first match is the one whose details are shown.
+  panel->search_field()->setText("ifspeed");
+  EXPECT_TRUE(panel->details()->toPlainText().startsWith("IF-MIB::ifSpeed\n"));
+  // An emptied search brings the tree back; Escape there empties it, and
+  // does not close the window.
+  QTest::keyClick(panel->search_field(), Qt::Key_Escape);
+  EXPECT_TRUE(panel->search_field()->text().isEmpty());
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_TRUE(panel->tree_view()->isVisible());
+}
+
+TEST_F(MibPanelTest, TheTreeNestsByNumberWithNamesNumbersAndMarks) {
+  app::MibPanel* panel = open_panel();
+  QAbstractItemModel* model = panel->tree_view()->model();
+  ASSERT_EQ(model->rowCount(), 1);
+  const QModelIndex iso = model->index(0, 0);
+  EXPECT_EQ(iso.data().toString(), "iso (1)");
+  ASSERT_TRUE(panel->reveal({1, 3, 6, 1, 4, 1, 99999, 1, 1}));
+  // An arc no module names is shown by its number.
+  const QModelIndex leaf = panel->tree_view()->currentIndex();
+  EXPECT_EQ(leaf.data().toString(), "testLeaf (1)");
+  EXPECT_EQ(leaf.parent().data().toString(), "1");
+  EXPECT_EQ(leaf.parent().parent().data().toString(), "99999");
+  EXPECT_EQ(leaf.parent().parent().parent().data().toString(), "enterprises (1)");
+  // Scalars, tables, rows and columns carry a mark; plain nodes none.
+  EXPECT_FALSE(leaf.data(Qt::DecorationRole).value<QIcon>().isNull());
+  EXPECT_TRUE(leaf.parent().data(Qt::DecorationRole).value<QIcon>().isNull());
+  for (const Arcs& oid : {Arcs{1, 3, 6, 1, 2, 1, 2, 2}, Arcs{1, 3, 6, 1, 2, 1, 2, 2, 1}, Arcs{1, 3, 6, 1, 2, 1, 2, 2, 1, 8}}) {
+    ASSERT_TRUE(panel->reveal(oid));
+    EXPECT_FALSE(panel->tree_view()->currentIndex().data(Qt::DecorationRole).value<QIcon>().isNull());
+  }
+}
+
+TEST_F(MibPanelTest, DoubleClickOrEnterPutsANodeIntoTheOidFieldAScalarWithItsInstance) {
+  app::MibPanel* panel = open_panel();
+  QWidget* viewport = panel->tree_view()->viewport();
+  auto double_click = [viewport](const QPoint& at) {
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+  };
+  double_click(tree_point(panel, {1, 3, 6, 1, 2, 1, 1, 5}));
+  EXPECT_EQ(oid_field(), "1.3.6.1.2.1.1.5.0");
+  double_click(tree_point(panel, {1, 3, 6, 1, 2, 1, 2, 2, 1, 8}));
+  EXPECT_EQ(oid_field(), "1.3.6.1.2.1.2.2.1.8");
+  // A single click only selects.
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, tree_point(panel, {1, 3, 6, 1, 2, 1, 1, 1}));
+  EXPECT_EQ(oid_field(), "1.3.6.1.2.1.2.2.1.8");
+  tree_point(panel, {1, 3, 6, 1, 2, 1, 2, 2});
+  panel->tree_view()->setFocus();
+  QTest::keyClick(panel->tree_view(), Qt::Key_Return);
+  EXPECT_EQ(oid_field(), "1.3.6.1.2.1.2.2");
+  // From the matches of a search too.
+  QTest::keyClicks(panel->search_field(), "sysdescr");
+  QTest::keyClick(panel->search_field(), Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), panel->match_view());
+  QTest::keyClick(panel->match_view(), Qt::Key_Enter);
+  EXPECT_EQ(oid_field(), "1.3.6.1.2.1.1.1.0");
+}
+
+TEST_F(MibPanelTest, DetailsOfAColumnWithNamedNumbersAndOfARow) {
+  app::MibPanel* panel = open_panel();
+  ASSERT_TRUE(panel->reveal({1, 3, 6, 1, 2, 1, 2, 2, 1, 8}));
+  EXPECT_EQ(panel->details()->toPlainText(),
+            "IF-MIB::ifOperStatus\n"
+            "OID: 1.3.6.1.2.1.2.2.1.8\n"
+            "Kind: column\n"
+            "Syntax: INTEGER\n"
+            "Named numbers: up(1), down(2), testing(3), lowerLayerDown(7)\n"
+            "Access: read-only\n"
+            "Status: current\n"
+            "Description:\n"
+            "The current operational state of the interface.");
+  ASSERT_TRUE(panel->reveal({1, 3, 6, 1, 2, 1, 2, 2, 1}));
+  EXPECT_EQ(panel->details()->toPlainText(),
+            "IF-MIB::ifEntry\nOID: 1.3.6.1.2.1.2.2.1\nKind: row\nIndex: IF-MIB::ifIndex");
+  ASSERT_TRUE(panel->reveal({1, 3, 6, 1, 2, 1, 2, 2, 1, 5}));
+  EXPECT_TRUE(panel->details()->toPlainText().contains("\nSyntax: Gauge32\n"));
+  EXPECT_TRUE(panel->details()->toPlainText().endsWith("\nUnits: bits per second"));
+  ASSERT_TRUE(panel->reveal({1, 3, 6, 1, 2, 1, 2, 2, 1, 1}));
+  EXPECT_TRUE(panel->details()->toPlainText().contains("\nTextual convention: InterfaceIndex\n"));
+}
+
+TEST_F(MibPanelTest, StatusLineNamesTheSelectedLinesOidSyntaxAndValueLabel) {
+  const std::vector<std::u16string> lines = {
+      u"SNMP++ Walk to 127.0.0.1 SNMPV2 Retries=1 Timeout=1000ms",
+      u"Oid = 1.3.6.1.2.1.2.2.1.8.3  Value = 1",
+      u"Oid = 1.3.6.1.2.1.2.2.1.8.4  Value = 7",
+      u"Oid = 1.3.6.1.2.1.2.2.1.8.5  Value = 5",
+      u"Oid = 1.3.6.1.2.1.1.1.0  Value = Linux box",
+      u"Oid = 1.3.6.1.4.1.99998.7  Value = 1",
+      u"Oid = 1.3.6.1.2.1.2.2.1.5.3  End of MIB view.",
+      u"Oid = 2.999  Value = 1",
+  };
+  const QString expected[] = {
+      "",
+      "IF-MIB::ifOperStatus.3 · INTEGER · up(1)",
+      "IF-MIB::ifOperStatus.4 · INTEGER · lowerLayerDown(7)",
+      "IF-MIB::ifOperStatus.5 · INTEGER",
+      "SNMPv2-MIB::sysDescr.0 · OCTET STRING (DisplayString)",
+      "SNMPv2-SMI::enterprises.99998.7",
+      "IF-MIB::ifSpeed.3 · Gauge32",
+      "2.999",
+  };
+  fill_panes(lines);
+  auto* pane = window_->pane(run::kSelectablePane);
+  for (int row = 0; row < pane->count(); ++row) {
+    pane->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(window_->status_line()->text(), expected[row]) << row;
+    // The line itself stays as it is.
+    EXPECT_EQ(pane->item(row)->text(), QString::fromStdU16String(lines[static_cast<std::size_t>(row)]));
+  }
+  window_->clear_panes();
+  EXPECT_TRUE(window_->status_line()->text().isEmpty());
+}
+
+TEST_F(MibPanelTest, StatusLineForTheLinesOfARealWalk) {
+  testsupport::SnmpdOptions options;
+  options.limited_view = true;
+  testsupport::SnmpdAgent agent(options);
+  edit(run::kAddress)->setText("127.0.0.1");
+  edit(run::kPort)->setText(QString::number(agent.port()));
+  edit(run::kCommunity)->setText("public");
+  edit(run::kOid)->setText("1.3.6.1.2.1");
+  QTest::mouseClick(button(run::kStart), Qt::LeftButton);
+  ASSERT_TRUE(wait_for([this] { return idle(); }, 60000));
+
+  auto* pane = window_->pane(run::kSelectablePane);
+  int descr = -1;
+  int oper = -1;
+  for (int row = 0; row < pane->count(); ++row) {
+    if (pane->item(row)->text().startsWith("Oid = 1.3.6.1.2.1.1.1.0  Value = ")) descr = row;
+    if (oper < 0 && pane->item(row)->text().startsWith("Oid = 1.3.6.1.2.1.2.2.1.8.")) oper = row;
+  }
+  ASSERT_GE(descr, 0);
+  ASSERT_GE(oper, 0);
+  pane->setCurrentRow(descr, QItemSelectionModel::ClearAndSelect);
+  EXPECT_EQ(window_->status_line()->text(), "SNMPv2-MIB::sysDescr.0 · OCTET STRING (DisplayString)");
+  // snmpd's loopback interface is up: ifOperStatus.N = 1.
+  const QString line = pane->item(oper)->text();
+  const QString instance = line.mid(6, line.indexOf(' ', 6) - 6).section('.', -1);
+  pane->setCurrentRow(oper, QItemSelectionModel::ClearAndSelect);
+  const QString value = line.section("Value = ", 1);
+  EXPECT_EQ(window_->status_line()->text(),
+            "IF-MIB::ifOperStatus." + instance + " · INTEGER" + (value == "1" ? " · up(1)" : value == "2" ? " · down(2)" : ""));
+  // Copies keep the numbers.
+  window_->copy_selection();
+  EXPECT_EQ(QApplication::clipboard()->text(), line + "\n");
+}
+
+TEST_F(MibPanelTest, OpenAsTableIsOneSignalForTablesRowsAndColumns) {
+  // Nothing connected: both items stay disabled.
+  edit(run::kOid)->setText("1.3.6.1.2.1.2.2");
+  EXPECT_FALSE(window_->open_as_table_action()->isEnabled());
+
+  std::vector<std::vector<std::uint32_t>> asked;
+  QObject::connect(window_.get(), &app::MainWindow::open_as_table_requested,
+                   [&](std::vector<std::uint32_t> oid) { asked.push_back(std::move(oid)); });
+  const struct {
+    const char* typed;
+    bool enabled;
+  } cases[] = {
+      {"1.3.6.1.2.1.2.2", true},        // a table
+      {"ifEntry", true},                 // a row, by name
+      {"IF-MIB::ifOperStatus.3", true},  // a column's instance: the column
+      {"sysName.0", false},              // a scalar
+      {"1.3.6.1.2.1.2", false},          // a plain node
+      {"no-such-name", false},
+  };
+  for (const auto& c : cases) {
+    edit(run::kOid)->clear();
+    edit(run::kOid)->setText(c.typed);
+    EXPECT_EQ(window_->open_as_table_action()->isEnabled(), c.enabled) << c.typed;
+  }
+  edit(run::kOid)->setText("IF-MIB::ifOperStatus.3");
+  window_->open_as_table_action()->trigger();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], (std::vector<std::uint32_t>{1, 3, 6, 1, 2, 1, 2, 2, 1, 8}));
+
+  // The panel's context menu on a row.
+  app::MibPanel* panel = open_panel();
+  const QPoint at = tree_point(panel, {1, 3, 6, 1, 2, 1, 2, 2, 1});
+  emit panel->tree_view()->customContextMenuRequested(at);
+  auto* menu = panel->findChild<QMenu*>("mibMenu");
+  ASSERT_NE(menu, nullptr);
+  QAction* open = nullptr;
+  for (QAction* action : menu->actions())
+    if (action->text() == "Open as Table") open = action;
+  ASSERT_NE(open, nullptr);
+  EXPECT_TRUE(open->isEnabled());
+  open->trigger();
+  menu->close();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1], (std::vector<std::uint32_t>{1, 3, 6, 1, 2, 1, 2, 2, 1}));
+}
+
+TEST_F(MibPanelTest, ClosingTheWindowWhileModulesLoadNeitherHangsNorCrashes) {
+  const auto before = mib::current();
+  auto* window = new app::MainWindow(dialogs_);
+  EXPECT_TRUE(window->mib_loading());
+  window->show();
+  window->close();
+  delete window;
+  // The load ends on its own thread; its result goes nowhere.
+  QTest::qWait(300);
+  EXPECT_EQ(mib::current(), before);
+}
+
+// Loads files for real: the fixture's own store is not used.
+using MibFilesTest = WindowTest;
+
+TEST_F(MibFilesTest, ALoadedModuleAppearsInThePanelAndSurvivesARestart) {
+  const QString file = mibs_dir() + "/BROWSER-TEST-MIB.txt";
+  dialogs_->mib_file = file;
+  window_->mib_tree_action()->trigger();
+  window_->load_mib_file_action()->trigger();
+  EXPECT_TRUE(window_->mib_panel()->findChild<QLabel*>("mibLoading")->isVisible());
+  ASSERT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
+  EXPECT_EQ(dialogs_->owners.back(), window_.get());
+
+  auto shows_the_module = [this] {
+    app::MibPanel* panel = window_->mib_panel();
+    panel->search_field()->setText("browserTestLampState");
+    EXPECT_EQ(panel->details()->toPlainText(),
+              "BROWSER-TEST-MIB::browserTestLampState\n"
+              "OID: 1.3.6.1.4.1.99991.1.2.1.2\n"
+              "Kind: column\n"
+              "Syntax: INTEGER\n"
+              "Named numbers: off(0), on(1), blinking(2)\n"
+              "Access: read-only\n"
+              "Status: current\n"
+              "Description:\n"
+              "Whether the lamp is lit.");
+    // Names typed into the OID field resolve by it as well.
+    EXPECT_EQ(mib::current()->format({1, 3, 6, 1, 4, 1, 99991, 1, 1, 0}), "BROWSER-TEST-MIB::browserTestGreeting.0");
+  };
+  shows_the_module();
+  // The built-in modules stay known beside it.
+  EXPECT_NE(window_->mib_tree()->store().find("IF-MIB::ifOperStatus"), nullptr);
+  EXPECT_EQ(app::MibSources::remembered().files, QStringList{file});
+
+  // A new window (a restart) loads it again from the settings.
+  window_.reset();
+  mib::set_current(nullptr);
+  window_ = std::make_unique<app::MainWindow>(dialogs_);
+  window_->show();
+  ASSERT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
+  window_->mib_tree_action()->trigger();
+  shows_the_module();
+}
+
+TEST_F(MibFilesTest, ABrokenModuleIsListedWithFileLineAndReason) {
+  dialogs_->mib_folder = mibs_dir();
+  window_->load_mib_folder_action()->trigger();
+  ASSERT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
+  EXPECT_EQ(app::MibSources::remembered().folders, QStringList{mibs_dir()});
+  window_->mib_tree_action()->trigger();
+  QListWidget* problems = window_->mib_panel()->problems();
+  EXPECT_TRUE(problems->isVisible());
+  QStringList listed;
+  for (int row = 0; row < problems->count(); ++row) listed << problems->item(row)->text();
+  const QString broken = mibs_dir() + "/BROWSER-BROKEN-MIB.txt:";
+  ASSERT_FALSE(listed.filter(broken).isEmpty()) << listed.join('\n').toStdString();
+  const QString first = listed.filter(broken).first();
+  // file:line: reason
+  EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(broken) + "[1-9][0-9]*: .+$").match(first).hasMatch())
+      << first.toStdString();
+  // The good module of the same folder loads all the same.
+  EXPECT_NE(window_->mib_tree()->store().find("BROWSER-TEST-MIB::browserTestGreeting"), nullptr);
+}
+
+}  // namespace
+}  // namespace apptest
