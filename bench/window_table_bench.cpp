@@ -56,9 +56,8 @@ std::shared_ptr<const mib::Store> store() {
   return s;
 }
 
-// The bindings of the whole walk, collected once.
-const run::TableBuilder& builder() {
-  static const run::TableBuilder* b = [] {
+// The bindings of a whole walk of the table, column by column.
+run::TableBuilder* make_builder() {
   auto* builder = new run::TableBuilder(*run::table_spec(store(), {1, 3, 6, 1, 4, 1, 99999, 30, 1, 1}));
   std::vector<snmp::Vb> answer;
   for (std::uint32_t c = 1; c <= kColumns; ++c) {
@@ -80,7 +79,11 @@ const run::TableBuilder& builder() {
   }
   (void)builder->add(answer);
   return builder;
-  }();
+}
+
+// Collected once.
+const run::TableBuilder& builder() {
+  static const run::TableBuilder* b = make_builder();
   return *b;
 }
 

@@ -197,7 +197,8 @@ TEST_F(CliTable, TheTestsOwnTableFromItsModuleFile) {
   }
 
   // Aligned with spaces, by an entry's name and by a column's.
-  CliResult result = table_cli({"--mib-file", testsupport::test_table_mib_file(), "--table", "127.0.0.1", "btEntry"});
+  CliResult result =
+      table_cli({"--mib-file", testsupport::test_table_mib_file(), "--table", "127.0.0.1", "btEntry"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out,
             "index    btStatus  btCount     btDescr          btAddress  9\n"
