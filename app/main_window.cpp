@@ -34,6 +34,7 @@
 #include "run/run_control.h"
 #include "run/settings.h"
 #include "save_file.h"
+#include "table_opener.h"
 #include "texts.h"
 #include "up_down.h"
 #include "window_link.h"
@@ -100,6 +101,9 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   connect(&flush_timer_, &QTimer::timeout, this, &MainWindow::flush_panes);
 
   build_controls();
+  table_opener_ = new TableOpener(this, dialogs_);
+  // "Open as Table" of the MIB panel and of the MIB menu.
+  connect(this, &MainWindow::open_as_table_requested, table_opener_, &TableOpener::open);
   run::set_main_window(link_);
   init_controls();
 

@@ -32,6 +32,7 @@ class QPushButton;
 namespace app {
 
 class CaptionStrip;
+class TableOpener;
 class MibPanel;
 class UpDown;
 class WindowLink;
@@ -51,6 +52,8 @@ class MainWindow : public QMainWindow {
   CaptionStrip* caption_strip() const { return caption_; }
   QMenuBar* menu_bar() const { return menu_bar_; }
   QAction* about_action() const { return about_action_; }
+  // "Open as Table" (app/table_opener.h).
+  TableOpener* table_opener() const { return table_opener_; }
   QMenu* mib_menu() const { return mib_menu_; }
   QAction* mib_tree_action() const { return mib_tree_action_; }
   QAction* load_mib_file_action() const { return load_mib_file_action_; }
@@ -151,6 +154,7 @@ class MainWindow : public QMainWindow {
   bool mib_panel_shown_ = false;
 
   CaptionStrip* caption_ = nullptr;
+  TableOpener* table_opener_ = nullptr;
   QWidget* client_ = nullptr;
   QMenuBar* menu_bar_ = nullptr;
   QAction* about_action_ = nullptr;

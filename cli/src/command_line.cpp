@@ -35,6 +35,11 @@ constexpr std::string_view kUsage =
     "  --community-file FILE      take the community from the first line of FILE\n"
     "  --auth-password-file FILE  take the authentication pass phrase from FILE\n"
     "  --priv-password-file FILE  take the privacy pass phrase from FILE\n"
+    "  --table                    walk the table, table entry or column that OID\n"
+    "                             names and print it as rows and columns (a header\n"
+    "                             of column names, one row per index) instead of\n"
+    "                             the lines; errors go to standard error\n"
+    "  --csv                      with --table: print the table as CSV (RFC 4180)\n"
     "  --version                  print the program name and version and exit\n"
     "  --help                     print this help and exit\n"
     "\n"
@@ -59,8 +64,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status: 0 when the run finished (SNMP errors are part of its output),\n"
     "1 when the output could not be written, 2 when the settings were refused\n"
-    "(the reasons go to standard error) or an OID or name is not known, 64 on a\n"
-    "usage error, 130 after a second Ctrl+C.\n";
+    "(the reasons go to standard error), an OID or name is not known or the OID\n"
+    "of --table is not a table, 64 on a usage error, 130 after a second Ctrl+C.\n";
 
 constexpr std::array<std::u16string_view, 2> kVersions{u"v2c", u"v3"};
 constexpr std::array<std::u16string_view, 4> kRequestTypes{u"Get", u"GetNext", u"GetBulk", u"Walk"};
@@ -209,6 +214,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   s.auth_protocol = u"MD5";
   s.priv_protocol = u"None";
 
+  bool table = false;
+  bool csv = false;
   std::array<std::optional<std::string>, kSecrets.size()> secret_files;
   std::vector<std::string> positional;
   std::string error;
@@ -227,6 +234,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     }
     if (arg == "--") {
       options_done = true;
+      continue;
+    }
+    if (arg == "--table") {
+      table = true;
+      continue;
+    }
+    if (arg == "--csv") {
+      csv = true;
       continue;
     }
     if (arg == "--names") {
@@ -325,9 +340,15 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     s.*(secret.field) = std::move(*value);
   }
 
+  if (csv && !table) return usage_error("--csv needs --table");
+  if (table && s.request_type != u"Walk") return usage_error("--table walks: --request must be Walk");
+  if (table && s.oid.empty()) return usage_error("--table needs the OID of a table, table entry or column");
+
   CommandLine result;
   result.action = CommandLine::Action::kRun;
   result.settings = std::move(s);
+  result.table = table;
+  result.csv = csv;
   result.mib_dirs = std::move(mib_dirs);
   result.mib_files = std::move(mib_files);
   result.names = names;

@@ -1,5 +1,6 @@
 #include "cli/console_window.h"
 
+#include <string_view>
 #include <utility>
 
 #include "cli/names.h"
@@ -7,6 +8,20 @@
 #include "run/controls.h"
 
 namespace cli {
+namespace {
+
+// The lines of a walk that went as it should: header, community, security,
+// bindings, end and totals. Every other line tells of a problem.
+bool is_walk_line(std::u16string_view line) {
+  constexpr std::u16string_view kUsual[] = {u"Oid = ",       u"SNMP++ snmpWalk to ", u"Community=",
+                                            u"securityName= ", u"End of MIB Reached", u"Total # of "};
+  for (const std::u16string_view start : kUsual) {
+    if (line.substr(0, start.size()) == start) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 ConsoleWindow::ConsoleWindow(run::RequestSettings fields, std::FILE* out, std::FILE* err,
                              std::function<void()> on_finished, std::function<void()> on_write_failed)
@@ -82,6 +97,17 @@ bool ConsoleWindow::add_pane_line(int pane, const std::u16string& line) {
   }
   if (pane != run::kSelectablePane) return false;
   ++selectable_count_;
+  if (table_mode_) {
+    // A value that spans lines goes on after its binding line, in the same
+    // block; a problem comes in a block of its own, or before the header.
+    if (line.rfind(u"Oid = ", 0) == 0) after_binding_ = true;
+    if (!is_walk_line(line) && !after_binding_) {
+      const std::string problem = utf16_to_utf8(line) + '\n';
+      std::fwrite(problem.data(), 1, problem.size(), err_);
+      std::fflush(err_);
+    }
+    return true;
+  }
   // Every kept line reaches both panes; the selectable one stands for the terminal.
   if (!output_ok_) return true;
   // Inside a group the lines wait in pending_ for the group's end.
@@ -125,6 +151,7 @@ bool ConsoleWindow::on_window_thread(const std::function<void()>& f) {
     in_group_ = true;
     group_printed_ = false;
     pending_.clear();
+    after_binding_ = false;  // each group is one block of lines
   }
   f();
   bool failed = false;
@@ -139,6 +166,16 @@ bool ConsoleWindow::on_window_thread(const std::function<void()>& f) {
   }
   if (failed && on_write_failed_) on_write_failed_();
   return true;
+}
+
+void ConsoleWindow::set_table_mode(bool on) {
+  std::lock_guard lock(state_);
+  table_mode_ = on;
+}
+
+void ConsoleWindow::write_out(const std::string& text) {
+  std::lock_guard lock(state_);
+  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0) output_ok_ = false;
 }
 
 void ConsoleWindow::set_names(std::shared_ptr<const mib::Store> store) {

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +18,9 @@
 #include "cli/console_window.h"
 #include "cli/names.h"
 #include "cli/text.h"
+#include "mib/store.h"
 #include "run/run_control.h"
+#include "run/table.h"
 
 namespace {
 
@@ -51,6 +55,24 @@ void watch_interrupts() {
   while (sigwait(&set, &signal_number) != 0) {
   }
   ::_exit(kInterrupted);
+}
+
+// The table of a --table run, handed over by run control at its end.
+std::mutex g_table_mutex;
+std::optional<run::Table> g_table;
+
+// What --table walks, or nothing (with the reason on standard error) when
+// the OID does not name a table, a table entry or a column.
+std::optional<run::TableSpec> table_to_walk(const std::shared_ptr<const mib::Store>& store,
+                                           const std::u16string& oid_text) {
+  const std::string text = cli::utf16_to_utf8(oid_text);
+  const std::optional<mib::Arcs> oid = store->resolve(text);
+  std::optional<run::TableSpec> spec = oid ? run::table_spec(store, *oid) : std::nullopt;
+  if (!spec) {
+    std::fprintf(stderr, "snmp-browser-cli: --table: %s is not a table, a table entry or a column the MIB knows\n",
+                 text.c_str());
+  }
+  return spec;
 }
 
 // Leaves without running destructors: the detached worker may still be
@@ -88,7 +110,7 @@ int main(int argc, char** argv) {
   // before Start; a run by numbers alone reads no MIB file.
   run::RequestSettings settings = command.settings;
   std::shared_ptr<const mib::Store> names;
-  if (cli::needs_names(command)) {
+  if (cli::needs_names(command) || command.table) {
     names = cli::load_names(command, stderr);
     mib::set_current(names);
   }
@@ -101,7 +123,12 @@ int main(int argc, char** argv) {
     std::printf("%s\n", other->c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  if (!settings.oid.empty()) {
+  std::optional<run::TableSpec> table_spec;
+  if (command.table) {
+    // Refused before anything is sent.
+    table_spec = table_to_walk(names, settings.oid);
+    if (!table_spec) return kRefused;
+  } else if (!settings.oid.empty()) {
     // Numbers that do not parse are left to run control, which refuses them as
     // the window does; a leading dot is dropped, a name is looked up.
     const std::string text = cli::utf16_to_utf8(settings.oid);
@@ -141,7 +168,18 @@ int main(int argc, char** argv) {
   run::RunOptions options;
   options.pause_before_worker = false;
   options.keep_lines = false;
-  run::start_run(options);
+  if (table_spec) {
+    window.set_table_mode(true);
+    run::start_table_run(
+        std::move(*table_spec),
+        [](run::Table table) {
+          std::lock_guard lock(g_table_mutex);
+          g_table = std::move(table);
+        },
+        options);
+  } else {
+    run::start_run(options);
+  }
   if (window.warnings() > 0) leave(kRefused);
 
   for (;;) {
@@ -150,6 +188,12 @@ int main(int argc, char** argv) {
     if (got < 0 && errno == EINTR) continue;
     if (got != 1) leave(1);
     if (reason == kWakeStop) run::request_stop();
-    if (reason == kWakeFinished) leave(window.output_ok() ? 0 : 1);
+    if (reason == kWakeFinished) {
+      if (command.table) {
+        std::lock_guard lock(g_table_mutex);
+        if (g_table) window.write_out(command.csv ? run::table_csv(*g_table) : run::table_text(*g_table));
+      }
+      leave(window.output_ok() ? 0 : 1);
+    }
   }
 }

@@ -1,6 +1,9 @@
 #include "walk.h"
 
+#include <vector>
+
 #include "lines.h"
+#include "ops/walk_observer.h"
 
 namespace ops {
 
@@ -8,6 +11,9 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
                 std::u16string_view error_lead_in, AppendOutput append_output,
                 const AnswerEndsWalk& answer_ends_walk) {
   WalkResult result;
+  // A table view, for one, takes the typed bindings as well as the lines.
+  const WalkObserver observer = walk_observer();
+  std::vector<snmp::Vb> seen;
   // The next request. The session replaces the Pdu it is given by the answer,
   // so each cycle sends a copy; an answer without bindings leaves this as it
   // was, and the same request goes out again.
@@ -26,9 +32,10 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
       return result;
     }
     // The bindings are read in place; only the last one is copied, into the
-    // next request.
+    // next request (and each one for an observer, when there is one).
     const std::vector<snmp::Vb>& vbs = pdu.vbs();
     cycle.reserve(vbs.size() * 64);
+    seen.clear();
     for (std::size_t i = 0; i < vbs.size(); ++i) {
       const snmp::Vb& vb = vbs[i];
       if (i == 0 && answer_ends_walk && answer_ends_walk(pdu, vb, cycle)) {
@@ -41,15 +48,22 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
         cycle += end_of_mib_line();
         cycle += request_total_line(result.requests);
         cycle += object_total_line(result.objects);
+        if (observer) (void)observer(seen);
         (void)append_output(std::move(cycle));
         result.end = WalkEnd::end_of_view;
         return result;
       }
       append_binding_line(cycle, vb);
+      if (observer) seen.push_back(vb);
     }
+    const bool enough = observer && observer(seen);
     if (!vbs.empty()) (void)next.set_vblist(&vbs.back(), 1);
     if (append_output(std::move(cycle))) {
       result.end = WalkEnd::stopped;
+      return result;
+    }
+    if (enough) {
+      result.end = WalkEnd::observer_done;
       return result;
     }
   }

@@ -26,6 +26,7 @@ enum class WalkEnd {
   failed,        // a request failed: error line handed over
   answer_ended,  // answer_ends_walk said so: its cycle text handed over
   stopped,       // append_output reported a stop after a cycle
+  observer_done, // the walk observer had seen enough (ops/walk_observer.h)
 };
 
 struct WalkResult {

@@ -13,6 +13,7 @@
 
 #include "ops/v2c/workers.h"
 #include "ops/v3/workers.h"
+#include "ops/walk_observer.h"
 #include "ops/widen.h"
 #include "run/controls.h"
 #include "run/oid_text.h"
@@ -34,6 +35,21 @@ std::atomic<bool> g_keep_lines{true};
 std::mutex g_lines_mutex;
 std::vector<std::u16string> g_all_lines;
 std::vector<std::u16string> g_block_lines;
+
+// The table being collected by the active run, when it is a table run, and
+// what to do with the table at its end.
+std::mutex g_table_mutex;
+std::shared_ptr<TableBuilder> g_table_builder;
+std::function<void(Table)> g_table_finished;
+
+bool observe_table_walk(const std::vector<snmp::Vb>& bindings) {
+  std::shared_ptr<TableBuilder> builder;
+  {
+    std::lock_guard<std::mutex> lock(g_table_mutex);
+    builder = g_table_builder;
+  }
+  return builder && builder->add(bindings);
+}
 
 // Set on a worker's thread when that worker calls finish_run, so the thread
 // wrapper knows whether it still owes the window its return to idle.
@@ -203,6 +219,11 @@ void launch_worker(WindowOps& window, std::unique_ptr<WorkerPackage> package) {
     }
     std::thread(worker_thread, std::move(package)).detach();
   } catch (const std::system_error& e) {
+    {
+      std::lock_guard<std::mutex> lock(g_table_mutex);
+      g_table_builder.reset();
+      g_table_finished = nullptr;
+    }
     const std::vector<std::u16string> lines =
         keep_block(u"Could not start the request: " + ops::widen(e.what()));
     show_block(window, lines);
@@ -215,9 +236,14 @@ void launch_worker(WindowOps& window, std::unique_ptr<WorkerPackage> package) {
 void set_main_window(WindowOps* window) { g_window.store(window); }
 WindowOps* main_window() { return g_window.load(); }
 
-void start_run() { start_run(RunOptions{}); }
+namespace {
 
-void start_run(const RunOptions& options) {
+struct TableRun {
+  TableSpec spec;
+  std::function<void(Table)> on_finished;
+};
+
+void start(const RunOptions& options, std::optional<TableRun> table_run) {
   WindowOps* window = main_window();
   if (window == nullptr) return;
   WindowOps& w = *window;
@@ -227,7 +253,12 @@ void start_run(const RunOptions& options) {
   w.set_visible(kRunningPane, true);
   w.set_visible(kLineEditor, false);
 
-  const RequestSettings settings = read_request_settings(w);
+  RequestSettings settings = read_request_settings(w);
+  if (table_run) {
+    // A table is always walked, from the node asked for.
+    settings.oid = ops::widen(mib::dotted(table_run->spec.start));
+    settings.request_type = u"Walk";
+  }
   const bool accepted = is_v2c(settings) ? validate_v2c(settings, w) : validate_v3(settings, w);
   if (!accepted) {
     w.enable_inputs();
@@ -242,6 +273,17 @@ void start_run(const RunOptions& options) {
   g_run_active.store(true);
 
   std::unique_ptr<WorkerPackage> package = make_package(settings);
+  {
+    std::lock_guard<std::mutex> lock(g_table_mutex);
+    if (table_run) {
+      g_table_builder = std::make_shared<TableBuilder>(std::move(table_run->spec));
+      g_table_finished = std::move(table_run->on_finished);
+    } else {
+      g_table_builder.reset();
+      g_table_finished = nullptr;
+    }
+  }
+  ops::set_walk_observer(table_run ? &observe_table_walk : nullptr);
 
   w.clear_panes();
   {
@@ -252,6 +294,16 @@ void start_run(const RunOptions& options) {
   if (options.pause_before_worker) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
   launch_worker(w, std::move(package));
+}
+
+}  // namespace
+
+void start_run() { start_run(RunOptions{}); }
+
+void start_run(const RunOptions& options) { start(options, std::nullopt); }
+
+void start_table_run(TableSpec spec, std::function<void(Table table)> on_finished, const RunOptions& options) {
+  start(options, TableRun{std::move(spec), std::move(on_finished)});
 }
 
 void request_stop() {
@@ -279,8 +331,22 @@ bool append_output(std::u16string block) {
 
 void finish_run(std::u16string /*text*/) {
   t_finished = true;
+  std::shared_ptr<TableBuilder> builder;
+  std::function<void(Table)> table_finished;
+  {
+    std::lock_guard<std::mutex> lock(g_table_mutex);
+    builder = std::move(g_table_builder);
+    table_finished = std::move(g_table_finished);
+    g_table_builder.reset();
+    g_table_finished = nullptr;
+  }
   WindowOps* w = main_window();
-  if (w == nullptr || !w->on_window_thread([w] { show_idle(*w); })) g_run_active.store(false);
+  const auto idle = [w, &builder, &table_finished] {
+    // The table goes first: once the window is idle a new run may start.
+    if (builder && table_finished) table_finished(builder->table());
+    show_idle(*w);
+  };
+  if (w == nullptr || !w->on_window_thread(idle)) g_run_active.store(false);
 }
 
 std::vector<std::u16string> all_lines() {

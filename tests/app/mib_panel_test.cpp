@@ -343,9 +343,10 @@ TEST_F(MibPanelTest, StatusLineForTheLinesOfARealWalk) {
 }
 
 TEST_F(MibPanelTest, OpenAsTableIsOneSignalForTablesRowsAndColumns) {
-  // Nothing connected: both items stay disabled.
+  // The window connects the hook to its table opener: the item is there for a table.
   edit(run::kOid)->setText("1.3.6.1.2.1.2.2");
-  EXPECT_FALSE(window_->open_as_table_action()->isEnabled());
+  EXPECT_TRUE(window_->open_as_table_action()->isEnabled());
+  // Without an address, the table opener's walk is refused before anything is sent.
 
   std::vector<std::vector<std::uint32_t>> asked;
   QObject::connect(window_.get(), &app::MainWindow::open_as_table_requested,

@@ -147,6 +147,27 @@ TEST(CommandLine, VersionWinsOverAnythingButHelp) {
   EXPECT_EQ(parse({"10.0.0.1", "--", "--version"}).action, CommandLine::Action::kRun);  // the OID after "--"
 }
 
+TEST(CommandLine, TableAndCsvAreFlags) {
+  const struct {
+    std::vector<std::string> args;
+    bool table;
+    bool csv;
+  } cases[] = {
+      {{"10.0.0.1", "ifTable"}, false, false},
+      {{"--table", "10.0.0.1", "ifTable"}, true, false},
+      {{"10.0.0.1", "--table", "--csv", "ifTable"}, true, true},
+      {{"--csv", "--request", "Walk", "--table", "10.0.0.1", "ifTable"}, true, true},
+  };
+  for (const auto& c : cases) {
+    const CommandLine result = parse(c.args);
+    ASSERT_EQ(result.action, CommandLine::Action::kRun) << result.error;
+    EXPECT_EQ(result.table, c.table);
+    EXPECT_EQ(result.csv, c.csv);
+    EXPECT_EQ(result.settings.oid, u"ifTable");
+    EXPECT_EQ(result.settings.address, u"10.0.0.1");
+  }
+}
+
 TEST(CommandLine, RefusesWhatTheWindowCouldNotHold) {
   const std::string long_secret(80, 'k');
   const TempFile long_file(long_secret + "\n");
@@ -183,6 +204,9 @@ TEST(CommandLine, RefusesWhatTheWindowCouldNotHold) {
       {{"10.0.0.1"}, Env{{{"SNMP_AUTH_PASSWORD", long_secret}}}},
       {{"--priv-password-file", long_file.path(), "10.0.0.1"}, {}},
       {{"--auth-password-file", "/dev/zero", "10.0.0.1"}, {}},  // no line end, ever
+      {{"--csv", "10.0.0.1", "1.3.6"}, {}},                       // --csv only with --table
+      {{"--table", "10.0.0.1"}, {}},                              // a table needs its OID
+      {{"--table", "--request", "Get", "10.0.0.1", "1.3.6"}, {}},  // a table is walked
   };
   for (const auto& c : cases) {
     std::string joined;

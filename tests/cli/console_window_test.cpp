@@ -87,6 +87,41 @@ TEST(ConsoleWindow, PrintsTheSelectablePaneOnlyAsUtf8Lines) {
   EXPECT_EQ(window.pane_count(run::kRunningPane), 0);
 }
 
+TEST(ConsoleWindow, InTableModeOnlyTheLinesOfAProblemAreShownOnStandardError) {
+  File out(std::tmpfile()), err(std::tmpfile());
+  cli::ConsoleWindow window(sample_fields(), out.get(), err.get(), nullptr);
+  window.set_table_mode(true);
+  for (const char16_t* line : {u"Invalid Address or DNS Name, 1.2.3",
+                               u"SNMP++ snmpWalk to 127.0.0.1 SNMPV2 Retries=1 Timeout=1000ms",
+                               u"Community=p*******",
+                               u"securityName= user, securityLevel= 3, securityModel= 3",
+                               u"Oid = 1.3.6.1.2.1.2.2.1.1.1  Value = 1",
+                               u"Received a reportPdu: SNMPv3: USM: Unknown SecurityName",
+                               u"End of MIB Reached",
+                               u"Total # of Requests = 2",
+                               u"Total # of Objects  = 13",
+                               u"SNMP++ snmpWalk Error, SNMP++: SNMP request timed out"}) {
+    // One block each, as run control hands them over.
+    EXPECT_TRUE(window.on_window_thread([&] { EXPECT_TRUE(window.add_pane_line(run::kSelectablePane, line)); }));
+  }
+  // A value over two lines, in one block: its second line is no problem.
+  EXPECT_TRUE(window.on_window_thread([&] {
+    EXPECT_TRUE(window.add_pane_line(run::kSelectablePane, u"Oid = 1.3.6.1.4.1.1.1  Value = 00 01 02"));
+    EXPECT_TRUE(window.add_pane_line(run::kSelectablePane, u"03 04                 ....."));
+  }));
+  EXPECT_TRUE(window.on_window_thread(
+      [&] { EXPECT_TRUE(window.add_pane_line(run::kSelectablePane, u"SNMP++ snmpWalk Error, again")); }));
+  EXPECT_EQ(contents(out.get()), "");
+  EXPECT_EQ(contents(err.get()),
+            "Invalid Address or DNS Name, 1.2.3\n"
+            "Received a reportPdu: SNMPv3: USM: Unknown SecurityName\n"
+            "SNMP++ snmpWalk Error, SNMP++: SNMP request timed out\n"
+            "SNMP++ snmpWalk Error, again\n");
+  window.write_out("index  a\n");
+  EXPECT_EQ(contents(out.get()), "index  a\n");
+  EXPECT_TRUE(window.output_ok());
+}
+
 TEST(ConsoleWindow, AFailedWriteIsRemembered) {
   File out(std::fopen("/dev/full", "w")), err(std::tmpfile());
   ASSERT_TRUE(out);

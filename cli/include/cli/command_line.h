@@ -23,6 +23,10 @@ struct CommandLine {
   // The thirteen fields as the window would hold them; the derived
   // community_sent and masked_community are left to run control.
   run::RequestSettings settings;
+  // --table: walk the table, entry or column the OID names and print it as
+  // rows and columns instead of the lines; --csv (only with --table) as CSV.
+  bool table = false;
+  bool csv = false;
   // For kUsageError: what is wrong. Never holds a secret.
   std::string error;
   // MIB modules: --mib-dir and --mib-file, in the order given.

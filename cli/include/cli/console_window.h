@@ -39,6 +39,15 @@ class ConsoleWindow final : public run::WindowOps {
   void enable_inputs() override;
   bool on_window_thread(const std::function<void()>& f) override;
 
+  // For --table: the lines no longer go to standard output (the table does,
+  // at the end); those that tell of a problem (an error, a report, a warning
+  // about the address) go to standard error instead; the rest of a value
+  // that spans lines does not. Set before the run.
+  void set_table_mode(bool on);
+  // Writes text to standard output as the lines go (a failed write is kept
+  // for output_ok).
+  void write_out(const std::string& text);
+
   // Warnings shown so far. Validation warns only when it refuses a run.
   int warnings() const;
   // With a store, binding lines print their OID as MODULE::name.index (--names);
@@ -68,6 +77,8 @@ class ConsoleWindow final : public run::WindowOps {
   bool group_printed_ = false;
   std::string pending_;
   std::string scratch_;  // one line outside a group
+  bool table_mode_ = false;
+  bool after_binding_ = false;  // in table mode: a binding line came earlier in this block
   std::shared_ptr<const mib::Store> names_;
 
   // Writes text (and flushes); false when that failed. Called with state_ held.

@@ -1,0 +1,28 @@
+// An optional look at the typed bindings of a walk, beside its lines.
+//
+// A front end that wants the values themselves (a table view, say) sets the
+// observer before it starts the walk's worker; the walk then hands it the
+// bindings of each answer that it writes as binding lines. The lines, their
+// hand-over and everything else the walk does stay as they are.
+#pragma once
+
+#include <vector>
+
+#include "snmp/vb.h"
+
+namespace ops {
+
+// Called on the worker's thread with the bindings of one answer that became
+// binding lines, in their order (the endOfMibView binding is not among them),
+// just before that answer's text is handed to append_output; called with an
+// empty list for an answer without such bindings. Answers true when the
+// observer has seen all it wants: the walk then ends after that hand-over,
+// as it does after a stop, with nothing more written.
+using WalkObserver = bool (*)(const std::vector<snmp::Vb>& bindings);
+
+// One observer for the process, read by each walk when it starts. nullptr (the
+// default) means none. Set it only while no walk runs.
+void set_walk_observer(WalkObserver observer);
+WalkObserver walk_observer();
+
+}  // namespace ops

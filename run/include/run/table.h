@@ -1,0 +1,108 @@
+// A walked table as rows and columns: which walk a table, entry or column
+// needs, the rows built from the walk's typed bindings, and the two printed
+// forms (columns aligned with spaces, and CSV).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mib/store.h"
+#include "snmp/vb.h"
+
+namespace run {
+
+// What to walk for a table, its entry or one of its columns.
+struct TableSpec {
+  std::shared_ptr<const mib::Store> store;  // keeps the nodes below alive
+  const mib::Node* asked = nullptr;         // the table, entry or column asked for
+  const mib::Node* entry = nullptr;         // the entry (row) node; nullptr when the MIB has none
+  mib::Arcs start;                          // where the walk starts: the node's OID
+  mib::Arcs prefix;                         // every binding of the table lies below this
+  mib::Arcs entry_oid;                      // the entry's OID: column arc and index follow it
+  std::optional<std::uint32_t> only_column; // set when one column was asked for
+  std::string title;                        // "IF-MIB::ifTable"
+};
+
+// The spec for the node whose OID is `oid` exactly; nothing when the store
+// knows no such node or the node is not a table, entry or column.
+std::optional<TableSpec> table_spec(std::shared_ptr<const mib::Store> store, const mib::Arcs& oid);
+
+struct TableColumn {
+  std::uint32_t arc = 0;             // the arc after the entry's OID
+  std::string name;                  // the MIB's name, or the arc's number when the MIB has none
+  const mib::Node* node = nullptr;   // the column's node, nullptr when unknown
+};
+
+struct TableCell {
+  enum class Kind : std::uint8_t { empty, number, text };
+  Kind kind = Kind::empty;  // empty: the agent sent no value for it
+  bool integer = false;     // an INTEGER value: `number` may have a named number's label
+  long double number = 0;   // for numbers (and IP addresses): what they sort by; exact for 64 bits
+  std::u16string text;      // the printable value, exactly as the walk's lines show it
+};
+
+struct TableRow {
+  mib::Arcs index;          // the arcs after the column's OID
+  std::u16string index_text;  // decoded by the entry's INDEX objects, or dotted
+  std::vector<TableCell> cells;  // one per column
+};
+
+struct Table {
+  std::string title;
+  std::shared_ptr<const mib::Store> store;
+  std::vector<TableColumn> columns;
+  std::vector<TableRow> rows;
+};
+
+// "up(1)" when the column names the cell's integer, else "".
+std::u16string cell_label(const TableColumn& column, const TableCell& cell);
+
+// Collects the bindings of one table's walk. Thread-safe: the walk adds from
+// its worker's thread, the front end takes the table when the run is over.
+class TableBuilder {
+ public:
+  explicit TableBuilder(TableSpec spec);
+
+  // Adds the bindings that belong to the table; answers true once a binding
+  // lies after the table (the walk has read all of it).
+  bool add(const std::vector<snmp::Vb>& bindings);
+  // The table as collected so far: the entry's columns in MIB order (those
+  // the agent can never send left out, unless it sent them all the same), a
+  // column the MIB does not know where its arc puts it, one row per index in
+  // the order the walk met them.
+  Table table() const;
+  const TableSpec& spec() const { return spec_; }
+
+ private:
+  struct Value {
+    std::size_t row;
+    std::uint32_t column;
+    TableCell cell;
+  };
+  const TableSpec spec_;
+  mutable std::mutex mutex_;
+  std::vector<mib::Arcs> rows_;
+  std::map<mib::Arcs, std::size_t> row_of_;
+  std::vector<Value> values_;
+  bool done_ = false;
+};
+
+// The table as text, UTF-8: a header line of column names, then one line per
+// row, "index" first; columns aligned with spaces; control characters inside
+// values shown as spaces.
+std::string table_text(const Table& table);
+// RFC 4180 CSV, UTF-8, CR LF after every record: "index," and the column
+// names, then one record per row (the index, then each printable value,
+// empty where the agent sent none). Fields with a comma, quote, CR or LF are
+// quoted.
+std::string table_csv(const Table& table);
+
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
+std::string to_utf8_text(const std::u16string& text);
+
+}  // namespace run

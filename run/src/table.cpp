@@ -1,0 +1,299 @@
+#include "run/table.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "mib/index.h"
+#include "ops/widen.h"
+
+namespace run {
+namespace {
+
+bool starts_with(const mib::Arcs& arcs, const mib::Arcs& prefix) {
+  return arcs.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), arcs.begin());
+}
+
+// Columns an agent never sends: the index objects that only name a row.
+bool never_sent(const mib::Node& column) {
+  return column.access == "not-accessible" || column.access == "accessible-for-notify";
+}
+
+TableCell cell_of(const snmp::Vb& vb) {
+  TableCell cell;
+  cell.text = ops::widen(vb.get_printable_value());
+  cell.kind = TableCell::Kind::text;
+  const snmp::Vb::Value& value = vb.value();
+  switch (vb.value_syntax()) {
+    case snmp::sNMP_SYNTAX::INT32:
+      if (const auto* v = std::get_if<std::int64_t>(&value)) {
+        cell.kind = TableCell::Kind::number;
+        cell.integer = true;
+        cell.number = static_cast<long double>(*v);
+      }
+      break;
+    case snmp::sNMP_SYNTAX::CNTR32:
+    case snmp::sNMP_SYNTAX::GAUGE32:
+    case snmp::sNMP_SYNTAX::TIMETICKS:
+      if (const auto* v = std::get_if<std::uint32_t>(&value)) {
+        cell.kind = TableCell::Kind::number;
+        cell.number = static_cast<long double>(*v);
+      }
+      break;
+    case snmp::sNMP_SYNTAX::CNTR64:
+      if (const auto* v = std::get_if<std::uint64_t>(&value)) {
+        cell.kind = TableCell::Kind::number;
+        cell.number = static_cast<long double>(*v);
+      }
+      break;
+    case snmp::sNMP_SYNTAX::IPADDR:
+      // An IPv4 address sorts as the number its four bytes make.
+      if (const auto* v = std::get_if<std::vector<std::uint8_t>>(&value); v && v->size() == 4) {
+        cell.kind = TableCell::Kind::number;
+        cell.number = static_cast<long double>((std::uint32_t{(*v)[0]} << 24) | (std::uint32_t{(*v)[1]} << 16) |
+                                               (std::uint32_t{(*v)[2]} << 8) | std::uint32_t{(*v)[3]});
+      }
+      break;
+    default:
+      break;
+  }
+  return cell;
+}
+
+std::u16string from_ascii(const std::string& text) { return ops::widen(text); }
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// Characters on screen: one per code point (a surrogate pair is one).
+std::size_t width_of(const std::u16string& text) {
+  std::size_t n = 0;
+  for (const char16_t c : text) n += (c >= 0xDC00 && c <= 0xDFFF) ? 0 : 1;
+  return n;
+}
+
+std::u16string without_controls(std::u16string text) {
+  for (char16_t& c : text) {
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) c = u' ';
+  }
+  return text;
+}
+
+void csv_field(std::string& out, const std::u16string& text) {
+  const std::string utf8 = to_utf8_text(text);
+  if (utf8.find_first_of(",\"\r\n") == std::string::npos) {
+    out += utf8;
+    return;
+  }
+  out.push_back('"');
+  for (const char c : utf8) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+}  // namespace
+
+std::optional<TableSpec> table_spec(std::shared_ptr<const mib::Store> store, const mib::Arcs& oid) {
+  if (!store) return std::nullopt;
+  const mib::Node* node = store->find(oid);
+  if (node == nullptr) return std::nullopt;
+  TableSpec spec;
+  spec.asked = node;
+  spec.start = oid;
+  spec.title = node->module.empty() ? node->name : node->module + "::" + node->name;
+  switch (node->kind) {
+    case mib::Kind::table:
+      for (const mib::Node* child : store->children(oid)) {
+        if (child->kind == mib::Kind::row) {
+          spec.entry = child;
+          break;
+        }
+      }
+      spec.entry_oid = spec.entry ? spec.entry->oid : oid;
+      if (!spec.entry) spec.entry_oid.push_back(1);  // an entry is always arc 1 of its table
+      spec.prefix = spec.entry_oid;
+      break;
+    case mib::Kind::row:
+      spec.entry = node;
+      spec.entry_oid = oid;
+      spec.prefix = oid;
+      break;
+    case mib::Kind::column: {
+      if (oid.size() < 2) return std::nullopt;
+      spec.entry_oid = mib::Arcs(oid.begin(), oid.end() - 1);
+      const mib::Node* parent = store->find(spec.entry_oid);
+      if (parent != nullptr && parent->kind == mib::Kind::row) spec.entry = parent;
+      spec.prefix = oid;
+      spec.only_column = oid.back();
+      break;
+    }
+    default:
+      return std::nullopt;
+  }
+  spec.store = std::move(store);
+  return spec;
+}
+
+std::u16string cell_label(const TableColumn& column, const TableCell& cell) {
+  if (!cell.integer || column.node == nullptr || cell.kind != TableCell::Kind::number) return {};
+  for (const mib::NamedNumber& named : column.node->named_numbers) {
+    if (static_cast<long double>(named.value) == cell.number) {
+      return from_ascii(named.label) + u"(" + cell.text + u")";
+    }
+  }
+  return {};
+}
+
+TableBuilder::TableBuilder(TableSpec spec) : spec_(std::move(spec)) {}
+
+bool TableBuilder::add(const std::vector<snmp::Vb>& bindings) {
+  std::lock_guard lock(mutex_);
+  const std::size_t after_entry = spec_.entry_oid.size();
+  for (const snmp::Vb& vb : bindings) {
+    if (done_) break;
+    const mib::Arcs& arcs = vb.get_oid().arcs();
+    if (!starts_with(arcs, spec_.prefix)) {
+      // The walk goes on in MIB order: the first binding outside the table
+      // means the table is read.
+      done_ = true;
+      break;
+    }
+    // A column arc and at least one index arc; an exception carries no value.
+    if (arcs.size() < after_entry + 2 || vb.exception() != 0) continue;
+    mib::Arcs index(arcs.begin() + static_cast<std::ptrdiff_t>(after_entry + 1), arcs.end());
+    auto [where, added] = row_of_.try_emplace(index, rows_.size());
+    if (added) rows_.push_back(std::move(index));
+    values_.push_back(Value{where->second, arcs[after_entry], cell_of(vb)});
+  }
+  return done_;
+}
+
+Table TableBuilder::table() const {
+  std::lock_guard lock(mutex_);
+  Table table;
+  table.title = spec_.title;
+  table.store = spec_.store;
+  const mib::Store& store = *spec_.store;
+
+  auto column_at = [&](std::uint32_t arc) {
+    TableColumn column;
+    column.arc = arc;
+    mib::Arcs oid = spec_.entry_oid;
+    oid.push_back(arc);
+    column.node = store.find(oid);
+    column.name = column.node ? column.node->name : std::to_string(arc);
+    return column;
+  };
+  std::vector<std::uint32_t> arcs;
+  if (spec_.only_column) {
+    arcs.push_back(*spec_.only_column);
+  } else if (spec_.entry) {
+    for (const mib::Node* child : store.children(spec_.entry_oid)) {
+      if (!never_sent(*child)) arcs.push_back(child->oid.back());
+    }
+  }
+  for (const Value& value : values_) arcs.push_back(value.column);
+  std::sort(arcs.begin(), arcs.end());
+  arcs.erase(std::unique(arcs.begin(), arcs.end()), arcs.end());
+  std::unordered_map<std::uint32_t, std::size_t> position;
+  for (const std::uint32_t arc : arcs) {
+    position.emplace(arc, table.columns.size());
+    table.columns.push_back(column_at(arc));
+  }
+
+  table.rows.reserve(rows_.size());
+  for (const mib::Arcs& index : rows_) {
+    TableRow row;
+    row.index = index;
+    row.index_text = from_ascii(spec_.entry ? mib::index_text(store, *spec_.entry, index) : mib::dotted(index));
+    row.cells.resize(table.columns.size());
+    table.rows.push_back(std::move(row));
+  }
+  for (const Value& value : values_) table.rows[value.row].cells[position.at(value.column)] = value.cell;
+  return table;
+}
+
+std::string table_text(const Table& table) {
+  const std::size_t count = table.columns.size() + 1;
+  std::vector<std::vector<std::u16string>> lines;
+  lines.reserve(table.rows.size() + 1);
+  std::vector<std::u16string> header{u"index"};
+  for (const TableColumn& column : table.columns) header.push_back(from_ascii(column.name));
+  lines.push_back(std::move(header));
+  for (const TableRow& row : table.rows) {
+    std::vector<std::u16string> line{without_controls(row.index_text)};
+    for (const TableCell& cell : row.cells) line.push_back(without_controls(cell.text));
+    lines.push_back(std::move(line));
+  }
+  std::vector<std::size_t> widths(count, 0);
+  for (const auto& line : lines) {
+    for (std::size_t i = 0; i < count; ++i) widths[i] = std::max(widths[i], width_of(line[i]));
+  }
+  std::string out;
+  for (const auto& line : lines) {
+    std::u16string text;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i != 0) text += u"  ";
+      text += line[i];
+      if (i + 1 < count) text.append(widths[i] - width_of(line[i]), u' ');
+    }
+    while (!text.empty() && text.back() == u' ') text.pop_back();
+    out += to_utf8_text(text);
+    out.push_back('\n');
+  }
+  return out;
+}
+
+std::string table_csv(const Table& table) {
+  std::string out = "index";
+  for (const TableColumn& column : table.columns) {
+    out.push_back(',');
+    csv_field(out, from_ascii(column.name));
+  }
+  out += "\r\n";
+  for (const TableRow& row : table.rows) {
+    csv_field(out, row.index_text);
+    for (const TableCell& cell : row.cells) {
+      out.push_back(',');
+      csv_field(out, cell.text);
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string to_utf8_text(const std::u16string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      append_utf8(out, 0x10000 + ((char32_t{c} - 0xD800) << 10) + (char32_t{text[i + 1]} - 0xDC00));
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      append_utf8(out, 0xFFFD);
+    } else {
+      append_utf8(out, c);
+    }
+  }
+  return out;
+}
+
+}  // namespace run

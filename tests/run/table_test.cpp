@@ -1,0 +1,186 @@
+// Tables from walk bindings: which nodes can be shown, the columns and rows a
+// walk's bindings make, and the two printed forms.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "run/table.h"
+
+namespace {
+
+using mib::Arcs;
+using mib::Kind;
+using mib::Node;
+
+const Arcs kTable{1, 3, 6, 1, 4, 1, 99999, 18, 1};
+const Arcs kEntry{1, 3, 6, 1, 4, 1, 99999, 18, 1, 1};
+
+Arcs under(Arcs base, std::initializer_list<std::uint32_t> more) {
+  base.insert(base.end(), more);
+  return base;
+}
+
+Node node(std::string name, Arcs oid, Kind kind, std::string syntax = "", std::string access = "read-only") {
+  Node n;
+  n.module = "BROWSER-TABLE-TEST-MIB";
+  n.name = std::move(name);
+  n.oid = std::move(oid);
+  n.kind = kind;
+  n.syntax = std::move(syntax);
+  n.access = std::move(access);
+  return n;
+}
+
+// A table indexed by a string, with a named-number column, a column the agent
+// below never sends (btAddress) and a scalar beside it.
+std::shared_ptr<const mib::Store> store() {
+  std::vector<Node> nodes;
+  nodes.push_back(node("btTable", kTable, Kind::table, "", "not-accessible"));
+  Node entry = node("btEntry", kEntry, Kind::row, "", "not-accessible");
+  entry.index = {"BROWSER-TABLE-TEST-MIB::btName"};
+  nodes.push_back(entry);
+  nodes.push_back(node("btName", under(kEntry, {1}), Kind::column, "OCTET STRING", "not-accessible"));
+  Node status = node("btStatus", under(kEntry, {2}), Kind::column, "INTEGER");
+  status.named_numbers = {{1, "up"}, {2, "down"}};
+  nodes.push_back(status);
+  nodes.push_back(node("btCount", under(kEntry, {3}), Kind::column, "Counter32"));
+  nodes.push_back(node("btDescr", under(kEntry, {4}), Kind::column, "OCTET STRING"));
+  nodes.push_back(node("btAddress", under(kEntry, {5}), Kind::column, "IpAddress"));
+  nodes.push_back(node("btScalar", {1, 3, 6, 1, 4, 1, 99999, 18, 2}, Kind::scalar, "Integer32"));
+  return std::make_shared<const mib::Store>(std::move(nodes));
+}
+
+// "eth0" and "wan,1" as string index arcs (length first).
+const Arcs kEth0{4, 'e', 't', 'h', '0'};
+const Arcs kWan{5, 'w', 'a', 'n', ',', '1'};
+
+snmp::Vb binding(const Arcs& column_and_index) {
+  return snmp::Vb(snmp::Oid(column_and_index));
+}
+snmp::Vb integer(Arcs oid, std::int32_t v) {
+  snmp::Vb vb = binding(oid);
+  vb.set_int32(v);
+  return vb;
+}
+snmp::Vb counter(Arcs oid, std::uint32_t v) {
+  snmp::Vb vb = binding(oid);
+  vb.set_uint32(snmp::sNMP_SYNTAX::CNTR32, v);
+  return vb;
+}
+snmp::Vb text(Arcs oid, const std::string& v) {
+  snmp::Vb vb = binding(oid);
+  vb.set_octets(snmp::sNMP_SYNTAX::OCTETS, std::vector<std::uint8_t>(v.begin(), v.end()));
+  return vb;
+}
+Arcs cell(std::uint32_t column, const Arcs& index) {
+  Arcs oid = under(kEntry, {column});
+  oid.insert(oid.end(), index.begin(), index.end());
+  return oid;
+}
+
+// The bindings of a walk of btTable as an agent sends them column by column,
+// with a column the MIB does not know (9) for one row only, then the next
+// object after the table.
+std::vector<snmp::Vb> walk_bindings() {
+  return {
+      integer(cell(2, kEth0), 1),        integer(cell(2, kWan), 2),
+      counter(cell(3, kEth0), 4294967295u), counter(cell(3, kWan), 7),
+      text(cell(4, kEth0), "first"),     text(cell(4, kWan), "say \"hi\", twice"),
+      integer(cell(9, kWan), -3),        integer({1, 3, 6, 1, 4, 1, 99999, 18, 2, 0}, 5),
+  };
+}
+
+TEST(TableSpec, TakesTablesEntriesAndColumnsOnly) {
+  const auto s = store();
+  for (const Arcs& oid : {kTable, kEntry, under(kEntry, {3})}) {
+    const auto spec = run::table_spec(s, oid);
+    ASSERT_TRUE(spec) << mib::dotted(oid);
+    EXPECT_EQ(spec->start, oid);
+    EXPECT_EQ(spec->entry_oid, kEntry);
+    ASSERT_NE(spec->entry, nullptr);
+    EXPECT_EQ(spec->entry->name, "btEntry");
+  }
+  EXPECT_EQ(run::table_spec(s, kTable)->title, "BROWSER-TABLE-TEST-MIB::btTable");
+  EXPECT_EQ(run::table_spec(s, under(kEntry, {3}))->only_column, 3u);
+  for (const Arcs& oid : {Arcs{1, 3, 6, 1, 4, 1, 99999, 18, 2}, under(kEntry, {3, 4}), Arcs{1, 3, 6},
+                          under(kTable, {7})}) {
+    EXPECT_FALSE(run::table_spec(s, oid)) << mib::dotted(oid);
+  }
+}
+
+TEST(TableBuilder, RowsAndColumnsFromTheBindings) {
+  run::TableBuilder builder(*run::table_spec(store(), kTable));
+  const std::vector<snmp::Vb> bindings = walk_bindings();
+  // Every answer but the last lies inside the table.
+  EXPECT_FALSE(builder.add({bindings.begin(), bindings.begin() + 4}));
+  EXPECT_FALSE(builder.add({}));
+  EXPECT_TRUE(builder.add({bindings.begin() + 4, bindings.end()}));
+
+  const run::Table table = builder.table();
+  EXPECT_EQ(table.title, "BROWSER-TABLE-TEST-MIB::btTable");
+  std::vector<std::string> names;
+  for (const auto& column : table.columns) names.push_back(column.name);
+  // btName only names rows: not-accessible, never sent, not a column here.
+  EXPECT_EQ(names, (std::vector<std::string>{"btStatus", "btCount", "btDescr", "btAddress", "9"}));
+  ASSERT_EQ(table.rows.size(), 2u);
+  EXPECT_EQ(table.rows[0].index, kEth0);
+  EXPECT_EQ(table.rows[0].index_text, u"\"eth0\"");
+  EXPECT_EQ(table.rows[1].index_text, u"\"wan,1\"");
+  EXPECT_EQ(table.rows[0].cells[1].text, u"4294967295");
+  EXPECT_EQ(table.rows[0].cells[1].number, 4294967295.0L);
+  EXPECT_EQ(table.rows[0].cells[3].kind, run::TableCell::Kind::empty);  // btAddress: never sent
+  EXPECT_EQ(table.rows[0].cells[4].kind, run::TableCell::Kind::empty);  // column 9: not for eth0
+  EXPECT_EQ(table.rows[1].cells[4].text, u"-3");
+  EXPECT_EQ(run::cell_label(table.columns[0], table.rows[0].cells[0]), u"up(1)");
+  EXPECT_EQ(run::cell_label(table.columns[0], table.rows[1].cells[0]), u"down(2)");
+  EXPECT_EQ(run::cell_label(table.columns[1], table.rows[0].cells[1]), u"");
+  EXPECT_EQ(run::cell_label(table.columns[4], table.rows[1].cells[4]), u"");
+}
+
+TEST(TableBuilder, OneColumnAndIndexesTheMibCannotDecode) {
+  run::TableBuilder builder(*run::table_spec(store(), under(kEntry, {3})));
+  // The walk of a column ends at the next column.
+  EXPECT_TRUE(builder.add({counter(cell(3, {3, 2}), 1), counter(cell(3, kWan), 2), counter(cell(4, kWan), 3)}));
+  const run::Table table = builder.table();
+  ASSERT_EQ(table.columns.size(), 1u);
+  EXPECT_EQ(table.columns[0].name, "btCount");
+  ASSERT_EQ(table.rows.size(), 2u);
+  EXPECT_EQ(table.rows[0].index_text, u"3.2");  // a length of 3 with one arc after it: shown dotted
+  EXPECT_EQ(table.rows[1].index_text, u"\"wan,1\"");
+}
+
+TEST(TableFormat, AlignedTextAndCsv) {
+  run::TableBuilder builder(*run::table_spec(store(), kTable));
+  (void)builder.add(walk_bindings());
+  const run::Table table = builder.table();
+  EXPECT_EQ(run::table_text(table),
+            "index    btStatus  btCount     btDescr          btAddress  9\n"
+            "\"eth0\"   1         4294967295  first\n"
+            "\"wan,1\"  2         7           say \"hi\", twice             -3\n");
+  EXPECT_EQ(run::table_csv(table),
+            "index,btStatus,btCount,btDescr,btAddress,9\r\n"
+            "\"\"\"eth0\"\"\",1,4294967295,first,,\r\n"
+            "\"\"\"wan,1\"\"\",2,7,\"say \"\"hi\"\", twice\",,-3\r\n");
+}
+
+TEST(TableFormat, ValuesWithLineEnds) {
+  run::TableBuilder builder(*run::table_spec(store(), under(kEntry, {4})));
+  const snmp::Vb binary = text(cell(4, kWan), "caf\xe9");
+  (void)builder.add({text(cell(4, kEth0), "two\nlines"), binary});
+  const run::Table table = builder.table();
+  // Exactly the value of the binding line, a hex dump over lines included.
+  const std::string dump = binary.get_printable_value();
+  ASSERT_NE(dump.find('\n'), std::string::npos);
+  EXPECT_EQ(table.rows[1].cells[0].text, std::u16string(dump.begin(), dump.end()));
+  EXPECT_EQ(run::table_csv(table),
+            "index,btDescr\r\n\"\"\"eth0\"\"\",\"two\nlines\"\r\n\"\"\"wan,1\"\"\",\"" + dump + "\"\r\n");
+  // On a terminal, every row stays on its line.
+  const std::string text = run::table_text(table);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+  EXPECT_EQ(text.rfind("index    btDescr\n\"eth0\"   two lines\n\"wan,1\"  ", 0), 0u);
+}
+
+}  // namespace
