@@ -11,7 +11,9 @@ of v3_message_fuzz. The agent's engine ID and the user "fuzzer" carry the keys
 that v3_message_fuzz expects, so its digest checks and decryption pass.
 
 The agent serves LONG_COUNT strings of LONG_SIZE bytes under LONG_BASE
-(`override` lines), so a GetBulk of them gives an answer over 8 KiB.
+(`override` lines), so a GetBulk of them gives an answer over 8 KiB, and
+LONGEST_COUNT more under LONGEST_BASE for an answer close to the largest UDP
+payload (65,507 bytes).
 
 Run: /usr/bin/python3 fuzz/capture_corpus.py
 """
@@ -29,12 +31,15 @@ OUT_V3 = os.path.join(HERE, "corpus", "v3")
 LONG_BASE = "1.3.6.1.4.1.99999.1"
 LONG_COUNT = 10
 LONG_SIZE = 1000
+LONGEST_BASE = "1.3.6.1.4.1.99999.2"
+LONGEST_COUNT = 62
 # The user and engine of v3_message_fuzz: net-snmp's "engineID fuzz" gives the
 # engine ID 80 00 1F 88 04 'f' 'u' 'z' 'z'. Mode byte: bit 0 picks the harness's
 # MD5+DES keys, bit 1 has it re-sign (no time check).
 V3_USERS = [
-    ("sha_aes_bulk_long", 2, "SHA", "AES"),
-    ("md5_des_bulk_long", 3, "MD5", "DES"),
+    ("sha_aes_bulk_long", 2, "SHA", "AES", LONG_BASE, LONG_COUNT),
+    ("md5_des_bulk_long", 3, "MD5", "DES", LONG_BASE, LONG_COUNT),
+    ("sha_aes_bulk_longest", 2, "SHA", "AES", LONGEST_BASE, LONGEST_COUNT),
 ]
 
 
@@ -84,12 +89,14 @@ REQUESTS = [
     ("bulk_counter64", GETBULK, ["1.3.6.1.2.1.31.1.1.1.6"], 0, 10),
     ("bulk_end_of_view", GETBULK, ["2.0"], 0, 10),
     ("bulk_long_strings", GETBULK, [LONG_BASE], 0, LONG_COUNT),
+    ("bulk_longest", GETBULK, [LONGEST_BASE], 0, LONGEST_COUNT + 1),
 ]
 
 
 def long_lines():
-    return "".join("override %s.%d.0 octet_str %s\n" % (LONG_BASE, i, chr(ord("a") + i) * LONG_SIZE)
-                   for i in range(1, LONG_COUNT + 1))
+    return "".join("override %s.%d.0 octet_str %s\n" % (base, i, chr(ord("a") + i % 26) * LONG_SIZE)
+                   for base, count in ((LONG_BASE, LONG_COUNT), (LONGEST_BASE, LONGEST_COUNT + 1))
+                   for i in range(1, count + 1))
 
 
 def free_port():
@@ -110,7 +117,7 @@ def start_agent(work, port, conf):
          "udp:127.0.0.1:%d" % port], env=env)
 
 
-def capture_v3(name, mode, auth, priv):
+def capture_v3(name, mode, auth, priv, base, count):
     """One authPriv GetBulk of the long strings through a relay; the agent's last datagram."""
     work = tempfile.mkdtemp(prefix="capture-v3-")
     port = free_port()
@@ -128,8 +135,8 @@ def capture_v3(name, mode, auth, priv):
         time.sleep(0.5)
         tool = subprocess.Popen(
             ["snmpbulkget", "-v3", "-l", "authPriv", "-u", "fuzzer", "-a", auth, "-A", "fuzz-auth-pass", "-x",
-             priv, "-X", "fuzz-priv-pass", "-Cn0", "-Cr%d" % LONG_COUNT, "-r", "5", "-t", "1", "-On",
-             "127.0.0.1:%d" % relay.getsockname()[1], LONG_BASE],
+             priv, "-X", "fuzz-priv-pass", "-Cn0", "-Cr%d" % count, "-r", "5", "-t", "1", "-On",
+             "127.0.0.1:%d" % relay.getsockname()[1], base],
             env=dict(os.environ, MIBS="", SNMPCONFPATH=work), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         client = None
         last = None
@@ -147,7 +154,7 @@ def capture_v3(name, mode, auth, priv):
             except socket.timeout:
                 pass
         out, err = tool.communicate()
-        if tool.returncode != 0 or last is None or out.count(b"STRING") != LONG_COUNT:
+        if tool.returncode != 0 or last is None or out.count(b"STRING") != count:
             sys.exit("snmpbulkget for %s failed: %s" % (name, err.decode(errors="replace")))
         with open(os.path.join(OUT_V3, name + ".bin"), "wb") as f:
             f.write(bytes([mode]) + last)
@@ -186,8 +193,8 @@ def main():
     finally:
         agent.terminate()
         agent.wait()
-    for name, mode, auth, priv in V3_USERS:
-        capture_v3(name, mode, auth, priv)
+    for name, mode, auth, priv, base, count in V3_USERS:
+        capture_v3(name, mode, auth, priv, base, count)
 
 
 if __name__ == "__main__":
