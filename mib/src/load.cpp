@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "builtin.h"
+
 namespace mib {
 
 std::vector<std::string> default_search_path() {
@@ -30,9 +32,13 @@ std::vector<std::string> default_search_path() {
   return dirs;
 }
 
-// Placeholders until the built-in table and the file loader are in: an empty store.
-std::shared_ptr<const Store> builtin() { return std::make_shared<const Store>(); }
+std::shared_ptr<const Store> builtin() {
+  static const std::shared_ptr<const Store> store = std::make_shared<const Store>(detail::builtin_nodes());
+  return store;
+}
 
-std::shared_ptr<const Store> load(const LoadOptions&) { return std::make_shared<const Store>(); }
+// Placeholder until the file loader is in: the built-in modules only.
+
+std::shared_ptr<const Store> load(const LoadOptions&) { return builtin(); }
 
 }  // namespace mib

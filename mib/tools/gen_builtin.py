@@ -1,0 +1,350 @@
+#!/usr/bin/python3
+"""Writes the table of objects the browser knows with no MIB file.
+
+Reads the compiled standard modules of Debian's python3-pysnmp4-mibs (and the base
+modules pysnmp carries itself) through pysnmp's MibBuilder, and writes one line per
+object to mib/data/builtin.txt, the file the build embeds into the mib library.
+
+  /usr/bin/python3 mib/tools/gen_builtin.py [OUTPUT]
+
+The format, one record per line, fields separated by tabs:
+  M <module>                      the modules whose objects follow
+  N <name> <oid> <kind> <syntax> <textual convention> <access> <status> <units>
+    <fixed size> <named numbers> <index>
+  T <name> <syntax> <size> <named numbers> <display hint>
+                                  a textual convention of the module
+kind: n node, s scalar, t table, r row, c column, o notification, g group.
+syntax: i INTEGER, I Integer32, u Unsigned32, C Counter32, D Counter64, G Gauge32,
+T TimeTicks, A IpAddress, Q Opaque, S OCTET STRING, O OBJECT IDENTIFIER, B BITS;
+empty for none. access and status are written out ("read-only", "current").
+named numbers: "label(value)" joined by spaces. index: "MODULE::name" joined by
+spaces, the last prefixed by "+" when IMPLIED. size: SMI text, "SIZE (6)".
+Empty fields stay empty.
+Nodes come in increasing precedence: where two modules define one OID or name,
+the later line wins (the SMIv1 RFC modules lose to their successors, obsolete
+and deprecated definitions to current ones).
+
+Also usable as a module: objects() yields the same records as dicts, which the
+test that cross-checks the table against the compiled modules reads.
+"""
+
+import os
+import re
+import sys
+
+PYSNMP_MIBS = '/usr/lib/python3/dist-packages/pysnmp_mibs'
+PYSNMP_BASE = '/usr/lib/python3/dist-packages/pysnmp/smi/mibs'
+
+# pysnmp's own modules for its engine: not standard objects.
+LEFT_OUT = {
+    'ASN1': 'ASN.1 base types only, no objects',
+    'ASN1-ENUMERATION': 'ASN.1 base types only, no objects',
+    'ASN1-REFINEMENT': 'ASN.1 base types only, no objects',
+    'PYSNMP-MIB': "pysnmp's own private module (enterprise 20408), not a standard one",
+    'PYSNMP-SOURCE-MIB': "pysnmp's own private module, not a standard one",
+    'PYSNMP-USM-MIB': "pysnmp's own private module, not a standard one",
+}
+
+# RFC1155-SMI is not among the compiled modules; its few registration points are
+# the same as SNMPv2-SMI's, which win over them.
+RFC1155_SMI = [
+    ('internet', (1, 3, 6, 1)), ('directory', (1, 3, 6, 1, 1)), ('mgmt', (1, 3, 6, 1, 2)),
+    ('experimental', (1, 3, 6, 1, 3)), ('private', (1, 3, 6, 1, 4)),
+    ('enterprises', (1, 3, 6, 1, 4, 1)),
+]
+
+ACCESS = {
+    'notaccessible': 'not-accessible', 'accessiblefornotify': 'accessible-for-notify',
+    'readonly': 'read-only', 'readwrite': 'read-write', 'readcreate': 'read-create',
+    'writeonly': 'write-only', 'noaccess': 'not-accessible', 'notifyonly': 'accessible-for-notify',
+}
+
+
+def _patch_pyasn1():
+    """Debian's pyasn1 refuses namedValues on OCTET STRING subtypes (BITS); carry
+    them on a subclass instead so every compiled module loads."""
+    from pyasn1.type import base
+    original = base.SimpleAsn1Type.subtype
+
+    def subtype(self, value=base.noValue, **kwargs):
+        named = None
+        if 'namedValues' in kwargs and 'namedValues' not in self.readOnly:
+            named = kwargs.pop('namedValues')
+        result = original(self, value, **kwargs)
+        if named is not None:
+            cls = type(result.__class__.__name__, (result.__class__,),
+                       {'namedValues': named, '_browser_patched': True})
+            result = cls(result._value, **result.readOnly) if result.isValue else cls(**result.readOnly)
+        return result
+
+    base.SimpleAsn1Type.subtype = subtype
+
+
+def _modules():
+    names = set()
+    for d in (PYSNMP_BASE, PYSNMP_MIBS):
+        for f in os.listdir(d):
+            if f.endswith('.py') and f != '__init__.py':
+                names.add(f[:-3])
+    return sorted(n for n in names if n not in LEFT_OUT)
+
+
+def _syntax(syntax):
+    from pyasn1.type import univ
+    from pysnmp.proto import rfc1902
+    values = getattr(syntax, 'namedValues', None)
+    named = list(values.items()) if values else []
+    order = [
+        (rfc1902.Bits, 'B'), (rfc1902.IpAddress, 'A'), (rfc1902.Opaque, 'Q'),
+        (rfc1902.Counter32, 'C'), (rfc1902.Counter64, 'D'), (rfc1902.Gauge32, 'G'),
+        (rfc1902.TimeTicks, 'T'), (rfc1902.Unsigned32, 'u'), (rfc1902.Integer, 'i'),
+        (rfc1902.Integer32, 'I'), (univ.Integer, 'i'), (univ.OctetString, 'S'),
+        (univ.ObjectIdentifier, 'O'),
+    ]
+    code = ''
+    for cls, c in order:
+        if isinstance(syntax, cls):
+            code = c
+            break
+    if not code and 'NetworkAddress' in [c.__name__ for c in type(syntax).__mro__]:
+        code = 'A'  # SMIv1's NetworkAddress is an IpAddress
+    if code == 'I' and named:
+        code = 'i'
+    return code, named
+
+
+def _textual_convention(syntax, conventions):
+    for cls in type(syntax).__mro__:
+        if cls.__dict__.get('_browser_patched'):
+            continue
+        if cls in conventions:
+            return conventions[cls]
+    return ''
+
+
+def _conventions(b):
+    """The textual conventions: classes the modules define (SNMPv2-TC's and those
+    that older compiled modules give without a TextualConvention base)."""
+    from pyasn1.type import base
+    found = {}
+    for module, symbols in b.mibSymbols.items():
+        for sym, obj in symbols.items():
+            if not isinstance(obj, type) or not issubclass(obj, base.Asn1Item):
+                continue
+            where = getattr(obj, '__module__', '') or ''
+            if where.startswith('pyasn1') or where.startswith('pysnmp.proto') or sym == 'TextualConvention':
+                continue
+            found.setdefault(obj, sym)
+    return found
+
+
+def _fixed_size(syntax):
+    from pyasn1.type import constraint
+    lo, hi = 0, None
+
+    def walk(c):
+        nonlocal lo, hi
+        if isinstance(c, constraint.ValueSizeConstraint):
+            lo = max(lo, c.start)
+            hi = c.stop if hi is None else min(hi, c.stop)
+        elif isinstance(c, constraint.ConstraintsIntersection):
+            for sub in c:
+                walk(sub)
+    spec = getattr(syntax, 'subtypeSpec', None)
+    if spec is not None:
+        walk(spec)
+    if hi is not None and lo == hi:
+        return lo
+    return None
+
+
+def _legacy(module):
+    return re.match(r'^RFC\d', module) is not None
+
+
+STATUS_RANK = {'obsolete': 0, 'deprecated': 1}
+
+
+def _range_text(syntax):
+    """The SIZE or value range of a syntax as SMI text ("SIZE (6)", "(0..255)"), or ''."""
+    from pyasn1.type import constraint
+    size = []
+    values = []
+
+    def walk(c):
+        if isinstance(c, constraint.ValueSizeConstraint):
+            size.append((c.start, c.stop))
+        elif isinstance(c, constraint.ValueRangeConstraint):
+            values.append((c.start, c.stop))
+        elif isinstance(c, constraint.ConstraintsIntersection):
+            for sub in c:
+                walk(sub)
+    spec = getattr(syntax, 'subtypeSpec', None)
+    if spec is not None:
+        walk(spec)
+    if size:
+        lo = max(a for a, _ in size)
+        hi = min(b for _, b in size)
+        if lo <= hi and (lo, hi) != (0, 65535):
+            return 'SIZE (%d)' % lo if lo == hi else 'SIZE (%d..%d)' % (lo, hi)
+    return ''
+
+
+def conventions():
+    """The textual conventions of each module: (module, name, syntax code, named
+    numbers, size text, display hint)."""
+    b = _builder()
+    out = []
+    for module in _modules():
+        for sym, obj in sorted(b.mibSymbols[module].items()):
+            if not isinstance(obj, type) or obj not in _CONVENTIONS or _CONVENTIONS[obj] != sym or _OWNER.get(obj) != module:
+                continue
+            try:
+                value = obj()
+            except Exception:
+                continue
+            code, named = _syntax(value)
+            if not code:
+                continue
+            named = sorted(((str(k), int(v)) for k, v in named), key=lambda p: p[1])
+            hint = str(getattr(obj, 'displayHint', '') or '')
+            out.append((module, sym, code, named, _range_text(value) if code in 'SQ' else '', hint))
+    return out
+
+
+_BUILDER = None
+_CONVENTIONS = {}
+_OWNER = {}
+
+
+def _builder():
+    global _BUILDER
+    if _BUILDER is not None:
+        return _BUILDER
+    _patch_pyasn1()
+    from pysnmp.smi import builder
+    b = builder.MibBuilder()
+    b.addMibSources(builder.DirMibSource(PYSNMP_MIBS))
+    b.loadTexts = True
+    for m in _modules():
+        b.loadModules(m)
+    _CONVENTIONS.update(_conventions(b))
+    for module, symbols in b.mibSymbols.items():
+        for sym, obj in symbols.items():
+            if isinstance(obj, type) and obj in _CONVENTIONS:
+                _OWNER.setdefault(obj, module)
+    _BUILDER = b
+    return b
+
+
+def objects():
+    """Every object of the compiled modules as a dict, in increasing precedence."""
+    b = _builder()
+    mods = _modules()
+    conventions = _CONVENTIONS
+    smi = b.importSymbols('SNMPv2-SMI', 'MibIdentifier', 'MibScalar', 'MibTable', 'MibTableRow',
+                          'MibTableColumn', 'NotificationType', 'MibScalarInstance', 'ObjectIdentity',
+                          'ModuleIdentity')
+    (MibIdentifier, MibScalar, MibTable, MibTableRow, MibTableColumn, NotificationType,
+     MibScalarInstance, ObjectIdentity, ModuleIdentity) = smi
+    conf = b.importSymbols('SNMPv2-CONF', 'ObjectGroup', 'NotificationGroup', 'ModuleCompliance',
+                           'AgentCapabilities')
+    out = []
+    seen = set()
+    for module in mods:
+        for sym, obj in b.mibSymbols[module].items():
+            if isinstance(obj, MibScalarInstance):
+                continue
+            if not hasattr(obj, 'getName') or not callable(getattr(obj, 'getName')):
+                continue
+            if isinstance(obj, type):
+                continue
+            try:
+                oid = tuple(int(a) for a in obj.getName())
+            except Exception:
+                continue
+            if not oid or (module, obj.getLabel() or sym, oid) in seen:
+                continue
+            seen.add((module, obj.getLabel() or sym, oid))
+            if isinstance(obj, MibTableColumn):
+                kind = 'c'
+            elif isinstance(obj, MibTableRow):
+                kind = 'r'
+            elif isinstance(obj, MibTable):
+                kind = 't'
+            elif isinstance(obj, MibScalar):
+                kind = 's'
+            elif isinstance(obj, NotificationType):
+                kind = 'o'
+            elif isinstance(obj, conf):
+                kind = 'g'
+            elif isinstance(obj, (MibIdentifier, ObjectIdentity, ModuleIdentity)):
+                kind = 'n'
+            else:
+                continue
+            rec = {'module': module, 'name': obj.getLabel() or sym, 'oid': oid, 'kind': kind,
+                   'syntax': '', 'tc': '', 'access': '', 'status': '', 'units': '',
+                   'fixed': None, 'named': [], 'index': [], 'implied': False}
+            status = getattr(obj, 'getStatus', lambda: '')() or ''
+            rec['status'] = str(status)
+            if kind in 'sc':
+                syntax = obj.getSyntax()
+                rec['syntax'], named = _syntax(syntax)
+                rec['named'] = sorted(((str(label), int(value)) for label, value in named), key=lambda p: p[1])
+                rec['tc'] = _textual_convention(syntax, conventions)
+                rec['fixed'] = _fixed_size(syntax) if rec['syntax'] in ('S', 'B') else None
+            if kind in 'sctr':
+                rec['access'] = ACCESS.get(str(obj.getMaxAccess() or ''), str(obj.getMaxAccess() or ''))
+                rec['units'] = str(getattr(obj, 'getUnits', lambda: '')() or '')
+            if kind == 'r':
+                names = obj.getIndexNames()
+                rec['index'] = ['%s::%s' % (m, s) for _, m, s in names]
+                rec['implied'] = bool(names) and bool(names[-1][0])
+            out.append(rec)
+    for name, oid in RFC1155_SMI:
+        out.append({'module': 'RFC1155-SMI', 'name': name, 'oid': oid, 'kind': 'n', 'syntax': '',
+                    'tc': '', 'access': '', 'status': '', 'units': '', 'fixed': None, 'named': [],
+                    'index': [], 'implied': False})
+    # Lowest precedence first: SMIv1 RFC modules, then obsolete and deprecated nodes.
+    out.sort(key=lambda r: (not _legacy(r['module']), STATUS_RANK.get(r['status'], 2), r['module'], r['oid']))
+    return out
+
+
+def line(rec):
+    def clean(s):
+        return str(s).replace('\t', ' ').replace('\n', ' ')
+    named = ' '.join('%s(%d)' % (label, value) for label, value in rec['named'])
+    index = list(rec['index'])
+    if index and rec['implied']:
+        index[-1] = '+' + index[-1]
+    fields = [rec['name'], '.'.join(map(str, rec['oid'])), rec['kind'], rec['syntax'], rec['tc'],
+              rec['access'], rec['status'], rec['units'],
+              '' if rec['fixed'] is None else str(rec['fixed']), named, ' '.join(index)]
+    return 'N\t' + '\t'.join(clean(f) for f in fields)
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'data', 'builtin.txt')
+    recs = objects()
+    lines = ['# Generated by mib/tools/gen_builtin.py from python3-pysnmp4-mibs; do not edit.']
+    module = None
+    for r in recs:
+        if r['module'] != module:
+            module = r['module']
+            lines.append('M\t' + module)
+        lines.append(line(r))
+    module = None
+    for mod, name, code, named, size, hint in conventions():
+        if mod != module:
+            module = mod
+            lines.append('M\t' + module)
+        lines.append('\t'.join(['T', name, code, size, ' '.join('%s(%d)' % p for p in named),
+                                hint.replace('\t', ' ')]))
+    with open(target, 'w', encoding='utf-8') as f:
+        f.write('\n'.join(lines) + '\n')
+    print('%d objects from %d modules -> %s' % (len(recs), len({r['module'] for r in recs}), target))
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,184 @@
+// The built-in table: the standard objects known with no MIB file, checked against
+// the compiled modules of python3-pysnmp4-mibs so that the table cannot drift.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mib/index.h"
+#include "mib/load.h"
+#include "mib/store.h"
+
+namespace {
+
+std::string join(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const auto& p : parts) out += (out.empty() ? "" : " ") + p;
+  return out;
+}
+
+TEST(MibBuiltin, KnowsTheStandardObjectsByNameAndNumber) {
+  const auto store = mib::builtin();
+  struct Case {
+    const char* text;
+    const char* oid;
+    const char* formatted;
+  };
+  const Case cases[] = {
+      {"sysName.0", "1.3.6.1.2.1.1.5.0", "SNMPv2-MIB::sysName.0"},
+      {"SNMPv2-MIB::sysDescr.0", "1.3.6.1.2.1.1.1.0", "SNMPv2-MIB::sysDescr.0"},
+      // IF-MIB over RFC1213-MIB, though both define it; the old name still resolves.
+      {"ifOperStatus.3", "1.3.6.1.2.1.2.2.1.8.3", "IF-MIB::ifOperStatus.3"},
+      {"RFC1213-MIB::atPhysAddress.2.1.10.0.0.1", "1.3.6.1.2.1.3.1.1.2.2.1.10.0.0.1",
+       "RFC1213-MIB::atPhysAddress.2.1.10.0.0.1"},
+      {"hrStorageUsed", "1.3.6.1.2.1.25.2.3.1.6", "HOST-RESOURCES-MIB::hrStorageUsed"},
+      {"ipForwardDest", "1.3.6.1.2.1.4.24.2.1.1", "IP-FORWARD-MIB::ipForwardDest"},
+      {"tcpConnState.1.2", "1.3.6.1.2.1.6.13.1.1.1.2", "TCP-MIB::tcpConnState.1.2"},
+      {"entPhysicalDescr", "1.3.6.1.2.1.47.1.1.1.1.2", "ENTITY-MIB::entPhysicalDescr"},
+      {"dot3StatsFCSErrors", "1.3.6.1.2.1.10.7.2.1.3", "EtherLike-MIB::dot3StatsFCSErrors"},
+      {"dot1dTpFdbAddress", "1.3.6.1.2.1.17.4.3.1.1", "BRIDGE-MIB::dot1dTpFdbAddress"},
+      {"snmpEngineID.0", "1.3.6.1.6.3.10.2.1.1.0", "SNMP-FRAMEWORK-MIB::snmpEngineID.0"},
+      {"enterprises.99999.5", "1.3.6.1.4.1.99999.5", "SNMPv2-SMI::enterprises.99999.5"},
+      {"RFC1155-SMI::enterprises", "1.3.6.1.4.1", "SNMPv2-SMI::enterprises"},
+      {"zeroDotZero", "0.0", "SNMPv2-SMI::zeroDotZero"},
+      {"netSnmpAgentOIDs", "1.3.6.1.4.1.8072.3.2", "NET-SNMP-MIB::netSnmpAgentOIDs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto oid = store->resolve(c.text);
+    ASSERT_TRUE(oid.has_value());
+    EXPECT_EQ(mib::dotted(*oid), c.oid);
+    EXPECT_EQ(store->format(*oid), c.formatted);
+  }
+  for (const char* bad : {"sysname.0", "noSuchObject", "IF-MIB::sysName", "NO-MODULE::ifIndex"}) {
+    EXPECT_FALSE(store->resolve(bad).has_value()) << bad;
+  }
+}
+
+TEST(MibBuiltin, CarriesSyntaxesIndexesAndNamedNumbers) {
+  const auto store = mib::builtin();
+  const mib::Node* status = store->find("ifOperStatus");
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->module, "IF-MIB");
+  EXPECT_EQ(status->kind, mib::Kind::column);
+  EXPECT_EQ(status->syntax, "INTEGER");
+  EXPECT_EQ(status->access, "read-only");
+  EXPECT_EQ(status->status, "current");
+  ASSERT_GE(status->named_numbers.size(), 7u);
+  EXPECT_EQ(status->named_numbers[0].label, "up");
+  EXPECT_EQ(status->named_numbers[0].value, 1);
+
+  const mib::Node* name = store->find("SNMPv2-MIB::sysName");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->kind, mib::Kind::scalar);
+  EXPECT_EQ(name->syntax, "OCTET STRING");
+  EXPECT_EQ(name->textual_convention, "DisplayString");
+  EXPECT_EQ(name->access, "read-write");
+
+  const mib::Node* type = store->find("ifType");
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(type->textual_convention, "IANAifType");
+
+  // AUGMENTS carries the augmented row's index.
+  const mib::Node* ifx = store->find("ifXEntry");
+  ASSERT_NE(ifx, nullptr);
+  EXPECT_EQ(ifx->kind, mib::Kind::row);
+  EXPECT_EQ(join(ifx->index), "IF-MIB::ifIndex");
+  EXPECT_EQ(store->find("ifTable")->kind, mib::Kind::table);
+  EXPECT_EQ(store->find("SNMPv2-MIB::coldStart")->kind, mib::Kind::notification);
+  EXPECT_EQ(store->find("IF-MIB::ifGeneralInformationGroup")->kind, mib::Kind::group);
+  EXPECT_EQ(store->find("hrStorageUsed")->syntax, "Integer32");
+  EXPECT_EQ(store->find("sysUpTime")->syntax, "TimeTicks");
+  EXPECT_EQ(store->find("ifHCInOctets")->syntax, "Counter64");
+  EXPECT_EQ(store->find("ifSpeed")->syntax, "Gauge32");
+  EXPECT_EQ(store->find("ipAdEntAddr")->syntax, "IpAddress");
+  EXPECT_EQ(store->find("sysObjectID")->syntax, "OBJECT IDENTIFIER");
+  EXPECT_EQ(store->find("RFC1213-MIB::atNetAddress")->syntax, "IpAddress");
+  EXPECT_EQ(store->find("RFC1213-MIB::atNetAddress")->status, "deprecated");
+  EXPECT_EQ(store->find("agentxDefaultTimeout")->units, "seconds");
+
+  // A fixed-size string in an index, and an IMPLIED one.
+  const mib::Node* mac = store->find("dot1dTpFdbAddress");
+  ASSERT_NE(mac, nullptr);
+  EXPECT_EQ(mac->fixed_size, 6u);
+  const mib::Node* fdb = store->find("dot1dTpFdbEntry");
+  ASSERT_NE(fdb, nullptr);
+  EXPECT_EQ(mib::index_text(*store, *fdb, {0, 26, 43, 60, 77, 94}), "00:1a:2b:3c:4d:5e");
+  const mib::Node* vacm = store->find("vacmSecurityToGroupEntry");
+  ASSERT_NE(vacm, nullptr);
+  EXPECT_EQ(join(vacm->index), "SNMP-VIEW-BASED-ACM-MIB::vacmSecurityModel SNMP-VIEW-BASED-ACM-MIB::vacmSecurityName");
+  const mib::Node* view = store->find("vacmViewTreeFamilyEntry");
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(view->implied);
+  const mib::Node* target = store->find("snmpTargetAddrEntry");
+  ASSERT_NE(target, nullptr);
+  EXPECT_TRUE(target->implied);
+}
+
+// Runs the script that reads the compiled modules and returns its lines.
+std::vector<std::string> compiled_objects(const std::string& modules) {
+  const std::string command =
+      "/usr/bin/python3 " BROWSER_SOURCE_DIR "/tests/mib/pysnmp_objects.py " + modules + " 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::vector<std::string> lines;
+  if (!pipe) return lines;
+  char buf[8192];
+  std::string line;
+  while (fgets(buf, sizeof buf, pipe.get()) != nullptr) {
+    line += buf;
+    if (!line.empty() && line.back() == '\n') {
+      line.pop_back();
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  return lines;
+}
+
+std::vector<std::string> split_tabs(const std::string& line) {
+  std::vector<std::string> out;
+  std::string part;
+  std::istringstream in(line);
+  while (std::getline(in, part, '\t')) out.push_back(part);
+  while (out.size() < 5) out.emplace_back();
+  return out;
+}
+
+TEST(MibBuiltin, AgreesWithTheCompiledModules) {
+  const auto store = mib::builtin();
+  const auto lines = compiled_objects(
+      "SNMPv2-MIB IF-MIB IP-MIB IP-FORWARD-MIB TCP-MIB UDP-MIB HOST-RESOURCES-MIB ENTITY-MIB BRIDGE-MIB "
+      "EtherLike-MIB IANAifType-MIB SNMP-FRAMEWORK-MIB SNMP-USER-BASED-SM-MIB SNMP-VIEW-BASED-ACM-MIB "
+      "SNMP-TARGET-MIB RFC1213-MIB Q-BRIDGE-MIB DISMAN-EVENT-MIB NET-SNMP-AGENT-MIB "
+      "RMON-MIB Printer-MIB");
+  ASSERT_GT(lines.size(), 1500u) << (lines.empty() ? "no output" : lines.front());
+  std::size_t checked = 0;
+  for (const std::string& line : lines) {
+    const auto f = split_tabs(line);
+    SCOPED_TRACE(line);
+    const std::string qualified = f[0] + "::" + f[1];
+    const mib::Node* n = store->find(qualified);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(mib::dotted(n->oid), f[2]);
+    std::vector<std::string> named;
+    for (const auto& nn : n->named_numbers) named.push_back(nn.label + "(" + std::to_string(nn.value) + ")");
+    EXPECT_EQ(join(named), f[4]);
+    if (n->kind == mib::Kind::row) {
+      EXPECT_EQ(join(n->index), f[3]);
+    }
+    // The name gives the number and the number gives a name that gives it back.
+    const auto oid = store->resolve(qualified);
+    ASSERT_TRUE(oid.has_value());
+    EXPECT_EQ(mib::dotted(*oid), f[2]);
+    const auto back = store->resolve(store->format(*oid));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, *oid);
+    ++checked;
+  }
+  EXPECT_EQ(checked, lines.size());
+}
+
+}  // namespace
