@@ -1,0 +1,34 @@
+// libFuzzer target over what a user types for an OID (the OID field, the
+// command line's OID argument and --translate): dotted numbers with or without
+// a leading dot, "name", "name.index", "MODULE::name", "MODULE::name.index",
+// resolved against the built-in table of standard modules (mib::builtin()).
+//
+// Whenever the text resolves, the OID must be 1 to 128 arcs, and printing and
+// resolving must agree: the printed form (MODULE::name.index by the longest
+// known prefix) and the dotted form both resolve back to the same arcs, and the
+// node the OID is printed by is the one its qualified name finds.
+//
+// Seeds: corpus/oid/*.txt, one typed text per file.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "mib/load.h"
+#include "mib/store.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::shared_ptr<const mib::Store> store = mib::builtin();
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const auto arcs = store->resolve(text);
+  if (!arcs) return 0;
+  if (arcs->empty() || arcs->size() > mib::max_arcs) __builtin_trap();
+
+  const std::string printed = store->format(*arcs);
+  const auto again = store->resolve(printed);
+  if (!again || *again != *arcs) __builtin_trap();
+  const auto numeric = store->resolve(mib::dotted(*arcs));
+  if (!numeric || *numeric != *arcs) __builtin_trap();
+  const mib::Lookup l = store->lookup(*arcs);
+  if (l.node != nullptr && store->find(l.node->module + "::" + l.node->name) != l.node) __builtin_trap();
+  return 0;
+}
