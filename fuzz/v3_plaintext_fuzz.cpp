@@ -142,11 +142,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   snmp::mpv3::Received r;
   const snmp::mpv3::InStatus st = snmp::mpv3::receive(msg, expect, r);
-  // The message is well formed and rightly signed: only the scoped PDU may fail,
-  // or decryption when the plaintext does not even start as a SEQUENCE.
+  // The message is rightly signed: only the scoped PDU may fail. A plaintext that
+  // does not even start as a SEQUENCE fails decryption, or, in clear, reads as
+  // an encryptedPDU in a message without privacy (an OCTET STRING).
   const bool sequence = size > 1 && data[1] == snmp::ber::kSequence;
-  if (st != snmp::mpv3::InStatus::ok && st != snmp::mpv3::InStatus::scoped_error &&
-      !(st == snmp::mpv3::InStatus::decrypt_failed && !clear && !sequence))
+  const bool refused = clear ? st == snmp::mpv3::InStatus::parse_error : st == snmp::mpv3::InStatus::decrypt_failed;
+  if (st != snmp::mpv3::InStatus::ok && st != snmp::mpv3::InStatus::scoped_error && !(refused && !sequence))
     __builtin_trap();
   volatile std::size_t sink = 0;
   for (const snmp::Vb& vb : r.scoped.pdu.vbs())
