@@ -10,14 +10,24 @@
 //
 // Seeds: corpus/oid/*.txt, one typed text per file.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "mib/load.h"
 #include "mib/store.h"
 
+namespace {
+std::shared_ptr<const mib::Store> store;
+}
+
+// The built-in table is read before the first input, outside libFuzzer's time limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  store = mib::builtin();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::shared_ptr<const mib::Store> store = mib::builtin();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto arcs = store->resolve(text);
   if (!arcs) return 0;

@@ -1,26 +1,29 @@
 // libFuzzer target over table index decoding (mib::decode_index and
-// mib::index_text): a row whose INDEX objects the input chooses, and the index
-// arcs of one of its instances.
+// mib::index_text): a row whose INDEX objects the input chooses, or a row of
+// the built-in table, and the index arcs of one of its instances.
 //
 // The input:
-//   byte 0:     bits 0-2: the number of INDEX objects less one (1..8);
-//               bit 3: the last one is IMPLIED
-//   one byte per INDEX object: low nibble the syntax (kSyntaxes below; the last
-//               entries cannot index or are unknown), high nibble the SIZE of
-//               the fixed-size OCTET STRING kind
+//   byte 0:     bit 4 set: a built-in row, picked by the next two bytes (big-endian,
+//               modulo the number of rows);
+//               else bits 0-2: the number of INDEX objects less one (1..8),
+//               bit 3: the last one is IMPLIED, and then one byte per INDEX
+//               object: low nibble the syntax (kSyntaxes below; the last entries
+//               cannot index or are unknown), high nibble the SIZE of the
+//               fixed-size OCTET STRING kind
 //   the rest:   the arcs, each as base-128 digits with the high bit set on all
 //               but the last (as in a BER sub-identifier; at most 5 digits, the
 //               value cut to 32 bits)
 //
 // Decoding must never crash, must give one text per INDEX object, and
 // index_text must agree with it. Where it succeeds, the harness encodes the
-// texts back into arcs by the same rules and must get the input's arcs: the
-// printed index loses nothing and reads only one way.
+// texts back into arcs by the INDEX objects' syntaxes and must get the input's
+// arcs: the printed index loses nothing and reads only one way.
 //
 // The seeds in corpus/index are written by this file built without libFuzzer
 // and with INDEX_FUZZ_WRITE_SEEDS defined:
-//   c++ -std=c++20 -DINDEX_FUZZ_WRITE_SEEDS -Imib/include fuzz/table_index_fuzz.cpp mib/src/store.cpp mib/src/index.cpp
+//   c++ -std=c++20 -DINDEX_FUZZ_WRITE_SEEDS -Imib/include -Imib/src fuzz/table_index_fuzz.cpp mib/src/*.cpp builtin_table.S
 //   ./a.out fuzz/corpus/index
+// (builtin_table.S: mib/src/builtin.S.in with the path of mib/data/builtin.txt filled in.)
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "mib/index.h"
+#include "mib/load.h"
 #include "mib/store.h"
 
 namespace {
@@ -60,47 +64,47 @@ Shape shape_of(std::string_view base) {
 
 const Arcs kRowOid = {1, 3, 6, 1, 4, 1, 99999, 1, 1};
 
-struct Row {
-  std::vector<mib::Node> nodes;  // the row, then its columns
-  std::vector<const Syntax*> syntax;
-  std::vector<std::uint32_t> size;
-  bool implied = false;
-};
-
-// The row and columns the header bytes ask for; `at` moves past them.
-std::optional<Row> read_row(const std::uint8_t* data, std::size_t size, std::size_t& at) {
+// The synthetic row and columns the header bytes ask for; `at` moves past them.
+std::optional<std::vector<mib::Node>> read_row(const std::uint8_t* data, std::size_t size, std::size_t& at) {
   if (size < 1) return std::nullopt;
-  Row r;
   const std::size_t count = 1 + (data[0] & 7);
-  r.implied = (data[0] & 8) != 0;
   if (size < 1 + count) return std::nullopt;
-  mib::Node row;
+  std::vector<mib::Node> nodes;
+  mib::Node& row = nodes.emplace_back();
   row.module = "FUZZ-MIB";
   row.name = "fuzzEntry";
   row.oid = kRowOid;
   row.kind = mib::Kind::row;
-  row.implied = r.implied;
-  r.nodes.push_back(row);
+  row.implied = (data[0] & 8) != 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t b = data[1 + i];
-    const Syntax* s = &kSyntaxes[(b & 0x0F) % kSyntaxCount];
+    const Syntax& s = kSyntaxes[(b & 0x0F) % kSyntaxCount];
     const std::string name = "fuzzIndex" + std::to_string(i);
-    r.nodes.front().index.push_back("FUZZ-MIB::" + name);
-    r.syntax.push_back(s);
-    r.size.push_back(b >> 4);
-    if (s->base == nullptr) continue;
+    nodes.front().index.push_back("FUZZ-MIB::" + name);
+    if (s.base == nullptr) continue;
     mib::Node col;
     col.module = "FUZZ-MIB";
     col.name = name;
     col.oid = kRowOid;
     col.oid.push_back(static_cast<std::uint32_t>(i + 1));
     col.kind = mib::Kind::column;
-    col.syntax = s->base;
-    if (s->fixed) col.fixed_size = b >> 4;
-    r.nodes.push_back(col);
+    col.syntax = s.base;
+    if (s.fixed) col.fixed_size = b >> 4;
+    nodes.push_back(col);
   }
   at = 1 + count;
-  return r;
+  return nodes;
+}
+
+// The built-in rows that have an INDEX.
+const std::vector<const mib::Node*>& builtin_rows() {
+  static const std::vector<const mib::Node*> rows = [] {
+    std::vector<const mib::Node*> out;
+    for (const mib::Node* n : mib::builtin()->nodes())
+      if (n->kind == mib::Kind::row && !n->index.empty()) out.push_back(n);
+    return out;
+  }();
+  return rows;
 }
 
 Arcs read_arcs(const std::uint8_t* data, std::size_t size, std::size_t at) {
@@ -166,14 +170,17 @@ std::optional<Arcs> read_octets(std::string_view text) {
   return out;
 }
 
-// The arcs the decoded texts stand for, by the row's rules.
-std::optional<Arcs> encode(const Row& r, const std::vector<std::string>& parts) {
+// The arcs the decoded texts stand for, by the syntaxes of the row's INDEX objects.
+std::optional<Arcs> encode(const mib::Store& store, const mib::Node& row, const std::vector<std::string>& parts) {
   Arcs arcs;
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    const Syntax& s = *r.syntax[i];
-    const bool implied_last = r.implied && i + 1 == parts.size();
+    const mib::Node* object = store.find(row.index[i]);
+    if (object == nullptr) return std::nullopt;
+    const Shape shape = shape_of(object->syntax);
+    const bool fixed = shape == Shape::octets && object->fixed_size.has_value();
+    const bool implied_last = row.implied && i + 1 == parts.size();
     std::optional<Arcs> value;
-    switch (shape_of(s.base)) {
+    switch (shape) {
       case Shape::number:
         value = read_numbers(parts[i], 0xFFFFFFFFu);
         if (!value || value->size() != 1) return std::nullopt;
@@ -185,14 +192,14 @@ std::optional<Arcs> encode(const Row& r, const std::vector<std::string>& parts) 
       case Shape::octets:
         value = read_octets(parts[i]);
         if (!value) return std::nullopt;
-        if (s.fixed && !implied_last && value->size() != r.size[i]) return std::nullopt;
+        if (fixed && !implied_last && value->size() != *object->fixed_size) return std::nullopt;
         break;
       case Shape::oid:
         value = read_numbers(parts[i], 0xFFFFFFFFu);
         if (!value) return std::nullopt;
         break;
     }
-    const bool counted = (shape_of(s.base) == Shape::octets && !s.fixed) || shape_of(s.base) == Shape::oid;
+    const bool counted = (shape == Shape::octets && !fixed) || shape == Shape::oid;
     if (counted && !implied_last) arcs.push_back(static_cast<std::uint32_t>(value->size()));
     arcs.insert(arcs.end(), value->begin(), value->end());
   }
@@ -203,34 +210,49 @@ std::optional<Arcs> encode(const Row& r, const std::vector<std::string>& parts) 
 
 namespace {
 
-// One input through decoding and the round trip; true when the index decoded.
-bool run(const std::uint8_t* data, std::size_t size) {
-  std::size_t at = 0;
-  std::optional<Row> r = read_row(data, size, at);
-  if (!r) return false;
-  const Arcs arcs = read_arcs(data, size, at);
-  const mib::Store store(r->nodes);
-  const mib::Node* row = store.find(kRowOid);
-  if (row == nullptr) __builtin_trap();
-
-  const auto parts = mib::decode_index(store, *row, arcs);
-  const std::string text = mib::index_text(store, *row, arcs);
+// The index arcs of `row` through decoding and the round trip; true when they decoded.
+bool check(const mib::Store& store, const mib::Node& row, const Arcs& arcs) {
+  const auto parts = mib::decode_index(store, row, arcs);
+  const std::string text = mib::index_text(store, row, arcs);
   if (!parts) {
     if (text != mib::dotted(arcs)) __builtin_trap();
     return false;
   }
-  if (parts->size() != row->index.size()) __builtin_trap();
+  if (parts->size() != row.index.size()) __builtin_trap();
   std::string joined;
   for (std::size_t i = 0; i < parts->size(); ++i) joined += (i == 0 ? "" : ".") + (*parts)[i];
   if (text != joined) __builtin_trap();
-  const auto back = encode(*r, *parts);
+  const auto back = encode(store, row, *parts);
   if (!back || *back != arcs) __builtin_trap();
   return true;
+}
+
+// One input; true when the index decoded.
+bool run(const std::uint8_t* data, std::size_t size) {
+  if (size >= 3 && (data[0] & 0x10) != 0) {
+    const auto& rows = builtin_rows();
+    if (rows.empty()) return false;
+    const mib::Node& row = *rows[((std::size_t{data[1]} << 8) | data[2]) % rows.size()];
+    return check(*mib::builtin(), row, read_arcs(data, size, 3));
+  }
+  std::size_t at = 0;
+  const auto nodes = read_row(data, size, at);
+  if (!nodes) return false;
+  const mib::Store store(*nodes);
+  const mib::Node* row = store.find(kRowOid);
+  if (row == nullptr) __builtin_trap();
+  return check(store, *row, read_arcs(data, size, at));
 }
 
 }  // namespace
 
 #ifndef INDEX_FUZZ_WRITE_SEEDS
+
+// The built-in table is read before the first input, outside libFuzzer's time limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  (void)builtin_rows();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   (void)run(data, size);
@@ -282,6 +304,36 @@ int main(int argc, char** argv) {
     }
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!run(bytes.data(), bytes.size())) return 1;  // every seed decodes
+  }
+  // Rows of the built-in table, by their qualified names.
+  const struct {
+    const char* name;
+    const char* row;
+    Arcs arcs;
+  } builtin_seeds[] = {
+      {"builtin_if_entry", "IF-MIB::ifEntry", {3}},
+      {"builtin_ip_net_to_media", "IP-MIB::ipNetToMediaEntry", {2, 10, 0, 0, 254}},
+      {"builtin_ip_address_v6", "IP-MIB::ipAddressEntry",
+       {2, 16, 0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0x02, 0x1a, 0x2b, 0xff, 0xfe, 0x3c, 0x4d, 0x5e}},
+      {"builtin_tcp_connection", "TCP-MIB::tcpConnectionEntry", {1, 4, 127, 0, 0, 1, 22, 1, 4, 127, 0, 0, 1, 50000}},
+      {"builtin_vacm_access", "SNMP-VIEW-BASED-ACM-MIB::vacmAccessEntry", {2, 'r', 'o', 0, 3, 1}},
+      {"builtin_target_addr_implied", "SNMP-TARGET-MIB::snmpTargetAddrEntry", {'t', 'r', 'a', 'p'}},
+      {"builtin_usm_user", "SNMP-USER-BASED-SM-MIB::usmUserEntry",
+       {9, 0x80, 0x00, 0x1f, 0x88, 0x04, 'f', 'u', 'z', 'z', 6, 'f', 'u', 'z', 'z', 'e', 'r'}},
+  };
+  const auto& rows = builtin_rows();
+  for (const auto& s : builtin_seeds) {
+    std::size_t at = 0;
+    while (at < rows.size() && rows[at]->module + "::" + rows[at]->name != s.row) ++at;
+    if (at == rows.size()) return 1;
+    std::vector<std::uint8_t> bytes{0x10, static_cast<std::uint8_t>(at >> 8), static_cast<std::uint8_t>(at & 0xFF)};
+    for (std::uint32_t a : s.arcs) {
+      const auto d = digits(a);
+      bytes.insert(bytes.end(), d.begin(), d.end());
+    }
+    std::ofstream out(std::string(argv[1]) + "/" + s.name + ".bin", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!run(bytes.data(), bytes.size())) return 1;
   }
   return 0;
 }
