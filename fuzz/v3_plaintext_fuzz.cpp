@@ -16,7 +16,9 @@
 // corpus/v3, written by this file built without libFuzzer and with
 // V3_PLAINTEXT_WRITE_SEEDS defined:
 //   c++ -std=c++20 -DV3_PLAINTEXT_WRITE_SEEDS -Isnmp/include -Isnmp/src fuzz/v3_plaintext_fuzz.cpp <engine sources> -lcrypto
-//   ./a.out fuzz/corpus/v3plain fuzz/corpus/v3/*.bin
+//   ./a.out fuzz/corpus/v3plain fuzz/corpus/v3/*_response.bin fuzz/corpus/v3/*_report.bin fuzz/corpus/v3/*_long.bin
+// (not the 64 KB answer: long datagrams are v3_message_fuzz's part; here they
+// would only slow every input down).
 #include <cstdint>
 #include <cstring>
 #include <memory>
