@@ -133,6 +133,42 @@ std::vector<Node> parse_builtin(std::string_view text) {
   return nodes;
 }
 
+std::vector<Convention> parse_conventions(std::string_view text) {
+  std::vector<Convention> out;
+  std::string module;
+  while (!text.empty()) {
+    const std::size_t eol = text.find('\n');
+    const std::string_view line = text.substr(0, eol);
+    text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+    if (line.size() < 2 || line[1] != '\t') continue;
+    if (line[0] == 'M') {
+      module = std::string(line.substr(2));
+      continue;
+    }
+    if (line[0] != 'T' || module.empty()) continue;
+    std::array<std::string_view, 5> f;
+    if (split(line.substr(2), '\t', f) != f.size()) continue;
+    const std::string_view syntax = syntax_name(f[1]);
+    if (f[0].empty() || syntax.empty()) continue;
+    Convention& c = out.emplace_back();
+    c.module = module;
+    c.name = std::string(f[0]);
+    c.syntax = std::string(syntax);
+    c.size = std::string(f[2]);
+    each_word(f[3], [&](std::string_view word) {
+      NamedNumber nn;
+      if (parse_named(word, nn)) c.named_numbers.push_back(std::move(nn));
+    });
+    c.display_hint = std::string(f[4]);
+  }
+  return out;
+}
+
+const std::vector<Convention>& builtin_conventions() {
+  static const std::vector<Convention> conventions = parse_conventions(builtin_text());
+  return conventions;
+}
+
 const std::vector<Node>& builtin_nodes() {
   static const std::vector<Node> nodes = parse_builtin(builtin_text());
   return nodes;
