@@ -17,7 +17,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 # counts as a hang. Datagrams: the largest UDP payload over IPv4.
 case "$target" in
   response_fuzz | v3_message_fuzz | v3_plaintext_fuzz) options="-max_len=65507 -timeout=25" ;;
-  mib_file_fuzz) options="-max_len=262144 -timeout=10" ;;
+  mib_file_fuzz)
+    # One load reads the built-in modules too: about a second on a loaded
+    # machine, so a hang is anything over a minute.
+    options="-max_len=262144 -timeout=60"
+    export LSAN_OPTIONS="suppressions=$here/lsan_libsmi.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+    ;;
   oid_text_fuzz) options="-max_len=2048 -timeout=25" ;;
   table_index_fuzz) options="-max_len=1024 -timeout=25" ;;
   *) options="-timeout=25" ;;
@@ -26,16 +31,25 @@ esac
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target "$target" -j2
 
+# The seeds, and for MIB files also the modules at hand: net-snmp's and the tests' own.
+seed() {
+  cp "$here"/corpus/"$corpus"/* "$1"/
+  if [ "$corpus" = mib ]; then
+    for m in /usr/share/snmp/mibs/*.txt "$here"/../tests/mib/data/*/*.txt; do
+      if [ -f "$m" ]; then cp "$m" "$1"/; fi
+    done
+  fi
+}
 if [ -n "${FUZZ_CORPUS_OUT:-}" ]; then
   work="$FUZZ_CORPUS_OUT"
   if [ ! -d "$work" ]; then
     mkdir -p "$work"
-    cp "$here"/corpus/"$corpus"/* "$work"/
+    seed "$work"
   fi
 else
   work=$(mktemp -d "${TMPDIR:-/tmp}/$target-XXXXXX")
   trap 'rm -rf "$work"' EXIT
-  cp "$here"/corpus/"$corpus"/* "$work"/
+  seed "$work"
 fi
 # shellcheck disable=SC2086
 "$build"/"$target" $options -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$build"/ "$work"
