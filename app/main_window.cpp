@@ -37,7 +37,9 @@ namespace app {
 
 namespace {
 
-constexpr int kMaxReadUnits = 79;
+// What a field other than the OID takes: it stops taking input there, so
+// what is shown is what a run uses.
+constexpr int kMaxFieldUnits = 79;
 constexpr int kMinimumWidth = 650;
 constexpr int kMinimumHeight = 585;
 constexpr int kFlushMs = 40;
@@ -186,6 +188,9 @@ void MainWindow::build_controls() {
   auto edit = [&](int number, int x, int y, int w, int h, bool password = false) {
     auto* e = new QLineEdit(client_);
     if (password) e->setEchoMode(QLineEdit::Password);
+    // The OID field takes any OID up to 128 sub-identifiers, however long its
+    // text; the line editor shows a whole output line.
+    if (number != run::kOid && number != run::kLineEditor) e->setMaxLength(kMaxFieldUnits);
     place(e, number, x, y, w, h);
     return e;
   };
@@ -327,7 +332,9 @@ std::u16string MainWindow::read_text(int number) const {
     text = l->text();
   else if (auto* b = qobject_cast<QPushButton*>(widget))
     text = b->text();
-  return text.left(kMaxReadUnits).toStdU16String();
+  // The OID field is read whole; any other control yields at most 79 units.
+  if (number == run::kOid) return text.toStdU16String();
+  return text.left(kMaxFieldUnits).toStdU16String();
 }
 
 void MainWindow::warn(const QString& text) { dialogs_->warn(this, text); }

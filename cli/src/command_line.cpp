@@ -22,7 +22,8 @@ constexpr std::string_view kUsage =
     "  --snmp-version v2c|v3      SNMP version (default v2c)\n"
     "  --request TYPE             Get, GetNext, GetBulk or Walk (default Walk)\n"
     "  --timeout SECONDS          time-out in whole seconds, 1 to 200 (default 1)\n"
-    "  --context TEXT             context, sent as TEXT@community (default empty)\n"
+    "  --context TEXT             context: v2c sends TEXT@community, v3 sends TEXT\n"
+    "                             as the contextName (default empty)\n"
     "  --auth-protocol NAME       MD5, SHA1, HMAC128SHA224, HMAC192SHA256,\n"
     "                             HMAC256SHA384, HMAC384SHA512 or None (default MD5)\n"
     "  --user NAME                SNMPv3 user name (default empty)\n"
@@ -35,7 +36,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Secrets are never taken from the command line. Without the file options they\n"
     "come from the environment variables SNMP_COMMUNITY, SNMP_AUTH_PASSWORD and\n"
-    "SNMP_PRIV_PASSWORD. Every value holds at most 79 characters.\n"
+    "SNMP_PRIV_PASSWORD. Every value but OID holds at most 79 characters; OID\n"
+    "takes up to 128 sub-identifiers.\n"
     "\n"
     "Ctrl+C stops the request as the window's Stop button does; a second Ctrl+C\n"
     "ends the program at once.\n"
@@ -103,15 +105,17 @@ bool in_range(const std::u16string& value, long low, long high) {
   return number >= low;
 }
 
-// The terminal's text as a field value: valid UTF-8, at most kFieldLimit units.
+// The terminal's text as a field value: valid UTF-8, at most kFieldLimit units
+// (unless `limited` is false: the OID, which validation judges whole).
 // The messages name the source, never the value.
-std::optional<std::u16string> field_value(std::string_view text, std::string_view source, std::string& error) {
+std::optional<std::u16string> field_value(std::string_view text, std::string_view source, std::string& error,
+                                          bool limited = true) {
   auto value = utf8_to_utf16(text);
   if (!value) {
     error = std::string(source) + ": not valid UTF-8";
     return std::nullopt;
   }
-  if (value->size() > kFieldLimit) {
+  if (limited && value->size() > kFieldLimit) {
     error = std::string(source) + ": longer than 79 characters";
     return std::nullopt;
   }
@@ -236,7 +240,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   if (!address) return usage_error(error);
   s.address = std::move(*address);
   if (positional.size() == 2) {
-    auto oid = field_value(positional[1], "OID", error);
+    auto oid = field_value(positional[1], "OID", error, false);
     if (!oid) return usage_error(error);
     s.oid = std::move(*oid);
   }

@@ -35,6 +35,15 @@ std::optional<RequestNumbers> convert_numbers(std::string_view port_text, std::s
   return n;
 }
 
+std::optional<snmp::Oid> request_oid(std::string_view oid_text, std::u16string& out) {
+  snmp::Oid oid(oid_text);
+  if (!oid.valid() || oid.len() == 0) {
+    out += u"Invalid OID value \"" + widen(oid_text) + u"\": no request was sent.\n";
+    return std::nullopt;
+  }
+  return oid;
+}
+
 snmp::UdpAddress make_address(const std::string& address_text, std::u16string& out) {
   snmp::UdpAddress address(address_text.c_str());
   if (!address.valid()) out += address_warning_line(address_text);

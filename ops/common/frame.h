@@ -11,6 +11,7 @@
 
 #include "ops/worker.h"
 #include "snmp/address.h"
+#include "snmp/oid.h"
 #include "snmp/snmp.h"
 
 namespace ops {
@@ -35,6 +36,13 @@ struct RequestNumbers {
 // the worker then ends without sending anything.
 std::optional<RequestNumbers> convert_numbers(std::string_view port_text, std::string_view timeout_text,
                                               std::u16string& out);
+
+// The OID of the request's one binding, made from its dotted text. Run control
+// hands over only texts its validation accepted; should another text arrive
+// (one that makes no OID, or an OID of no sub-identifier, which would go out
+// as a request for nothing), one line naming it goes into out and the answer
+// is nullopt: the worker then ends without sending anything.
+std::optional<snmp::Oid> request_oid(std::string_view oid_text, std::u16string& out);
 
 // The device address made from its text; the address warning line goes into
 // out when the text does not make a valid address (the run goes on).

@@ -15,7 +15,8 @@ bool begin_community_run(CommunityRun& run, const V2cInputs& in, const LeadIns& 
   const snmp::OctetStr community(in.community.c_str());
 
   const std::optional<RequestNumbers> numbers = convert_numbers(in.port, in.timeout, run.out);
-  if (!numbers) {
+  const std::optional<snmp::Oid> oid = numbers ? request_oid(oid_text, run.out) : std::nullopt;
+  if (!numbers || !oid) {
     end_run(std::move(run.out), in.append_output, in.finish_run);
     return false;
   }
@@ -25,7 +26,7 @@ bool begin_community_run(CommunityRun& run, const V2cInputs& in, const LeadIns& 
     return false;
   }
 
-  run.request_vb.set_oid(snmp::Oid(oid_text));
+  run.request_vb.set_oid(*oid);
   run.pdu += run.request_vb;
 
   address.set_port(static_cast<std::uint16_t>(numbers->port & 0xFFFF));

@@ -30,14 +30,14 @@ struct CommunityRun {
   std::unique_ptr<snmp::Snmp> session;
   snmp::CTarget target;
   snmp::Vb request_vb;  // the request's one binding, as built from the OID text
-  snmp::Pdu pdu;        // holds request_vb (unless its OID is not valid)
+  snmp::Pdu pdu;        // holds request_vb
 };
 
 // Runs the frame up to and including the header line (with the bulk tail when
 // asked) and the community line. oid_text is the OID of the request's binding.
-// Answers false when the run has ended already (session failure or a port or
-// time-out text that makes no number): its text was handed over and
-// finish_run called.
+// Answers false when the run has ended already (session failure, a port or
+// time-out text that makes no number, an OID text that makes no OID): its
+// text was handed over and finish_run called.
 bool begin_community_run(CommunityRun& run, const V2cInputs& in, const LeadIns& lead_ins, bool bulk_tail,
                          std::string_view oid_text);
 

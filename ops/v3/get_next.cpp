@@ -5,11 +5,11 @@
 
 namespace ops {
 
-void run_get_next_v3(std::string address, std::string port, std::string community, std::string timeout,
+void run_get_next_v3(std::string address, std::string port, std::string context, std::string timeout,
                      std::string oid, AppendOutput append_output, FinishRun finish_run,
                      std::u16string masked_community, std::string auth_protocol, std::string user_name,
                      std::string auth_password, std::string priv_protocol, std::string priv_password) {
-  const V3Inputs in{address,       port,      community,     timeout,       oid,
+  const V3Inputs in{address,       port,      context,     timeout,       oid,
                     append_output, finish_run, masked_community, auth_protocol, user_name,
                     auth_password, priv_protocol, priv_password};
   UserRun run;

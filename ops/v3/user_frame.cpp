@@ -21,11 +21,13 @@ bool begin_user_run(UserRun& run, const V3Inputs& in) {
   run.out.clear();
   start_socket_layer();
   // Only a walk may be given an empty OID text; it starts after 1.
-  const snmp::Oid oid(in.oid.empty() ? std::string_view("1") : std::string_view(in.oid));
   snmp::UdpAddress address = make_address(in.address, run.out);
 
   const std::optional<RequestNumbers> numbers = convert_numbers(in.port, in.timeout, run.out);
-  if (!numbers) {
+  const std::optional<snmp::Oid> oid =
+      numbers ? request_oid(in.oid.empty() ? std::string_view("1") : std::string_view(in.oid), run.out)
+              : std::nullopt;
+  if (!numbers || !oid) {
     end_run(std::move(run.out), in.append_output, in.finish_run);
     return false;
   }
@@ -46,7 +48,7 @@ bool begin_user_run(UserRun& run, const V3Inputs& in) {
     return false;
   }
 
-  run.request_vb.set_oid(oid);
+  run.request_vb.set_oid(*oid);
   run.pdu += run.request_vb;
 
   address.set_port(static_cast<std::uint16_t>(run.numbers.port & 0xFFFF));
@@ -56,8 +58,10 @@ bool begin_user_run(UserRun& run, const V3Inputs& in) {
   run.target.set_timeout(run.numbers.timeout_hundredths);
   run.target.set_security_model(snmp::SNMP_SECURITY_MODEL_USM);
   run.target.set_security_name(run.usm.user_name);
-  // The context name, context engine ID and the target's engine ID stay
-  // empty: the engine discovers the device's engine ID in every run.
+  // The context goes out as the contextName; the contextEngineID and the
+  // target's engine ID stay empty, so the engine uses the device's engine ID,
+  // which it discovers in every run.
+  run.pdu.set_context_name(snmp::OctetStr(in.context.c_str()));
   run.pdu.set_security_level(run.usm.security_level);
   return true;
 }

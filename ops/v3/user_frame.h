@@ -17,7 +17,7 @@ namespace ops {
 struct V3Inputs {
   const std::string& address;
   const std::string& port;
-  const std::string& community;  // never used: no community goes on the wire
+  const std::string& context;  // the scoped PDU's contextName; no community goes on the wire
   const std::string& timeout;
   const std::string& oid;
   AppendOutput append_output;
@@ -43,7 +43,7 @@ struct UserRun {
 
 // Runs the frame up to the header, which the worker writes itself. Answers
 // false when the run has ended already (a port or time-out text that makes no
-// number, a session that cannot be opened, a v3MP that cannot be created):
+// number, an OID text that makes no OID, a session that cannot be opened, a v3MP that cannot be created):
 // what was written has been handed over and finish_run called.
 bool begin_user_run(UserRun& run, const V3Inputs& in);
 

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "ops/v3/workers.h"
 #include "ops/widen.h"
 #include "run/controls.h"
+#include "run/oid_text.h"
 #include "run/settings.h"
 #include "run/testing.h"
 
@@ -170,9 +172,14 @@ std::unique_ptr<WorkerPackage> make_package(const RequestSettings& s) {
   }
   p->address = to_utf8(s.address);
   p->port = to_utf8(s.port);
-  p->community = to_utf8(s.community_sent);
+  // SNMPv2c sends the community (with the context in front of it); an
+  // SNMPv3 worker sends no community and gets the context alone in this
+  // place, for the scoped PDU's contextName.
+  p->community = to_utf8(v2c ? s.community_sent : s.context);
   p->timeout = to_utf8(s.timeout);
-  p->oid = to_utf8(s.oid);
+  // The worker gets the OID validation accepted, in plain dotted form; an
+  // empty text (a Walk from the start) stays empty.
+  if (const std::optional<snmp::Oid> oid = parse_oid_text(s.oid)) p->oid = oid->get_printable();
   p->masked_community = s.masked_community;
   if (!v2c) {
     p->auth_protocol = to_utf8(s.auth_protocol);

@@ -3,11 +3,13 @@
 #include <cstddef>
 
 #include "run/controls.h"
+#include "run/oid_text.h"
 
 namespace run {
 namespace {
 
-// The longest text a control yields; anything longer is cut without notice.
+// The longest text a control other than the OID field yields. The window's
+// fields take no more than this, so the cut never changes what was shown.
 constexpr std::size_t kMaxFieldUnits = 79;
 
 std::u16string read_field(WindowOps& window, int control) {
@@ -15,6 +17,10 @@ std::u16string read_field(WindowOps& window, int control) {
   if (text.size() > kMaxFieldUnits) text.resize(kMaxFieldUnits);
   return text;
 }
+
+// The OID field is read whole: a valid OID of 128 sub-identifiers is far
+// longer than 79 units, and a cut one would name another object.
+std::u16string read_oid_field(WindowOps& window) { return window.read_text(kOid); }
 
 }  // namespace
 
@@ -26,7 +32,7 @@ RequestSettings read_request_settings(WindowOps& window) {
   s.version = read_field(window, kVersion);
   s.community = read_field(window, kCommunity);
   s.timeout = read_field(window, kTimeout);
-  s.oid = read_field(window, kOid);
+  s.oid = read_oid_field(window);
   s.request_type = read_field(window, kRequestType);
   s.auth_protocol = read_field(window, kAuthProtocol);
   s.auth_user = read_field(window, kAuthUser);
@@ -59,10 +65,16 @@ bool needs_oid(const std::u16string& request_type) {
   return request_type == u"Get" || request_type == u"GetBulk" || request_type == u"GetNext";
 }
 
-// The object identifier group, the same for both versions. True when it passed.
+// The object identifier group, the same for both versions, first failure
+// only. An OID text that names no OID is refused whatever the request type:
+// sent, it would ask for nothing (or for another object). True when it passed.
 bool check_oid_group(const RequestSettings& s, WindowOps& window) {
   if (needs_oid(s.request_type) && s.oid.empty()) {
     window.warn(u"Missed OID value!");
+    return false;
+  }
+  if (!s.oid.empty() && !parse_oid_text(s.oid)) {
+    window.warn(u"OID value is not valid!");
     return false;
   }
   return true;

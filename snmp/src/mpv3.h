@@ -34,8 +34,11 @@ inline constexpr std::uint8_t kFlagAuth = 0x01;
 inline constexpr std::uint8_t kFlagPriv = 0x02;
 inline constexpr std::uint8_t kFlagReportable = 0x04;
 inline constexpr std::int32_t kSecurityModelUsm = 3;
-// Our receive buffer, announced as msgMaxSize.
-inline constexpr std::int32_t kMaxSize = 4096;
+// Our receive buffer (the largest UDP payload over IPv4), announced as
+// msgMaxSize so that agents need not shorten their answers.
+inline constexpr std::int32_t kMaxSize = 65507;
+// The longest request we build; one binding never comes near it.
+inline constexpr std::size_t kMaxRequestSize = 4096;
 // RFC 3412 6: msgMaxSize (484..2^31-1).
 inline constexpr std::int32_t kMinMaxSize = 484;
 inline constexpr std::size_t kMaxContext = 32;

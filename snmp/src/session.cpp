@@ -36,7 +36,7 @@ int community_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, con
   if (type != sNMP_PDU_GETBULK) pdu.set_error_index(0);
 
   const std::vector<std::uint8_t> request = encode_community_message(wire_version, community.bytes(), pdu, true);
-  if (request.size() > kMaxMessage) return 1;  // tooBig, as the classic library reports it
+  if (request.size() > kMaxRequest) return 1;  // tooBig, as the classic library reports it
 
   Pdu answer;
   const AcceptFn accept = [&](std::span<const std::uint8_t> datagram) {

@@ -32,8 +32,6 @@ int UdpTransport::open(std::uint16_t port, std::unique_ptr<UdpTransport>& out) {
         return SNMP_CLASS_TL_UNSUPPORTED;
     }
   }
-  const int on = 1;
-  (void)::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -65,6 +63,12 @@ std::uint16_t UdpTransport::local_port() const {
   return ntohs(local.sin_port);
 }
 
+bool UdpTransport::broadcast_enabled() const {
+  int on = 0;
+  socklen_t len = sizeof on;
+  return ::getsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, &len) == 0 && on != 0;
+}
+
 int UdpTransport::send(std::span<const std::uint8_t> bytes, const Endpoint& to) {
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
@@ -89,7 +93,7 @@ Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint
   if (ready == 0) return Wait::timeout;
   if (ready < 0) return errno == EINTR ? Wait::timeout : Wait::error;
 
-  bytes.resize(kMaxMessage);
+  bytes.resize(kMaxDatagram);
   sockaddr_in peer{};
   iovec iov{bytes.data(), bytes.size()};
   msghdr msg{};
@@ -117,7 +121,7 @@ int exchange(Transport& transport, const Clock& now, std::span<const std::uint8_
              const ExchangeParams& params, const AcceptFn& accept) {
   const int sends = 1 + std::max(0, params.retries);
   std::vector<std::uint8_t> datagram;
-  datagram.reserve(kMaxMessage);
+  datagram.reserve(kMaxDatagram);
   for (int attempt = 0; attempt < sends; ++attempt) {
     if (const int s = transport.send(request, params.to); s != SNMP_CLASS_SUCCESS) return s;
     const auto deadline = now() + params.timeout;

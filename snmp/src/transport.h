@@ -13,9 +13,11 @@
 
 namespace snmp::detail {
 
-// Both directions: a request that encodes longer is refused, an incoming
-// datagram that is longer is dropped.
-inline constexpr std::size_t kMaxMessage = 4096;
+// A request that encodes longer is refused (one binding never comes near it).
+inline constexpr std::size_t kMaxRequest = 4096;
+// The largest UDP payload over IPv4 (65535 less the IP and UDP headers): every
+// answer an agent can send is read whole.
+inline constexpr std::size_t kMaxDatagram = 65507;
 
 struct Endpoint {
   std::array<std::uint8_t, 4> ip{};
@@ -34,13 +36,14 @@ class Transport {
   // 0, or SNMP_CLASS_TL_FAILED (-22) when the datagram could not be sent.
   virtual int send(std::span<const std::uint8_t> bytes, const Endpoint& to) = 0;
   // Waits at most `wait` for one datagram. On `datagram`, bytes holds at most
-  // kMaxMessage bytes and oversized says the datagram was longer (and cut).
+  // kMaxDatagram bytes and oversized says the datagram was longer (and cut).
   virtual Wait receive(std::vector<std::uint8_t>& bytes, Endpoint& from, bool& oversized,
                        std::chrono::milliseconds wait) = 0;
 };
 
-// A UDP socket on 0.0.0.0:port (0: any free port), broadcast allowed,
-// close-on-exec. open() answers 0 or the status of a failed socket()/bind().
+// A UDP socket on 0.0.0.0:port (0: any free port), close-on-exec. Broadcast
+// is never enabled: a send to a broadcast address fails (-22) instead of
+// reaching every host of a network. open() answers 0 or the status of a failed socket()/bind().
 class UdpTransport : public Transport {
  public:
   static int open(std::uint16_t port, std::unique_ptr<UdpTransport>& out);
@@ -53,6 +56,8 @@ class UdpTransport : public Transport {
                std::chrono::milliseconds wait) override;
   // The bound local port.
   std::uint16_t local_port() const;
+  // Whether the socket may send to broadcast addresses (never, once opened).
+  bool broadcast_enabled() const;
 
  private:
   explicit UdpTransport(int fd) : fd_(fd) {}
@@ -71,7 +76,7 @@ struct ExchangeParams {
 
 // Sends `request`, then waits up to the time-out for an accepted answer;
 // resends the identical bytes once per retry. Datagrams from any other
-// address or port, and datagrams longer than kMaxMessage, are dropped without
+// address or port, and datagrams longer than kMaxDatagram, are dropped without
 // looking at them; the wait goes on until its deadline. Returns 0 when accept
 // said yes, SNMP_CLASS_TIMEOUT (-5) after (retries + 1) time-outs, or the
 // send failure's status.

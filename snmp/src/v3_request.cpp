@@ -2,6 +2,7 @@
 // phases that hide discovery and time synchronisation from the caller, and
 // matching an answer to its request (RFC 3412 7.2).
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "mpv3.h"
@@ -22,6 +23,31 @@ const Oid kUnknownEngineIds("1.3.6.1.6.3.15.1.1.4.0");
 Bytes bytes_of(const OctetStr& s) { return Bytes(s.data(), s.data() + s.len()); }
 OctetStr octets(const Bytes& b) { return OctetStr(b.data(), b.size()); }
 bool same(const Bytes& a, const Bytes& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+
+// RFC 3414 3.1 and RFC 3412 7.1: the error counters an engine reports without
+// authentication, because it could not check the request's (usmStats 1-6:
+// unsupported level, not in time window, unknown user, unknown engine, wrong
+// digest, decryption error; snmpMPDStats 1-3: unknown security model, invalid
+// message, unknown PDU handler). Each as its object or its instance .0.
+bool is_unauthenticated_counter(const Oid& oid) {
+  static constexpr std::uint32_t kUsmStats[] = {1, 3, 6, 1, 6, 3, 15, 1, 1};
+  static constexpr std::uint32_t kMpdStats[] = {1, 3, 6, 1, 6, 3, 11, 2, 1};
+  const auto under = [&oid](const std::uint32_t (&prefix)[9], std::uint32_t last) {
+    if (oid.len() != 10 && oid.len() != 11) return false;
+    if (!std::equal(std::begin(prefix), std::end(prefix), oid.arcs().begin())) return false;
+    return oid[9] >= 1 && oid[9] <= last && (oid.len() == 10 || oid[10] == 0);
+  };
+  return under(kUsmStats, 6) || under(kMpdStats, 3);
+}
+
+// An unauthenticated report to an authenticated request proves nothing, since
+// the msgID it repeats travels in clear: it is taken only when its one binding
+// is one of the counters above.
+bool acceptable_unauthenticated_report(const Pdu& report) {
+  if (report.get_vb_count() != 1) return false;
+  Vb vb;
+  return report.get_vb(vb, 0) && is_unauthenticated_counter(vb.get_oid());
+}
 
 int clamp_level(int level) {
   return std::clamp(level, SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV, SNMP_SECURITY_LEVEL_AUTH_PRIV);
@@ -59,6 +85,10 @@ std::optional<int> judge(mpv3::View datagram, const Phase& ph, const mpv3::Expec
   }
 
   if (type == sNMP_PDU_REPORT) {
+    // A forged report is dropped like any other stray datagram: the wait goes on.
+    if (!ph.probe && ph.level >= SNMP_SECURITY_LEVEL_AUTH_NOPRIV && r.level == SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV &&
+        !acceptable_unauthenticated_report(answer))
+      return std::nullopt;
     // Agents that could not read the request answer with request id 0 or 2^31-1.
     if (answer.get_request_id() == 0 || answer.get_request_id() == 0x7FFFFFFF) answer.set_request_id(ph.request_id);
     if (answer.get_request_id() != ph.request_id) return std::nullopt;
@@ -96,6 +126,9 @@ int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned shor
     pdu.set_error_index(0);
   }
   const Pdu saved = pdu;
+  // A contextName is an SnmpAdminString of at most 32 octets (RFC 3411): no
+  // agent serves a longer one, so none is sent.
+  if (saved.get_context_name().len() > mpv3::kMaxContext) return SNMPv3_MP_UNKNOWN_CONTEXT;
   const std::string address = target.get_address().get_printable();
 
   ExchangeParams params;

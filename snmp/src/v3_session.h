@@ -8,7 +8,7 @@
 // fields), discovery and report phases, encoding, and the send / wait / resend
 // loop, for which exchange() in transport.h takes an encoded message and an
 // "is this the answer?" callback (the callback only sees datagrams from the
-// target's address and port that fit the 4096-byte buffer). target_timeout()
+// target's address and port that fit the 65,507-byte buffer). target_timeout()
 // and target_endpoint() give the time-out and the destination.
 //
 // pdu_type is sNMP_PDU_GET, sNMP_PDU_GETNEXT or sNMP_PDU_GETBULK; for GetBulk

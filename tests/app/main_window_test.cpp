@@ -211,11 +211,54 @@ TEST_F(WindowTest, RefusedSettingsShowTheirWarningsInOrderAndLeaveTheWindowIdle)
   EXPECT_FALSE(control(run::kCommunity)->isEnabled());
 }
 
-TEST_F(WindowTest, ReadTextCutsAt79Units) {
-  edit(run::kOid)->setText(QString(100, QLatin1Char('1')));
-  EXPECT_EQ(window_->read_text(run::kOid).size(), 79u);
+TEST_F(WindowTest, FieldsOtherThanTheOidStopTakingInputAt79Units) {
+  const QString typed(100, QLatin1Char('7'));
+  // The community field is open in v2c, the security fields in v3.
+  for (int version : {0, 1}) {
+    list(run::kVersion)->setCurrentIndex(version);
+    const std::vector<int> fields = version == 0
+                                        ? std::vector<int>{run::kAddress, run::kCommunity, run::kContext}
+                                        : std::vector<int>{run::kAuthUser, run::kAuthPassword, run::kPrivPassword};
+    for (int number : fields) {
+      SCOPED_TRACE(number);
+      edit(number)->clear();
+      QTest::keyClicks(edit(number), typed);
+      EXPECT_EQ(edit(number)->text(), typed.left(79));
+      EXPECT_EQ(window_->read_text(number), typed.left(79).toStdU16String());
+    }
+  }
+  // The guarded number fields have the same limit.
+  EXPECT_EQ(edit(run::kPort)->maxLength(), 79);
+  EXPECT_EQ(edit(run::kTimeout)->maxLength(), 79);
   list(run::kRequestType)->setCurrentIndex(-1);
   EXPECT_EQ(window_->read_text(run::kRequestType), u"");
+}
+
+TEST_F(WindowTest, OidFieldTakesAndYieldsALongOidWhole) {
+  QString oid = QStringLiteral(".1.3.6.1.4.1.99999");
+  while (oid.size() < 400) oid += QStringLiteral(".4294967295");
+  QTest::keyClicks(edit(run::kOid), oid);
+  EXPECT_EQ(edit(run::kOid)->text(), oid);
+  EXPECT_EQ(window_->read_text(run::kOid), oid.toStdU16String());
+}
+
+TEST_F(WindowTest, MistypedOidIsRefusedAfterWhereTheMissingOneWouldShow) {
+  edit(run::kAddress)->setText("10.0.0");
+  list(run::kRequestType)->setCurrentText("Walk");
+  edit(run::kOid)->setText("1.3..6.1");
+  QTest::mouseClick(button(run::kStart), Qt::LeftButton);
+  EXPECT_EQ(dialogs_->warnings, (std::vector<QString>{"IP address is not valid!", "OID value is not valid!"}));
+  EXPECT_FALSE(run::run_active());
+  EXPECT_TRUE(control(run::kStart)->isVisible());
+  EXPECT_TRUE(control(run::kOid)->isEnabled());
+
+  dialogs_->warnings.clear();
+  list(run::kVersion)->setCurrentIndex(1);
+  list(run::kRequestType)->setCurrentText("Get");
+  edit(run::kOid)->setText("1.3.6.1.2.1.x");
+  QTest::mouseClick(button(run::kStart), Qt::LeftButton);
+  EXPECT_EQ(dialogs_->warnings, (std::vector<QString>{"IP address is not valid!", "OID value is not valid!",
+                                                      "Missed Authentication Username value!"}));
 }
 
 TEST_F(WindowTest, WorkerOperationsRunOnTheGuiThreadUntilTheWindowCloses) {

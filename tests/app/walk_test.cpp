@@ -54,6 +54,28 @@ TEST_F(WalkTest, WalkAgainstSnmpdFillsBothPanesAndReturnsToIdle) {
     EXPECT_TRUE(control(number)->isEnabled()) << number;
 }
 
+// An OID of over 100 characters, typed into the field, is asked for whole:
+// the agent answers with the object's value.
+TEST_F(WalkTest, TypedOidOver100CharactersIsAskedForWhole) {
+  std::string oid = "1.3.6.1.4.1.99999.13.2";
+  for (int i = 0; i < 10; ++i) oid += "." + std::to_string(4000000000u + static_cast<unsigned>(i));
+  ASSERT_GT(oid.size(), 100u);
+  testsupport::SnmpdOptions options;
+  options.extra_config = {"override ." + oid + " octet_str \"long-oid-value\""};
+  testsupport::SnmpdAgent agent(options);
+  set_target(agent.port(), "");
+  list(run::kRequestType)->setCurrentText("Get");
+  QTest::keyClicks(edit(run::kOid), QString::fromStdString(oid));
+  QTest::mouseClick(button(run::kStart), Qt::LeftButton);
+  ASSERT_TRUE(wait_for([this] { return idle(); }, 60000));
+
+  EXPECT_TRUE(dialogs_->warnings.empty());
+  const QString expected = QString::fromStdString("Oid = " + oid + "  Value = long-oid-value");
+  bool found = false;
+  for (int i = 0; i < count(run::kSelectablePane); ++i) found = found || line(run::kSelectablePane, i) == expected;
+  EXPECT_TRUE(found) << run::all_lines().size();
+}
+
 TEST_F(WalkTest, StopEndsALongWalkEarly) {
   testsupport::ScriptedAgent agent("slow_ms=20", 20000);
   set_target(agent.port(), "1.3.6.1.4.1.99999");

@@ -229,13 +229,45 @@ class SilentPeer {
   }
   ~SilentPeer() { ::close(fd_); }
   std::string port() const { return std::to_string(port_); }
+  // The datagrams that have arrived so far (each read and counted once).
+  int datagrams() {
+    char buffer[65536];
+    while (::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT) >= 0) ++received_;
+    return received_;
+  }
 
  private:
   int fd_ = -1;
   int port_ = 0;
+  int received_ = 0;
 };
 
 bool has_a_line(const std::string& out) { return out.find('\n') != std::string::npos; }
+
+TEST(Cli, MistypedOidIsRefusedWithStatus2AndNothingIsSent) {
+  SilentPeer peer;
+  const std::vector<std::string> v3 = {"--snmp-version", "v3", "--user", "operator"};
+  const std::vector<std::string> env = {"SNMP_COMMUNITY=public", "SNMP_AUTH_PASSWORD=Auth-pass-5521"};
+  for (const char* oid : {"1.3.6.1.2.1.x", "1.3..6.1", "1.3.6.1.4294967296", "sysName", "1.3.6."}) {
+    for (const char* request : {"Get", "GetNext", "GetBulk", "Walk"}) {
+      for (const bool is_v3 : {false, true}) {
+        SCOPED_TRACE(std::string(oid) + " " + request + (is_v3 ? " v3" : " v2c"));
+        std::vector<std::string> args = {"--port", peer.port(), "--request", request};
+        if (is_v3) args.insert(args.end(), v3.begin(), v3.end());
+        args.insert(args.end(), {"127.0.0.1", oid});
+        const CliResult result = run_cli(args, env);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "OID value is not valid!\n");
+        EXPECT_EQ(result.out, "");
+      }
+    }
+  }
+  EXPECT_EQ(peer.datagrams(), 0);
+  // The count is real: a valid OID goes out, and once more after the time-out.
+  const CliResult sent = run_cli({"--port", peer.port(), "--request", "Get", "127.0.0.1", ".1.3.6.1.2.1.1.5.0"}, env);
+  EXPECT_EQ(sent.status, 0) << sent.err;
+  EXPECT_EQ(peer.datagrams(), 2);
+}
 
 TEST(Cli, FirstCtrlCStopsTheWalkWhichThenEndsNormally) {
   // 4000 objects at 50 ms an answer: a walk left alone would run for some twenty

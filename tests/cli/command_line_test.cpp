@@ -122,6 +122,18 @@ TEST(CommandLine, LengthIsCountedInUtf16UnitsUpToTheFieldLimit) {
   EXPECT_EQ(parse({"--user", astral.substr(4), "10.0.0.1"}).settings.auth_user.size(), 78u);
 }
 
+TEST(CommandLine, OidIsTakenWholeForValidationToJudge) {
+  std::string oid = "1.3.6.1.4.1.99999";
+  while (oid.size() < 1200) oid += ".4294967295";
+  const CommandLine c = parse({"--request", "Get", "10.0.0.1", oid});
+  ASSERT_EQ(c.action, CommandLine::Action::kRun) << c.error;
+  EXPECT_EQ(c.settings.oid.size(), oid.size());
+  // Not an OID, and over the limit of the other fields: still taken, so that
+  // validation refuses it with its own warning (exit status 2).
+  EXPECT_EQ(parse({"10.0.0.1", std::string(80, 'x')}).settings.oid, std::u16string(80, u'x'));
+  EXPECT_EQ(parse({"10.0.0.1", "\xC3("}).action, CommandLine::Action::kUsageError);  // not UTF-8
+}
+
 TEST(CommandLine, HelpWinsOverEverythingElse) {
   EXPECT_EQ(parse({"--help"}).action, CommandLine::Action::kHelp);
   EXPECT_EQ(parse({"--bogus", "-h"}).action, CommandLine::Action::kHelp);
@@ -159,7 +171,6 @@ TEST(CommandLine, RefusesWhatTheWindowCouldNotHold) {
       {{"--priv-protocol", "AES", "10.0.0.1"}, {}},
       {{"--priv-protocol", "des", "10.0.0.1"}, {}},
       {{std::string(80, '1')}, {}},
-      {{"10.0.0.1", std::string(80, '1')}, {}},
       {{"--context", "\xC3(", "10.0.0.1"}, {}},  // not UTF-8
       {{"--community-file", "/nonexistent/community", "10.0.0.1"}, {}},
       {{"10.0.0.1"}, Env{{{"SNMP_AUTH_PASSWORD", long_secret}}}},

@@ -119,6 +119,20 @@ TEST(V2cWorkers, NumbersThatAreNoNumbersEndTheRunBeforeAnythingIsSent) {
   }
 }
 
+TEST(V2cWorkers, OidTextThatMakesNoOidEndsTheRunBeforeAnythingIsSent) {
+  // Run control never hands such a text over; a worker still sends no request
+  // for nothing. 127.0.0.1:9 would see nothing either way: nothing is sent.
+  for (int w = 0; w < 4; ++w) {
+    SCOPED_TRACE(kHeaders[w]);
+    for (const char* oid : {"1.3.6.1.2.1.x", ".", "1.3.6.1.4294967296"}) {
+      const auto r = run_v2c(kWorkers[w], "127.0.0.1", "9", oid, "1");
+      EXPECT_EQ(r.texts(), (std::vector<std::string>{"Invalid OID value \"" + std::string(oid) +
+                                                     "\": no request was sent.\n"}));
+      EXPECT_EQ(r.finish_calls, 1);
+    }
+  }
+}
+
 TEST(V2cWorkers, AddressTheEngineCannotUseEndsInInvalidTarget) {
   // Run control accepts "10..0.0.1"; the engine's strict parser does not.
   const std::string lead = "Invalid Address or DNS Name, 10..0.0.1\n";

@@ -193,15 +193,16 @@ TEST_F(V3RunControl, RunsInARowEachMakeTheirOwnSecuritySetUp) {
        {"SNMP++ Get to 127.0.0.1 SNMPV3 Retries=1 Timeout=1000ms", "VB nr: 0", sys_descr, "Syntax = 4"}},
       {"v2c Get between", false, u"Get", u"",
        {"SNMP++ Get to 127.0.0.1 SNMPV2 Retries=1 Timeout=1000ms", "Community=p*******", "VB nr: 0", sys_descr}},
-      // A context typed in the window is not sent (the agent does not answer
-      // a context it does not have) and shows only in the GetBulk header.
-      {"v3 GetNext with a context", true, u"GetNext", u"ctx",
+      {"v3 GetNext", true, u"GetNext", u"",
        {"SNMP++ GetNext to 127.0.0.1 SNMPV3 Retries=1 Timeout=1000ms",
         "Oid = 1.3.6.1.2.1.1.2.0  Value = 1.3.6.1.4.1.8072.3.2.10"}},
-      {"v3 GetBulk with a context", true, u"GetBulk", u"ctx",
+      // A context typed in the window is sent as the contextName: this agent
+      // has no such context and does not answer. The GetBulk header shows the
+      // context's first character in place of the community's.
+      {"v3 GetBulk with a context the agent does not have", true, u"GetBulk", u"ctx",
        {"SNMP++ GetBulk to 127.0.0.1 SNMPV3 Retries=1 Timeout=1000ms Non Reptrs=0 Max Reps=10",
-        "Community=c*******", "Oid = 1.3.6.1.2.1.1.2.0  Value = 1.3.6.1.4.1.8072.3.2.10"}},
-      {"v3 Walk with a context", true, u"Walk", u"ctx",
+        "Community=c*******", "SNMP++ GetBulk Error, SNMP++: SNMP request timed out"}},
+      {"v3 Walk", true, u"Walk", u"",
        {"SNMP++ snmpWalk to 127.0.0.1 SNMPV3 Retries=1 Timeout=1000ms",
         "securityName= sha_aes192c, securityLevel= 3, securityModel= 3",
         "Oid = 1.3.6.1.2.1.1.2.0  Value = 1.3.6.1.4.1.8072.3.2.10"}},

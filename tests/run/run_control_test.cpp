@@ -207,7 +207,8 @@ TEST_F(RunControl, VersionAndRequestTypePickTheWorkerAndItsArguments) {
     ASSERT_EQ(s.args.size(), c.utf8_args);
     EXPECT_EQ(s.args[0], "127.0.0.1");
     EXPECT_EQ(s.args[1], "161");
-    EXPECT_EQ(s.args[2], "public");
+    // An SNMPv3 worker sends no community: its third argument is the context.
+    EXPECT_EQ(s.args[2], c.utf8_args == 10 ? "" : "public");
     EXPECT_EQ(s.args[3], "1");
     EXPECT_EQ(s.args[4], "1.3.6.1.2.1.1.1.0");
     EXPECT_EQ(s.masked, u"p*******");
@@ -226,6 +227,50 @@ TEST_F(RunControl, ContextLeadsCommunityAndMaskAsUtf8) {
   ASSERT_EQ(s.args.size(), 5u);
   EXPECT_EQ(s.args[2], "\xc3\xa9" "ctx@pub\xe2\x82\xac");
   EXPECT_EQ(s.masked, u"\u00e9*******");
+}
+
+TEST_F(RunControl, SnmpV3WorkersGetTheContextAloneAndTheSameMask) {
+  window_.set_text(run::kVersion, u"v3");
+  window_.set_text(run::kRequestType, u"GetBulk");
+  window_.set_text(run::kAuthUser, u"admin");
+  window_.set_text(run::kAuthPassword, u"secret-pass");
+  window_.set_text(run::kContext, u"\u00e9ctx@vlan");
+  window_.set_text(run::kCommunity, u"pub\u20ac");
+  run_once();
+  const Seen s = seen();
+  ASSERT_EQ(s.args.size(), 10u);
+  EXPECT_EQ(s.args[2], "\xc3\xa9" "ctx@vlan");
+  EXPECT_EQ(s.masked, u"\u00e9*******");
+}
+
+TEST_F(RunControl, WorkersGetTheOidInPlainDottedForm) {
+  const std::pair<std::u16string, std::string> cases[] = {
+      {u".1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.5.0"},
+      {u"1.3.06.1", "1.3.6.1"},
+  };
+  for (const auto& [typed, sent] : cases) {
+    window_.set_text(run::kOid, typed);
+    run_once();
+    const Seen s = seen();
+    ASSERT_EQ(s.args.size(), 5u);
+    EXPECT_EQ(s.args[4], sent);
+  }
+  // A walk from the start keeps its empty text.
+  window_.set_text(run::kRequestType, u"Walk");
+  window_.set_text(run::kOid, u"");
+  run_once();
+  EXPECT_EQ(seen().args.at(4), "");
+}
+
+TEST_F(RunControl, MistypedOidIsRefusedAndNoWorkerStarts) {
+  for (const char16_t* oid : {u"1.3.6.1.2.1.x", u"1.3..6.1", u"1.3.6.1.4294967296"}) {
+    window_.set_text(run::kOid, oid);
+    window_.clear_log();
+    run::start_run();
+    EXPECT_EQ(window_.log(), concat(kStartLog, {"warn OID value is not valid!", "enable_inputs"}));
+    EXPECT_FALSE(run::run_active());
+  }
+  EXPECT_TRUE(seen().worker.empty());
 }
 
 TEST_F(RunControl, NewRunEmptiesAllLinesButClearDoesNot) {

@@ -7,6 +7,7 @@
 
 #include "recording_window.h"
 #include "run/controls.h"
+#include "run/oid_text.h"
 #include "run/settings.h"
 
 namespace {
@@ -82,6 +83,15 @@ TEST(ValidateV2c, GroupsRunInOrderAndEachStopsAtItsFirstFailure) {
       {"Walk without oid", [](run::RequestSettings& s) { s.request_type = u"Walk"; s.oid = u""; }, {}},
       {"v3 fields are not examined",
        [](run::RequestSettings& s) { s.auth_protocol = u""; s.auth_user = u""; s.priv_protocol = u"DES"; }, {}},
+      {"mistyped OID after a bad address",
+       [](run::RequestSettings& s) { s.address = u"10.0.0"; s.oid = u"1.3.6.1.2.1.x"; },
+       {"IP address is not valid!", "OID value is not valid!"}},
+      {"Walk refuses a mistyped OID too", [](run::RequestSettings& s) { s.request_type = u"Walk"; s.oid = u"1.3..6.1"; },
+       {"OID value is not valid!"}},
+      {"GetNext, arc over 2^32-1",
+       [](run::RequestSettings& s) { s.request_type = u"GetNext"; s.oid = u"1.3.6.4294967296"; },
+       {"OID value is not valid!"}},
+      {"GetBulk, leading dot", [](run::RequestSettings& s) { s.request_type = u"GetBulk"; s.oid = u".1.3.6.1"; }, {}},
   };
   for (const auto& c : cases) check_validation(c, true);
 }
@@ -106,6 +116,11 @@ TEST(ValidateV3, GroupsRunInOrderAndEachStopsAtItsFirstFailure) {
       {"privacy with password", [](run::RequestSettings& s) { s.priv_protocol = u"AES128"; s.priv_password = u"p"; },
        {}},
       {"Walk without oid", [](run::RequestSettings& s) { s.request_type = u"Walk"; s.oid = u""; }, {}},
+      {"three groups fail, the OID mistyped",
+       [](run::RequestSettings& s) { s.address = u"host"; s.oid = u"1.3.6.1.2.1.x"; s.auth_user = u""; },
+       {"IP address is not valid!", "OID value is not valid!", "Missed Authentication Username value!"}},
+      {"Walk with a trailing dot", [](run::RequestSettings& s) { s.request_type = u"Walk"; s.oid = u"1.3.6."; },
+       {"OID value is not valid!"}},
   };
   for (const auto& c : cases) check_validation(c, false);
 }
@@ -184,7 +199,10 @@ TEST(ReadRequestSettings, ReadsTheThirteenControlsInOrderAndDerives) {
   RecordingWindow window;
   window.set_v2c_form(u"Walk");
   window.set_text(run::kContext, u"ctx");
-  window.set_text(run::kOid, std::u16string(100, u'1'));
+  window.set_text(run::kAuthUser, std::u16string(100, u'u'));
+  std::u16string long_oid = u"1.3.6.1.4.1.99999";
+  while (long_oid.size() < 160) long_oid += u".4294967295";
+  window.set_text(run::kOid, long_oid);
   const run::RequestSettings s = run::read_request_settings(window);
 
   const std::vector<std::string> expected_log = {
@@ -194,9 +212,43 @@ TEST(ReadRequestSettings, ReadsTheThirteenControlsInOrderAndDerives) {
   EXPECT_EQ(window.log(), expected_log);
   EXPECT_EQ(s.address, u"127.0.0.1");
   EXPECT_EQ(s.request_type, u"Walk");
-  EXPECT_EQ(s.oid, std::u16string(79, u'1'));
+  // The OID field is read whole; any other field yields at most 79 units.
+  EXPECT_EQ(s.oid, long_oid);
+  EXPECT_EQ(s.auth_user, std::u16string(79, u'u'));
   EXPECT_EQ(s.community_sent, u"ctx@public");
   EXPECT_EQ(s.masked_community, u"c*******");
+}
+
+TEST(ParseOidText, TakesDottedDecimalUpTo128SubIdentifiers) {
+  std::u16string longest = u"2";
+  std::vector<std::uint32_t> longest_arcs{2};
+  for (int i = 1; i < 128; ++i) {
+    longest += u".4294967295";
+    longest_arcs.push_back(4294967295u);
+  }
+  const std::pair<std::u16string, std::vector<std::uint32_t>> valid[] = {
+      {u"1.3.6.1.2.1.1.5.0", {1, 3, 6, 1, 2, 1, 1, 5, 0}},
+      {u".1.3.6.1", {1, 3, 6, 1}},
+      {u"1", {1}},
+      {u"0.39", {0, 39}},
+      {u"2.999.4294967295", {2, 999, 4294967295u}},
+      {u"1.03.006", {1, 3, 6}},
+      {longest, longest_arcs},
+  };
+  for (const auto& [text, arcs] : valid) {
+    const std::optional<snmp::Oid> oid = run::parse_oid_text(text);
+    ASSERT_TRUE(oid.has_value()) << narrow(text);
+    EXPECT_EQ(oid->arcs(), arcs) << narrow(text);
+  }
+
+  const std::u16string invalid[] = {
+      u"",          u".",          u"..1.3",        u"1.3.",      u"1.3..6.1",       u"1.3.6.1.2.1.x",
+      u"1.3.6.1.4294967296",       u"1.3.6.1.99999999999999999999", u" 1.3",  u"1.3 ",  u"1.-3",
+      u"+1.3",      u"sysName.0",  u"1,3,6",        u"3.1",       u"1.40",           u"0.40.1",
+      u"1.3.١",  // an Arabic-Indic digit is not an ASCII digit
+      longest + u".1",
+  };
+  for (const auto& text : invalid) EXPECT_FALSE(run::parse_oid_text(text).has_value()) << narrow(text);
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "message.h"
+#include "transport.h"
 #include "snmp/snmp_pp.h"
 
 using namespace snmp;
@@ -143,6 +145,29 @@ TEST(Udp, RefusedRequestsSendNothing) {
   }
   EXPECT_TRUE(peer.drain(std::chrono::milliseconds(200)).empty());
   EXPECT_STREQ(Snmp::error_msg(SNMP_CLASS_INVALID_TARGET), "SNMP++: Invalid Target");
+}
+
+// The socket never enables broadcast, so a send to the limited broadcast
+// address fails on this host (EACCES) and nothing leaves it. The first
+// assertion makes sure of that before anything is sent.
+TEST(Udp, BroadcastAddressesAreNeverSentTo) {
+  std::unique_ptr<snmp::detail::UdpTransport> transport;
+  ASSERT_EQ(snmp::detail::UdpTransport::open(0, transport), SNMP_CLASS_SUCCESS);
+  ASSERT_FALSE(transport->broadcast_enabled());
+  const std::uint8_t byte[] = {0x30};
+  const snmp::detail::Endpoint everyone{{255, 255, 255, 255}, 16100};
+  EXPECT_EQ(transport->send(byte, everyone), SNMP_CLASS_TL_FAILED);
+
+  // The same through a session: the request fails with the send error.
+  int status = -99;
+  Snmp snmp(status);
+  ASSERT_EQ(status, SNMP_CLASS_SUCCESS);
+  CTarget target = target_at("255.255.255.255/16100");
+  ASSERT_TRUE(target.valid());
+  Pdu pdu = sys_descr();
+  const int rc = snmp.get(pdu, target);
+  EXPECT_EQ(rc, SNMP_CLASS_TL_FAILED);
+  EXPECT_STREQ(Snmp::error_msg(rc), "SNMP++: Transport operation failed");
 }
 
 TEST(Udp, SessionStatuses) {

@@ -147,13 +147,13 @@ TEST(V3Message, HeaderCarriesMaxSizeFlagsAndModel) {
     mpv3::Parsed parsed;
     ASSERT_EQ(mpv3::parse(m, parsed), ber::Error::none);
     EXPECT_EQ(parsed.flags, r.flags);
-    EXPECT_EQ(parsed.max_size, 4096);
+    EXPECT_EQ(parsed.max_size, 65507);
     EXPECT_EQ(parsed.security_model, 3);
     EXPECT_EQ(parsed.auth_params.size(), r.level > 1 ? 12u : 0u);
     EXPECT_EQ(parsed.priv_params.size(), r.level > 2 ? 8u : 0u);
     EXPECT_EQ(parsed.encrypted, r.level == 3);
-    // 02 02 10 00: msgMaxSize 4096 in its shortest form.
-    const Bytes max_size = codec_test::hex("02 02 10 00");
+    // 02 03 00 ff e3: msgMaxSize 65507 in its shortest form.
+    const Bytes max_size = codec_test::hex("02 03 00 ff e3");
     EXPECT_NE(std::search(m.begin(), m.end(), max_size.begin(), max_size.end()), m.end());
   }
   mpv3::Parsed parsed;
@@ -312,6 +312,7 @@ const char* kUnknownEngine = "1.3.6.1.6.3.15.1.1.4.0";
 const char* kNotInTime = "1.3.6.1.6.3.15.1.1.2.0";
 const char* kUnknownUser = "1.3.6.1.6.3.15.1.1.3.0";
 const char* kSysDescr = "1.3.6.1.2.1.1.1.0";
+const char* kSysName = "1.3.6.1.2.1.1.5.0";
 
 struct RunResult {
   int status;
@@ -432,6 +433,30 @@ TEST(V3Request, OddAndHostileAnswers) {
       {"a GET is not an answer",
        [&](const auto& m) { return std::vector<Bytes>{agent.answer(m, sNMP_PDU_GET, 3, kSysDescr)}; },
        SNMP_CLASS_TIMEOUT, 0, nullptr},
+      {"unauthenticated report naming any other object is dropped",
+       [&](const auto& m) { return std::vector<Bytes>{agent.answer(m, sNMP_PDU_REPORT, 1, kSysName, 0, 0, "")}; },
+       SNMP_CLASS_TIMEOUT, 0, nullptr},
+      {"the wait goes on after a forged report",
+       [&](const auto& m) {
+         return std::vector<Bytes>{agent.answer(m, sNMP_PDU_REPORT, 1, kSysName, 0, 0, ""),
+                                   agent.answer(m, sNMP_PDU_REPORT, 1, "1.3.6.1.6.3.15.1.1.7.0", 0, 0, ""),
+                                   agent.answer(m, sNMP_PDU_REPORT, 1, "1.3.6.1.6.3.11.2.1.4.0", 0, 0, ""),
+                                   agent.answer(m, sNMP_PDU_RESPONSE, 3, kSysDescr)};
+       },
+       0, sNMP_PDU_RESPONSE, kSysDescr},
+      {"unauthenticated snmpInvalidMsgs report",
+       [&](const auto& m) {
+         return std::vector<Bytes>{agent.answer(m, sNMP_PDU_REPORT, 1, "1.3.6.1.6.3.11.2.1.2.0", 0, 0, "")};
+       },
+       0, sNMP_PDU_REPORT, "1.3.6.1.6.3.11.2.1.2.0"},
+      {"unauthenticated usmStatsDecryptionErrors report, without its instance",
+       [&](const auto& m) {
+         return std::vector<Bytes>{agent.answer(m, sNMP_PDU_REPORT, 1, "1.3.6.1.6.3.15.1.1.6", 0, 0, "")};
+       },
+       0, sNMP_PDU_REPORT, "1.3.6.1.6.3.15.1.1.6"},
+      {"an authenticated report is taken whatever it names",
+       [&](const auto& m) { return std::vector<Bytes>{agent.answer(m, sNMP_PDU_REPORT, 3, kSysName)}; }, 0,
+       sNMP_PDU_REPORT, kSysName},
       {"second unknown-engine report comes back",
        [&](const auto& m) { return std::vector<Bytes>{agent.answer(m, sNMP_PDU_REPORT, 1, kUnknownEngine)}; }, 0,
        sNMP_PDU_REPORT, kUnknownEngine},

@@ -141,7 +141,8 @@ std::u16string RecordingWindow::read_text(int control) {
   Lock lock(mutex_);
   record("read_text " + std::to_string(control));
   std::u16string text = texts_[control];
-  if (text.size() > 79) text.resize(79);
+  // As the window: the OID field whole, any other at most 79 units.
+  if (control != run::kOid && text.size() > 79) text.resize(79);
   return text;
 }
 

@@ -24,7 +24,8 @@ class RecordingWindow : public run::WindowOps {
   RecordingWindow();
 
   // --- What the test scripts ---------------------------------------------
-  // The text read_text returns for a control (longer than 79 units is cut).
+  // The text read_text returns for a control (longer than 79 units is cut,
+  // except in the OID field).
   void set_text(int control, std::u16string text);
   // A complete, valid SNMPv2c form: 127.0.0.1, port, "public", 1 s, Get of sysDescr.0.
   void set_v2c_form(const std::u16string& request_type = u"Get", const std::u16string& port = u"161");

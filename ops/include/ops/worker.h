@@ -17,7 +17,9 @@ using V2cWorker = void (*)(std::string address, std::string port, std::string co
                            std::string oid, AppendOutput append_output, FinishRun finish_run,
                            std::u16string masked_community);
 
-using V3Worker = void (*)(std::string address, std::string port, std::string community, std::string timeout,
+// An SNMPv3 worker sends no community: its third argument is the context,
+// sent as the scoped PDU's contextName (empty: the default context).
+using V3Worker = void (*)(std::string address, std::string port, std::string context, std::string timeout,
                           std::string oid, AppendOutput append_output, FinishRun finish_run,
                           std::u16string masked_community, std::string auth_protocol, std::string user_name,
                           std::string auth_password, std::string priv_protocol, std::string priv_password);

@@ -17,7 +17,8 @@ class WindowOps {
  public:
   virtual ~WindowOps() = default;
 
-  // The current text of a control, at most 79 UTF-16 units (longer text is cut).
+  // The current text of a control: the OID field's whole, any other control's
+  // at most 79 UTF-16 units (its field takes no more).
   // A drop-down list gives its selected item's text, or "" when none is selected.
   virtual std::u16string read_text(int control) = 0;
   // A modal "Warning" box with the text and one OK button; returns when closed.

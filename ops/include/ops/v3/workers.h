@@ -5,19 +5,19 @@
 
 namespace ops {
 
-void run_get_v3(std::string address, std::string port, std::string community, std::string timeout,
+void run_get_v3(std::string address, std::string port, std::string context, std::string timeout,
                 std::string oid, AppendOutput append_output, FinishRun finish_run,
                 std::u16string masked_community, std::string auth_protocol, std::string user_name,
                 std::string auth_password, std::string priv_protocol, std::string priv_password);
-void run_get_next_v3(std::string address, std::string port, std::string community, std::string timeout,
+void run_get_next_v3(std::string address, std::string port, std::string context, std::string timeout,
                      std::string oid, AppendOutput append_output, FinishRun finish_run,
                      std::u16string masked_community, std::string auth_protocol, std::string user_name,
                      std::string auth_password, std::string priv_protocol, std::string priv_password);
-void run_get_bulk_v3(std::string address, std::string port, std::string community, std::string timeout,
+void run_get_bulk_v3(std::string address, std::string port, std::string context, std::string timeout,
                      std::string oid, AppendOutput append_output, FinishRun finish_run,
                      std::u16string masked_community, std::string auth_protocol, std::string user_name,
                      std::string auth_password, std::string priv_protocol, std::string priv_password);
-void run_walk_v3(std::string address, std::string port, std::string community, std::string timeout,
+void run_walk_v3(std::string address, std::string port, std::string context, std::string timeout,
                  std::string oid, AppendOutput append_output, FinishRun finish_run,
                  std::u16string masked_community, std::string auth_protocol, std::string user_name,
                  std::string auth_password, std::string priv_protocol, std::string priv_password);
