@@ -8,6 +8,10 @@
 // known prefix) and the dotted form both resolve back to the same arcs, and the
 // node the OID is printed by is the one its qualified name finds.
 //
+// The same text (each byte one UTF-16 unit) also goes through the front ends'
+// numeric check, run::parse_oid_text: what it accepts, the store must resolve
+// to the same arcs.
+//
 // Seeds: corpus/oid/*.txt, one typed text per file.
 #include <cstdint>
 #include <memory>
@@ -16,6 +20,7 @@
 
 #include "mib/load.h"
 #include "mib/store.h"
+#include "run/oid_text.h"
 
 namespace {
 std::shared_ptr<const mib::Store> store;
@@ -30,6 +35,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto arcs = store->resolve(text);
+  const std::u16string wide(text.begin(), text.end());
+  if (const auto typed = run::parse_oid_text(wide); typed && (!arcs || typed->arcs() != *arcs)) __builtin_trap();
   if (!arcs) return 0;
   if (arcs->empty() || arcs->size() > mib::max_arcs) __builtin_trap();
 

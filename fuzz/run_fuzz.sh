@@ -18,9 +18,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 case "$target" in
   response_fuzz | v3_message_fuzz | v3_plaintext_fuzz) options="-max_len=65507 -timeout=25" ;;
   mib_file_fuzz)
-    # One load reads the built-in modules too: about a second on a loaded
-    # machine, so a hang is anything over a minute.
-    options="-max_len=262144 -timeout=60"
+    # One load also merges the ~23,000 built-in objects: about a second, many
+    # more on a crowded machine, so a hang is anything over two minutes.
+    # libsmi leaks a little on every load, which would make libFuzzer scan the
+    # whole heap after every input: no per-input leak check here.
+    options="-max_len=262144 -timeout=120 -detect_leaks=0"
     export LSAN_OPTIONS="suppressions=$here/lsan_libsmi.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
     ;;
   oid_text_fuzz) options="-max_len=2048 -timeout=25" ;;
