@@ -1,10 +1,11 @@
 #!/bin/sh
 # Builds one fuzz target with clang in BUILD_DIR and runs it for SECONDS
 # (default 10) over a scratch copy of its seed corpus (corpus/CORPUS). Fails on
-# any crash, sanitizer report or leak.
+# any crash, hang, sanitizer report or leak.
 #   fuzz/run_fuzz.sh BUILD_DIR TARGET CORPUS [SECONDS]
 #   fuzz/run_fuzz.sh /tmp/fz response_fuzz v2c 60
-#   fuzz/run_fuzz.sh /tmp/fz3 v3_message_fuzz v3 60
+#   fuzz/run_fuzz.sh /tmp/fz v3_message_fuzz v3 60
+# With FUZZ_CORPUS_OUT=DIR the grown corpus is kept in DIR (created, seeded once).
 set -eu
 build="$1"
 target="$2"
@@ -12,10 +13,45 @@ corpus="$3"
 seconds="${4:-10}"
 here=$(cd "$(dirname "$0")" && pwd)
 
+# What each target reads at most, and how long one input may take before it
+# counts as a hang. Datagrams: the largest UDP payload over IPv4.
+case "$target" in
+  response_fuzz | v3_message_fuzz | v3_plaintext_fuzz) options="-max_len=65507 -timeout=25" ;;
+  mib_file_fuzz)
+    # One load also merges the ~23,000 built-in objects: about a second, many
+    # more on a crowded machine, so a hang is anything over two minutes.
+    # libsmi leaks a little on every load, which would make libFuzzer scan the
+    # whole heap after every input: no per-input leak check here.
+    options="-max_len=262144 -timeout=120 -detect_leaks=0"
+    export LSAN_OPTIONS="suppressions=$here/lsan_libsmi.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+    ;;
+  oid_text_fuzz) options="-max_len=2048 -timeout=25" ;;
+  table_index_fuzz) options="-max_len=1024 -timeout=25" ;;
+  *) options="-timeout=25" ;;
+esac
+
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target "$target" -j2
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/$target-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cp "$here"/corpus/"$corpus"/*.bin "$work"/
-"$build"/"$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$build"/ "$work"
+# The seeds, and for MIB files also the modules at hand: net-snmp's and the tests' own.
+seed() {
+  cp "$here"/corpus/"$corpus"/* "$1"/
+  if [ "$corpus" = mib ]; then
+    for m in /usr/share/snmp/mibs/*.txt "$here"/../tests/mib/data/*/*.txt; do
+      if [ -f "$m" ]; then cp "$m" "$1"/; fi
+    done
+  fi
+}
+if [ -n "${FUZZ_CORPUS_OUT:-}" ]; then
+  work="$FUZZ_CORPUS_OUT"
+  if [ ! -d "$work" ]; then
+    mkdir -p "$work"
+    seed "$work"
+  fi
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/$target-XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  seed "$work"
+fi
+# shellcheck disable=SC2086
+"$build"/"$target" $options -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$build"/ "$work"

@@ -62,7 +62,7 @@ Setup& setup() {
 #ifndef V3_FUZZ_WRITE_SEEDS
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 1 || size > 4097) return 0;
+  if (size < 1 || size > 1 + 65507) return 0;  // the mode byte and a UDP payload
   Setup& s = setup();
   const std::uint8_t mode = data[0];
   const UserKeys& k = s.keys[mode & 1];

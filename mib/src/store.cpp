@@ -27,13 +27,16 @@ std::optional<Arcs> parse_dotted(std::string_view text) {
   while (true) {
     const std::size_t dot = text.find('.');
     const std::string_view part = text.substr(0, dot);
-    if (part.empty() || part.size() > 10) return std::nullopt;
+    if (part.empty()) return std::nullopt;
+    // Any number of leading zeros, as the OID field takes them: the value, not
+    // the digit count, must fit 32 bits.
     std::uint64_t value = 0;
     for (char c : part) {
       if (c < '0' || c > '9') return std::nullopt;
       value = value * 10 + static_cast<std::uint64_t>(c - '0');
+      if (value > 0xFFFFFFFFull) return std::nullopt;
     }
-    if (value > 0xFFFFFFFFull || arcs.size() == max_arcs) return std::nullopt;
+    if (arcs.size() == max_arcs) return std::nullopt;
     arcs.push_back(static_cast<std::uint32_t>(value));
     if (dot == std::string_view::npos) break;
     text.remove_prefix(dot + 1);

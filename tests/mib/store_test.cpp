@@ -60,6 +60,11 @@ TEST(MibStore, ResolvesWhatUsersType) {
       {"enterprises.99999.5", Arcs{1, 3, 6, 1, 4, 1, 99999, 5}},
       {"RFC1213-MIB::ifOperStatus.3", Arcs{1, 3, 6, 1, 2, 1, 2, 2, 1, 8, 3}},
       {"4294967296", std::nullopt},
+      // Found by oid_text_fuzz: leading zeros are taken as the OID field takes them
+      // (run::parse_oid_text), however many; only the value must fit 32 bits.
+      {"0000000000000000000000000000000000000000000000.1", Arcs{0, 1}},
+      {"sysName.00000000000", Arcs{1, 3, 6, 1, 2, 1, 1, 5, 0}},
+      {"000000000004294967296", std::nullopt},
       {"1.3..6.1", std::nullopt},
       {"1.3.6.1.", std::nullopt},
       {"1.3.6.1.2.1.x", std::nullopt},
