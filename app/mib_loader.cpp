@@ -5,6 +5,9 @@
 #include <system_error>
 #include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QSettings>
 
 namespace app {
@@ -82,7 +85,12 @@ void MibLoader::start(const mib::LoadOptions& options) {
     running.fetch_sub(1);  // after the last of the load is let go
   };
   try {
-    std::thread(work).detach();
+    std::thread([work] {
+      // The window's start-up and the user come first: the load takes the
+      // time they leave (on Linux the priority is this thread's own).
+      (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+      work();
+    }).detach();
   } catch (const std::system_error&) {
     work();  // no thread to be had: load here rather than never
   }
