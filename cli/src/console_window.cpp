@@ -173,9 +173,9 @@ void ConsoleWindow::set_table_mode(bool on) {
   table_mode_ = on;
 }
 
-void ConsoleWindow::write_out(const std::string& text) {
+void ConsoleWindow::print_text(const std::string& text) {
   std::lock_guard lock(state_);
-  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0) output_ok_ = false;
+  if (output_ok_) output_ok_ = write_out(text);
 }
 
 void ConsoleWindow::set_names(std::shared_ptr<const mib::Store> store) {

@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     if (reason == kWakeFinished) {
       if (command.table) {
         std::lock_guard lock(g_table_mutex);
-        if (g_table) window.write_out(command.csv ? run::table_csv(*g_table) : run::table_text(*g_table));
+        if (g_table) window.print_text(command.csv ? run::table_csv(*g_table) : run::table_text(*g_table));
       }
       leave(window.output_ok() ? 0 : 1);
     }

@@ -117,7 +117,7 @@ TEST(ConsoleWindow, InTableModeOnlyTheLinesOfAProblemAreShownOnStandardError) {
             "Received a reportPdu: SNMPv3: USM: Unknown SecurityName\n"
             "SNMP++ snmpWalk Error, SNMP++: SNMP request timed out\n"
             "SNMP++ snmpWalk Error, again\n");
-  window.write_out("index  a\n");
+  window.print_text("index  a\n");
   EXPECT_EQ(contents(out.get()), "index  a\n");
   EXPECT_TRUE(window.output_ok());
 }

@@ -45,8 +45,8 @@ class ConsoleWindow final : public run::WindowOps {
   // that spans lines does not. Set before the run.
   void set_table_mode(bool on);
   // Writes text to standard output as the lines go (a failed write is kept
-  // for output_ok).
-  void write_out(const std::string& text);
+  // for output_ok, and nothing is written after one).
+  void print_text(const std::string& text);
 
   // Warnings shown so far. Validation warns only when it refuses a run.
   int warnings() const;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "run/utf8.h"
+
 namespace cli {
 
 // Strict UTF-8 to UTF-16: characters outside the Basic Multilingual Plane
@@ -14,8 +16,7 @@ std::optional<std::u16string> utf8_to_utf16(std::string_view text);
 
 // UTF-16 to UTF-8 for printing: a surrogate pair becomes one four-byte
 // character, a lone surrogate becomes U+FFFD.
-std::string utf16_to_utf8(std::u16string_view text);
-// The same, appended to out.
-void append_as_utf8(std::string& out, std::u16string_view text);
+using run::append_as_utf8;
+using run::utf16_to_utf8;
 
 }  // namespace cli
