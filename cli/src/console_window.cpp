@@ -109,8 +109,11 @@ bool ConsoleWindow::add_pane_line(int pane, const std::u16string& line) {
     return true;
   }
   // Every kept line reaches both panes; the selectable one stands for the terminal.
+  // Inside a group the lines wait in pending_ for the group's end; a group
+  // with a line to print counts even once output has failed, so that each
+  // such block asks for a stop again.
+  if (in_group_) group_printed_ = true;
   if (!output_ok_) return true;
-  // Inside a group the lines wait in pending_ for the group's end.
   std::string& into = in_group_ ? pending_ : scratch_;
   if (!in_group_) scratch_.clear();
   if (names_) {
@@ -119,11 +122,7 @@ bool ConsoleWindow::add_pane_line(int pane, const std::u16string& line) {
     append_as_utf8(into, line);
   }
   into.push_back('\n');
-  if (in_group_) {
-    group_printed_ = true;
-    return true;
-  }
-  output_ok_ = write_out(scratch_);
+  if (!in_group_) output_ok_ = write_out(scratch_);
   return true;
 }
 
