@@ -22,14 +22,14 @@ void TableOpener::open(const std::vector<std::uint32_t>& oid) {
     dialogs_->warn(window_, QStringLiteral("A request is running. Open as Table can start when it has ended."));
     return;
   }
-  std::optional<run::TableSpec> spec = run::table_spec(mib::current(), oid);
-  if (!spec) {
+  std::optional<run::TableSpec> wanted = run::table_spec(mib::current(), oid);
+  if (!wanted) {
     dialogs_->warn(window_, QStringLiteral("Open as Table needs a table, a table entry or a column: %1 is none of them.")
                                 .arg(QString::fromStdString(mib::current()->format(oid))));
     return;
   }
   QPointer<TableOpener> self(this);
-  run::start_table_run(std::move(*spec), [self](run::Table table) {
+  run::start_table_run(std::move(*wanted), [self](run::Table table) {
     // Runs on the window's thread while the worker waits: the window opens
     // once the worker is on its way again.
     if (!self) return;

@@ -67,12 +67,12 @@ std::optional<run::TableSpec> table_to_walk(const std::shared_ptr<const mib::Sto
                                            const std::u16string& oid_text) {
   const std::string text = cli::utf16_to_utf8(oid_text);
   const std::optional<mib::Arcs> oid = store->resolve(text);
-  std::optional<run::TableSpec> spec = oid ? run::table_spec(store, *oid) : std::nullopt;
-  if (!spec) {
+  std::optional<run::TableSpec> wanted = oid ? run::table_spec(store, *oid) : std::nullopt;
+  if (!wanted) {
     std::fprintf(stderr, "snmp-browser-cli: --table: %s is not a table, a table entry or a column the MIB knows\n",
                  text.c_str());
   }
-  return spec;
+  return wanted;
 }
 
 // Leaves without running destructors: the detached worker may still be

@@ -150,9 +150,9 @@ def _fixed_size(syntax):
         elif isinstance(c, constraint.ConstraintsIntersection):
             for sub in c:
                 walk(sub)
-    spec = getattr(syntax, 'subtypeSpec', None)
-    if spec is not None:
-        walk(spec)
+    constraints = getattr(syntax, 'subtypeSpec', None)
+    if constraints is not None:
+        walk(constraints)
     if hi is not None and lo == hi:
         return lo
     return None
@@ -179,9 +179,9 @@ def _range_text(syntax):
         elif isinstance(c, constraint.ConstraintsIntersection):
             for sub in c:
                 walk(sub)
-    spec = getattr(syntax, 'subtypeSpec', None)
-    if spec is not None:
-        walk(spec)
+    constraints = getattr(syntax, 'subtypeSpec', None)
+    if constraints is not None:
+        walk(constraints)
     if size:
         lo = max(a for a, _ in size)
         hi = min(b for _, b in size)

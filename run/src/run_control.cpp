@@ -239,7 +239,7 @@ WindowOps* main_window() { return g_window.load(); }
 namespace {
 
 struct TableRun {
-  TableSpec spec;
+  TableSpec shape;
   std::function<void(Table)> on_finished;
 };
 
@@ -256,7 +256,7 @@ void start(const RunOptions& options, std::optional<TableRun> table_run) {
   RequestSettings settings = read_request_settings(w);
   if (table_run) {
     // A table is always walked, from the node asked for.
-    settings.oid = ops::widen(mib::dotted(table_run->spec.start));
+    settings.oid = ops::widen(mib::dotted(table_run->shape.start));
     settings.request_type = u"Walk";
   }
   const bool accepted = is_v2c(settings) ? validate_v2c(settings, w) : validate_v3(settings, w);
@@ -276,7 +276,7 @@ void start(const RunOptions& options, std::optional<TableRun> table_run) {
   {
     std::lock_guard<std::mutex> lock(g_table_mutex);
     if (table_run) {
-      g_table_builder = std::make_shared<TableBuilder>(std::move(table_run->spec));
+      g_table_builder = std::make_shared<TableBuilder>(std::move(table_run->shape));
       g_table_finished = std::move(table_run->on_finished);
     } else {
       g_table_builder.reset();
@@ -302,8 +302,8 @@ void start_run() { start_run(RunOptions{}); }
 
 void start_run(const RunOptions& options) { start(options, std::nullopt); }
 
-void start_table_run(TableSpec spec, std::function<void(Table table)> on_finished, const RunOptions& options) {
-  start(options, TableRun{std::move(spec), std::move(on_finished)});
+void start_table_run(TableSpec shape, std::function<void(Table table)> on_finished, const RunOptions& options) {
+  start(options, TableRun{std::move(shape), std::move(on_finished)});
 }
 
 void request_stop() {

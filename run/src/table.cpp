@@ -97,41 +97,41 @@ std::optional<TableSpec> table_spec(std::shared_ptr<const mib::Store> store, con
   if (!store) return std::nullopt;
   const mib::Node* node = store->find(oid);
   if (node == nullptr) return std::nullopt;
-  TableSpec spec;
-  spec.asked = node;
-  spec.start = oid;
-  spec.title = node->module.empty() ? node->name : node->module + "::" + node->name;
+  TableSpec shape;
+  shape.asked = node;
+  shape.start = oid;
+  shape.title = node->module.empty() ? node->name : node->module + "::" + node->name;
   switch (node->kind) {
     case mib::Kind::table:
       for (const mib::Node* child : store->children(oid)) {
         if (child->kind == mib::Kind::row) {
-          spec.entry = child;
+          shape.entry = child;
           break;
         }
       }
-      spec.entry_oid = spec.entry ? spec.entry->oid : oid;
-      if (!spec.entry) spec.entry_oid.push_back(1);  // an entry is always arc 1 of its table
-      spec.prefix = spec.entry_oid;
+      shape.entry_oid = shape.entry ? shape.entry->oid : oid;
+      if (!shape.entry) shape.entry_oid.push_back(1);  // an entry is always arc 1 of its table
+      shape.prefix = shape.entry_oid;
       break;
     case mib::Kind::row:
-      spec.entry = node;
-      spec.entry_oid = oid;
-      spec.prefix = oid;
+      shape.entry = node;
+      shape.entry_oid = oid;
+      shape.prefix = oid;
       break;
     case mib::Kind::column: {
       if (oid.size() < 2) return std::nullopt;
-      spec.entry_oid = mib::Arcs(oid.begin(), oid.end() - 1);
-      const mib::Node* parent = store->find(spec.entry_oid);
-      if (parent != nullptr && parent->kind == mib::Kind::row) spec.entry = parent;
-      spec.prefix = oid;
-      spec.only_column = oid.back();
+      shape.entry_oid = mib::Arcs(oid.begin(), oid.end() - 1);
+      const mib::Node* parent = store->find(shape.entry_oid);
+      if (parent != nullptr && parent->kind == mib::Kind::row) shape.entry = parent;
+      shape.prefix = oid;
+      shape.only_column = oid.back();
       break;
     }
     default:
       return std::nullopt;
   }
-  spec.store = std::move(store);
-  return spec;
+  shape.store = std::move(store);
+  return shape;
 }
 
 std::u16string cell_label(const TableColumn& column, const TableCell& cell) {
@@ -144,15 +144,15 @@ std::u16string cell_label(const TableColumn& column, const TableCell& cell) {
   return {};
 }
 
-TableBuilder::TableBuilder(TableSpec spec) : spec_(std::move(spec)) {}
+TableBuilder::TableBuilder(TableSpec shape) : shape_(std::move(shape)) {}
 
 bool TableBuilder::add(const std::vector<snmp::Vb>& bindings) {
   std::lock_guard lock(mutex_);
-  const std::size_t after_entry = spec_.entry_oid.size();
+  const std::size_t after_entry = shape_.entry_oid.size();
   for (const snmp::Vb& vb : bindings) {
     if (done_) break;
     const mib::Arcs& arcs = vb.get_oid().arcs();
-    if (!starts_with(arcs, spec_.prefix)) {
+    if (!starts_with(arcs, shape_.prefix)) {
       // The walk goes on in MIB order: the first binding outside the table
       // means the table is read.
       done_ = true;
@@ -171,24 +171,24 @@ bool TableBuilder::add(const std::vector<snmp::Vb>& bindings) {
 Table TableBuilder::table() const {
   std::lock_guard lock(mutex_);
   Table table;
-  table.title = spec_.title;
-  table.store = spec_.store;
-  const mib::Store& store = *spec_.store;
+  table.title = shape_.title;
+  table.store = shape_.store;
+  const mib::Store& store = *shape_.store;
 
   auto column_at = [&](std::uint32_t arc) {
     TableColumn column;
     column.arc = arc;
-    mib::Arcs oid = spec_.entry_oid;
+    mib::Arcs oid = shape_.entry_oid;
     oid.push_back(arc);
     column.node = store.find(oid);
     column.name = column.node ? column.node->name : std::to_string(arc);
     return column;
   };
   std::vector<std::uint32_t> arcs;
-  if (spec_.only_column) {
-    arcs.push_back(*spec_.only_column);
-  } else if (spec_.entry) {
-    for (const mib::Node* child : store.children(spec_.entry_oid)) {
+  if (shape_.only_column) {
+    arcs.push_back(*shape_.only_column);
+  } else if (shape_.entry) {
+    for (const mib::Node* child : store.children(shape_.entry_oid)) {
       if (!never_sent(*child)) arcs.push_back(child->oid.back());
     }
   }
@@ -205,7 +205,7 @@ Table TableBuilder::table() const {
   for (const mib::Arcs& index : rows_) {
     TableRow row;
     row.index = index;
-    row.index_text = from_ascii(spec_.entry ? mib::index_text(store, *spec_.entry, index) : mib::dotted(index));
+    row.index_text = from_ascii(shape_.entry ? mib::index_text(store, *shape_.entry, index) : mib::dotted(index));
     row.cells.resize(table.columns.size());
     table.rows.push_back(std::move(row));
   }

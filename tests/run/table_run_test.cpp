@@ -50,10 +50,10 @@ class TableRun : public ::testing::Test {
 
   // Runs a table run of `oid` to its end; the table it delivered, if any.
   std::optional<run::Table> table_run(const mib::Arcs& oid) {
-    auto spec = run::table_spec(testsupport::test_table_store(), oid);
-    EXPECT_TRUE(spec);
+    auto shape = run::table_spec(testsupport::test_table_store(), oid);
+    EXPECT_TRUE(shape);
     auto table = std::make_shared<std::optional<run::Table>>();
-    run::start_table_run(std::move(*spec), [table](run::Table t) { *table = std::move(t); });
+    run::start_table_run(std::move(*shape), [table](run::Table t) { *table = std::move(t); });
     EXPECT_TRUE(window_.wait_idle()) << "the run did not end";
     return *table;
   }

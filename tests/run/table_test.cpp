@@ -96,12 +96,12 @@ std::vector<snmp::Vb> walk_bindings() {
 TEST(TableSpec, TakesTablesEntriesAndColumnsOnly) {
   const auto s = store();
   for (const Arcs& oid : {kTable, kEntry, under(kEntry, {3})}) {
-    const auto spec = run::table_spec(s, oid);
-    ASSERT_TRUE(spec) << mib::dotted(oid);
-    EXPECT_EQ(spec->start, oid);
-    EXPECT_EQ(spec->entry_oid, kEntry);
-    ASSERT_NE(spec->entry, nullptr);
-    EXPECT_EQ(spec->entry->name, "btEntry");
+    const auto shape = run::table_spec(s, oid);
+    ASSERT_TRUE(shape) << mib::dotted(oid);
+    EXPECT_EQ(shape->start, oid);
+    EXPECT_EQ(shape->entry_oid, kEntry);
+    ASSERT_NE(shape->entry, nullptr);
+    EXPECT_EQ(shape->entry->name, "btEntry");
   }
   EXPECT_EQ(run::table_spec(s, kTable)->title, "BROWSER-TABLE-TEST-MIB::btTable");
   EXPECT_EQ(run::table_spec(s, under(kEntry, {3}))->only_column, 3u);

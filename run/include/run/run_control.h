@@ -32,13 +32,13 @@ void start_run();
 void start_run(const RunOptions& options);
 void request_stop();
 
-// Start for a table: a Walk of the spec's node with the window's other
+// Start for a table: a Walk of the shape's node with the window's other
 // settings (the OID field and the request type are not read), through the
 // same states, panes and lines as any Walk. The walk ends once it has read
 // past the table. When the worker finishes, on_finished gets the table built
 // from the walk's bindings, on the window's thread, just before the window
 // returns to idle. A refused Start calls nothing.
-void start_table_run(TableSpec spec, std::function<void(Table table)> on_finished,
+void start_table_run(TableSpec shape, std::function<void(Table table)> on_finished,
                      const RunOptions& options = RunOptions{});
 
 // The callbacks handed to every worker (they run on the worker's thread).

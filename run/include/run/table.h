@@ -28,7 +28,7 @@ struct TableSpec {
   std::string title;                        // "IF-MIB::ifTable"
 };
 
-// The spec for the node whose OID is `oid` exactly; nothing when the store
+// The shape for the node whose OID is `oid` exactly; nothing when the store
 // knows no such node or the node is not a table, entry or column.
 std::optional<TableSpec> table_spec(std::shared_ptr<const mib::Store> store, const mib::Arcs& oid);
 
@@ -66,7 +66,7 @@ std::u16string cell_label(const TableColumn& column, const TableCell& cell);
 // its worker's thread, the front end takes the table when the run is over.
 class TableBuilder {
  public:
-  explicit TableBuilder(TableSpec spec);
+  explicit TableBuilder(TableSpec shape);
 
   // Adds the bindings that belong to the table; answers true once a binding
   // lies after the table (the walk has read all of it).
@@ -76,7 +76,7 @@ class TableBuilder {
   // column the MIB does not know where its arc puts it, one row per index in
   // the order the walk met them.
   Table table() const;
-  const TableSpec& spec() const { return spec_; }
+  const TableSpec& shape() const { return shape_; }
 
  private:
   struct Value {
@@ -84,7 +84,7 @@ class TableBuilder {
     std::uint32_t column;
     TableCell cell;
   };
-  const TableSpec spec_;
+  const TableSpec shape_;
   mutable std::mutex mutex_;
   std::vector<mib::Arcs> rows_;
   std::map<mib::Arcs, std::size_t> row_of_;
