@@ -35,6 +35,8 @@ class TableRun : public ::testing::Test {
     window_.set_v2c_form(u"Get", widen(std::to_string(agent_->port())));
     // Neither is read by a table run.
     window_.set_text(run::kOid, u"not an oid");
+    // The agent may answer late on a machine busy with other tests.
+    window_.set_text(run::kTimeout, u"5");
   }
   void TearDown() override { run::set_main_window(nullptr); }
 
@@ -112,6 +114,7 @@ TEST_F(TableRun, OneColumn) {
 
 TEST_F(TableRun, AFailedWalkStillDeliversAnEmptyTableAndItsErrorLine) {
   window_.set_text(run::kPort, widen(std::to_string(testsupport::free_udp_port())));
+  window_.set_text(run::kTimeout, u"1");
   const auto table = table_run(testsupport::kTestTable);
   ASSERT_TRUE(table);
   EXPECT_TRUE(table->rows.empty());
