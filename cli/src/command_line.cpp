@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <utility>
 
 #include "cli/text.h"
 
@@ -236,22 +237,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
       options_done = true;
       continue;
     }
-    if (arg == "--table") {
-      table = true;
-      continue;
+    // Options that take no value.
+    const std::pair<std::string_view, bool*> flags[] = {
+        {"--table", &table}, {"--csv", &csv}, {"--names", &names}, {"--mib-warnings", &mib_warnings}};
+    bool is_flag = false;
+    for (const auto& [flag, value] : flags) {
+      if (arg == flag) *value = is_flag = true;
     }
-    if (arg == "--csv") {
-      csv = true;
-      continue;
-    }
-    if (arg == "--names") {
-      names = true;
-      continue;
-    }
-    if (arg == "--mib-warnings") {
-      mib_warnings = true;
-      continue;
-    }
+    if (is_flag) continue;
     const auto equals = arg.find('=');
     const std::string_view name = std::string_view(arg).substr(0, equals);
     if (name == "--mib-dir" || name == "--mib-file" || name == "--translate") {
