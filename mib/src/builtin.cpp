@@ -83,10 +83,10 @@ bool parse_named(std::string_view word, NamedNumber& out) {
   return true;
 }
 
-}  // namespace
-
-std::vector<Node> parse_builtin(std::string_view text) {
-  std::vector<Node> nodes;
+// Calls f(module, fields) for each line of the given record type: the data
+// are lines "M<TAB>module" followed by that module's "X<TAB>fields" lines.
+template <class F>
+void each_record(std::string_view text, char type, F&& f) {
   std::string module;
   while (!text.empty()) {
     const std::size_t eol = text.find('\n');
@@ -95,14 +95,22 @@ std::vector<Node> parse_builtin(std::string_view text) {
     if (line.size() < 2 || line[1] != '\t') continue;
     if (line[0] == 'M') {
       module = std::string(line.substr(2));
-      continue;
+    } else if (line[0] == type && !module.empty()) {
+      f(module, line.substr(2));
     }
-    if (line[0] != 'N' || module.empty()) continue;
+  }
+}
+
+}  // namespace
+
+std::vector<Node> parse_builtin(std::string_view text) {
+  std::vector<Node> nodes;
+  each_record(text, 'N', [&](const std::string& module, std::string_view record) {
     std::array<std::string_view, 11> f;
-    if (split(line.substr(2), '\t', f) != f.size()) continue;
+    if (split(record, '\t', f) != f.size()) return;
     const auto oid = parse_dotted(f[1]);
     const auto kind = kind_of(f[2]);
-    if (f[0].empty() || !oid || !kind) continue;
+    if (f[0].empty() || !oid || !kind) return;
     Node& n = nodes.emplace_back();
     n.module = module;
     n.name = std::string(f[0]);
@@ -129,27 +137,17 @@ std::vector<Node> parse_builtin(std::string_view text) {
       }
       n.index.emplace_back(word);
     });
-  }
+  });
   return nodes;
 }
 
 std::vector<Convention> parse_conventions(std::string_view text) {
   std::vector<Convention> out;
-  std::string module;
-  while (!text.empty()) {
-    const std::size_t eol = text.find('\n');
-    const std::string_view line = text.substr(0, eol);
-    text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
-    if (line.size() < 2 || line[1] != '\t') continue;
-    if (line[0] == 'M') {
-      module = std::string(line.substr(2));
-      continue;
-    }
-    if (line[0] != 'T' || module.empty()) continue;
+  each_record(text, 'T', [&](const std::string& module, std::string_view record) {
     std::array<std::string_view, 5> f;
-    if (split(line.substr(2), '\t', f) != f.size()) continue;
+    if (split(record, '\t', f) != f.size()) return;
     const std::string_view syntax = syntax_name(f[1]);
-    if (f[0].empty() || syntax.empty()) continue;
+    if (f[0].empty() || syntax.empty()) return;
     Convention& c = out.emplace_back();
     c.module = module;
     c.name = std::string(f[0]);
@@ -160,7 +158,7 @@ std::vector<Convention> parse_conventions(std::string_view text) {
       if (parse_named(word, nn)) c.named_numbers.push_back(std::move(nn));
     });
     c.display_hint = std::string(f[4]);
-  }
+  });
   return out;
 }
 
