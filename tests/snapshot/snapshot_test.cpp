@@ -1,0 +1,343 @@
+// The snapshot library: the three readers, the .snmprec writer, redaction and
+// the comparison, on texts made here (no device, no network).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "snapshot/compare.h"
+#include "snapshot/read.h"
+#include "snapshot/write.h"
+
+namespace {
+
+using snapshot::Binding;
+using snapshot::Oid;
+using snapshot::Type;
+
+Binding make(Oid oid, Type type) {
+  Binding b;
+  b.oid = std::move(oid);
+  b.type = type;
+  return b;
+}
+
+// One binding of every type, in OID order.
+snapshot::Snapshot every_type() {
+  snapshot::Snapshot s;
+  auto add = [&](Type type, auto set) {
+    Binding b = make({1, 3, 6, 1, 4, 1, 99999, static_cast<std::uint32_t>(s.bindings.size() + 1), 0}, type);
+    set(b);
+    s.bindings.push_back(b);
+  };
+  add(Type::kInteger, [](Binding& b) { b.integer = -42; });
+  add(Type::kOctetString, [](Binding& b) { b.bytes = "plain text | with bar"; });
+  add(Type::kOctetString, [](Binding& b) { b.bytes = std::string("\x00\x01\x7f\x80\xfe\xff", 6); });
+  add(Type::kOctetString, [](Binding& b) { b.bytes = " edge spaces "; });
+  add(Type::kOctetString, [](Binding& b) { b.bytes = ""; });
+  add(Type::kNull, [](Binding&) {});
+  add(Type::kObjectId, [](Binding& b) { b.oid_value = {1, 3, 6, 1, 2, 1, 1, 1, 0}; });
+  add(Type::kIpAddress, [](Binding& b) { b.bytes = std::string("\xc0\x00\x02\x01", 4); });
+  add(Type::kCounter32, [](Binding& b) { b.number = 4294967295u; });
+  add(Type::kGauge32, [](Binding& b) { b.number = 123456; });
+  add(Type::kTimeTicks, [](Binding& b) { b.number = 10458207; });
+  add(Type::kOpaque, [](Binding& b) { b.bytes = "\x9f\x78\x04"; });
+  add(Type::kCounter64, [](Binding& b) { b.number = 18446744073709551615ull; });
+  add(Type::kNoSuchInstance, [](Binding&) {});
+  return s;
+}
+
+TEST(SnmprecTest, WritesSnmpsimTagsAndReadsThemBack) {
+  const snapshot::Snapshot s = every_type();
+  const std::string text = snapshot::to_snmprec(s);
+  EXPECT_NE(text.find("1.3.6.1.4.1.99999.1.0|2|-42\n"), std::string::npos);
+  EXPECT_NE(text.find("1.3.6.1.4.1.99999.2.0|4|plain text | with bar\n"), std::string::npos);
+  EXPECT_NE(text.find("1.3.6.1.4.1.99999.3.0|4x|00017f80feff\n"), std::string::npos);
+  EXPECT_NE(text.find("1.3.6.1.4.1.99999.4.0|4x|20656467652073706163657320\n"), std::string::npos);
+  EXPECT_NE(text.find("1.3.6.1.4.1.99999.8.0|64|192.0.2.1\n"), std::string::npos);
+  EXPECT_NE(text.find("1.3.6.1.4.1.99999.11.0|67|10458207\n"), std::string::npos);
+  EXPECT_NE(text.find("1.3.6.1.4.1.99999.12.0|68x|9f7804\n"), std::string::npos);
+  EXPECT_NE(text.find("1.3.6.1.4.1.99999.14.0|129|\n"), std::string::npos);
+
+  const auto back = snapshot::read_text(text, "every.snmprec");
+  ASSERT_TRUE(back.snapshot) << back.error.text();
+  EXPECT_EQ(back.format, snapshot::Format::kSnmprec);
+  EXPECT_EQ(back.snapshot->bindings, s.bindings);
+}
+
+TEST(SnmprecTest, WriteReplacesTheFileOnlyWhenComplete) {
+  const auto dir = std::filesystem::temp_directory_path() / ("snapshot-write-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "device.snmprec").string();
+  std::string error;
+  ASSERT_TRUE(snapshot::write_snmprec(path, every_type(), error)) << error;
+  const auto back = snapshot::read_file(path);
+  ASSERT_TRUE(back.snapshot) << back.error.text();
+  EXPECT_EQ(back.snapshot->bindings.size(), every_type().bindings.size());
+  // A folder that does not exist: an error naming the file, nothing left behind.
+  EXPECT_FALSE(snapshot::write_snmprec((dir / "missing" / "x.snmprec").string(), every_type(), error));
+  EXPECT_NE(error.find("x.snmprec"), std::string::npos);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+  std::filesystem::remove_all(dir);
+}
+
+struct BadCase {
+  const char* what;
+  const char* text;
+  const char* error;  // the whole "file:line: message" or its start
+};
+
+TEST(ReadTest, BadFilesNameTheFileAndLine) {
+  const BadCase cases[] = {
+      {"truncated snmprec line", "1.3.6.1.2.1.1.1.0|4|ok\n1.3.6.1.2.1.1.2.0|6\n", "bad.txt:2: truncated line"},
+      {"unknown tag", "1.3.6.1.2.1.1.1.0|3|x\n", "bad.txt:1: unknown tag \"3\""},
+      {"variation module tag", "1.3.6.1.2.1.1.1.0|4:numeric|x\n", "bad.txt:1: unknown tag \"4:numeric\""},
+      {"odd hex", "1.3.6.1.2.1.1.1.0|4x|abc\n", "bad.txt:1: bad hex value for tag 4"},
+      {"not hex", "1.3.6.1.2.1.1.1.0|4x|zz\n", "bad.txt:1: bad hex value for tag 4"},
+      {"hex integer", "1.3.6.1.2.1.1.1.0|2x|01\n", "bad.txt:1: tag 2 takes no hex value"},
+      {"integer text", "1.3.6.1.2.1.1.1.0|2|forty\n", "bad.txt:1: bad value \"forty\" for tag 2"},
+      {"counter too big", "1.3.6.1.2.1.1.1.0|65|4294967296\n", "bad.txt:1: bad value"},
+      {"ip address", "1.3.6.1.2.1.1.1.0|64|1.2.3\n", "bad.txt:1: bad value"},
+      {"bad oid", "1.3.6.x.1|4|a\n", "bad.txt:1: not a snapshot"},
+      {"out of order", "1.3.6.1.2.1.1.2.0|4|b\n\n1.3.6.1.2.1.1.1.0|4|a\n",
+       "bad.txt:3: OID 1.3.6.1.2.1.1.1.0 is out of order: it does not come after 1.3.6.1.2.1.1.2.0 (line 1)"},
+      {"duplicate", "1.3.6.1.2.1.1.1.0|4|a\n1.3.6.1.2.1.1.1.0|4|a\n", "bad.txt:2: OID 1.3.6.1.2.1.1.1.0 is out of order"},
+      {"unknown walk type", ".1.3.6.1.2.1.1.1.0 = Float: 1.5\n", "bad.txt:1: unknown type \"Float\""},
+      {"walk without -On", "SNMPv2-MIB::sysDescr.0 = STRING: x\n", "bad.txt:1: the OID \"SNMPv2-MIB::sysDescr.0\" is not numeric: take the walk with -On"},
+      {"walk symbolic line later", ".1.3.6.1.2.1.1.1.0 = STRING: \"a\"\nSNMPv2-MIB::sysName.0 = STRING: b\n",
+       "bad.txt:2: the OID \"SNMPv2-MIB::sysName.0\" is not numeric"},
+      {"walk open quote", ".1.3.6.1.2.1.1.1.0 = STRING: \"never closed\n", "bad.txt:1: truncated STRING"},
+      {"walk bad hex", ".1.3.6.1.2.1.1.1.0 = Hex-STRING: 0G 11\n", "bad.txt:1: bad hex value"},
+      {"walk stray line", ".1.3.6.1.2.1.1.1.0 = INTEGER: 1\nhello\n", "bad.txt:2: not a line of snmpwalk -On output"},
+      {"result line cut", "Oid = 1.3.6.1.2.1.1.1.0\n", "bad.txt:1: truncated line"},
+      {"result name unknown", "Oid = sysDescr.0  Value = x\n", "bad.txt:1: not a valid OID or known name"},
+      {"result out of order", "Oid = 1.3.6.1.2.1.1.2.0  Value = a\nOid = 1.3.6.1.2.1.1.1.0  Value = b\n",
+       "bad.txt:2: OID 1.3.6.1.2.1.1.1.0 is out of order"},
+      {"nul byte", std::string_view("1.3.6.1.2.1.1.1.0|4|a\0b\n", 24).data(), "bad.txt:1: a NUL byte"},
+      {"empty", "\n# only a comment\n", "bad.txt: empty"},
+      {"prose", "Dear vendor, here is the walk\n", "bad.txt:1: not a snapshot"},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string_view text = std::string_view(c.what) == "nul byte"
+                                      ? std::string_view("1.3.6.1.2.1.1.1.0|4|a\0b\n", 24)
+                                      : std::string_view(c.text);
+    const auto r = snapshot::read_text(text, "bad.txt");
+    ASSERT_FALSE(r.snapshot);
+    EXPECT_EQ(r.error.text().substr(0, std::string_view(c.error).size()), c.error) << r.error.text();
+  }
+}
+
+TEST(ReadTest, HugeFilesAndEndlessLinesEndWithAnError) {
+  const auto dir = std::filesystem::temp_directory_path() / ("snapshot-big-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  // A sparse 1 GiB file: refused by its size, without reading it.
+  const std::string huge = (dir / "huge.snmprec").string();
+  {
+    const int fd = ::open(huge.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 1ll << 30), 0);
+    ::close(fd);
+  }
+  auto r = snapshot::read_file(huge);
+  ASSERT_FALSE(r.snapshot);
+  EXPECT_EQ(r.error.text(), huge + ": larger than 256 MiB; a snapshot this big is not read");
+  // A generated line of 2 MiB after a good one.
+  const std::string endless = (dir / "endless.snmprec").string();
+  {
+    std::ofstream out(endless, std::ios::binary);
+    out << "1.3.6.1.2.1.1.1.0|4|fine\n1.3.6.1.2.1.1.2.0|4|" << std::string(2u << 20, 'a') << "\n";
+  }
+  r = snapshot::read_file(endless);
+  ASSERT_FALSE(r.snapshot);
+  EXPECT_EQ(r.error.text(), endless + ":2: line longer than 1 MiB");
+  // Not there at all, and a folder.
+  r = snapshot::read_file((dir / "absent.snmprec").string());
+  EXPECT_EQ(r.error.text(), (dir / "absent.snmprec").string() + ": No such file or directory");
+  r = snapshot::read_file(dir.string());
+  EXPECT_EQ(r.error.text(), dir.string() + ": a directory, not a file");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ReadTest, NetSnmpWalkOutput) {
+  const char* text =
+      ".1.3.6.1.2.1.1.1.0 = STRING: \"Linux \\\"quoted\\\" host\"\n"
+      ".1.3.6.1.2.1.1.2.0 = OID: .1.3.6.1.4.1.8072.3.2.10\n"
+      ".1.3.6.1.2.1.1.3.0 = Timeticks: (10458207) 1 day, 5:03:02.07\n"
+      ".1.3.6.1.2.1.1.4.0 = STRING: \"two\n"
+      "lines\"\n"
+      ".1.3.6.1.2.1.1.5.0 = \"\"\n"
+      ".1.3.6.1.2.1.2.2.1.3.1 = INTEGER: softwareLoopback(24)\n"
+      ".1.3.6.1.2.1.2.2.1.4.1 = INTEGER: -5\n"
+      ".1.3.6.1.2.1.2.2.1.5.1 = Gauge32: 10000000\n"
+      ".1.3.6.1.2.1.2.2.1.6.2 = Hex-STRING: 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n"
+      "10 11 \n"
+      ".1.3.6.1.2.1.2.2.1.10.1 = Counter32: 123\n"
+      ".1.3.6.1.2.1.4.20.1.1.127.0.0.1 = IpAddress: 127.0.0.1\n"
+      ".1.3.6.1.2.1.31.1.1.1.6.1 = Counter64: 18446744073709551615\n"
+      ".1.3.6.1.2.1.99.1.0 = No Such Object available on this agent at this OID\n"
+      ".1.3.6.1.2.1.99.1.0 = No more variables left in this MIB View (It is past the end of the MIB tree)\n";
+  const auto r = snapshot::read_text(text, "walk.txt");
+  ASSERT_TRUE(r.snapshot) << r.error.text();
+  EXPECT_EQ(r.format, snapshot::Format::kNetSnmpWalk);
+  const auto& b = r.snapshot->bindings;
+  ASSERT_EQ(b.size(), 13u);
+  EXPECT_EQ(b[0].bytes, "Linux \"quoted\" host");
+  EXPECT_EQ(snapshot::printable(b[1]), "1.3.6.1.4.1.8072.3.2.10");
+  EXPECT_EQ(b[2].type, Type::kTimeTicks);
+  EXPECT_EQ(b[2].number, 10458207u);
+  EXPECT_EQ(b[3].bytes, "two\nlines");
+  EXPECT_EQ(b[4].type, Type::kOctetString);
+  EXPECT_EQ(b[4].bytes, "");
+  EXPECT_EQ(b[5].integer, 24);
+  EXPECT_EQ(b[6].integer, -5);
+  EXPECT_EQ(b[7].type, Type::kGauge32);
+  EXPECT_EQ(b[8].bytes.size(), 18u);
+  EXPECT_EQ(b[9].type, Type::kCounter32);
+  EXPECT_EQ(snapshot::printable(b[10]), "127.0.0.1");
+  EXPECT_EQ(b[11].number, 18446744073709551615ull);
+  EXPECT_EQ(b[12].type, Type::kNoSuchObject);
+}
+
+TEST(ReadTest, ResultLinesAsSaved) {
+  // A walk's lines as the window saves them (trimmed), a hex dump of 18 bytes
+  // over two lines, then a Get with its syntax lines.
+  const char* text =
+      "SNMP++ snmpWalk to 127.0.0.1 SNMPV2 Retries=1 Timeout=1000ms\r\n"
+      "Community=p*******\r\n"
+      "Oid = 1.3.6.1.2.1.1.1.0  Value = Linux box\r\n"
+      "Oid = 1.3.6.1.2.1.1.3.0  Value = 1 day 5:03:02.07\r\n"
+      "Oid = 1.3.6.1.2.1.1.4.0  Value = first line\r\n"
+      "second line\r\n"
+      "Oid = 1.3.6.1.2.1.1.7.0  Value = 72\r\n"
+      "Oid = 1.3.6.1.2.1.2.2.1.6.2  Value =   00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F    ................\r\n"
+      "10 41                                              .A\r\n"
+      "Oid = 1.3.6.1.2.1.2.2.1.10.1  Value = 18446744073709551615\r\n"
+      "Oid = 1.3.6.1.2.1.2.2.1.11.1  Value = 007\r\n"
+      "Oid = 1.3.6.1.2.1.2.2.1.12.1  Value =\r\n"
+      "End of MIB Reached\r\n"
+      "Total # of Requests = 2\r\n"
+      "Total # of Objects  = 9\r\n"
+      "VB nr: 0\r\n"
+      "Oid = 1.3.6.1.2.1.4.1.0  Value = 2\r\n"
+      "Syntax = 66\r\n"
+      "VB nr: 1\r\n"
+      "Oid = 1.3.6.1.2.1.4.2.0  Value =\r\n"
+      "Syntax = 129\r\n"
+      "Exception: 129 occured.\r\n";
+  const auto r = snapshot::read_text(text, "lines.txt");
+  ASSERT_TRUE(r.snapshot) << r.error.text();
+  EXPECT_EQ(r.format, snapshot::Format::kResultLines);
+  const auto& b = r.snapshot->bindings;
+  ASSERT_EQ(b.size(), 10u);
+  EXPECT_FALSE(b[0].typed);
+  EXPECT_EQ(b[1].type, Type::kTimeTicks);
+  EXPECT_EQ(b[1].number, 10458207u);
+  EXPECT_EQ(b[2].bytes, "first line\nsecond line");
+  EXPECT_EQ(b[3].type, Type::kInteger);
+  EXPECT_EQ(b[4].bytes, std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x41", 18));
+  EXPECT_EQ(b[5].type, Type::kCounter64);
+  EXPECT_EQ(b[6].bytes, "007");  // would not print back as a number
+  EXPECT_EQ(snapshot::printable(b[7]), "");
+  EXPECT_TRUE(b[8].typed);
+  EXPECT_EQ(b[8].type, Type::kGauge32);
+  EXPECT_EQ(b[8].number, 2u);
+  EXPECT_EQ(b[9].type, Type::kNoSuchInstance);
+  // Every value prints as it was printed.
+  for (const Binding& x : b) EXPECT_EQ(snapshot::printable(x).find('\r'), std::string::npos);
+}
+
+TEST(ReadTest, ResultLinesWithNamesNeedAResolver) {
+  snapshot::ReadOptions options;
+  options.resolve_name = [](std::string_view name) -> std::optional<Oid> {
+    if (name == "SNMPv2-MIB::sysName.0") return Oid{1, 3, 6, 1, 2, 1, 1, 5, 0};
+    return std::nullopt;
+  };
+  const auto r = snapshot::read_text("Oid = SNMPv2-MIB::sysName.0  Value = host-1\n", "names.txt", options);
+  ASSERT_TRUE(r.snapshot) << r.error.text();
+  EXPECT_EQ(r.snapshot->bindings[0].oid, (Oid{1, 3, 6, 1, 2, 1, 1, 5, 0}));
+}
+
+TEST(CompareTest, ThreeGroupsAndTheValuesThatAlwaysMove) {
+  snapshot::Snapshot a;
+  snapshot::Snapshot b;
+  auto text = [](Oid oid, std::string v) {
+    Binding x = make(std::move(oid), Type::kOctetString);
+    x.bytes = std::move(v);
+    return x;
+  };
+  auto ticks = [](Oid oid, std::uint64_t v) {
+    Binding x = make(std::move(oid), Type::kTimeTicks);
+    x.number = v;
+    return x;
+  };
+  a.bindings = {text({1, 3, 6, 1, 2, 1, 1, 1, 0}, "same"), ticks({1, 3, 6, 1, 2, 1, 1, 3, 0}, 100),
+                text({1, 3, 6, 1, 2, 1, 1, 4, 0}, "old"), text({1, 3, 6, 1, 2, 1, 1, 9, 1}, "gone"),
+                text({1, 3, 6, 1, 4, 1, 1, 0}, "a")};
+  b.bindings = {text({1, 3, 6, 1, 2, 1, 1, 1, 0}, "same"), ticks({1, 3, 6, 1, 2, 1, 1, 3, 0}, 200),
+                text({1, 3, 6, 1, 2, 1, 1, 4, 0}, "new"), text({1, 3, 6, 1, 2, 1, 1, 9, 2}, "came"),
+                text({1, 3, 6, 1, 4, 1, 1, 0}, "b")};
+  snapshot::CompareOptions options;
+  options.also_moving = {{1, 3, 6, 1, 4, 1}};
+  auto d = snapshot::compare(a, b, options);
+  ASSERT_EQ(d.size(), 3u);
+  EXPECT_EQ(d[0].kind, snapshot::Difference::Kind::kChanged);
+  EXPECT_EQ(d[0].first.bytes, "old");
+  EXPECT_EQ(d[0].second.bytes, "new");
+  EXPECT_EQ(d[1].kind, snapshot::Difference::Kind::kOnlyFirst);
+  EXPECT_EQ(d[2].kind, snapshot::Difference::Kind::kOnlySecond);
+  options.include_moving = true;
+  d = snapshot::compare(a, b, options);
+  ASSERT_EQ(d.size(), 5u);
+  EXPECT_TRUE(d[0].moving);  // sysUpTime
+  EXPECT_FALSE(d[1].moving);
+  EXPECT_TRUE(d[4].moving);  // what the operator added
+
+  // A guessed type compares by its printed form, and takes the MIB's word for moving.
+  snapshot::Snapshot printed;
+  Binding guessed = make({1, 3, 6, 1, 2, 1, 2, 2, 1, 10, 1}, Type::kInteger);
+  guessed.integer = 5;
+  guessed.typed = false;
+  printed.bindings = {guessed};
+  snapshot::Snapshot typed;
+  Binding counter = make({1, 3, 6, 1, 2, 1, 2, 2, 1, 10, 1}, Type::kCounter32);
+  counter.number = 5;
+  typed.bindings = {counter};
+  EXPECT_TRUE(snapshot::compare(printed, typed).empty());
+  guessed.integer = 6;
+  printed.bindings = {guessed};
+  snapshot::CompareOptions by_mib;
+  by_mib.moving_syntax = [](const Oid&) { return true; };
+  EXPECT_TRUE(snapshot::compare(printed, printed).empty());
+  EXPECT_TRUE(snapshot::compare(printed, typed, by_mib).empty());
+}
+
+TEST(RedactTest, ReplacesNamesPlacesPeopleAndAddresses) {
+  snapshot::Snapshot s;
+  auto text = [](Oid oid, std::string v) {
+    Binding x = make(std::move(oid), Type::kOctetString);
+    x.bytes = std::move(v);
+    return x;
+  };
+  s.bindings = {text({1, 3, 6, 1, 2, 1, 1, 1, 0}, "Linux"),     text({1, 3, 6, 1, 2, 1, 1, 4, 0}, "ops@example.org"),
+                text({1, 3, 6, 1, 2, 1, 1, 5, 0}, "core-sw-1"), text({1, 3, 6, 1, 2, 1, 1, 6, 0}, "Room 4"),
+                text({1, 3, 6, 1, 2, 1, 4, 34, 1, 5}, std::string("\x0a\x00\x00\x01", 4))};
+  Binding ip = make({1, 3, 6, 1, 2, 1, 4, 20, 1, 1, 10, 0, 0, 1}, Type::kIpAddress);
+  ip.bytes = std::string("\x0a\x00\x00\x01", 4);
+  s.bindings.push_back(ip);
+  snapshot::redact(s, [](const Oid& oid) { return oid.size() > 8 && oid[6] == 4 && oid[7] == 34; });
+  EXPECT_EQ(s.bindings[0].bytes, "Linux");
+  EXPECT_EQ(s.bindings[1].bytes, "redacted");
+  EXPECT_EQ(s.bindings[2].bytes, "redacted");
+  EXPECT_EQ(s.bindings[3].bytes, "redacted");
+  EXPECT_EQ(s.bindings[4].bytes, std::string(4, '\0'));
+  EXPECT_EQ(snapshot::printable(s.bindings[5]), "0.0.0.0");
+  EXPECT_EQ(s.bindings[5].oid.back(), 1u);  // the OIDs stay
+}
+
+}  // namespace
