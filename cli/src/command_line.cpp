@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: snmp-browser-cli [OPTIONS] ADDRESS [OID]\n"
+    "       snmp-browser-cli [OPTIONS] --snapshot FILE [OID]\n"
     "       snmp-browser-cli [MIB OPTIONS] --translate TEXT\n"
+    "       snmp-browser-cli [MIB OPTIONS] [--all-changes] [--moving OID] --compare A B\n"
     "\n"
     "Sends one SNMP request to the device at ADDRESS (a dotted IPv4 address) and\n"
     "prints the result lines as they arrive. OID is an object identifier in dotted\n"
@@ -41,6 +43,27 @@ constexpr std::string_view kUsage =
     "                             of column names, one row per index) instead of\n"
     "                             the lines; errors go to standard error\n"
     "  --csv                      with --table: print the table as CSV (RFC 4180)\n"
+    "\n"
+    "Snapshots (files of what a device answered):\n"
+    "  --save-snmprec FILE        with a Walk: also save the walk's objects, typed,\n"
+    "                             in FILE as snmpsim's .snmprec (never a community\n"
+    "                             or pass phrase)\n"
+    "  --redact                   with --save-snmprec: replace sysContact,\n"
+    "                             sysLocation, sysName and every IpAddress and\n"
+    "                             InetAddress value with placeholders\n"
+    "  --snapshot FILE            in place of ADDRESS: answer from FILE (.snmprec,\n"
+    "                             snmpwalk -On output or saved result lines) as\n"
+    "                             the device would; the header names 127.0.0.1,\n"
+    "                             where the file is served for the run\n"
+    "  --compare A B              print what differs between snapshots A and B:\n"
+    "                             \"- OID  Value = ...\" only in A, \"+ ...\" only in\n"
+    "                             B, \"~ OID  Value = OLD -> NEW\" changed; exit\n"
+    "                             status 0 same, 1 different, 2 a file unreadable\n"
+    "  --all-changes              with --compare: also the values that always move\n"
+    "                             (sysUpTime, Counter32, Counter64, TimeTicks)\n"
+    "  --moving OID               with --compare: count OID's values among those\n"
+    "                             (repeatable)\n"
+    "\n"
     "  --version                  print the program name and version and exit\n"
     "  --help                     print this help and exit\n"
     "\n"
@@ -226,6 +249,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   bool names = false;
   bool mib_warnings = false;
   std::optional<std::string> translate;
+  bool redact = false;
+  bool all_changes = false;
+  std::string save_snmprec;
+  std::string snapshot_file;
+  std::vector<std::string> compare;
+  std::vector<std::string> moving;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -239,7 +268,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     }
     // Options that take no value.
     const std::pair<std::string_view, bool*> flags[] = {
-        {"--table", &table}, {"--csv", &csv}, {"--names", &names}, {"--mib-warnings", &mib_warnings}};
+        {"--table", &table},   {"--csv", &csv},
+        {"--names", &names},   {"--mib-warnings", &mib_warnings},
+        {"--redact", &redact}, {"--all-changes", &all_changes}};
     bool is_flag = false;
     for (const auto& [flag, value] : flags) {
       if (arg == flag) *value = is_flag = true;
@@ -247,7 +278,15 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     if (is_flag) continue;
     const auto equals = arg.find('=');
     const std::string_view name = std::string_view(arg).substr(0, equals);
-    if (name == "--mib-dir" || name == "--mib-file" || name == "--translate") {
+    if (name == "--compare") {
+      // Two files follow, as separate arguments.
+      if (equals != std::string::npos || i + 2 >= args.size()) return usage_error("--compare needs two files, A and B");
+      compare = {args[i + 1], args[i + 2]};
+      i += 2;
+      continue;
+    }
+    if (name == "--mib-dir" || name == "--mib-file" || name == "--translate" || name == "--save-snmprec" ||
+        name == "--snapshot" || name == "--moving") {
       std::string raw;
       if (equals != std::string::npos) {
         raw = arg.substr(equals + 1);
@@ -260,6 +299,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
       if (name == "--mib-dir") mib_dirs.push_back(std::move(raw));
       if (name == "--mib-file") mib_files.push_back(std::move(raw));
       if (name == "--translate") translate = std::move(raw);
+      if (name == "--save-snmprec") save_snmprec = std::move(raw);
+      if (name == "--snapshot") snapshot_file = std::move(raw);
+      if (name == "--moving") moving.push_back(std::move(raw));
       continue;
     }
     const auto option = std::find_if(kOptions.begin(), kOptions.end(),
@@ -304,13 +346,31 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     result.mib_warnings = mib_warnings;
     return result;
   }
-  if (positional.empty()) return usage_error("ADDRESS is missing");
-  if (positional.size() > 2) return usage_error("too many arguments");
-  auto address = field_value(positional[0], "ADDRESS", error);
-  if (!address) return usage_error(error);
-  s.address = std::move(*address);
-  if (positional.size() == 2) {
-    auto oid = field_value(positional[1], "OID", error, false);
+  if (!compare.empty()) {
+    if (!positional.empty()) return usage_error("--compare takes no ADDRESS or OID");
+    CommandLine result;
+    result.action = CommandLine::Action::kCompare;
+    result.compare = std::move(compare);
+    result.all_changes = all_changes;
+    result.moving = std::move(moving);
+    result.mib_dirs = std::move(mib_dirs);
+    result.mib_files = std::move(mib_files);
+    result.mib_warnings = mib_warnings;
+    return result;
+  }
+  if (all_changes || !moving.empty()) return usage_error("--all-changes and --moving go with --compare");
+  if (redact && save_snmprec.empty()) return usage_error("--redact needs --save-snmprec");
+  // With --snapshot the file stands where the address would.
+  const std::size_t first_oid = snapshot_file.empty() ? 1 : 0;
+  if (positional.size() < first_oid) return usage_error("ADDRESS is missing");
+  if (positional.size() > first_oid + 1) return usage_error("too many arguments");
+  if (first_oid == 1) {
+    auto address = field_value(positional[0], "ADDRESS", error);
+    if (!address) return usage_error(error);
+    s.address = std::move(*address);
+  }
+  if (positional.size() == first_oid + 1) {
+    auto oid = field_value(positional[first_oid], "OID", error, false);
     if (!oid) return usage_error(error);
     s.oid = std::move(*oid);
   }
@@ -336,6 +396,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   if (csv && !table) return usage_error("--csv needs --table");
   if (table && s.request_type != u"Walk") return usage_error("--table walks: --request must be Walk");
   if (table && s.oid.empty()) return usage_error("--table needs the OID of a table, table entry or column");
+  if (!save_snmprec.empty() && s.request_type != u"Walk") return usage_error("--save-snmprec saves a walk: --request must be Walk");
+  if (!snapshot_file.empty() && s.version != u"v2c") return usage_error("--snapshot serves SNMPv2c: --snmp-version must be v2c");
 
   CommandLine result;
   result.action = CommandLine::Action::kRun;
@@ -346,6 +408,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   result.mib_files = std::move(mib_files);
   result.names = names;
   result.mib_warnings = mib_warnings;
+  result.save_snmprec = std::move(save_snmprec);
+  result.redact = redact;
+  result.snapshot = std::move(snapshot_file);
   return result;
 }
 

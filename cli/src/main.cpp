@@ -17,6 +17,7 @@
 #include "cli/command_line.h"
 #include "cli/console_window.h"
 #include "cli/names.h"
+#include "cli/snapshots.h"
 #include "cli/text.h"
 #include "mib/store.h"
 #include "run/run_control.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", other->c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  if (command.action == cli::CommandLine::Action::kCompare) return cli::run_compare(command, stdout, stderr);
   std::optional<run::TableSpec> table_spec;
   if (command.table) {
     // Refused before anything is sent.
@@ -159,6 +161,11 @@ int main(int argc, char** argv) {
   // A closed pipe is a failed write like any other, not the end of the process.
   ::signal(SIGPIPE, SIG_IGN);
 
+  // --snapshot: the file, served on 127.0.0.1, is the device for this run.
+  std::unique_ptr<replay::Responder> responder;
+  if (!command.snapshot.empty() && !(responder = cli::serve_snapshot(command, settings, stderr))) leave(kRefused);
+  if (!command.save_snmprec.empty()) cli::record_walk();
+
   cli::ConsoleWindow window(
       settings, stdout, stderr, [] { wake(kWakeFinished); }, [] { run::request_stop(); });
   if (command.names) window.set_names(names);
@@ -193,6 +200,7 @@ int main(int argc, char** argv) {
         std::lock_guard lock(g_table_mutex);
         if (g_table) window.print_text(command.csv ? run::table_csv(*g_table) : run::table_text(*g_table));
       }
+      if (!command.save_snmprec.empty() && !cli::save_recorded_walk(command, stderr)) leave(1);
       leave(window.output_ok() ? 0 : 1);
     }
   }

@@ -42,7 +42,17 @@ std::mutex g_table_mutex;
 std::shared_ptr<TableBuilder> g_table_builder;
 std::function<void(Table)> g_table_finished;
 
-bool observe_table_walk(const std::vector<snmp::Vb>& bindings) {
+// The front end's recorder of walks, when it has one.
+std::mutex g_recorder_mutex;
+WalkRecorder g_recorder;
+
+bool observe_walk(const std::vector<snmp::Vb>& bindings) {
+  std::function<void(const std::vector<snmp::Vb>&)> record;
+  {
+    std::lock_guard<std::mutex> lock(g_recorder_mutex);
+    record = g_recorder.bindings;
+  }
+  if (record) record(bindings);
   std::shared_ptr<TableBuilder> builder;
   {
     std::lock_guard<std::mutex> lock(g_table_mutex);
@@ -283,7 +293,13 @@ void start(const RunOptions& options, std::optional<TableRun> table_run) {
       g_table_finished = nullptr;
     }
   }
-  ops::set_walk_observer(table_run ? &observe_table_walk : nullptr);
+  WalkRecorder recorder;
+  if (settings.request_type == u"Walk") {
+    std::lock_guard<std::mutex> lock(g_recorder_mutex);
+    recorder = g_recorder;
+  }
+  if (recorder.started) recorder.started();
+  ops::set_walk_observer(table_run || recorder.bindings ? &observe_walk : nullptr);
 
   w.clear_panes();
   {
@@ -304,6 +320,11 @@ void start_run(const RunOptions& options) { start(options, std::nullopt); }
 
 void start_table_run(TableSpec shape, std::function<void(Table table)> on_finished, const RunOptions& options) {
   start(options, TableRun{std::move(shape), std::move(on_finished)});
+}
+
+void set_walk_recorder(WalkRecorder recorder) {
+  std::lock_guard<std::mutex> lock(g_recorder_mutex);
+  g_recorder = std::move(recorder);
 }
 
 void request_stop() {

@@ -18,7 +18,7 @@ namespace cli {
 inline constexpr std::size_t kFieldLimit = 79;
 
 struct CommandLine {
-  enum class Action { kRun, kTranslate, kHelp, kVersion, kUsageError };
+  enum class Action { kRun, kTranslate, kCompare, kHelp, kVersion, kUsageError };
   Action action = Action::kUsageError;
   // The thirteen fields as the window would hold them; the derived
   // community_sent and masked_community are left to run control.
@@ -35,6 +35,17 @@ struct CommandLine {
   bool names = false;         // --names: binding lines print MODULE::name.index
   bool mib_warnings = false;  // --mib-warnings: problems of the default directories too
   std::string translate;      // for kTranslate: the name or OID to print in its other form
+  // Snapshots: --save-snmprec FILE keeps the walk's bindings in FILE, --redact
+  // first replaces names, places, people and addresses; --snapshot FILE
+  // serves FILE in place of a device (no ADDRESS then).
+  std::string save_snmprec;
+  bool redact = false;
+  std::string snapshot;
+  // For kCompare: --compare A B; --all-changes also lists the values that
+  // always move, --moving OID (repeatable) counts OID's values among them.
+  std::vector<std::string> compare;
+  bool all_changes = false;
+  std::vector<std::string> moving;
 };
 
 // Looks an environment variable up; nothing when it is not set.

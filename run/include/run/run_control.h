@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ops/worker.h"
+#include "snmp/vb.h"
 #include "run/table.h"
 #include "run/window_ops.h"
 
@@ -40,6 +41,17 @@ void request_stop();
 // returns to idle. A refused Start calls nothing.
 void start_table_run(TableSpec shape, std::function<void(Table table)> on_finished,
                      const RunOptions& options = RunOptions{});
+
+// A look at the typed bindings of every Walk (table walks included) beside
+// its lines, for a front end that keeps them (to save the walk as a
+// snapshot). `started` runs on the window's thread when a Walk is accepted,
+// before its worker exists; `bindings` runs on the worker's thread with each
+// answer's bindings that became binding lines. Set it while no run is active.
+struct WalkRecorder {
+  std::function<void()> started;
+  std::function<void(const std::vector<snmp::Vb>& bindings)> bindings;
+};
+void set_walk_recorder(WalkRecorder recorder);
 
 // The callbacks handed to every worker (they run on the worker's thread).
 bool append_output(std::u16string block);
