@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libsmi2-dev
-  snmpd snmp python3 python3-pysnmp4 python3-pysnmp4-mibs
+  snmpd snmp python3 python3-pysnmp4 python3-pysnmp4-mibs snmpsim
   desktop-file-utils dpkg-dev file
   lintian appstream man-db bash-completion
   time

@@ -434,11 +434,13 @@ bool SnmpdAgent::start_once(std::string* why) {
 
   std::ostringstream conf;
   conf << "# written by the test fixture; snmpd runs with -C so nothing else is read\n";
-  conf << "sysDescr " << SnmpdAgent::kSysDescr << "\n"
-       << "sysContact " << SnmpdAgent::kSysContact << "\n"
-       << "sysName " << SnmpdAgent::kSysName << "\n"
-       << "sysLocation " << SnmpdAgent::kSysLocation << "\n"
-       << "dontLogTCPWrappersConnects yes\n";
+  conf << "sysDescr " << SnmpdAgent::kSysDescr << "\n";
+  if (!options_.writable_system) {
+    conf << "sysContact " << SnmpdAgent::kSysContact << "\n"
+         << "sysName " << SnmpdAgent::kSysName << "\n"
+         << "sysLocation " << SnmpdAgent::kSysLocation << "\n";
+  }
+  conf << "dontLogTCPWrappersConnects yes\n";
   std::string view_arg;
   if (options_.limited_view) {
     conf << "view testview included .1.3.6.1.2.1.1\n"

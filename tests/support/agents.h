@@ -63,6 +63,9 @@ struct SnmpdOptions {
   bool limited_view = false;
   // More snmpd.conf lines, appended as they are.
   std::vector<std::string> extra_config;
+  // true: sysContact.0, sysName.0 and sysLocation.0 are left to snmpd's defaults,
+  // so that a rwcommunity line makes them writable (the config fixes them otherwise).
+  bool writable_system = false;
 };
 
 // net-snmp's agent in the foreground on udp:127.0.0.1:PORT with a config,
