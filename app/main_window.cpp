@@ -34,6 +34,7 @@
 #include "run/run_control.h"
 #include "run/settings.h"
 #include "save_file.h"
+#include "snapshots/snapshot_menu.h"
 #include "table_opener.h"
 #include "texts.h"
 #include "up_down.h"
@@ -108,6 +109,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   init_controls();
 
   build_mib_menu();
+  new SnapshotMenu(this);  // File > Save Walk as Snapshot, Open Snapshot, Compare
   about_action_ = menu_bar_->addAction(kAboutItem);
   about_action_->setObjectName(QStringLiteral("aboutAction"));
   connect(about_action_, &QAction::triggered, this, &MainWindow::show_about);

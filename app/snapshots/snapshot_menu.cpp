@@ -1,0 +1,194 @@
+#include "snapshots/snapshot_menu.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "main_window.h"
+#include "mib/store.h"
+#include "replay/bindings.h"
+#include "run/controls.h"
+#include "run/run_control.h"
+#include "snapshot/read.h"
+#include "snapshot/write.h"
+#include "snapshots/compare_window.h"
+#include "snapshots/snapshot_dialogs.h"
+
+namespace app {
+
+namespace {
+
+QMenu* find_or_make_file_menu(QMenuBar* bar) {
+  for (QAction* action : bar->actions()) {
+    QMenu* menu = action->menu();
+    if (menu != nullptr && (menu->objectName() == QStringLiteral("fileMenu") ||
+                            menu->title().remove(QLatin1Char('&')) == QStringLiteral("File"))) {
+      return menu;
+    }
+  }
+  auto* menu = new QMenu(QStringLiteral("File"), bar);
+  menu->setObjectName(QStringLiteral("fileMenu"));
+  const QList<QAction*> actions = bar->actions();
+  bar->insertMenu(actions.isEmpty() ? nullptr : actions.front(), menu);
+  return menu;
+}
+
+std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+}  // namespace
+
+SnapshotMenu::SnapshotMenu(MainWindow* window, std::shared_ptr<SnapshotDialogs> dialogs)
+    : QObject(window), window_(window), dialogs_(dialogs ? std::move(dialogs) : make_qt_snapshot_dialogs()) {
+  setObjectName(QStringLiteral("snapshotMenu"));
+  file_menu_ = find_or_make_file_menu(window->menu_bar());
+  file_menu_->addSeparator();
+  save_action_ = file_menu_->addAction(QStringLiteral("Save Walk as Snapshot..."));
+  save_action_->setObjectName(QStringLiteral("saveSnapshotAction"));
+  open_action_ = file_menu_->addAction(QStringLiteral("Open Snapshot..."));
+  open_action_->setObjectName(QStringLiteral("openSnapshotAction"));
+  compare_action_ = file_menu_->addAction(QStringLiteral("Compare..."));
+  compare_action_->setObjectName(QStringLiteral("compareSnapshotsAction"));
+  connect(save_action_, &QAction::triggered, this, &SnapshotMenu::save_walk);
+  connect(open_action_, &QAction::triggered, this, &SnapshotMenu::open_snapshot);
+  connect(compare_action_, &QAction::triggered, this, &SnapshotMenu::open_compare);
+
+  // Shown at the menu bar's right end while a snapshot is the target.
+  notice_ = new QLabel(window->menu_bar());
+  notice_->setObjectName(QStringLiteral("snapshotNotice"));
+  notice_->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; padding: 0 6px; }"));
+  notice_->hide();
+  window->menu_bar()->setCornerWidget(notice_, Qt::TopRightCorner);
+
+  // Choosing a device again: the address, the port or the version changed by the operator.
+  for (const int number : {run::kAddress, run::kPort}) {
+    if (auto* edit = qobject_cast<QLineEdit*>(window->control(number))) {
+      connect(edit, &QLineEdit::textChanged, this, &SnapshotMenu::field_changed);
+    }
+  }
+  if (auto* version = qobject_cast<QComboBox*>(window->control(run::kVersion))) {
+    connect(version, &QComboBox::currentIndexChanged, this, &SnapshotMenu::field_changed);
+  }
+
+  run::WalkRecorder recorder;
+  recorder.started = [store = walk_] {
+    std::lock_guard lock(store->mutex);
+    store->bindings.clear();
+  };
+  recorder.bindings = [store = walk_](const std::vector<snmp::Vb>& bindings) {
+    std::lock_guard lock(store->mutex);
+    store->bindings.insert(store->bindings.end(), bindings.begin(), bindings.end());
+  };
+  run::set_walk_recorder(std::move(recorder));
+}
+
+SnapshotMenu::~SnapshotMenu() { run::set_walk_recorder({}); }
+
+void SnapshotMenu::set_dialogs(std::shared_ptr<SnapshotDialogs> dialogs) { dialogs_ = std::move(dialogs); }
+
+snapshot::Snapshot SnapshotMenu::last_walk() const {
+  std::lock_guard lock(walk_->mutex);
+  return replay::snapshot_of(walk_->bindings);
+}
+
+bool SnapshotMenu::has_last_walk() const {
+  std::lock_guard lock(walk_->mutex);
+  return !walk_->bindings.empty();
+}
+
+bool SnapshotMenu::refuse_while_running() {
+  if (!run::run_active()) return false;
+  dialogs_->warn(window_, QStringLiteral("A request is still running: stop it or wait for its end first."));
+  return true;
+}
+
+void SnapshotMenu::save_walk() {
+  if (refuse_while_running()) return;
+  if (!has_last_walk()) {
+    dialogs_->warn(window_, QStringLiteral("No walk to save: run a Walk first."));
+    return;
+  }
+  const auto path = dialogs_->save_snapshot_name(window_, redact_);
+  if (!path) return;
+  snapshot::Snapshot s = last_walk();
+  if (redact_) snapshot::redact(s, replay::inet_address(mib::current()));
+  std::string error;
+  if (!snapshot::write_snmprec(utf8(*path), s, error)) {
+    dialogs_->warn(window_, QStringLiteral("The snapshot was not saved: %1").arg(QString::fromStdString(error)));
+  }
+}
+
+void SnapshotMenu::open_snapshot() {
+  if (refuse_while_running()) return;
+  const auto path = dialogs_->open_snapshot_name(window_, QStringLiteral("Open Snapshot"));
+  if (path) open_snapshot_file(*path);
+}
+
+bool SnapshotMenu::open_snapshot_file(const QString& path) {
+  snapshot::ReadOptions options;
+  const auto names = mib::current();
+  options.resolve_name = [names](std::string_view name) { return names->resolve(name); };
+  snapshot::ReadResult read = snapshot::read_file(utf8(path), options);
+  if (!read.snapshot) {
+    dialogs_->warn(window_, QStringLiteral("The snapshot cannot be opened: %1").arg(QString::fromStdString(read.error.text())));
+    return false;
+  }
+  std::string why;
+  auto responder = replay::Responder::start(std::move(*read.snapshot), why);
+  if (!responder) {
+    dialogs_->warn(window_, QStringLiteral("The snapshot cannot be served: %1").arg(QString::fromStdString(why)));
+    return false;
+  }
+  auto* address = qobject_cast<QLineEdit*>(window_->control(run::kAddress));
+  auto* port = qobject_cast<QLineEdit*>(window_->control(run::kPort));
+  auto* version = qobject_cast<QComboBox*>(window_->control(run::kVersion));
+  auto* community = qobject_cast<QLineEdit*>(window_->control(run::kCommunity));
+  setting_fields_ = true;
+  if (!responder_ && community) community_before_ = community->text();
+  responder_ = std::move(responder);
+  if (address) address->setText(QStringLiteral("127.0.0.1"));
+  if (port) port->setText(QString::number(responder_->port()));
+  if (version) version->setCurrentIndex(0);  // v2c
+  if (community) community->setText(QString::fromStdString(responder_->community()));
+  setting_fields_ = false;
+  file_ = path;
+  notice_->setText(QStringLiteral("Target: snapshot %1 (served on 127.0.0.1:%2)")
+                       .arg(QFileInfo(path).fileName())
+                       .arg(responder_->port()));
+  notice_->setToolTip(QStringLiteral("%1\nChange the address, port or version to query a device again.").arg(path));
+  notice_->show();
+  return true;
+}
+
+void SnapshotMenu::leave_snapshot() {
+  if (!responder_) return;
+  responder_.reset();
+  file_.clear();
+  notice_->hide();
+  notice_->clear();
+  setting_fields_ = true;
+  if (auto* community = qobject_cast<QLineEdit*>(window_->control(run::kCommunity))) {
+    community->setText(community_before_);
+  }
+  setting_fields_ = false;
+  community_before_.clear();
+}
+
+void SnapshotMenu::field_changed() {
+  if (!setting_fields_) leave_snapshot();
+}
+
+void SnapshotMenu::open_compare() {
+  auto* compare = new CompareWindow(dialogs_, [this] {
+    return has_last_walk() ? std::optional<snapshot::Snapshot>(last_walk()) : std::nullopt;
+  });
+  compare->setAttribute(Qt::WA_DeleteOnClose);
+  connect(this, &QObject::destroyed, compare, &QWidget::close);
+  compare->show();
+  compare->raise();
+}
+
+}  // namespace app
