@@ -45,7 +45,7 @@ SnapshotMenu::SnapshotMenu(MainWindow* window, std::shared_ptr<SnapshotDialogs> 
     : QObject(window), window_(window), dialogs_(dialogs ? std::move(dialogs) : make_qt_snapshot_dialogs()) {
   setObjectName(QStringLiteral("snapshotMenu"));
   file_menu_ = find_or_make_file_menu(window->menu_bar());
-  file_menu_->addSeparator();
+  if (!file_menu_->isEmpty()) file_menu_->addSeparator();
   save_action_ = file_menu_->addAction(QStringLiteral("Save Walk as Snapshot..."));
   save_action_->setObjectName(QStringLiteral("saveSnapshotAction"));
   open_action_ = file_menu_->addAction(QStringLiteral("Open Snapshot..."));

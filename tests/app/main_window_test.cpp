@@ -64,19 +64,22 @@ TEST_F(WindowTest, StartsWithTheDefaults) {
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
-  // Two menu bar items: the "MIB" drop-down, then "About", a command and not a drop-down.
+  // Three menu bar items: the "File" and "MIB" drop-downs, then "About", a command and not a drop-down.
   const QList<QAction*> bar = window_->menu_bar()->actions();
-  ASSERT_EQ(bar.size(), 2);
-  EXPECT_EQ(bar[0]->text(), "MIB");
+  ASSERT_EQ(bar.size(), 3);
+  EXPECT_EQ(bar[0]->text(), "File");
   EXPECT_NE(bar[0]->menu(), nullptr);
-  EXPECT_EQ(bar[1]->text(), "About");
-  EXPECT_EQ(bar[1]->menu(), nullptr);
+  EXPECT_EQ(bar[1]->text(), "MIB");
+  EXPECT_NE(bar[1]->menu(), nullptr);
+  EXPECT_EQ(bar[2]->text(), "About");
+  EXPECT_EQ(bar[2]->menu(), nullptr);
 }
 
 TEST_F(WindowTest, ShowsTheTextsOfItsLabelsButtonsAndLists) {
   QStringList labels;
   for (QLabel* label : window_->findChildren<QLabel*>()) {
     if (label == window_->status_line()) continue;  // no text of its own (mib_panel_test.cpp)
+    if (label->objectName() == "snapshotNotice") continue;  // only while a snapshot is the target
     labels << label->text();
     // Whole, in whatever font the desktop gives.
     EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
