@@ -245,3 +245,48 @@ TEST(CommandLine, MibOptionsAreRepeatableAndTranslateNeedsNoAddress) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, SnapshotOptions) {
+  CommandLine c = parse({"--save-snmprec", "out.snmprec", "--redact", "192.0.2.1", "system"});
+  ASSERT_EQ(c.action, CommandLine::Action::kRun) << c.error;
+  EXPECT_EQ(c.save_snmprec, "out.snmprec");
+  EXPECT_TRUE(c.redact);
+  EXPECT_EQ(c.settings.address, u"192.0.2.1");
+
+  // The file stands in place of the address: what follows is the OID.
+  c = parse({"--snapshot", "device.snmprec", "--request", "Get", "sysName.0"});
+  ASSERT_EQ(c.action, CommandLine::Action::kRun) << c.error;
+  EXPECT_EQ(c.snapshot, "device.snmprec");
+  EXPECT_EQ(c.settings.address, u"");
+  EXPECT_EQ(c.settings.oid, u"sysName.0");
+
+  c = parse({"--all-changes", "--moving", "1.3.6.1.2.1.2.2.1.9", "--compare", "a.snmprec", "b.snmprec"});
+  ASSERT_EQ(c.action, CommandLine::Action::kCompare) << c.error;
+  EXPECT_EQ(c.compare, (std::vector<std::string>{"a.snmprec", "b.snmprec"}));
+  EXPECT_TRUE(c.all_changes);
+  EXPECT_EQ(c.moving, (std::vector<std::string>{"1.3.6.1.2.1.2.2.1.9"}));
+
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } refused[] = {
+      {{"--compare", "a.snmprec"}, "--compare needs two files, A and B"},
+      {{"--compare", "a", "b", "192.0.2.1"}, "--compare takes no ADDRESS or OID"},
+      {{"--redact", "192.0.2.1"}, "--redact needs --save-snmprec"},
+      {{"--all-changes", "192.0.2.1"}, "--all-changes and --moving go with --compare"},
+      {{"--save-snmprec", "x", "--request", "Get", "192.0.2.1", "1.3"}, "--save-snmprec saves a walk: --request must be Walk"},
+      {{"--snapshot", "f", "--snmp-version", "v3"}, "--snapshot serves SNMPv2c: --snmp-version must be v2c"},
+      {{"--snapshot", "f", "1.3", "1.4"}, "too many arguments"},
+      {{"--snapshot"}, "--snapshot needs a value"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.error);
+    c = parse(r.args);
+    EXPECT_EQ(c.action, CommandLine::Action::kUsageError);
+    EXPECT_EQ(c.error, r.error);
+  }
+}
+
+}  // namespace
