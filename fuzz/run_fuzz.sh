@@ -27,6 +27,7 @@ case "$target" in
     ;;
   oid_text_fuzz) options="-max_len=2048 -timeout=25" ;;
   table_index_fuzz) options="-max_len=1024 -timeout=25" ;;
+  snapshot_read_fuzz) options="-max_len=65536 -timeout=25" ;;
   *) options="-timeout=25" ;;
 esac
 

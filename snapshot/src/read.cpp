@@ -40,6 +40,8 @@ class Reader {
   // Appends a binding read on the current line; its OID must come after the
   // one before it.
   bool add(Binding b) {
+    // The end of a walk's view is not an object.
+    if (b.type == Type::kEndOfMibView) return true;
     if (!bindings_.empty() && !(bindings_.back().oid < b.oid)) {
       return fail("OID " + dotted(b.oid) + " is out of order: it does not come after " +
                   dotted(bindings_.back().oid) + " (line " + std::to_string(last_line_) + ")");
@@ -53,6 +55,9 @@ class Reader {
   }
 
   Binding* last() { return bindings_.empty() ? nullptr : &bindings_.back(); }
+  void drop_last() {
+    if (!bindings_.empty()) bindings_.pop_back();
+  }
 
   std::optional<Oid> resolve(std::string_view text) {
     if (const auto oid = parse_oid(text)) return oid;
@@ -392,6 +397,10 @@ bool apply_syntax(Reader& r, std::string_view syntax_text) {
   const auto number = parse_unsigned(syntax_text, 255);
   const auto type = number ? type_of_tag(static_cast<unsigned>(*number)) : std::nullopt;
   if (b == nullptr || !type) return true;  // nothing to apply it to: the line says nothing more
+  if (*type == Type::kEndOfMibView) {
+    r.drop_last();
+    return true;
+  }
   Binding typed = *b;
   typed.typed = true;
   typed.type = *type;
@@ -400,29 +409,58 @@ bool apply_syntax(Reader& r, std::string_view syntax_text) {
   typed.integer = 0;
   typed.number = 0;
   typed.oid_value.clear();
+  bool ok = true;
   switch (*type) {
     case Type::kOctetString:
     case Type::kOpaque:
       typed.bytes = b->bytes;
       break;
     case Type::kIpAddress:
-      if (auto bytes = ipv4_bytes(shown_text)) typed.bytes = std::move(*bytes);
+      if (auto bytes = ipv4_bytes(shown_text)) {
+        typed.bytes = std::move(*bytes);
+      } else {
+        ok = false;
+      }
       break;
     case Type::kObjectId:
-      if (auto oid = parse_oid(shown_text)) typed.oid_value = std::move(*oid);
+      if (auto oid = parse_oid(shown_text)) {
+        typed.oid_value = std::move(*oid);
+      } else {
+        ok = shown_text.empty();  // a zero-length OID prints as nothing
+      }
       break;
     case Type::kTimeTicks:
-      if (auto t = parse_timeticks(shown_text)) typed.number = *t;
+      if (auto t = parse_timeticks(shown_text)) {
+        typed.number = *t;
+      } else {
+        ok = false;
+      }
       break;
     case Type::kInteger:
-      if (auto v = parse_signed(shown_text)) typed.integer = *v;
+      if (auto v = parse_signed(shown_text)) {
+        typed.integer = *v;
+      } else {
+        ok = false;
+      }
       break;
-    default:
-      if (auto u = parse_unsigned(shown_text, std::numeric_limits<std::uint64_t>::max())) typed.number = *u;
+    case Type::kCounter32:
+    case Type::kGauge32:
+    case Type::kCounter64: {
+      const std::uint64_t most =
+          *type == Type::kCounter64 ? std::numeric_limits<std::uint64_t>::max() : 0xFFFFFFFFull;
+      if (auto u = parse_unsigned(shown_text, most)) {
+        typed.number = *u;
+      } else {
+        ok = false;
+      }
+      break;
+    }
+    default:  // NULL and the exceptions print as nothing
+      ok = shown_text.empty();
       break;
   }
   // Kept only when it prints as the line did.
-  if (printable(typed) == shown_text) *b = std::move(typed);
+  if (ok && printable(typed) == shown_text) *b = std::move(typed);
   return true;
 }
 
@@ -531,9 +569,7 @@ ReadResult read_text(std::string_view text, const std::string& name, const ReadO
     if (!ok) break;
   }
   if (!r.failed() && walk.open == WalkState::Open::kQuoted) r.fail("truncated STRING: no closing quote");
-  if (!r.failed() && !format) {
-    r.fail_at(0, "empty: no object in the file");
-  }
+  if (!r.failed() && r.last() == nullptr) r.fail_at(0, "empty: no object in the file");
   return r.result(format.value_or(Format::kSnmprec));
 }
 

@@ -252,6 +252,25 @@ TEST(ReadTest, ResultLinesAsSaved) {
   for (const Binding& x : b) EXPECT_EQ(snapshot::printable(x).find('\r'), std::string::npos);
 }
 
+// Findings of the fuzz target (fuzz/corpus/snapshot), each a file that once
+// read but did not survive being written and read again.
+TEST(ReadTest, FuzzFindingsReadOrFailPlainly) {
+  // Only a header: no object, an error rather than an empty snapshot.
+  auto r = snapshot::read_text("SNMP++ snmpWa Timeout=1000mSNMP++ snmpWs", "headers_only.txt");
+  ASSERT_FALSE(r.snapshot);
+  EXPECT_EQ(r.error.text(), "headers_only.txt: empty: no object in the file");
+  // An endOfMibView is the end of a view, not an object.
+  r = snapshot::read_text("1.2.2.1.10.0|130|\n", "end_of_view_only.snmprec");
+  ASSERT_FALSE(r.snapshot);
+  EXPECT_EQ(r.error.text(), "end_of_view_only.snmprec: empty: no object in the file");
+  // A syntax line that the printed value cannot be: the value stays as printed.
+  r = snapshot::read_text("Oid = 1.3.6.1.2.1.4.2.0  Value =\nSyntax = 64\n", "ipaddress_syntax_on_empty_value.txt");
+  ASSERT_TRUE(r.snapshot) << r.error.text();
+  EXPECT_FALSE(r.snapshot->bindings[0].typed);
+  const auto again = snapshot::read_text(snapshot::to_snmprec(*r.snapshot), "again");
+  ASSERT_TRUE(again.snapshot) << again.error.text();
+}
+
 TEST(ReadTest, ResultLinesWithNamesNeedAResolver) {
   snapshot::ReadOptions options;
   options.resolve_name = [](std::string_view name) -> std::optional<Oid> {
