@@ -27,6 +27,12 @@ Binding make(Oid oid, Type type) {
   return b;
 }
 
+Binding text(Oid oid, std::string value) {
+  Binding b = make(std::move(oid), Type::kOctetString);
+  b.bytes = std::move(value);
+  return b;
+}
+
 // One binding of every type, in OID order.
 snapshot::Snapshot every_type() {
   snapshot::Snapshot s;
@@ -285,11 +291,6 @@ TEST(ReadTest, ResultLinesWithNamesNeedAResolver) {
 TEST(CompareTest, ThreeGroupsAndTheValuesThatAlwaysMove) {
   snapshot::Snapshot a;
   snapshot::Snapshot b;
-  auto text = [](Oid oid, std::string v) {
-    Binding x = make(std::move(oid), Type::kOctetString);
-    x.bytes = std::move(v);
-    return x;
-  };
   auto ticks = [](Oid oid, std::uint64_t v) {
     Binding x = make(std::move(oid), Type::kTimeTicks);
     x.number = v;
@@ -338,11 +339,6 @@ TEST(CompareTest, ThreeGroupsAndTheValuesThatAlwaysMove) {
 
 TEST(RedactTest, ReplacesNamesPlacesPeopleAndAddresses) {
   snapshot::Snapshot s;
-  auto text = [](Oid oid, std::string v) {
-    Binding x = make(std::move(oid), Type::kOctetString);
-    x.bytes = std::move(v);
-    return x;
-  };
   s.bindings = {text({1, 3, 6, 1, 2, 1, 1, 1, 0}, "Linux"),     text({1, 3, 6, 1, 2, 1, 1, 4, 0}, "ops@example.org"),
                 text({1, 3, 6, 1, 2, 1, 1, 5, 0}, "core-sw-1"), text({1, 3, 6, 1, 2, 1, 1, 6, 0}, "Room 4"),
                 text({1, 3, 6, 1, 2, 1, 4, 34, 1, 5}, std::string("\x0a\x00\x00\x01", 4))};
