@@ -15,7 +15,7 @@ constexpr std::string_view kUsage =
     "Usage: snmp-browser-cli [OPTIONS] ADDRESS [OID]\n"
     "       snmp-browser-cli [OPTIONS] --snapshot FILE [OID]\n"
     "       snmp-browser-cli [MIB OPTIONS] --translate TEXT\n"
-    "       snmp-browser-cli [MIB OPTIONS] [--all-changes] [--moving OID] --compare A B\n"
+    "       snmp-browser-cli [--all-changes] [--moving OID] --compare A B\n"
     "\n"
     "Sends one SNMP request to the device at ADDRESS (a dotted IPv4 address) and\n"
     "prints the result lines as they arrive. OID is an object identifier in dotted\n"
@@ -255,6 +255,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   std::string snapshot_file;
   std::vector<std::string> compare;
   std::vector<std::string> moving;
+  std::vector<std::string> address_options;  // --port, --context: where a device is reached
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -328,6 +329,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
       }
       continue;
     }
+    if (name == "--port" || name == "--context") address_options.push_back(std::string(name));
     auto value = field_value(raw, name, error);
     if (!value) return usage_error(error);
     if (!check_choice(option->kind, *value)) {
@@ -398,6 +400,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   if (table && s.oid.empty()) return usage_error("--table needs the OID of a table, table entry or column");
   if (!save_snmprec.empty() && s.request_type != u"Walk") return usage_error("--save-snmprec saves a walk: --request must be Walk");
   if (!snapshot_file.empty() && s.version != u"v2c") return usage_error("--snapshot serves SNMPv2c: --snmp-version must be v2c");
+  if (!snapshot_file.empty() && !address_options.empty()) {
+    return usage_error("--snapshot serves the file itself: " + address_options.front() + " does not apply");
+  }
 
   CommandLine result;
   result.action = CommandLine::Action::kRun;

@@ -279,6 +279,7 @@ TEST(CommandLine, SnapshotOptions) {
       {{"--save-snmprec", "x", "--request", "Get", "192.0.2.1", "1.3"}, "--save-snmprec saves a walk: --request must be Walk"},
       {{"--snapshot", "f", "--snmp-version", "v3"}, "--snapshot serves SNMPv2c: --snmp-version must be v2c"},
       {{"--snapshot", "f", "1.3", "1.4"}, "too many arguments"},
+      {{"--port", "1161", "--snapshot", "f"}, "--snapshot serves the file itself: --port does not apply"},
       {{"--snapshot"}, "--snapshot needs a value"},
   };
   for (const auto& r : refused) {
