@@ -3,7 +3,8 @@
 // A front end that wants the values themselves (a table view, say) sets the
 // observer before it starts the walk's worker; the walk then hands it the
 // bindings of each answer that it writes as binding lines. The lines, their
-// hand-over and everything else the walk does stay as they are.
+// hand-over and everything else the walk does stay as they are, but for a
+// line the observer may add when it can take no more.
 #pragma once
 
 #include <cstdint>
