@@ -11,25 +11,27 @@
 namespace cli {
 namespace {
 
-// The lines of a walk that went as it should: header, community, security,
-// bindings, end and totals. Every other line tells of a problem.
-bool is_walk_line(std::u16string_view line) {
-  constexpr std::u16string_view kUsual[] = {u"Oid = ",       u"SNMP++ snmpWalk to ", u"Community=",
-                                            u"securityName= ", u"End of MIB Reached", u"Total # of "};
-  for (const std::u16string_view start : kUsual) {
+template <std::size_t N>
+bool starts_with_any(std::u16string_view line, const std::u16string_view (&starts)[N]) {
+  for (const std::u16string_view start : starts) {
     if (line.substr(0, start.size()) == start) return true;
   }
   return false;
 }
 
+// The lines of a walk that went as it should: header, community, security,
+// bindings, end and totals. Every other line tells of a problem.
+bool is_walk_line(std::u16string_view line) {
+  static constexpr std::u16string_view kUsual[] = {u"Oid = ",         u"SNMP++ snmpWalk to ", u"Community=",
+                                                   u"securityName= ", u"End of MIB Reached",  u"Total # of "};
+  return starts_with_any(line, kUsual);
+}
+
 // Lines that tell of a walk that broke off, even in the block of its last
 // bindings: its error line, and the line of a table that grew too large.
 bool is_walk_problem(std::u16string_view line) {
-  constexpr std::u16string_view kProblems[] = {u"SNMP++ snmpWalk Error, ", u"Table stopped: "};
-  for (const std::u16string_view start : kProblems) {
-    if (line.substr(0, start.size()) == start) return true;
-  }
-  return false;
+  static constexpr std::u16string_view kProblems[] = {u"SNMP++ snmpWalk Error, ", u"Table stopped: "};
+  return starts_with_any(line, kProblems);
 }
 
 }  // namespace
