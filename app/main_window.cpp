@@ -155,7 +155,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
 
 MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
-  link_->detach();
+  WindowLink::retire(link_);
 }
 
 void MainWindow::build_controls() {

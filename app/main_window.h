@@ -144,7 +144,7 @@ class MainWindow : public QMainWindow {
   QTimer flush_timer_;
 
   std::shared_ptr<Dialogs> dialogs_;
-  WindowLink* link_ = nullptr;  // never deleted: workers may outlive the window
+  WindowLink* link_ = nullptr;  // retired with the window: workers may outlive it
   QHash<int, QWidget*> controls_;
   QSize initial_client_size_;
   QRect initial_pane_rect_;  // both panes' place and size at start-up

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,12 +21,14 @@
 #include "cli/snapshots.h"
 #include "cli/text.h"
 #include "mib/store.h"
+#include "ops/outcome.h"
 #include "run/run_control.h"
 #include "run/table.h"
 
 namespace {
 
 constexpr int kRefused = 2;
+constexpr int kNoAnswer = 3;
 constexpr int kUsage = 64;
 constexpr int kInterrupted = 130;
 
@@ -74,6 +77,12 @@ std::optional<run::TableSpec> table_to_walk(const std::shared_ptr<const mib::Sto
                  text.c_str());
   }
   return wanted;
+}
+
+// The exit status of a run that ended with its output written: 0 when it got
+// the answer it asked for or the first Ctrl+C stopped it, else 3.
+int run_status(ops::RunOutcome outcome, bool interrupted) {
+  return interrupted || outcome != ops::RunOutcome::failed ? 0 : kNoAnswer;
 }
 
 // Leaves without running destructors: the detached worker may still be
@@ -189,19 +198,34 @@ int main(int argc, char** argv) {
   }
   if (window.warnings() > 0) leave(kRefused);
 
+  bool interrupted = false;
   for (;;) {
     char reason = 0;
     const ssize_t got = ::read(wake_pipe[0], &reason, 1);
     if (got < 0 && errno == EINTR) continue;
     if (got != 1) leave(1);
-    if (reason == kWakeStop) run::request_stop();
+    if (reason == kWakeStop) {
+      interrupted = true;
+      window.keep_stopping();
+      run::request_stop();
+    }
     if (reason == kWakeFinished) {
+      const ops::RunOutcome outcome = run::last_run_outcome();
       if (command.table) {
         std::lock_guard lock(g_table_mutex);
         if (g_table) window.print_text(command.csv ? run::table_csv(*g_table) : run::table_text(*g_table));
+        // Its reason went to standard error with the walk's lines.
+        if (g_table && !g_table->unfinished.empty()) {
+          std::fprintf(stderr, "snmp-browser-cli: --table: %s\n", g_table->unfinished.c_str());
+        }
+      }
+      if (!window.output_ok()) {
+        std::fprintf(stderr, "snmp-browser-cli: the output could not be written: %s\n",
+                     std::strerror(window.output_error()));
+        leave(1);
       }
       if (!command.save_snmprec.empty() && !cli::save_recorded_walk(command, stderr)) leave(1);
-      leave(window.output_ok() ? 0 : 1);
+      leave(run_status(outcome, interrupted));
     }
   }
 }

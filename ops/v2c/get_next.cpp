@@ -1,5 +1,6 @@
 #include "community_frame.h"
 #include "frame.h"
+#include "ops/outcome.h"
 #include "ops/v2c/workers.h"
 #include "results.h"
 
@@ -14,12 +15,12 @@ void run_get_next(std::string address, std::string port, std::string community, 
 
   const int status = run.session->get_next(run.pdu, run.target);
   if (status != snmp::SNMP_CLASS_SUCCESS) {
-    run.out += error_line_with_code(kGetNextLeadIns.error, status);
+    run.out += error_line_with_code(kGetNextLeadIns.error, status, &run.pdu);
   } else {
-    // Only the first binding is shown; an answer without any shows the
-    // request's own binding, with no value.
-    write_get_next_result(run.pdu, run.request_vb, run.out);
+    // Only the first binding is shown; an answer without any says so.
+    write_get_next_result(run.pdu, kGetNextLeadIns.error, run.out);
   }
+  set_run_outcome(answer_outcome(Request::get_next, status, run.pdu));
   end_run(std::move(run.out), append_output, finish_run);
 }
 

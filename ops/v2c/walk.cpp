@@ -15,7 +15,7 @@ void run_walk(std::string address, std::string port, std::string community, std:
 
   // The header goes first; a stop pending now is consumed without effect.
   (void)append_output(std::move(run.out));
-  (void)walk(*run.session, run.target, run.pdu, kWalkLeadIns.error, append_output);
+  set_run_outcome(walk_outcome(walk(*run.session, run.target, run.pdu, kWalkLeadIns.error, append_output).end));
   release_socket_layer();
   finish_run(u"");
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "ops/outcome.h"
 #include "ops/v2c/workers.h"
 #include "ops/v3/workers.h"
 #include "ops/walk_observer.h"
@@ -29,6 +30,13 @@ std::atomic<bool> g_run_active{false};
 std::atomic<bool> g_thread_creation_fails{false};
 // Set by start_run before the worker exists; read by that worker's append_output.
 std::atomic<bool> g_keep_lines{true};
+std::atomic<ops::RunOutcome> g_last_outcome{ops::RunOutcome::failed};
+
+// Worker threads that exist, and the windows handed over while some did:
+// those go once the last such thread is done with them.
+std::mutex g_retired_mutex;
+int g_live_workers = 0;
+std::vector<std::unique_ptr<WindowOps>> g_retired;
 
 // The line stores. Written only by the active run's worker (and emptied by
 // start_run before that worker exists); the lock keeps readers honest.
@@ -46,7 +54,7 @@ std::function<void(Table)> g_table_finished;
 std::mutex g_recorder_mutex;
 WalkRecorder g_recorder;
 
-bool observe_walk(const std::vector<snmp::Vb>& bindings) {
+ops::Observed observe_walk(const std::vector<snmp::Vb>& bindings, std::u16string& lines) {
   std::function<void(const std::vector<snmp::Vb>&)> record;
   {
     std::lock_guard<std::mutex> lock(g_recorder_mutex);
@@ -58,7 +66,11 @@ bool observe_walk(const std::vector<snmp::Vb>& bindings) {
     std::lock_guard<std::mutex> lock(g_table_mutex);
     builder = g_table_builder;
   }
-  return builder && builder->add(bindings);
+  if (!builder || !builder->add(bindings)) return ops::Observed::more;
+  const std::u16string why = builder->limit_line();
+  if (why.empty()) return ops::Observed::enough;
+  lines += why;
+  return ops::Observed::full;
 }
 
 // Set on a worker's thread when that worker calls finish_run, so the thread
@@ -173,6 +185,11 @@ void worker_thread(std::unique_ptr<WorkerPackage> p) {
   // leave the window running for good.
   if (!t_finished) finish_run({});
   p.reset();
+  std::vector<std::unique_ptr<WindowOps>> retired;
+  {
+    std::lock_guard<std::mutex> lock(g_retired_mutex);
+    if (--g_live_workers == 0) retired.swap(g_retired);
+  }
 }
 
 std::unique_ptr<WorkerPackage> make_package(const RequestSettings& s) {
@@ -224,11 +241,19 @@ std::unique_ptr<WorkerPackage> make_package(const RequestSettings& s) {
 // made, the window is put back to idle here, on its own thread.
 void launch_worker(WindowOps& window, std::unique_ptr<WorkerPackage> package) {
   try {
+    {
+      std::lock_guard<std::mutex> lock(g_retired_mutex);
+      ++g_live_workers;
+    }
     if (g_thread_creation_fails.load()) {
       throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     }
     std::thread(worker_thread, std::move(package)).detach();
   } catch (const std::system_error& e) {
+    {
+      std::lock_guard<std::mutex> lock(g_retired_mutex);
+      --g_live_workers;
+    }
     {
       std::lock_guard<std::mutex> lock(g_table_mutex);
       g_table_builder.reset();
@@ -245,6 +270,14 @@ void launch_worker(WindowOps& window, std::unique_ptr<WorkerPackage> package) {
 
 void set_main_window(WindowOps* window) { g_window.store(window); }
 WindowOps* main_window() { return g_window.load(); }
+
+void retire_main_window(std::unique_ptr<WindowOps> window) {
+  WindowOps* current = window.get();
+  (void)g_window.compare_exchange_strong(current, nullptr);
+  std::lock_guard<std::mutex> lock(g_retired_mutex);
+  // A worker may have read the window before it stopped being the main one.
+  if (g_live_workers > 0) g_retired.push_back(std::move(window));
+}
 
 namespace {
 
@@ -281,6 +314,7 @@ void start(const RunOptions& options, std::optional<TableRun> table_run) {
   w.set_visible(kStop, true);
   w.repaint();
   g_run_active.store(true);
+  g_last_outcome.store(ops::RunOutcome::failed);
 
   std::unique_ptr<WorkerPackage> package = make_package(settings);
   {
@@ -352,6 +386,7 @@ bool append_output(std::u16string block) {
 
 void finish_run(std::u16string /*text*/) {
   t_finished = true;
+  g_last_outcome.store(ops::take_run_outcome());
   std::shared_ptr<TableBuilder> builder;
   std::function<void(Table)> table_finished;
   {
@@ -364,7 +399,22 @@ void finish_run(std::u16string /*text*/) {
   WindowOps* w = main_window();
   const auto idle = [w, &builder, &table_finished] {
     // The table goes first: once the window is idle a new run may start.
-    if (builder && table_finished) table_finished(builder->table());
+    // Whatever becomes of it, the window returns to idle.
+    if (builder && table_finished) {
+      try {
+        Table table = builder->table();
+        const ops::RunOutcome outcome = g_last_outcome.load();
+        if (outcome == ops::RunOutcome::stopped) {
+          table.unfinished = "stopped: the table holds only the rows read before the stop";
+        } else if (outcome == ops::RunOutcome::failed) {
+          table.unfinished = "the walk did not end normally: the table holds only the rows read before it ended";
+        }
+        table_finished(std::move(table));
+      } catch (const std::exception& e) {
+        g_last_outcome.store(ops::RunOutcome::failed);
+        show_block(*w, keep_block(u"The table could not be built: " + ops::widen(e.what())));
+      }
+    }
     show_idle(*w);
   };
   if (w == nullptr || !w->on_window_thread(idle)) g_run_active.store(false);
@@ -384,6 +434,8 @@ bool stop_requested() { return g_stop_requested.load(); }
 void clear_stop_requested() { g_stop_requested.store(false); }
 
 bool run_active() { return g_run_active.load(); }
+
+ops::RunOutcome last_run_outcome() { return g_last_outcome.load(); }
 
 const WorkerTable& default_worker_table() { return kDefaultTable; }
 

@@ -144,7 +144,32 @@ std::u16string cell_label(const TableColumn& column, const TableCell& cell) {
   return {};
 }
 
-TableBuilder::TableBuilder(TableSpec shape) : shape_(std::move(shape)) {}
+namespace {
+
+// The arcs of the columns a table has whatever the agent sends: the one
+// column asked for, or the entry's columns an agent can send.
+std::vector<std::uint32_t> mib_columns(const TableSpec& shape) {
+  std::vector<std::uint32_t> arcs;
+  if (shape.only_column) {
+    arcs.push_back(*shape.only_column);
+  } else if (shape.entry && shape.store) {
+    for (const mib::Node* child : shape.store->children(shape.entry_oid)) {
+      if (!never_sent(*child)) arcs.push_back(child->oid.back());
+    }
+  }
+  return arcs;
+}
+
+}  // namespace
+
+TableBuilder::TableBuilder(TableSpec shape) : shape_(std::move(shape)) {
+  for (const std::uint32_t arc : mib_columns(shape_)) columns_.insert(arc);
+}
+
+std::u16string TableBuilder::limit_line() const {
+  std::lock_guard lock(mutex_);
+  return limit_line_;
+}
 
 bool TableBuilder::add(const std::vector<snmp::Vb>& bindings) {
   std::lock_guard lock(mutex_);
@@ -161,9 +186,28 @@ bool TableBuilder::add(const std::vector<snmp::Vb>& bindings) {
     // A column arc and at least one index arc; an exception carries no value.
     if (arcs.size() < after_entry + 2 || vb.exception() != 0) continue;
     mib::Arcs index(arcs.begin() + static_cast<std::ptrdiff_t>(after_entry + 1), arcs.end());
+    const std::uint32_t column = arcs[after_entry];
+    // Every row has a cell in every column: a new row or column must keep
+    // the grid within the limits.
+    const bool new_row = row_of_.find(index) == row_of_.end();
+    const bool new_column = columns_.find(column) == columns_.end();
+    const std::size_t rows = rows_.size() + (new_row ? 1 : 0);
+    const std::size_t columns = columns_.size() + (new_column ? 1 : 0);
+    if (columns > shape_.limits.columns) {
+      limit_line_ = u"Table stopped: it would have more than " +
+                    ops::widen(std::to_string(shape_.limits.columns)) + u" columns.\n";
+    } else if (rows * columns > shape_.limits.cells) {  // at most about 10^6 times 10^4
+      limit_line_ = u"Table stopped: it would have more than " + ops::widen(std::to_string(shape_.limits.cells)) +
+                    u" cells (rows times columns).\n";
+    }
+    if (!limit_line_.empty()) {
+      done_ = true;
+      break;
+    }
+    if (new_column) columns_.insert(column);
     auto [where, added] = row_of_.try_emplace(index, rows_.size());
     if (added) rows_.push_back(std::move(index));
-    values_.push_back(Value{where->second, arcs[after_entry], cell_of(vb)});
+    values_.push_back(Value{where->second, column, cell_of(vb)});
   }
   return done_;
 }
@@ -184,17 +228,7 @@ Table TableBuilder::table() const {
     column.name = column.node ? column.node->name : std::to_string(arc);
     return column;
   };
-  std::vector<std::uint32_t> arcs;
-  if (shape_.only_column) {
-    arcs.push_back(*shape_.only_column);
-  } else if (shape_.entry) {
-    for (const mib::Node* child : store.children(shape_.entry_oid)) {
-      if (!never_sent(*child)) arcs.push_back(child->oid.back());
-    }
-  }
-  for (const Value& value : values_) arcs.push_back(value.column);
-  std::sort(arcs.begin(), arcs.end());
-  arcs.erase(std::unique(arcs.begin(), arcs.end()), arcs.end());
+  const std::vector<std::uint32_t> arcs(columns_.begin(), columns_.end());
   std::unordered_map<std::uint32_t, std::size_t> position;
   for (const std::uint32_t arc : arcs) {
     position.emplace(arc, table.columns.size());

@@ -226,8 +226,11 @@ TEST_F(CliTable, ErrorsOfTheWalkGoToStandardError) {
   const std::vector<std::string> args{"--port", std::to_string(testsupport::free_udp_port()), "--table",
                                       "127.0.0.1", "hrStorageTable"};
   const CliResult result = run_cli(args, {"SNMP_COMMUNITY=public"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "SNMP++ snmpWalk Error, SNMP++: SNMP request timed out\n");
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err,
+            "SNMP++ snmpWalk Error, SNMP++: SNMP request timed out\n"
+            "snmp-browser-cli: --table: the walk did not end normally: the table holds only the rows read before it "
+            "ended\n");
   EXPECT_EQ(result.out,
             "index  hrStorageIndex  hrStorageType  hrStorageDescr  hrStorageAllocationUnits  hrStorageSize  "
             "hrStorageUsed  hrStorageAllocationFailures\n");

@@ -124,6 +124,13 @@ TEST(ValidateV3, GroupsRunInOrderAndEachStopsAtItsFirstFailure) {
        {"IP address is not valid!", "OID value is not valid!", "Missed Authentication Username value!"}},
       {"Walk with a trailing dot", [](run::RequestSettings& s) { s.request_type = u"Walk"; s.oid = u"1.3.6."; },
        {"OID value is not valid!"}},
+      // A contextName has at most 32 bytes: counted in UTF-8, and checked beside the other groups.
+      {"context of 32 bytes", [](run::RequestSettings& s) { s.context = std::u16string(32, u'c'); }, {}},
+      {"context of 33 bytes",
+       [](run::RequestSettings& s) { s.context = std::u16string(33, u'c'); s.auth_password = u""; },
+       {"Missed Authentication Password value!", "Context value is longer than 32 bytes!"}},
+      {"context of 17 characters, 34 bytes", [](run::RequestSettings& s) { s.context = std::u16string(17, u'\u00e9'); },
+       {"Context value is longer than 32 bytes!"}},
   };
   for (const auto& c : cases) check_validation(c, false);
 }

@@ -152,6 +152,46 @@ TEST(TableBuilder, OneColumnAndIndexesTheMibCannotDecode) {
   EXPECT_EQ(table.rows[1].index_text, u"\"wan,1\"");
 }
 
+TEST(TableBuilder, LimitsStopTheTableAndSayWhich) {
+  // btTable has four columns an agent can send (btStatus, btCount, btDescr, btAddress).
+  struct Case {
+    const char* name;
+    run::TableLimits limits;
+    std::vector<snmp::Vb> bindings;
+    std::size_t rows, columns;  // of the table kept
+    std::u16string line;
+  };
+  // Every binding a new column and a new row, as an exploding agent sends them.
+  std::vector<snmp::Vb> exploding;
+  for (std::uint32_t c = 10; c < 20; ++c) exploding.push_back(integer(cell(c, {c}), 1));
+  std::vector<snmp::Vb> one_column;
+  for (std::uint32_t r = 1; r <= 10; ++r) one_column.push_back(integer(cell(2, {1, r}), 1));
+  const Case cases[] = {
+      {"columns", {6, 1000}, exploding, 2, 6, u"Table stopped: it would have more than 6 columns.\n"},
+      {"cells, columns growing", {100, 30}, exploding, 3, 7,
+       u"Table stopped: it would have more than 30 cells (rows times columns).\n"},
+      {"cells, rows growing", {100, 30}, one_column, 7, 4,
+       u"Table stopped: it would have more than 30 cells (rows times columns).\n"},
+      {"within both", {14, 196}, exploding, 10, 14, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run::TableSpec shape = *run::table_spec(store(), kTable);
+    shape.limits = c.limits;
+    run::TableBuilder builder(std::move(shape));
+    EXPECT_EQ(builder.add(c.bindings), !c.line.empty());
+    EXPECT_EQ(builder.limit_line(), c.line);
+    // Nothing is taken after the limit, not even a binding that fits.
+    if (!c.line.empty()) {
+      EXPECT_TRUE(builder.add({integer(cell(2, kEth0), 1)}));
+    }
+    const run::Table table = builder.table();
+    EXPECT_EQ(table.rows.size(), c.rows);
+    EXPECT_EQ(table.columns.size(), c.columns);
+    EXPECT_LE(table.rows.size() * table.columns.size(), c.limits.cells);
+  }
+}
+
 TEST(TableFormat, AlignedTextAndCsv) {
   run::TableBuilder builder(*run::table_spec(store(), kTable));
   (void)builder.add(walk_bindings());

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ops/outcome.h"
 #include "ops/worker.h"
 #include "snmp/vb.h"
 #include "run/table.h"
@@ -17,6 +19,10 @@ namespace run {
 // any worker exists. nullptr until then.
 void set_main_window(WindowOps* window);
 WindowOps* main_window();
+// Hands over a window that is going away: no run reaches it from now on (it
+// stops being the main window if it was), and it is deleted once no worker
+// thread can still hold it, at once when none is running.
+void retire_main_window(std::unique_ptr<WindowOps> window);
 
 // What a front end asks of its runs. The window pauses 100 ms before the
 // worker starts and keeps every line for Save to File; a terminal has no
@@ -69,5 +75,10 @@ void clear_stop_requested();
 
 // True from an accepted Start until that run's finish_run.
 bool run_active();
+
+// How the latest run ended: what its worker decided (ops/outcome.h), known
+// before the window returns to idle; failed for a run whose worker decided
+// nothing, could not start or ended with an internal error.
+ops::RunOutcome last_run_outcome();
 
 }  // namespace run

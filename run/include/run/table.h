@@ -8,6 +8,7 @@
 #include <mutex>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,14 @@
 #include "snmp/vb.h"
 
 namespace run {
+
+// How large a table the builder takes: far beyond any real device's, and
+// small enough that the rows and columns of the table view (one cell for each
+// row and column) stay a bounded size.
+struct TableLimits {
+  std::size_t columns = 10'000;
+  std::size_t cells = 1'000'000;  // rows times columns
+};
 
 // What to walk for a table, its entry or one of its columns.
 struct TableSpec {
@@ -26,6 +35,7 @@ struct TableSpec {
   mib::Arcs entry_oid;                      // the entry's OID: column arc and index follow it
   std::optional<std::uint32_t> only_column; // set when one column was asked for
   std::string title;                        // "IF-MIB::ifTable"
+  TableLimits limits;
 };
 
 // The shape for the node whose OID is `oid` exactly; nothing when the store
@@ -57,6 +67,9 @@ struct Table {
   std::shared_ptr<const mib::Store> store;
   std::vector<TableColumn> columns;
   std::vector<TableRow> rows;
+  // Empty when the walk read the whole table; otherwise why it holds only
+  // the rows read before its walk ended ("stopped: ...").
+  std::string unfinished;
 };
 
 // "up(1)" when the column names the cell's integer, else "".
@@ -69,8 +82,12 @@ class TableBuilder {
   explicit TableBuilder(TableSpec shape);
 
   // Adds the bindings that belong to the table; answers true once a binding
-  // lies after the table (the walk has read all of it).
+  // lies after the table (the walk has read all of it) or once a binding
+  // would take the table past its limits (it is not added, nor any after it).
+  // The memory taken grows with the bindings kept, nothing more.
   bool add(const std::vector<snmp::Vb>& bindings);
+  // The line saying which limit stopped the table; empty while none did.
+  std::u16string limit_line() const;
   // The table as collected so far: the entry's columns in MIB order (those
   // the agent can never send left out, unless it sent them all the same), a
   // column the MIB does not know where its arc puts it, one row per index in
@@ -89,6 +106,8 @@ class TableBuilder {
   std::vector<mib::Arcs> rows_;
   std::map<mib::Arcs, std::size_t> row_of_;
   std::vector<Value> values_;
+  std::set<std::uint32_t> columns_;  // the arcs the table will have a column for
+  std::u16string limit_line_;
   bool done_ = false;
 };
 
