@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: snmp-browser-cli [OPTIONS] ADDRESS [OID]\n"
+    "       snmp-browser-cli [OPTIONS] --watch SECONDS [--count N] [--csv]\n"
+    "                        ADDRESS OID [OID ...]\n"
     "       snmp-browser-cli [MIB OPTIONS] --translate TEXT\n"
     "\n"
     "Sends one SNMP request to the device at ADDRESS (a dotted IPv4 address) and\n"
@@ -40,7 +42,16 @@ constexpr std::string_view kUsage =
     "                             names and print it as rows and columns (a header\n"
     "                             of column names, one row per index) instead of\n"
     "                             the lines; errors go to standard error\n"
-    "  --csv                      with --table: print the table as CSV (RFC 4180)\n"
+    "  --csv                      with --table: print the table as CSV (RFC 4180);\n"
+    "                             with --watch: print time,oid,value,rate rows\n"
+    "  --watch SECONDS            Get the OIDs every SECONDS (1 to 3600) and print\n"
+    "                             one line per object per sample as it arrives:\n"
+    "                             the value, and for counters the rate per second\n"
+    "                             over the real time between answers (\"-\" for the\n"
+    "                             first sample and after a gap); an OID naming a\n"
+    "                             table column watches each of its rows\n"
+    "  --count N                  with --watch: stop after N samples (default: at\n"
+    "                             Ctrl+C)\n"
     "  --version                  print the program name and version and exit\n"
     "  --help                     print this help and exit\n"
     "\n"
@@ -217,6 +228,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
 
   bool table = false;
   bool csv = false;
+  long watch_seconds = 0;
+  long count = 0;
   std::array<std::optional<std::string>, kSecrets.size()> secret_files;
   std::vector<std::string> positional;
   std::string error;
@@ -247,6 +260,22 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     if (is_flag) continue;
     const auto equals = arg.find('=');
     const std::string_view name = std::string_view(arg).substr(0, equals);
+    if (name == "--watch" || name == "--count") {
+      std::string raw;
+      if (equals != std::string::npos) {
+        raw = arg.substr(equals + 1);
+      } else if (i + 1 < args.size()) {
+        raw = args[++i];
+      } else {
+        return usage_error(std::string(name) + " needs a value");
+      }
+      auto value = field_value(raw, name, error);
+      if (!value) return usage_error(error);
+      const bool ok = name == "--watch" ? in_range(*value, 1, 3600) : in_range(*value, 1, 1'000'000'000);
+      if (!ok) return usage_error(std::string(name) + ": not an accepted value");
+      (name == "--watch" ? watch_seconds : count) = std::stol(raw);
+      continue;
+    }
     if (name == "--mib-dir" || name == "--mib-file" || name == "--translate") {
       std::string raw;
       if (equals != std::string::npos) {
@@ -305,11 +334,21 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     return result;
   }
   if (positional.empty()) return usage_error("ADDRESS is missing");
-  if (positional.size() > 2) return usage_error("too many arguments");
+  if (positional.size() > 2 && watch_seconds == 0) return usage_error("too many arguments");
+  std::vector<std::u16string> watch_oids;
+  for (std::size_t k = 1; watch_seconds > 0 && k < positional.size(); ++k) {
+    auto oid = field_value(positional[k], "OID", error, false);
+    if (!oid) return usage_error(error);
+    watch_oids.push_back(std::move(*oid));
+  }
   auto address = field_value(positional[0], "ADDRESS", error);
   if (!address) return usage_error(error);
   s.address = std::move(*address);
-  if (positional.size() == 2) {
+  if (!watch_oids.empty()) {
+    // Validated as a Get of the first: the others get the same checks when the watch starts.
+    s.oid = watch_oids.front();
+    s.request_type = u"Get";
+  } else if (positional.size() == 2) {
     auto oid = field_value(positional[1], "OID", error, false);
     if (!oid) return usage_error(error);
     s.oid = std::move(*oid);
@@ -333,7 +372,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     s.*(secret.field) = std::move(*value);
   }
 
-  if (csv && !table) return usage_error("--csv needs --table");
+  if (csv && !table && watch_seconds == 0) return usage_error("--csv needs --table or --watch");
+  if (count > 0 && watch_seconds == 0) return usage_error("--count needs --watch");
+  if (watch_seconds > 0 && table) return usage_error("--watch and --table do not go together");
+  if (watch_seconds > 0 && watch_oids.empty()) return usage_error("--watch needs ADDRESS and at least one OID");
   if (table && s.request_type != u"Walk") return usage_error("--table walks: --request must be Walk");
   if (table && s.oid.empty()) return usage_error("--table needs the OID of a table, table entry or column");
 
@@ -342,6 +384,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   result.settings = std::move(s);
   result.table = table;
   result.csv = csv;
+  result.watch_seconds = static_cast<int>(watch_seconds);
+  result.count = count;
+  result.watch_oids = std::move(watch_oids);
   result.mib_dirs = std::move(mib_dirs);
   result.mib_files = std::move(mib_files);
   result.names = names;

@@ -18,6 +18,7 @@
 #include "cli/console_window.h"
 #include "cli/names.h"
 #include "cli/text.h"
+#include "cli/watch.h"
 #include "mib/store.h"
 #include "run/run_control.h"
 #include "run/table.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", other->c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  if (command.watch_seconds > 0) leave(cli::run_watch(command, names, stdout, stderr));
   std::optional<run::TableSpec> table_spec;
   if (command.table) {
     // Refused before anything is sent.
