@@ -12,7 +12,6 @@ Series::Series(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity,
 
 void Series::add(const Sample& sample) {
   Point p{};
-  p.time = sample.time;
   p.wall_ms = sample.wall_ms;
   p.number = sample.number;
   p.rate = sample.rate ? *sample.rate : std::numeric_limits<double>::quiet_NaN();
@@ -23,15 +22,25 @@ void Series::add(const Sample& sample) {
     if (texts_.empty() || texts_.back() != sample.text) texts_.push_back(sample.text);
     p.text = first_text_ + texts_.size() - 1;
   }
+  float plotted = std::numeric_limits<float>::quiet_NaN();
+  if (is_counter(sample.kind)) {
+    if (sample.rate) plotted = static_cast<float>(*sample.rate);
+  } else if (is_number(sample.kind)) {
+    plotted = static_cast<float>(number_value(sample.kind, sample.number));
+  }
+  times_.push_back(sample.time);
+  plotted_.push_back(plotted);
   points_.push_back(p);
   trim();
 }
 
 void Series::trim() {
   // Let go of an eighth of the capacity at a time, so that adding stays cheap.
-  if (points_.size() <= capacity_ + capacity_ / 8) return;
-  const std::size_t drop = points_.size() - capacity_;
+  if (times_.size() <= capacity_ + capacity_ / 8) return;
+  const std::size_t drop = times_.size() - capacity_;
   points_.erase(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(drop));
+  times_.erase(times_.begin(), times_.begin() + static_cast<std::ptrdiff_t>(drop));
+  plotted_.erase(plotted_.begin(), plotted_.begin() + static_cast<std::ptrdiff_t>(drop));
   dropped_ += drop;
   // Texts are stored in the order of their samples: the first kept sample
   // with a text holds the oldest one still needed.
@@ -51,7 +60,7 @@ void Series::trim() {
 Sample Series::at(std::size_t i) const {
   const Point& p = points_[i];
   Sample s;
-  s.time = p.time;
+  s.time = times_[i];
   s.wall_ms = p.wall_ms;
   s.kind = p.kind;
   s.number = p.number;
@@ -65,17 +74,8 @@ Sample Series::at(std::size_t i) const {
   return s;
 }
 
-double Series::plotted(std::size_t i) const {
-  const Point& p = points_[i];
-  if (is_counter(p.kind)) return p.rate;
-  if (is_number(p.kind)) return number_value(p.kind, p.number);
-  return std::numeric_limits<double>::quiet_NaN();
-}
-
 std::size_t Series::lower_bound(double t) const {
-  const auto it = std::lower_bound(points_.begin(), points_.end(), t,
-                                   [](const Point& p, double value) { return p.time < value; });
-  return static_cast<std::size_t>(it - points_.begin());
+  return static_cast<std::size_t>(std::lower_bound(times_.begin(), times_.end(), t) - times_.begin());
 }
 
 }  // namespace watch

@@ -32,24 +32,26 @@ class Series {
   explicit Series(std::size_t capacity = kDefaultCapacity);
 
   void add(const Sample& sample);
-  std::size_t size() const { return points_.size(); }
-  bool empty() const { return points_.empty(); }
+  std::size_t size() const { return times_.size(); }
+  bool empty() const { return times_.empty(); }
   // How many of the oldest samples were let go to stay within the capacity.
   std::uint64_t dropped() const { return dropped_; }
 
   // Sample i, its text included (numbers are formatted anew by format_value).
   Sample at(std::size_t i) const;
-  double time(std::size_t i) const { return points_[i].time; }
+  double time(std::size_t i) const { return times_[i]; }
   ValueKind kind(std::size_t i) const { return points_[i].kind; }
-  // What a plot shows at i: a counter's rate, another number's value; NaN for
-  // a gap, a text and a counter sample without a rate.
-  double plotted(std::size_t i) const;
+  // What a plot shows at i, to a float's precision: a counter's rate,
+  // another number's value; NaN for a gap, a text and a counter sample
+  // without a rate.
+  float plotted(std::size_t i) const { return plotted_[i]; }
   // The first sample at or after time t (size() when none).
   std::size_t lower_bound(double t) const;
 
  private:
+  // The times and the plotted values apart from the rest, so that a plot of
+  // many samples reads as little memory as it can.
   struct Point {
-    double time;
     std::int64_t wall_ms;
     std::uint64_t number;
     double rate;           // NaN: none
@@ -62,6 +64,8 @@ class Series {
   void trim();
 
   std::size_t capacity_;
+  std::vector<double> times_;
+  std::vector<float> plotted_;
   std::vector<Point> points_;
   std::uint64_t dropped_ = 0;
   // Texts of texts and gaps, in the order of their samples; a text equal to
