@@ -2,6 +2,7 @@
 // follow a plan) the printed rates and gaps are exact; against snmpd the
 // loopback interface's octet counters rise with the traffic the test sends.
 #include <arpa/inet.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -132,6 +133,18 @@ TEST(CliWatch, CsvRowsByName) {
   EXPECT_TRUE(std::regex_match(lines[1], uptime)) << lines[1];
   EXPECT_TRUE(std::regex_match(lines[2], in_first)) << lines[2];
   EXPECT_TRUE(std::regex_match(lines[4], in_then)) << lines[4];
+}
+
+TEST(CliWatch, WithoutCountCtrlCEndsIt) {
+  testsupport::PysnmpAgent agent(
+      "watch_agent.py", {"--plan", std::string(R"({"objects": [[")") + kA + R"(", "Counter32"]],
+      "steps": [{"uptime": 100, "values": [1]}]})"});
+  clitest::CliProcess cli({"--port", std::to_string(agent.port()), "--watch", "1", "127.0.0.1", kA}, kEnv);
+  ASSERT_TRUE(cli.wait_for_output([](const std::string& out) { return lines_of(out).size() >= 2; }, 30s));
+  cli.signal(SIGINT);
+  const CliResult r = cli.finish(30s);
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const std::string& line : lines_of(r.out)) EXPECT_NE(line.find("  Oid = 1.3.6.1.4.1.99999.2.1.0  Value = 1"), std::string::npos);
 }
 
 TEST(CliWatch, RefusalsBeforeAnythingIsSent) {
