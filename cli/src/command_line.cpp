@@ -260,23 +260,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     if (is_flag) continue;
     const auto equals = arg.find('=');
     const std::string_view name = std::string_view(arg).substr(0, equals);
-    if (name == "--watch" || name == "--count") {
-      std::string raw;
-      if (equals != std::string::npos) {
-        raw = arg.substr(equals + 1);
-      } else if (i + 1 < args.size()) {
-        raw = args[++i];
-      } else {
-        return usage_error(std::string(name) + " needs a value");
-      }
-      auto value = field_value(raw, name, error);
-      if (!value) return usage_error(error);
-      const bool ok = name == "--watch" ? in_range(*value, 1, 3600) : in_range(*value, 1, 1'000'000'000);
-      if (!ok) return usage_error(std::string(name) + ": not an accepted value");
-      (name == "--watch" ? watch_seconds : count) = std::stol(raw);
-      continue;
-    }
-    if (name == "--mib-dir" || name == "--mib-file" || name == "--translate") {
+    if (name == "--mib-dir" || name == "--mib-file" || name == "--translate" || name == "--watch" ||
+        name == "--count") {
       std::string raw;
       if (equals != std::string::npos) {
         raw = arg.substr(equals + 1);
@@ -286,6 +271,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
         return usage_error(std::string(name) + " needs a value");
       }
       if (raw.empty()) return usage_error(std::string(name) + ": not an accepted value");
+      if (name == "--watch" || name == "--count") {
+        auto value = field_value(raw, name, error);
+        if (!value) return usage_error(error);
+        const bool ok = name == "--watch" ? in_range(*value, 1, 3600) : in_range(*value, 1, 1'000'000'000);
+        if (!ok) return usage_error(std::string(name) + ": not an accepted value");
+        (name == "--watch" ? watch_seconds : count) = std::stol(raw);
+        continue;
+      }
       if (name == "--mib-dir") mib_dirs.push_back(std::move(raw));
       if (name == "--mib-file") mib_files.push_back(std::move(raw));
       if (name == "--translate") translate = std::move(raw);

@@ -27,40 +27,12 @@ import sys
 from pyasn1.codec.ber import decoder
 from pysnmp.proto import api
 
+# The BER encoding of the tests' other scripted agent (beside this script).
+from scripted_agent import enc_int, enc_oid, enc_unsigned, tlv
+
 SYS_UP_TIME = (1, 3, 6, 1, 2, 1, 1, 3, 0)
 TAGS = {'Counter32': 0x41, 'Gauge32': 0x42, 'TimeTicks': 0x43, 'Counter64': 0x46, 'Integer32': 0x02,
         'OctetString': 0x04}
-
-
-def ber_len(n):
-    if n < 0x80:
-        return bytes([n])
-    out = n.to_bytes((n.bit_length() + 7) // 8, 'big')
-    return bytes([0x80 | len(out)]) + out
-
-
-def tlv(tag, body):
-    return bytes([tag]) + ber_len(len(body)) + body
-
-
-def enc_int(tag, value):
-    return tlv(tag, value.to_bytes(((value if value >= 0 else ~value).bit_length() + 8) // 8, 'big', signed=True))
-
-
-def enc_unsigned(tag, value):
-    return tlv(tag, value.to_bytes(value.bit_length() // 8 + 1, 'big'))
-
-
-def enc_oid(oid):
-    body = bytearray()
-    for arc in (oid[0] * 40 + oid[1],) + tuple(oid[2:]):
-        chunk = [arc & 0x7f]
-        arc >>= 7
-        while arc:
-            chunk.append(0x80 | (arc & 0x7f))
-            arc >>= 7
-        body.extend(reversed(chunk))
-    return tlv(0x06, bytes(body))
 
 
 def enc_value(kind, value):
