@@ -232,6 +232,10 @@ void WatchWindow::update_status(const watch::Poll& poll) {
     status_->setText(QStringLiteral("%1  SNMP++ Get Error, %2").arg(time, QString::fromStdString(poll.error)));
     return;
   }
+  if (poll.objects && poll.objects->empty()) {
+    status_->setText(QStringLiteral("Nothing to watch: the device has no rows in the column"));
+    return;
+  }
   status_->setText(QStringLiteral("Polling %1 every %2 s \u2014 %3 polls, the latest at %4")
                        .arg(device_)
                        .arg(interval_->value())
