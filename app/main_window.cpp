@@ -36,6 +36,7 @@
 #include "save_file.h"
 #include "snapshots/snapshot_menu.h"
 #include "table_opener.h"
+#include "watch/watch_opener.h"
 #include "texts.h"
 #include "up_down.h"
 #include "window_link.h"
@@ -105,6 +106,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   table_opener_ = new TableOpener(this, dialogs_);
   // "Open as Table" of the MIB panel and of the MIB menu.
   connect(this, &MainWindow::open_as_table_requested, table_opener_, &TableOpener::open);
+  new WatchOpener(this, dialogs_);  // "Watch" in the menus
   run::set_main_window(link_);
   init_controls();
 
@@ -359,6 +361,7 @@ MibPanel* MainWindow::ensure_mib_panel() {
   mib_panel_->hide();
   static_cast<QHBoxLayout*>(body_->layout())->insertWidget(0, mib_panel_);
   mib_panel_->set_table_hook([this] { return table_hook_connected(); });
+  emit mib_panel_made(mib_panel_);
   mib_panel_->set_tree(mib_tree_);
   mib_panel_->set_loading(mib_loading());
   connect(mib_panel_, &MibPanel::picked, this, [this](const QString& text) {
@@ -727,6 +730,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   menu->setAttribute(Qt::WA_DeleteOnClose);
   QAction* copy = menu->addAction(kCopyItem);
   connect(copy, &QAction::triggered, this, &MainWindow::copy_selection);
+  emit pane_menu_opening(menu);
   menu->popup(event->globalPos());
 }
 

@@ -111,6 +111,10 @@ class MainWindow : public QMainWindow {
   // GUI thread. Both "Open as Table" items stay disabled while nothing is
   // connected to this signal.
   void open_as_table_requested(std::vector<std::uint32_t> oid);
+  // The result lines' context menu is about to show: others add their items.
+  void pane_menu_opening(QMenu* menu);
+  // The MIB panel has been made (when it is first shown).
+  void mib_panel_made(app::MibPanel* panel);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

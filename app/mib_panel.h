@@ -11,6 +11,7 @@
 #include "mib_tree.h"
 
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QListView;
 class QListWidget;
@@ -56,6 +57,8 @@ class MibPanel : public QWidget {
   void picked(const QString& oid_text);
   // "Open as Table" on a table, row or column node.
   void open_as_table(const mib::Arcs& oid);
+  // The context menu of current_node() is about to show: others add their items.
+  void menu_opening(QMenu* menu);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

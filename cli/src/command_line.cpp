@@ -14,6 +14,8 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage: snmp-browser-cli [OPTIONS] ADDRESS [OID]\n"
     "       snmp-browser-cli [OPTIONS] --snapshot FILE [OID]\n"
+    "       snmp-browser-cli [OPTIONS] --watch SECONDS [--count N] [--csv]\n"
+    "                        ADDRESS OID [OID ...]\n"
     "       snmp-browser-cli [MIB OPTIONS] --translate TEXT\n"
     "       snmp-browser-cli [--all-changes] [--moving OID] --compare A B\n"
     "\n"
@@ -42,7 +44,16 @@ constexpr std::string_view kUsage =
     "                             names and print it as rows and columns (a header\n"
     "                             of column names, one row per index) instead of\n"
     "                             the lines; errors go to standard error\n"
-    "  --csv                      with --table: print the table as CSV (RFC 4180)\n"
+    "  --csv                      with --table: print the table as CSV (RFC 4180);\n"
+    "                             with --watch: print time,oid,value,rate rows\n"
+    "  --watch SECONDS            Get the OIDs every SECONDS (1 to 3600) and print\n"
+    "                             one line per object per sample as it arrives:\n"
+    "                             the value, and for counters the rate per second\n"
+    "                             over the real time between answers (\"-\" for the\n"
+    "                             first sample and after a gap); an OID naming a\n"
+    "                             table column watches each of its rows\n"
+    "  --count N                  with --watch: stop after N samples (default: at\n"
+    "                             Ctrl+C)\n"
     "\n"
     "Snapshots (files of what a device answered):\n"
     "  --save-snmprec FILE        with a Walk: also save the walk's objects, typed,\n"
@@ -240,6 +251,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
 
   bool table = false;
   bool csv = false;
+  long watch_seconds = 0;
+  long count = 0;
   std::array<std::optional<std::string>, kSecrets.size()> secret_files;
   std::vector<std::string> positional;
   std::string error;
@@ -287,7 +300,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
       continue;
     }
     if (name == "--mib-dir" || name == "--mib-file" || name == "--translate" || name == "--save-snmprec" ||
-        name == "--snapshot" || name == "--moving") {
+        name == "--snapshot" || name == "--moving" || name == "--watch" || name == "--count") {
       std::string raw;
       if (equals != std::string::npos) {
         raw = arg.substr(equals + 1);
@@ -297,6 +310,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
         return usage_error(std::string(name) + " needs a value");
       }
       if (raw.empty()) return usage_error(std::string(name) + ": not an accepted value");
+      if (name == "--watch" || name == "--count") {
+        auto value = field_value(raw, name, error);
+        if (!value) return usage_error(error);
+        const bool ok = name == "--watch" ? in_range(*value, 1, 3600) : in_range(*value, 1, 1'000'000'000);
+        if (!ok) return usage_error(std::string(name) + ": not an accepted value");
+        (name == "--watch" ? watch_seconds : count) = std::stol(raw);
+        continue;
+      }
       if (name == "--mib-dir") mib_dirs.push_back(std::move(raw));
       if (name == "--mib-file") mib_files.push_back(std::move(raw));
       if (name == "--translate") translate = std::move(raw);
@@ -365,13 +386,23 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   // With --snapshot the file stands where the address would.
   const std::size_t first_oid = snapshot_file.empty() ? 1 : 0;
   if (positional.size() < first_oid) return usage_error("ADDRESS is missing");
-  if (positional.size() > first_oid + 1) return usage_error("too many arguments");
+  if (positional.size() > first_oid + 1 && watch_seconds == 0) return usage_error("too many arguments");
+  std::vector<std::u16string> watch_oids;
+  for (std::size_t k = first_oid; watch_seconds > 0 && k < positional.size(); ++k) {
+    auto oid = field_value(positional[k], "OID", error, false);
+    if (!oid) return usage_error(error);
+    watch_oids.push_back(std::move(*oid));
+  }
   if (first_oid == 1) {
     auto address = field_value(positional[0], "ADDRESS", error);
     if (!address) return usage_error(error);
     s.address = std::move(*address);
   }
-  if (positional.size() == first_oid + 1) {
+  if (!watch_oids.empty()) {
+    // Validated as a Get of the first: the others get the same checks when the watch starts.
+    s.oid = watch_oids.front();
+    s.request_type = u"Get";
+  } else if (positional.size() == first_oid + 1) {
     auto oid = field_value(positional[first_oid], "OID", error, false);
     if (!oid) return usage_error(error);
     s.oid = std::move(*oid);
@@ -395,7 +426,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     s.*(secret.field) = std::move(*value);
   }
 
-  if (csv && !table) return usage_error("--csv needs --table");
+  if (csv && !table && watch_seconds == 0) return usage_error("--csv needs --table or --watch");
+  if (count > 0 && watch_seconds == 0) return usage_error("--count needs --watch");
+  if (watch_seconds > 0 && table) return usage_error("--watch and --table do not go together");
+  if (watch_seconds > 0 && !snapshot_file.empty()) return usage_error("--watch and --snapshot do not go together");
+  if (watch_seconds > 0 && watch_oids.empty()) return usage_error("--watch needs ADDRESS and at least one OID");
   if (table && s.request_type != u"Walk") return usage_error("--table walks: --request must be Walk");
   if (table && s.oid.empty()) return usage_error("--table needs the OID of a table, table entry or column");
   if (!save_snmprec.empty() && s.request_type != u"Walk") return usage_error("--save-snmprec saves a walk: --request must be Walk");
@@ -409,6 +444,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   result.settings = std::move(s);
   result.table = table;
   result.csv = csv;
+  result.watch_seconds = static_cast<int>(watch_seconds);
+  result.count = count;
+  result.watch_oids = std::move(watch_oids);
   result.mib_dirs = std::move(mib_dirs);
   result.mib_files = std::move(mib_files);
   result.names = names;

@@ -20,6 +20,7 @@
 #include "cli/names.h"
 #include "cli/snapshots.h"
 #include "cli/text.h"
+#include "cli/watch.h"
 #include "mib/store.h"
 #include "ops/outcome.h"
 #include "run/run_control.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (command.action == cli::CommandLine::Action::kCompare) return cli::run_compare(command, stdout, stderr);
+  if (command.watch_seconds > 0) leave(cli::run_watch(command, names, stdout, stderr));
   std::optional<run::TableSpec> table_spec;
   if (command.table) {
     // Refused before anything is sent.

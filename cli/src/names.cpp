@@ -30,8 +30,13 @@ bool same_file(const std::string& a, const std::string& b) {
 bool needs_names(const CommandLine& command) {
   if (command.action == CommandLine::Action::kTranslate || command.names) return true;
   if (!command.mib_dirs.empty() || !command.mib_files.empty()) return true;
-  const std::u16string& oid = command.settings.oid;
-  return !oid.empty() && !(oid.front() == u'.' || (oid.front() >= u'0' && oid.front() <= u'9'));
+  const auto named = [](const std::u16string& oid) {
+    return !oid.empty() && !(oid.front() == u'.' || (oid.front() >= u'0' && oid.front() <= u'9'));
+  };
+  for (const std::u16string& oid : command.watch_oids) {
+    if (named(oid)) return true;
+  }
+  return named(command.settings.oid);
 }
 
 mib::LoadOptions mib_load_options(const CommandLine& command) {

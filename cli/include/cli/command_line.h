@@ -27,6 +27,12 @@ struct CommandLine {
   // rows and columns instead of the lines; --csv (only with --table) as CSV.
   bool table = false;
   bool csv = false;
+  // --watch SECONDS (1 to 3600): poll the OIDs after ADDRESS (one or more,
+  // all in watch_oids) every SECONDS and print each sample; --count N ends
+  // after N polls (0: at Ctrl+C). With --csv the samples are CSV rows.
+  int watch_seconds = 0;
+  long count = 0;
+  std::vector<std::u16string> watch_oids;
   // For kUsageError: what is wrong. Never holds a secret.
   std::string error;
   // MIB modules: --mib-dir and --mib-file, in the order given.
