@@ -16,6 +16,7 @@
 
 #include "cli/command_line.h"
 #include "cli/console_window.h"
+#include "cli/listen.h"
 #include "cli/names.h"
 #include "cli/text.h"
 #include "mib/store.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", other->c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  if (command.action == cli::CommandLine::Action::kListen) leave(cli::run_listen(command, names, stdout, stderr));
   std::optional<run::TableSpec> table_spec;
   if (command.table) {
     // Refused before anything is sent.

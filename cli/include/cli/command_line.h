@@ -2,6 +2,7 @@
 // secrets, which come only from the environment or from files.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,7 +19,7 @@ namespace cli {
 inline constexpr std::size_t kFieldLimit = 79;
 
 struct CommandLine {
-  enum class Action { kRun, kTranslate, kHelp, kVersion, kUsageError };
+  enum class Action { kRun, kTranslate, kListen, kHelp, kVersion, kUsageError };
   Action action = Action::kUsageError;
   // The thirteen fields as the window would hold them; the derived
   // community_sent and masked_community are left to run control.
@@ -35,6 +36,11 @@ struct CommandLine {
   bool names = false;         // --names: binding lines print MODULE::name.index
   bool mib_warnings = false;  // --mib-warnings: problems of the default directories too
   std::string translate;      // for kTranslate: the name or OID to print in its other form
+  // For kListen (--listen): where to receive notifications, and the file of
+  // SNMPv3 users (--trap-users; empty: none).
+  std::uint16_t listen_port = 162;
+  std::string listen_address = "0.0.0.0";
+  std::string trap_users;
 };
 
 // Looks an environment variable up; nothing when it is not set.
