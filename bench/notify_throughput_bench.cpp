@@ -66,6 +66,15 @@ bool wait_until(Pred done, std::chrono::milliseconds bound) {
   return true;
 }
 
+// On 127.0.0.1, any free port, no SNMPv3 user.
+bool start_on_loopback(notify::Receiver& receiver) {
+  notify::Options o;
+  o.address = "127.0.0.1";
+  o.port = 0;
+  o.engine.engine_id = notify::new_engine_id();
+  return receiver.start(o).ok();
+}
+
 void BM_Receiver(benchmark::State& state) {
   const std::size_t count = static_cast<std::size_t>(state.range(0));
   const double rate = static_cast<double>(state.range(1));
@@ -75,11 +84,7 @@ void BM_Receiver(benchmark::State& state) {
   for (auto _ : state) {
     auto log = std::make_shared<notify::Log>();
     notify::Receiver receiver(log);
-    notify::Options o;
-    o.address = "127.0.0.1";
-    o.port = 0;
-    o.engine.engine_id = notify::new_engine_id();
-    if (!receiver.start(o).ok()) state.SkipWithError("cannot listen");
+    if (!start_on_loopback(receiver)) state.SkipWithError("cannot listen");
     const auto start = std::chrono::steady_clock::now();
     benchsupport::blast(receiver.port(), datagram, count, rate);
     // Until everything sent is either taken or counted as dropped.
@@ -191,11 +196,7 @@ void BM_ReceiverMemory(benchmark::State& state) {
   for (auto _ : state) {
     auto log = std::make_shared<notify::Log>();
     notify::Receiver receiver(log);
-    notify::Options o;
-    o.address = "127.0.0.1";
-    o.port = 0;
-    o.engine.engine_id = notify::new_engine_id();
-    if (!receiver.start(o).ok()) state.SkipWithError("cannot listen");
+    if (!start_on_loopback(receiver)) state.SkipWithError("cannot listen");
     const double base = heap_bytes();
     std::size_t sent = 0;
     for (int round = 1; round <= 10; ++round) {

@@ -10,26 +10,21 @@
 #include <sstream>
 
 #include "notify/engine_state.h"
+#include "temp_dir.h"
 
 namespace {
 
 class EngineStateTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/browser-engine-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ), nullptr);
-    dir_ = templ;
-    path_ = dir_ + "/state/snmp-browser/notify-engine";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string contents() const {
     std::ifstream in(path_);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
   }
-  std::string dir_;
-  std::string path_;
+  notifytest::TempDir temp_{"engine"};
+  const std::string& dir_ = temp_.path();
+  const std::string path_ = dir_ + "/state/snmp-browser/notify-engine";
 };
 
 TEST_F(EngineStateTest, TheIdStaysAndTheBootsGoUp) {

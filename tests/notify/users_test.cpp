@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "notify/users.h"
+#include "temp_dir.h"
 #include "snmp/v3.h"
 
 namespace {
@@ -62,16 +63,10 @@ TEST(Users, BadLinesNameTheLineAndNeverAPassPhrase) {
 
 class UsersFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/browser-users-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ), nullptr);
-    dir_ = templ;
-    path_ = dir_ + "/users";
-    std::ofstream(path_) << "alice SHA1 secret-1 DES secret-2\n";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string dir_;
-  std::string path_;
+  void SetUp() override { std::ofstream(path_) << "alice SHA1 secret-1 DES secret-2\n"; }
+  notifytest::TempDir temp_{"users"};
+  const std::string& dir_ = temp_.path();
+  const std::string path_ = dir_ + "/users";
 };
 
 TEST_F(UsersFile, OnlyItsOwnerMayReadIt) {

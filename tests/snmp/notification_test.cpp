@@ -47,6 +47,15 @@ struct TestEngine {
   void advance(std::chrono::seconds s) { *now += s; }
 };
 
+// A datagram the engine refuses for `why` and does not answer.
+void expect_refused_unanswered(NotificationEngine& engine, const char* name, const Bytes& datagram, Refusal why) {
+  SCOPED_TRACE(name);
+  const Result r = engine.receive(datagram);
+  EXPECT_EQ(r.outcome, Outcome::refused);
+  EXPECT_EQ(r.refusal, why);
+  EXPECT_TRUE(r.reply.empty());
+}
+
 // ---------------------------------------------------------------- SNMPv1 / SNMPv2c
 
 struct V1Trap {
@@ -219,13 +228,7 @@ TEST(NotificationCommunity, MalformedAndOtherMessagesAreRefused) {
       {"version 2", v2c_message(sNMP_PDU_TRAP, 5, link_down_bindings(), 2), Refusal::undecodable},
   };
   TestEngine t;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Result r = t.engine.receive(c.datagram);
-    EXPECT_EQ(r.outcome, Outcome::refused);
-    EXPECT_EQ(r.refusal, c.want);
-    EXPECT_TRUE(r.reply.empty());
-  }
+  for (const Case& c : cases) expect_refused_unanswered(t.engine, c.name, c.datagram, c.want);
 }
 
 // ---------------------------------------------------------------- SNMPv3
@@ -380,13 +383,7 @@ TEST_F(NotificationV3, RefusedTrapsSayWhyAndAreNotAnswered) {
       {"cut short", cut, Refusal::undecodable},
       {"no engine ID", trap_from(kShaAes, sender_keys(kShaAes, {}), {}), Refusal::unknown_engine_id},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Result r = t.engine.receive(c.datagram);
-    EXPECT_EQ(r.outcome, Outcome::refused);
-    EXPECT_EQ(r.refusal, c.want);
-    EXPECT_TRUE(r.reply.empty());
-  }
+  for (const Case& c : cases) expect_refused_unanswered(t.engine, c.name, c.datagram, c.want);
 }
 
 TEST_F(NotificationV3, ATrapReplayedFromBeforeTheWindowIsRefused) {
