@@ -20,6 +20,8 @@
 
 #include <thread>
 
+#include "mib/load.h"
+#include "notify/names.h"
 #include "notify/notification_model.h"
 #include "notify/notifications_window.h"
 #include "trap_blaster.h"
@@ -80,7 +82,34 @@ void BM_WindowTrapStream(benchmark::State& state) {
   state.counters["longest_stall_ms"] = static_cast<double>(stall) / 1e6;
 }
 
+// What one turn of the window's poll costs at 2,000 a second: 100
+// notifications named by the built-in MIB and added to a list of 10,000.
+void BM_ListTurn(benchmark::State& state) {
+  mib::LoadOptions options;
+  options.default_path = false;
+  const notify::Naming naming = notify::mib_naming(mib::load(options));
+  std::int32_t version = 0;
+  std::span<const std::uint8_t> community;
+  snmp::Pdu pdu;
+  const auto datagram = benchsupport::v2c_link_down();
+  (void)snmp::detail::decode_community_message(datagram, version, community, pdu);
+  std::vector<notify::EntryPtr> batch;
+  for (int i = 0; i < 100; ++i) {
+    auto e = std::make_shared<notify::Entry>();
+    e->time = std::chrono::system_clock::now();
+    e->notification.version = 1;
+    e->notification.vbs = pdu.vbs();
+    e->notification.trap_oid = snmp::Oid("1.3.6.1.6.3.1.1.5.3");
+    batch.push_back(std::move(e));
+  }
+  app::NotificationModel model;
+  for (int i = 0; i < 100; ++i) model.append(batch, naming);
+  for (auto _ : state) model.append(batch, naming);
+  state.counters["rows"] = model.rowCount();
+}
+
 // {count, rate per second}
+BENCHMARK(BM_ListTurn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowTrapStream)->Args({10000, 2000})->Args({50000, 10000})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

@@ -38,7 +38,7 @@ class NotificationsWindow final : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kPollMs = 100;
+  static constexpr int kPollMs = 50;
   // Rows taken into the list in one go at most; more wait for the next turn.
   static constexpr std::size_t kRowsPerPoll = 5000;
 
