@@ -64,13 +64,16 @@ TEST_F(WindowTest, StartsWithTheDefaults) {
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
-  // Two menu bar items: the "MIB" drop-down, then "About", a command and not a drop-down.
+  // Three menu bar items: the "MIB" and "Tools" drop-downs, then "About", a
+  // command and not a drop-down.
   const QList<QAction*> bar = window_->menu_bar()->actions();
-  ASSERT_EQ(bar.size(), 2);
+  ASSERT_EQ(bar.size(), 3);
   EXPECT_EQ(bar[0]->text(), "MIB");
   EXPECT_NE(bar[0]->menu(), nullptr);
-  EXPECT_EQ(bar[1]->text(), "About");
-  EXPECT_EQ(bar[1]->menu(), nullptr);
+  EXPECT_EQ(bar[1]->text(), "Tools");
+  EXPECT_NE(bar[1]->menu(), nullptr);
+  EXPECT_EQ(bar[2]->text(), "About");
+  EXPECT_EQ(bar[2]->menu(), nullptr);
 }
 
 TEST_F(WindowTest, ShowsTheTextsOfItsLabelsButtonsAndLists) {
