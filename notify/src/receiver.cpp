@@ -1,6 +1,7 @@
 #include "notify/receiver.h"
 
 #include <arpa/inet.h>
+#include <linux/sock_diag.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -17,10 +18,8 @@ namespace notify {
 
 namespace {
 
-// Datagrams read with one system call, and the room for each: the largest
-// UDP payload fits whole.
-constexpr int kBatch = 32;
-constexpr std::size_t kRoom = 65536;
+// How long a stop goes on reading what the kernel holds already.
+constexpr auto kFinalDrain = std::chrono::seconds(2);
 // Asked for as the socket's receive buffer, so that a burst waits in the
 // kernel rather than being dropped (the kernel may grant less).
 constexpr int kReceiveBuffer = 4 << 20;
@@ -127,11 +126,8 @@ StartResult Receiver::start(const Options& options) {
 
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return bind_failure(errno, where);
-  // Best effort, both: a smaller buffer still works, and without the drop
-  // count the kernel's losses are only not reported.
+  // Best effort: a smaller buffer still works.
   (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
-  const int on = 1;
-  (void)::setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
     const int err = errno;
     ::close(fd);
@@ -163,6 +159,7 @@ void Receiver::stop() {
     written = ::write(wake_fd_, &one, sizeof one);
   } while (written < 0 && errno == EINTR);
   thread_.join();
+  update_drops();
   ::close(fd_);
   ::close(wake_fd_);
   fd_ = wake_fd_ = -1;
@@ -191,6 +188,15 @@ void Receiver::reset_counts() {
   discovery_ = 0;
   for (auto& r : refused_) r = 0;
   drops_offset_ = -static_cast<std::int64_t>(socket_drops_.load());
+}
+
+void Receiver::update_drops() {
+  // The kernel's count of the datagrams it dropped for this socket (its
+  // buffer was full). SO_RXQ_OVFL would only tell it with a later datagram.
+  std::uint32_t info[SK_MEMINFO_VARS] = {};
+  socklen_t len = sizeof info;
+  if (::getsockopt(fd_, SOL_SOCKET, SO_MEMINFO, info, &len) == 0 && len > SK_MEMINFO_DROPS * sizeof info[0])
+    socket_drops_.store(info[SK_MEMINFO_DROPS], std::memory_order_relaxed);
 }
 
 void Receiver::handle(const std::uint8_t* data, std::size_t size, const void* from_ptr,
@@ -249,57 +255,62 @@ bool Receiver::is_repeat(const Entry& e) {
 }
 
 void Receiver::loop() {
-  std::vector<std::uint8_t> room(kBatch * kRoom);
-  mmsghdr msgs[kBatch];
-  iovec iov[kBatch];
-  sockaddr_in from[kBatch];
-  alignas(cmsghdr) char control[kBatch][CMSG_SPACE(sizeof(std::uint32_t))];
+  Batch batch;
   for (;;) {
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       break;  // nothing sensible left to wait on
     }
-    if ((fds[1].revents & POLLIN) != 0) break;
-    bool added = false;
-    // Reads what waits, a bounded number of rounds before looking at stop again.
-    for (int round = 0; round < 64; ++round) {
-      for (int i = 0; i < kBatch; ++i) {
-        iov[i] = {room.data() + static_cast<std::size_t>(i) * kRoom, kRoom};
-        msgs[i].msg_hdr = msghdr{};
-        msgs[i].msg_hdr.msg_name = &from[i];
-        msgs[i].msg_hdr.msg_namelen = sizeof from[i];
-        msgs[i].msg_hdr.msg_iov = &iov[i];
-        msgs[i].msg_hdr.msg_iovlen = 1;
-        msgs[i].msg_hdr.msg_control = control[i];
-        msgs[i].msg_hdr.msg_controllen = sizeof control[i];
-        msgs[i].msg_len = 0;
+    if ((fds[1].revents & POLLIN) != 0) {
+      // What the kernel took before the stop is still read, for a while at most.
+      const auto end = std::chrono::steady_clock::now() + kFinalDrain;
+      bool added = false;
+      while (std::chrono::steady_clock::now() < end) {
+        bool more = false;
+        added = drain(batch, more) || added;
+        if (!more) break;
       }
-      const int n = ::recvmmsg(fd_, msgs, kBatch, MSG_DONTWAIT, nullptr);
-      if (n <= 0) break;
-      const auto now = std::chrono::system_clock::now();
-      const std::uint64_t before = notifications_.load(std::memory_order_relaxed);
-      for (int i = 0; i < n; ++i) {
-        msghdr& h = msgs[i].msg_hdr;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&h); c != nullptr; c = CMSG_NXTHDR(&h, c)) {
-          if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
-            std::uint32_t dropped = 0;
-            std::memcpy(&dropped, CMSG_DATA(c), sizeof dropped);
-            socket_drops_.store(dropped, std::memory_order_relaxed);
-          }
-        }
-        if (h.msg_namelen != sizeof(sockaddr_in) || (h.msg_flags & MSG_TRUNC) != 0) {
-          datagrams_.fetch_add(1, std::memory_order_relaxed);
-          refused_[static_cast<std::size_t>(snmp::Refusal::undecodable)].fetch_add(1, std::memory_order_relaxed);
-          continue;
-        }
-        handle(static_cast<const std::uint8_t*>(iov[i].iov_base), msgs[i].msg_len, &from[i], now);
-      }
-      added = added || notifications_.load(std::memory_order_relaxed) != before;
-      if (n < kBatch) break;
+      if (added && on_arrival_) on_arrival_();
+      break;
     }
+    bool more = false;
+    const bool added = drain(batch, more);
+    update_drops();
     if (added && on_arrival_) on_arrival_();
   }
+}
+
+bool Receiver::drain(Batch& b, bool& more) {
+  const std::uint64_t before = notifications_.load(std::memory_order_relaxed);
+  more = false;
+  // A bounded number of rounds before looking at stop again.
+  for (int round = 0; round < 64; ++round) {
+    for (int i = 0; i < kBatch; ++i) {
+      b.iov[i] = {b.room.data() + static_cast<std::size_t>(i) * kRoom, kRoom};
+      b.msgs[i].msg_hdr = msghdr{};
+      b.msgs[i].msg_hdr.msg_name = &b.from[i];
+      b.msgs[i].msg_hdr.msg_namelen = sizeof b.from[i];
+      b.msgs[i].msg_hdr.msg_iov = &b.iov[i];
+      b.msgs[i].msg_hdr.msg_iovlen = 1;
+      b.msgs[i].msg_len = 0;
+    }
+    const int n = ::recvmmsg(fd_, b.msgs, kBatch, MSG_DONTWAIT, nullptr);
+    if (n <= 0) break;
+    const auto now = std::chrono::system_clock::now();
+    for (int i = 0; i < n; ++i) {
+      const msghdr& h = b.msgs[i].msg_hdr;
+      if (h.msg_namelen != sizeof(sockaddr_in) || (h.msg_flags & MSG_TRUNC) != 0) {
+        datagrams_.fetch_add(1, std::memory_order_relaxed);
+        refused_[static_cast<std::size_t>(snmp::Refusal::undecodable)].fetch_add(1, std::memory_order_relaxed);
+        continue;
+      }
+      handle(static_cast<const std::uint8_t*>(b.iov[i].iov_base), b.msgs[i].msg_len, &b.from[i], now);
+    }
+    if (n < kBatch) return notifications_.load(std::memory_order_relaxed) != before;
+  }
+  more = true;
+  return notifications_.load(std::memory_order_relaxed) != before;
 }
 
 }  // namespace notify

@@ -18,6 +18,8 @@
 
 #include "agents.h"
 #include "cli_process.h"
+#include "message.h"
+#include "snmp/pdu.h"
 
 namespace {
 
@@ -146,6 +148,50 @@ TEST_F(CliListenTest, TakesSnmpv3UsersFromAFileAndCountsRefusals) {
   EXPECT_EQ(r.err.find("pass"), std::string::npos) << r.err;
   // The receiver's engine is kept for the next run.
   EXPECT_TRUE(std::filesystem::exists(dir_ + "/state/snmp-browser/notify-engine"));
+}
+
+TEST_F(CliListenTest, EveryDatagramIsPrintedOrCountedAsDroppedByTheKernel) {
+  CliProcess cli({"--listen", "--listen-address", "127.0.0.1", "--listen-port", std::to_string(port_)}, env());
+  ASSERT_TRUE(wait_listening());
+  // Stopped, the program reads nothing: the socket's buffer fills and the
+  // kernel drops the rest.
+  cli.signal(SIGSTOP);
+  // A v2c coldStart trap.
+  snmp::Pdu pdu;
+  pdu.set_type(snmp::sNMP_PDU_TRAP);
+  snmp::Vb up(snmp::Oid("1.3.6.1.2.1.1.3.0"));
+  up.set_uint32(snmp::sNMP_SYNTAX::TIMETICKS, 5);
+  snmp::Vb trap(snmp::Oid("1.3.6.1.6.3.1.1.4.1.0"));
+  trap.set_oid_value(snmp::Oid("1.3.6.1.6.3.1.1.5.1"));
+  pdu += up;
+  pdu += trap;
+  const std::uint8_t community[] = {'p', 'u', 'b', 'l', 'i', 'c'};
+  const std::vector<std::uint8_t> datagram = snmp::detail::encode_community_message(1, community, pdu, false);
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port_));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  constexpr int kSent = 20000;
+  for (int i = 0; i < kSent; ++i)
+    ASSERT_EQ(::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+              static_cast<ssize_t>(datagram.size()));
+  ::close(fd);
+  cli.signal(SIGCONT);
+  // What the kernel holds when Ctrl+C comes is still read and printed.
+  ASSERT_TRUE(cli.wait_for_output([](const std::string& out) { return count(out, "Notification ") > 0; }, 30s));
+  cli.signal(SIGINT);
+  const CliResult r = cli.finish(30s);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.err, m, std::regex(R"((\d+) notifications received)"))) << r.err;
+  const std::size_t received = std::stoul(m[1]);
+  ASSERT_TRUE(std::regex_search(r.err, m, std::regex(R"(; (\d+) dropped by the kernel)"))) << r.err;
+  const std::size_t dropped = std::stoul(m[1]);
+  EXPECT_GT(dropped, 0u);
+  EXPECT_EQ(received + dropped, static_cast<std::size_t>(kSent)) << r.err;
+  EXPECT_EQ(count(r.out, "Notification "), received);
+  EXPECT_NE(r.out.find(" v2c Trap 1.3.6.1.6.3.1.1.5.1\n"), std::string::npos);
 }
 
 TEST_F(CliListenTest, AUsersFileOthersMayReadIsRefused) {

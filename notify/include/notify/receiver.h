@@ -4,6 +4,9 @@
 // everything refused is counted by its reason and dropped.
 #pragma once
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -39,7 +42,7 @@ struct Counts {
   std::uint64_t repeats = 0;        // informs sent again (answered again, not taken twice)
   std::uint64_t discovery = 0;      // SNMPv3 engine-ID discovery probes answered
   std::array<std::uint64_t, kReasons> refused{};
-  std::uint64_t kernel_drops = 0;   // datagrams the kernel dropped: the socket's buffer was full
+  std::uint64_t kernel_drops = 0;   // datagrams the kernel dropped: the socket's buffer was full (SO_MEMINFO)
 
   std::uint64_t refused_total() const;
 };
@@ -70,8 +73,9 @@ class Receiver {
   // Makes the users' keys, binds the socket and starts receiving. Refused
   // while running.
   StartResult start(const Options& options);
-  // Stops receiving and closes the socket; waits for the thread. What was
-  // received stays in the log.
+  // Stops receiving and closes the socket; waits for the thread. What the
+  // kernel holds for the socket already is read first (for 2 s at most);
+  // what was received stays in the log.
   void stop();
   bool running() const;
   // The bound port (useful after port 0), 0 when not running.
@@ -85,7 +89,20 @@ class Receiver {
   void set_on_arrival(std::function<void()> on_arrival);
 
  private:
+  // Room for one recvmmsg call.
+  static constexpr int kBatch = 32;
+  static constexpr std::size_t kRoom = 65536;  // the largest UDP payload fits whole
+  struct Batch {
+    std::vector<std::uint8_t> room = std::vector<std::uint8_t>(kBatch * kRoom);
+    mmsghdr msgs[kBatch];
+    iovec iov[kBatch];
+    sockaddr_in from[kBatch];
+  };
   void loop();
+  // Reads and handles what waits; answers whether notifications were added.
+  // `more`: it stopped with datagrams still waiting.
+  bool drain(Batch& batch, bool& more);
+  void update_drops();
   void handle(const std::uint8_t* data, std::size_t size, const void* from, std::chrono::system_clock::time_point now);
 
   std::shared_ptr<Log> log_;
