@@ -21,6 +21,7 @@ namespace cli {
 namespace {
 
 constexpr int kCannotListen = 2;
+constexpr int kInterrupted = 130;
 // Entries printed between two flushes at most.
 constexpr std::size_t kBatch = 1024;
 
@@ -54,7 +55,7 @@ void say(std::FILE* err, const std::string& text) {
 // Prints what arrives until told to stop, then what is still waiting.
 class Printer {
  public:
-  Printer(std::shared_ptr<const notify::Log> log, notify::Naming naming, std::FILE* out, std::FILE* err)
+  Printer(std::shared_ptr<notify::Log> log, notify::Naming naming, std::FILE* out, std::FILE* err)
       : log_(std::move(log)), naming_(std::move(naming)), out_(out), err_(err), thread_([this] { run(); }) {}
 
   // Prints what is left, then ends the thread.
@@ -83,6 +84,7 @@ class Printer {
       text.clear();
       for (const notify::EntryPtr& e : batch) text += notify::block(*e, naming_);
       last = batch.back()->seq;
+      log_->mark_read(last);
       if (!failed_.load() &&
           (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0)) {
         // Nobody reads any more: end as Ctrl+C would.
@@ -92,7 +94,7 @@ class Printer {
     }
   }
 
-  std::shared_ptr<const notify::Log> log_;
+  std::shared_ptr<notify::Log> log_;
   notify::Naming naming_;
   std::FILE* out_;
   std::FILE* err_;
@@ -124,15 +126,20 @@ int run_listen(const CommandLine& command, std::shared_ptr<const mib::Store> nam
     if (!warning.empty()) say(err, "warning: " + warning);
   }
 
-  // Ctrl+C and SIGTERM are taken by sigwait below, in this thread only.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  // Ctrl+C and SIGTERM are taken by sigwait below, in this thread only;
+  // SIGUSR1 says the receiver and the printer have ended.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
 
   auto log = std::make_shared<notify::Log>();
+  // Every notification taken is printed: when the printer falls behind, the
+  // receiver waits and the kernel drops (and counts) what comes meanwhile.
+  log->hold_unread(true);
   notify::Receiver receiver(log);
   const notify::StartResult started = receiver.start(options);
   if (!started.ok()) {
@@ -148,10 +155,22 @@ int run_listen(const CommandLine& command, std::shared_ptr<const mib::Store> nam
 
   Printer printer(log, command.names ? notify::mib_naming(names) : notify::Naming{}, out, err);
   int signal_number = 0;
-  while (sigwait(&stop_signals, &signal_number) != 0) {
+  while (sigwait(&signals, &signal_number) != 0 || signal_number == SIGUSR1) {
   }
-  receiver.stop();
-  printer.finish();
+  // Ends in a thread of its own, so that a second Ctrl+C still ends the
+  // program at once when the output blocks.
+  std::thread closer([&] {
+    receiver.stop();
+    printer.finish();
+    ::kill(::getpid(), SIGUSR1);
+  });
+  while (sigwait(&signals, &signal_number) != 0) {
+  }
+  if (signal_number != SIGUSR1) {
+    std::fflush(err);
+    ::_exit(kInterrupted);
+  }
+  closer.join();
   const notify::Counts counts = receiver.counts();
   say(err, std::to_string(counts.notifications) + " notifications received (" + std::to_string(counts.informs) +
                " informs acknowledged). " + notify::refusal_summary(counts));

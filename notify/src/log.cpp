@@ -20,9 +20,12 @@ std::size_t footprint(const Entry& entry) {
 Log::Log(std::size_t keep, std::size_t byte_budget) : keep_(std::max<std::size_t>(keep, 1)), budget_(byte_budget) {}
 
 void Log::set_keep(std::size_t keep) {
-  std::lock_guard lock(mu_);
-  keep_ = std::max<std::size_t>(keep, 1);
-  trim();
+  {
+    std::lock_guard lock(mu_);
+    keep_ = std::max<std::size_t>(keep, 1);
+    trim();
+  }
+  read_cv_.notify_all();
 }
 
 std::size_t Log::keep() const {
@@ -40,7 +43,8 @@ void Log::trim() {
 std::uint64_t Log::add(Entry entry) {
   std::uint64_t seq = 0;
   {
-    std::lock_guard lock(mu_);
+    std::unique_lock lock(mu_);
+    read_cv_.wait(lock, [this] { return !hold_ || last_seq_ - read_seq_ < keep_; });
     seq = entry.seq = ++last_seq_;
     auto shared = std::make_shared<const Entry>(std::move(entry));
     bytes_ += footprint(*shared);
@@ -79,6 +83,23 @@ void Log::wake() const {
     ++wakes_;
   }
   cv_.notify_all();
+}
+
+void Log::hold_unread(bool on) {
+  {
+    std::lock_guard lock(mu_);
+    hold_ = on;
+    read_seq_ = last_seq_;
+  }
+  read_cv_.notify_all();
+}
+
+void Log::mark_read(std::uint64_t seq) {
+  {
+    std::lock_guard lock(mu_);
+    read_seq_ = std::max(read_seq_, seq);
+  }
+  read_cv_.notify_all();
 }
 
 std::uint64_t Log::last_seq() const {

@@ -2,6 +2,7 @@
 // fell behind, and waiting.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "notify/log.h"
@@ -73,6 +74,32 @@ TEST(Log, WaitEndsOnAnEntryOrAWake) {
   EXPECT_FALSE(log.wait_after(1, 10s));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   waker.join();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Log, AHeldReaderIsNeverOvertaken) {
+  notify::Log log(2);
+  log.hold_unread(true);
+  log.add(entry(1));
+  log.add(entry(2));
+  std::atomic<bool> added{false};
+  std::thread adder([&] {
+    log.add(entry(3));  // waits: two are unread
+    added = true;
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(added);
+  EXPECT_EQ(ids(log.since(0, 10)), (std::vector<std::int32_t>{1, 2}));
+  log.mark_read(1);
+  adder.join();
+  EXPECT_EQ(ids(log.since(1, 10)), (std::vector<std::int32_t>{2, 3}));
+  // Let go, the log keeps the last two again and never waits.
+  log.hold_unread(false);
+  for (int i = 4; i <= 9; ++i) log.add(entry(i));
+  EXPECT_EQ(ids(log.since(0, 10)), (std::vector<std::int32_t>{8, 9}));
 }
 
 }  // namespace

@@ -55,6 +55,14 @@ class Log {
   // Ends every wait_after at once.
   void wake() const;
 
+  // For a reader that must see every entry (the command line prints them
+  // all): while on, add() waits as long as `keep` entries are unread, so that
+  // a slow reader makes the kernel drop datagrams (and count them) rather
+  // than the log drop notifications already taken. Off: add() never waits.
+  void hold_unread(bool on);
+  // The reader has taken everything up to `seq`.
+  void mark_read(std::uint64_t seq);
+
   std::uint64_t last_seq() const;
   std::size_t size() const;
   std::size_t bytes() const;
@@ -72,6 +80,9 @@ class Log {
   std::size_t budget_;
   std::size_t bytes_ = 0;
   std::uint64_t last_seq_ = 0;
+  bool hold_ = false;
+  std::uint64_t read_seq_ = 0;
+  std::condition_variable read_cv_;
 };
 
 }  // namespace notify
