@@ -134,7 +134,7 @@ void NotificationsWindow::build() {
   top->addWidget(start_);
   top->addWidget(stop_);
 
-  auto* users = new QGroupBox(QStringLiteral("SNMPv3 users (pass phrases are kept only while this window lives)"), this);
+  auto* users = new QGroupBox(QStringLiteral("SNMPv3 users (pass phrases stay in memory, never saved)"), this);
   users_table_ = make_table(users, {QStringLiteral("User"), QStringLiteral("Authentication"), QStringLiteral("Privacy")},
                             QStringLiteral("usersTable"));
   users_table_->setMaximumHeight(110);
