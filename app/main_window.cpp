@@ -30,6 +30,7 @@
 #include "dialog_units.h"
 #include "mib_panel.h"
 #include "mib_text.h"
+#include "notify/tools_menu.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "run/settings.h"
@@ -112,6 +113,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
 
   build_mib_menu();
   new SnapshotMenu(this);  // File > Save Walk as Snapshot, Open Snapshot, Compare
+  add_tools_menu(this, menu_bar_, dialogs_);  // app/notify/tools_menu.h
   about_action_ = menu_bar_->addAction(kAboutItem);
   about_action_->setObjectName(QStringLiteral("aboutAction"));
   connect(about_action_, &QAction::triggered, this, &MainWindow::show_about);

@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <array>
 #include <fstream>
@@ -18,6 +20,7 @@ constexpr std::string_view kUsage =
     "                        ADDRESS OID [OID ...]\n"
     "       snmp-browser-cli [MIB OPTIONS] --translate TEXT\n"
     "       snmp-browser-cli [--all-changes] [--moving OID] --compare A B\n"
+    "       snmp-browser-cli --listen [LISTEN OPTIONS] [MIB OPTIONS]\n"
     "\n"
     "Sends one SNMP request to the device at ADDRESS (a dotted IPv4 address) and\n"
     "prints the result lines as they arrive. OID is an object identifier in dotted\n"
@@ -85,6 +88,16 @@ constexpr std::string_view kUsage =
     "  --translate TEXT           print the other form of a name or OID and exit\n"
     "  --mib-warnings             also report problems of the modules found in the\n"
     "                             default directories\n"
+    "\n"
+    "Listen options (--listen receives traps and informs until Ctrl+C, printing\n"
+    "each as a block: a line \"Notification TIME from SENDER VERSION KIND OID\",\n"
+    "then its bindings; at the end the counts of refused messages):\n"
+    "  --listen                   receive notifications instead of sending a request\n"
+    "  --listen-port N            UDP port to listen on, 1 to 65535 (default 162)\n"
+    "  --listen-address A         IPv4 address to listen on (default 0.0.0.0, all)\n"
+    "  --trap-users FILE          SNMPv3 users, one a line: USER AUTH-PROTOCOL\n"
+    "                             AUTH-PASS PRIV-PROTOCOL PRIV-PASS (None where\n"
+    "                             there is none); FILE must not be readable by others\n"
     "MIB modules are also read from the directories in MIBDIRS (colon-separated;\n"
     "a leading + adds them to the default list), else from ~/.snmp/mibs,\n"
     "/usr/share/snmp/mibs, /usr/share/snmp/mibs/iana and /usr/share/snmp/mibs/ietf.\n"
@@ -100,7 +113,8 @@ constexpr std::string_view kUsage =
     "Exit status: 0 when the run finished (SNMP errors are part of its output),\n"
     "1 when the output could not be written, 2 when the settings were refused\n"
     "(the reasons go to standard error), an OID or name is not known or the OID\n"
-    "of --table is not a table, 64 on a usage error, 130 after a second Ctrl+C.\n";
+    "of --table is not a table, or --listen cannot listen or read its users,\n"
+    "64 on a usage error, 130 after a second Ctrl+C.\n";
 
 constexpr std::array<std::u16string_view, 2> kVersions{u"v2c", u"v3"};
 constexpr std::array<std::u16string_view, 4> kRequestTypes{u"Get", u"GetNext", u"GetBulk", u"Walk"};
@@ -218,6 +232,35 @@ CommandLine usage_error(std::string error) {
   return result;
 }
 
+// --listen and its options; no request is sent, so ADDRESS, OID, --table,
+// --csv and --translate have no place beside it.
+CommandLine listen_command(const std::vector<std::string>& positional, const std::optional<std::string>& port,
+                           const std::optional<std::string>& address, const std::optional<std::string>& users,
+                           bool other_action, std::vector<std::string> mib_dirs, std::vector<std::string> mib_files,
+                           bool names, bool mib_warnings) {
+  if (!positional.empty()) return usage_error("--listen takes no ADDRESS or OID");
+  if (other_action) return usage_error("--listen cannot be combined with --table, --csv or --translate");
+  CommandLine result;
+  result.action = CommandLine::Action::kListen;
+  if (port) {
+    const auto value = utf8_to_utf16(*port);
+    if (!value || !in_range(*value, 1, 65535)) return usage_error("--listen-port: not an accepted value");
+    result.listen_port = static_cast<std::uint16_t>(std::stoul(*port));
+  }
+  if (address) {
+    in_addr parsed{};
+    if (::inet_pton(AF_INET, address->c_str(), &parsed) != 1)
+      return usage_error("--listen-address: not a dotted IPv4 address");
+    result.listen_address = *address;
+  }
+  if (users) result.trap_users = *users;
+  result.mib_dirs = std::move(mib_dirs);
+  result.mib_files = std::move(mib_files);
+  result.names = names;
+  result.mib_warnings = mib_warnings;
+  return result;
+}
+
 }  // namespace
 
 std::string_view usage_text() { return kUsage; }
@@ -269,6 +312,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   std::vector<std::string> compare;
   std::vector<std::string> moving;
   std::vector<std::string> address_options;  // --port, --context: where a device is reached
+  bool listen = false;
+  std::optional<std::string> listen_port;
+  std::optional<std::string> listen_address;
+  std::optional<std::string> trap_users;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -284,7 +331,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     const std::pair<std::string_view, bool*> flags[] = {
         {"--table", &table},   {"--csv", &csv},
         {"--names", &names},   {"--mib-warnings", &mib_warnings},
-        {"--redact", &redact}, {"--all-changes", &all_changes}};
+        {"--redact", &redact}, {"--all-changes", &all_changes},
+        {"--listen", &listen}};
     bool is_flag = false;
     for (const auto& [flag, value] : flags) {
       if (arg == flag) *value = is_flag = true;
@@ -300,7 +348,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
       continue;
     }
     if (name == "--mib-dir" || name == "--mib-file" || name == "--translate" || name == "--save-snmprec" ||
-        name == "--snapshot" || name == "--moving" || name == "--watch" || name == "--count") {
+        name == "--snapshot" || name == "--moving" || name == "--watch" || name == "--count" ||
+        name == "--listen-port" || name == "--listen-address" || name == "--trap-users") {
       std::string raw;
       if (equals != std::string::npos) {
         raw = arg.substr(equals + 1);
@@ -324,6 +373,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
       if (name == "--save-snmprec") save_snmprec = std::move(raw);
       if (name == "--snapshot") snapshot_file = std::move(raw);
       if (name == "--moving") moving.push_back(std::move(raw));
+      if (name == "--listen-port") listen_port = std::move(raw);
+      if (name == "--listen-address") listen_address = std::move(raw);
+      if (name == "--trap-users") trap_users = std::move(raw);
       continue;
     }
     const auto option = std::find_if(kOptions.begin(), kOptions.end(),
@@ -359,6 +411,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     s.*(option->field) = std::move(*value);
   }
 
+  if (listen) return listen_command(positional, listen_port, listen_address, trap_users, table || csv || translate,
+                                    std::move(mib_dirs), std::move(mib_files), names, mib_warnings);
+  if (listen_port || listen_address || trap_users) {
+    return usage_error("--listen-port, --listen-address and --trap-users need --listen");
+  }
   if (translate) {
     if (!positional.empty()) return usage_error("--translate takes no ADDRESS or OID");
     CommandLine result;

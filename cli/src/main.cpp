@@ -17,6 +17,7 @@
 
 #include "cli/command_line.h"
 #include "cli/console_window.h"
+#include "cli/listen.h"
 #include "cli/names.h"
 #include "cli/snapshots.h"
 #include "cli/text.h"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
   }
   if (command.action == cli::CommandLine::Action::kCompare) return cli::run_compare(command, stdout, stderr);
   if (command.watch_seconds > 0) leave(cli::run_watch(command, names, stdout, stderr));
+  if (command.action == cli::CommandLine::Action::kListen) leave(cli::run_listen(command, names, stdout, stderr));
   std::optional<run::TableSpec> table_spec;
   if (command.table) {
     // Refused before anything is sent.

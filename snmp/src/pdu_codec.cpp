@@ -119,6 +119,20 @@ bool decode_varbind(ber::Reader& list, Vb& vb, ber::Error& why) {
 
 }  // namespace
 
+ber::Error decode_varbind_list(ber::Reader& list, std::vector<Vb>& vbs) {
+  // The binding count is bounded by the bytes: each binding takes at least
+  // six of them, so nothing here is sized from a number the peer claims.
+  std::vector<Vb> decoded;
+  while (!list.empty()) {
+    Vb vb;
+    ber::Error why = ber::Error::none;
+    if (!decode_varbind(list, vb, why)) return why == ber::Error::none ? ber::Error::bad_value : why;
+    decoded.push_back(std::move(vb));
+  }
+  vbs = std::move(decoded);
+  return ber::Error::none;
+}
+
 void encode_pdu(ber::Writer& w, const Pdu& pdu, bool null_values) {
   w.begin(static_cast<std::uint8_t>(pdu.get_type()));
   w.add_int(pdu.get_request_id());
@@ -157,15 +171,8 @@ ber::Error decode_pdu(ber::Reader& r, Pdu& out) {
   if (!body.read_sequence(list)) return body.error();
   if (!body.expect_end()) return body.error();
 
-  // The binding count is bounded by the bytes: each binding takes at least
-  // six of them, so nothing here is sized from a number the peer claims.
   std::vector<Vb> vbs;
-  while (!list.empty()) {
-    Vb vb;
-    ber::Error why = ber::Error::none;
-    if (!decode_varbind(list, vb, why)) return why == ber::Error::none ? ber::Error::bad_value : why;
-    vbs.push_back(std::move(vb));
-  }
+  if (const ber::Error e = decode_varbind_list(list, vbs); e != ber::Error::none) return e;
 
   (void)out.set_vblist(nullptr, 0);  // empties the bindings; answers false by design
   for (Vb& vb : vbs) out += std::move(vb);

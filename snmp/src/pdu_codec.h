@@ -36,4 +36,8 @@ void encode_pdu(ber::Writer& w, const Pdu& pdu, bool null_values);
 //   tag: the whole PDU is malformed.
 [[nodiscard]] ber::Error decode_pdu(ber::Reader& r, Pdu& out);
 
+// The contents of a VarBindList SEQUENCE, with the value rules of decode_pdu.
+// On failure returns the reason and leaves vbs unchanged.
+[[nodiscard]] ber::Error decode_varbind_list(ber::Reader& list, std::vector<Vb>& vbs);
+
 }  // namespace snmp::detail

@@ -64,15 +64,18 @@ TEST_F(WindowTest, StartsWithTheDefaults) {
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
-  // Three menu bar items: the "File" and "MIB" drop-downs, then "About", a command and not a drop-down.
+  // Four menu bar items: the "File", "MIB" and "Tools" drop-downs, then "About",
+  // a command and not a drop-down.
   const QList<QAction*> bar = window_->menu_bar()->actions();
-  ASSERT_EQ(bar.size(), 3);
+  ASSERT_EQ(bar.size(), 4);
   EXPECT_EQ(bar[0]->text(), "File");
   EXPECT_NE(bar[0]->menu(), nullptr);
   EXPECT_EQ(bar[1]->text(), "MIB");
   EXPECT_NE(bar[1]->menu(), nullptr);
-  EXPECT_EQ(bar[2]->text(), "About");
-  EXPECT_EQ(bar[2]->menu(), nullptr);
+  EXPECT_EQ(bar[2]->text(), "Tools");
+  EXPECT_NE(bar[2]->menu(), nullptr);
+  EXPECT_EQ(bar[3]->text(), "About");
+  EXPECT_EQ(bar[3]->menu(), nullptr);
 }
 
 TEST_F(WindowTest, ShowsTheTextsOfItsLabelsButtonsAndLists) {

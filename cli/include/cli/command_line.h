@@ -2,6 +2,7 @@
 // secrets, which come only from the environment or from files.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,7 +19,7 @@ namespace cli {
 inline constexpr std::size_t kFieldLimit = 79;
 
 struct CommandLine {
-  enum class Action { kRun, kTranslate, kCompare, kHelp, kVersion, kUsageError };
+  enum class Action { kRun, kTranslate, kCompare, kListen, kHelp, kVersion, kUsageError };
   Action action = Action::kUsageError;
   // The thirteen fields as the window would hold them; the derived
   // community_sent and masked_community are left to run control.
@@ -52,6 +53,11 @@ struct CommandLine {
   std::vector<std::string> compare;
   bool all_changes = false;
   std::vector<std::string> moving;
+  // For kListen (--listen): where to receive notifications, and the file of
+  // SNMPv3 users (--trap-users; empty: none).
+  std::uint16_t listen_port = 162;
+  std::string listen_address = "0.0.0.0";
+  std::string trap_users;
 };
 
 // Looks an environment variable up; nothing when it is not set.
