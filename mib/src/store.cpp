@@ -1,5 +1,7 @@
 #include "mib/store.h"
 
+#include "mib/index.h"
+
 #include <algorithm>
 #include <charconv>
 #include <mutex>
@@ -102,15 +104,51 @@ Lookup Store::lookup(const Arcs& oid) const {
   return {nullptr, oid};
 }
 
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The first dot of `text` that is not inside quotes, or npos.
+std::size_t dot_outside_quotes(std::string_view text) {
+  char quote = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote != 0) {
+      if (c == '\\') ++i;
+      else if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '.') {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+const Node* Store::row_of(const Node& column) const {
+  if (column.kind != Kind::column || column.oid.size() < 2) return nullptr;
+  const Node* row = find(Arcs(column.oid.begin(), column.oid.end() - 1));
+  return row != nullptr && row->kind == Kind::row ? row : nullptr;
+}
+
 std::optional<Arcs> Store::resolve(std::string_view text) const {
   if (text.empty()) return std::nullopt;
+  if (text.size() > 1 && text.front() == '.' && ((text[1] >= 'a' && text[1] <= 'z') || (text[1] >= 'A' && text[1] <= 'Z'))) {
+    text.remove_prefix(1);
+  }  // ".iso.org..."
   const char first = text.front();
-  if (first == '.' || (first >= '0' && first <= '9')) return parse_dotted(text);
+  if (first == '.' || is_digit(first)) return parse_dotted(text);
 
-  // A name, optionally qualified by its module, then optional dotted index arcs.
-  // Module and object names hold no dots, so the first dot after the "::" (or
-  // from the start) ends the name.
-  const std::size_t colons = text.find("::");
+  // A name, optionally qualified by its module, then what follows it: dotted
+  // numbers, names of the nodes below it (iso.org.dod...), and for a column its
+  // index in any of the forms format() prints. Module and object names hold no
+  // dots, so the first dot after the "::" (or from the start) ends the name.
+  std::size_t colons = text.find("::");
+  if (colons != std::string_view::npos && text.substr(0, colons).find_first_of(".\"'") != std::string_view::npos) {
+    colons = std::string_view::npos;  // the "::" of an index ("fe80::1"), not of a module
+  }
   const std::size_t name_start = colons == std::string_view::npos ? 0 : colons + 2;
   if (colons == 0) return std::nullopt;
   const std::size_t dot = text.find('.', name_start);
@@ -119,12 +157,39 @@ std::optional<Arcs> Store::resolve(std::string_view text) const {
   const Node* node = find(name);
   if (node == nullptr) return std::nullopt;
   Arcs arcs = node->oid;
-  if (dot != std::string_view::npos) {
-    const std::string_view rest = text.substr(dot + 1);
-    if (rest.empty() || rest.front() == '.') return std::nullopt;
-    auto index = parse_dotted(rest);
-    if (!index) return std::nullopt;
-    arcs.insert(arcs.end(), index->begin(), index->end());
+  if (dot == std::string_view::npos) return arcs;
+  std::string_view rest = text.substr(dot + 1);
+  if (rest.empty() || rest.front() == '.') return std::nullopt;
+  while (!rest.empty()) {
+    // Plain numbers say it all, whatever the node.
+    if (auto numbers = parse_dotted(rest); numbers && rest.front() != '.') {
+      arcs.insert(arcs.end(), numbers->begin(), numbers->end());
+      break;
+    }
+    if (const Node* row = node != nullptr ? row_of(*node) : nullptr) {
+      auto index = encode_index(*this, *row, rest);
+      if (!index) return std::nullopt;
+      arcs.insert(arcs.end(), index->begin(), index->end());
+      break;
+    }
+    // One part: a number, or the name of a node right below.
+    const std::size_t end = dot_outside_quotes(rest);
+    const std::string_view part = rest.substr(0, end);
+    if (part.empty()) return std::nullopt;
+    if (auto n = parse_dotted(part)) {
+      arcs.push_back((*n)[0]);
+    } else {
+      const Node* below = nullptr;
+      for (const Node* c : children(arcs)) {
+        if (c->name == part) below = c;
+      }
+      if (below == nullptr) return std::nullopt;
+      arcs = below->oid;
+    }
+    node = find(arcs);
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+    if (rest.empty()) return std::nullopt;
   }
   if (arcs.size() > max_arcs) return std::nullopt;
   return arcs;
@@ -136,7 +201,8 @@ std::string Store::format(const Arcs& oid) const {
   std::string out = l.node->module + "::" + l.node->name;
   if (!l.index.empty()) {
     out.push_back('.');
-    out += dotted(l.index);
+    const Node* row = row_of(*l.node);
+    out += row != nullptr ? index_text(*this, *row, l.index) : dotted(l.index);
   }
   return out;
 }

@@ -109,14 +109,23 @@ class Store {
   Lookup lookup(const Arcs& oid) const;
 
   // What a user types for an OID: dotted numbers with or without a leading dot,
-  // "name", "name.index", "MODULE::name" or "MODULE::name.index" (index: dotted
-  // numbers). Names are case-sensitive. Nothing when the text is not a valid OID
-  // (empty parts, an arc over 2^32-1, more than 128 arcs, an unknown name).
+  // "name", "name.index", "MODULE::name" or "MODULE::name.index", where the index
+  // is dotted numbers, the names of the nodes below ("iso.org.dod.internet",
+  // with or without a leading dot), or, after a column, any form format() prints
+  // (`vacmGroupName.3."test-user"`, `ipAddressIfIndex.ipv4."127.0.0.1"`; see
+  // index.h). Names are case-sensitive. Nothing when the text is not a valid OID
+  // (empty parts, an arc over 2^32-1, more than 128 arcs, an unknown name, an
+  // index that does not fit the row).
   std::optional<Arcs> resolve(std::string_view text) const;
 
-  // "MODULE::name.index" by the longest known prefix, e.g. "IF-MIB::ifOperStatus.3";
-  // the dotted numbers without a leading dot when no prefix is known.
+  // "MODULE::name.index" by the longest known prefix, e.g. "IF-MIB::ifOperStatus.3",
+  // a column's index decoded by its row's INDEX as net-snmp prints it
+  // (`SNMP-VIEW-BASED-ACM-MIB::vacmGroupName.3."test-user"`), else dotted; the
+  // dotted numbers without a leading dot when no prefix is known.
   std::string format(const Arcs& oid) const;
+
+  // The row a column belongs to (its parent, when that is a row), or nullptr.
+  const Node* row_of(const Node& column) const;
 
   // Every node that an OID is printed by, in OID order.
   const std::vector<const Node*>& nodes() const { return sorted_; }
