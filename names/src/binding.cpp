@@ -57,4 +57,18 @@ std::string binding_line(const mib::Store& store, const snmp::Vb& vb) {
   return "Oid = " + oid_text(store, vb) + "  Value = " + value_text(store, vb);
 }
 
+std::string rename_oid_line(const mib::Store& store, std::string_view line) {
+  constexpr std::string_view prefix = "Oid = ";
+  if (line.substr(0, prefix.size()) != prefix) return std::string(line);
+  const std::size_t start = prefix.size();
+  const std::size_t end = line.find("  ", start);
+  if (end == std::string_view::npos) return std::string(line);
+  const auto oid = mib::parse_dotted(line.substr(start, end - start));
+  if (!oid) return std::string(line);
+  std::string out(line.substr(0, start));
+  out += store.format(*oid);
+  out += line.substr(end);
+  return out;
+}
+
 }  // namespace names

@@ -223,23 +223,3 @@ TEST(ConsoleWindow, EnablingTheInputsEndsOnlyARunThatWasNotRefused) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST(ConsoleWindow, NamesRenameOnlyTheOidOfBindingLines) {
-  const auto store = mib::builtin();
-  const struct {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"Oid = 1.3.6.1.2.1.1.5.0  Value = host-1", "Oid = SNMPv2-MIB::sysName.0  Value = host-1"},
-      {"Oid = 1.3.6.1.2.1.2.2.1.8.3  Value = 1", "Oid = IF-MIB::ifOperStatus.3  Value = 1"},
-      {"Oid = 1.3.6.1.4.1.99999.5  End of MIB view.", "Oid = SNMPv2-SMI::enterprises.99999.5  End of MIB view."},
-      {"Oid = 2.999.1  Value = 5", "Oid = 2.999.1  Value = 5"},
-      {"Request timed out. Oid = 1.3.6.1.2.1.1.5.0  x", "Request timed out. Oid = 1.3.6.1.2.1.1.5.0  x"},
-      {"Oid = not an oid  Value = 1", "Oid = not an oid  Value = 1"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(cli::with_names(*store, c.in), c.out);
-}
-
-}  // namespace

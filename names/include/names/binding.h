@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "mib/store.h"
 #include "mib/value.h"
@@ -24,5 +25,10 @@ std::string value_text(const mib::Store& store, const snmp::Vb& vb);
 // The binding line in names form: "Oid = " + oid_text + "  Value = " + value_text.
 // UTF-8, never a line feed.
 std::string binding_line(const mib::Store& store, const snmp::Vb& vb);
+
+// A line that starts "Oid = " + dotted OID + "  " (the line of an endOfMibView,
+// say) with that OID as oid_text prints it; any other line, or an OID with no
+// known name, as it is.
+std::string rename_oid_line(const mib::Store& store, std::string_view line);
 
 }  // namespace names
