@@ -62,7 +62,8 @@ std::optional<std::string> translate(const mib::Store& store, std::string_view t
   const auto oid = store.resolve(text);
   if (!oid) return std::nullopt;
   if (!is_numeric(text)) return mib::dotted(*oid);
-  if (store.lookup(*oid).node == nullptr) return std::nullopt;
+  const mib::Lookup known = store.lookup(*oid);
+  if (known.node == nullptr || (known.node->oid.size() == 1 && !known.index.empty())) return std::nullopt;
   return store.format(*oid);
 }
 

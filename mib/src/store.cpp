@@ -197,13 +197,21 @@ std::optional<Arcs> Store::resolve(std::string_view text) const {
 
 std::string Store::format(const Arcs& oid) const {
   const Lookup l = lookup(oid);
-  if (l.node == nullptr) return dotted(oid);
+  // Below a root of the tree alone (iso, ccitt, joint-iso-ccitt) nothing is known.
+  if (l.node == nullptr || (l.node->oid.size() == 1 && !l.index.empty())) return dotted(oid);
   std::string out = l.node->module + "::" + l.node->name;
   if (!l.index.empty()) {
     out.push_back('.');
     const Node* row = row_of(*l.node);
     out += row != nullptr ? index_text(*this, *row, l.index) : dotted(l.index);
   }
+  return out;
+}
+
+std::vector<const Node*> Store::every_node() const {
+  std::vector<const Node*> out;
+  out.reserve(all_.size());
+  for (const Node& n : all_) out.push_back(&n);
   return out;
 }
 

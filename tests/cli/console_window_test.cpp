@@ -223,3 +223,37 @@ TEST(ConsoleWindow, EnablingTheInputsEndsOnlyARunThatWasNotRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// --translate TEXT...: one answer line each, in order; "-" reads standard input.
+TEST(Translate, EveryTextInOrderAndStandardInput) {
+  const auto store = mib::builtin();
+  std::FILE* in = std::tmpfile();
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_TRUE(in && out && err);
+  std::fputs("ifDescr.3\r\n\n  1.3.6.1.2.1.4.34.1.3.1.4.127.0.0.1 \nnoSuchName\n", in);
+  std::rewind(in);
+  const int status = cli::translate_all(
+      *store, {"sysName.0", "-", "SNMP-VIEW-BASED-ACM-MIB::vacmGroupName.3.\"test-user\"", "iso.3.6.1.2.1.1.5.0"}, in,
+      out, err);
+  const auto text_of = [](std::FILE* f) {
+    std::rewind(f);
+    std::string s;
+    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) s.push_back(static_cast<char>(c));
+    std::fclose(f);
+    return s;
+  };
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(text_of(out),
+            "1.3.6.1.2.1.1.5.0\n"
+            "1.3.6.1.2.1.2.2.1.2.3\n"
+            "IP-MIB::ipAddressIfIndex.ipv4.\"127.0.0.1\"\n"
+            "1.3.6.1.6.3.16.1.2.1.3.3.9.116.101.115.116.45.117.115.101.114\n"
+            "1.3.6.1.2.1.1.5.0\n");
+  EXPECT_EQ(text_of(err), "snmp-browser-cli: unknown OID or object name: noSuchName\n");
+  std::fclose(in);
+}
+
+}  // namespace

@@ -102,7 +102,9 @@ TEST(MibValueForms, AsTheMibDescribesThem) {
       {"SNMPv2-MIB::sysDescr", octets({'c', 'a', 'f', 0xC3, 0xA9}), "caf\\xc3\\xa9"},
       {"SNMPv2-MIB::sysContact", octets({'m', 'e'}), "me"},
       {"SNMP-FRAMEWORK-MIB::snmpEngineID", octets({0x80, 0x00, 0x1f, 0x88, 0x04}), "80 00 1F 88 04"},
-      {"SNMP-VIEW-BASED-ACM-MIB::vacmGroupName", octets({'g', 0xC3, 0xA9}), "g\xC3\xA9"},
+      {"SNMP-VIEW-BASED-ACM-MIB::vacmGroupName", octets({'g', 0xC3, 0xA9}), "g\\xc3\\xa9"},  // "255a"
+      {"ADSL-LINE-MIB::adslLineConfProfile", octets({'g', 0xC3, 0xA9}), "g\xC3\xA9"},          // "255t"
+      {"ADSL-LINE-MIB::adslLineConfProfile", octets({'g', 0xC3}), "67 C3"},                       // not UTF-8
       {"DOCS-IF-MIB::docsIfSigQSignalNoise", integer(355), "35.5"},
       {"DOCS-IF-MIB::docsIfSigQSignalNoise", integer(-5), "-0.5"},
       {"ACCOUNTING-CONTROL-MIB::acctngSelectionType", octets({0xA0, 0x01}), "svcIncoming(0) svpIncoming(2) 15"},

@@ -121,7 +121,8 @@ class Store {
   // "MODULE::name.index" by the longest known prefix, e.g. "IF-MIB::ifOperStatus.3",
   // a column's index decoded by its row's INDEX as net-snmp prints it
   // (`SNMP-VIEW-BASED-ACM-MIB::vacmGroupName.3."test-user"`), else dotted; the
-  // dotted numbers without a leading dot when no prefix is known.
+  // dotted numbers without a leading dot when no prefix but a root of the tree
+  // (iso, ccitt, joint-iso-ccitt) is known.
   std::string format(const Arcs& oid) const;
 
   // The row a column belongs to (its parent, when that is a row), or nullptr.
@@ -129,6 +130,9 @@ class Store {
 
   // Every node that an OID is printed by, in OID order.
   const std::vector<const Node*>& nodes() const { return sorted_; }
+  // Every node, also those of an OID that another node prints, in increasing
+  // precedence.
+  std::vector<const Node*> every_node() const;
   // The known nodes right below `oid` (one arc longer), in arc order.
   std::vector<const Node*> children(const Arcs& oid) const;
   // Nodes whose name contains `text` (case-insensitive), or, for text of digits and
