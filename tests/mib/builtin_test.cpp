@@ -2,6 +2,7 @@
 // the compiled modules of python3-pysnmp4-mibs so that the table cannot drift.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -183,6 +184,38 @@ TEST(MibBuiltin, HoldsWhatTheModuleTextsDefine) {
     ASSERT_NE(n, nullptr) << column;
     EXPECT_EQ(n->access, "not-accessible") << column;
   }
+}
+
+// The compiled table searched in place answers as a store built from its nodes
+// (the one a loaded MIB file gives, whose built-in part is made of the same table).
+TEST(MibBuiltin, TheCompiledTableAnswersAsAStoreOfItsNodes) {
+  const auto compiled = mib::builtin();
+  mib::LoadOptions options;
+  options.default_path = false;
+  options.files = {BROWSER_SOURCE_DIR "/tests/mib/data/vendor/BRELLIX-TEST-MIB.txt"};
+  const auto built = mib::load(options);
+  EXPECT_GT(built->nodes().size(), compiled->nodes().size());
+  std::size_t checked = 0;
+  for (const mib::Node* n : compiled->every_node()) {
+    const std::string qualified = n->module + "::" + n->name;
+    const mib::Node* b = built->find(qualified);
+    ASSERT_NE(b, nullptr) << qualified;
+    EXPECT_EQ(mib::dotted(b->oid), mib::dotted(n->oid)) << qualified;
+    const mib::Node* by_name = compiled->find(n->name);
+    const mib::Node* built_by_name = built->find(n->name);
+    ASSERT_NE(by_name, nullptr) << n->name;
+    EXPECT_EQ(by_name->module, built_by_name->module) << n->name;
+    EXPECT_EQ(compiled->format(n->oid), built->format(n->oid)) << qualified;
+    // (the vendor module adds a child to the nodes above its own)
+    const mib::Arcs vendor{1, 3, 6, 1, 4, 1, 99999};
+    if (n->oid.size() > vendor.size() || !std::equal(n->oid.begin(), n->oid.end(), vendor.begin())) {
+      EXPECT_EQ(compiled->children(n->oid).size(), built->children(n->oid).size()) << qualified;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 20000u);
+  EXPECT_EQ(compiled->search("1.3.6.1.2.1.2.2.1.", 5).size(), 5u);
+  EXPECT_EQ(compiled->search("ifoperstat", 10).size(), built->search("ifoperstat", 10).size());
 }
 
 TEST(MibBuiltin, CarriesDisplayHintsAndLimits) {

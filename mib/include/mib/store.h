@@ -16,6 +16,10 @@
 
 namespace mib {
 
+namespace detail {
+struct StaticTable;
+}
+
 using Arcs = std::vector<std::uint32_t>;
 
 // An OID's sub-identifiers may number at most this many.
@@ -92,7 +96,7 @@ struct Lookup {
 
 class Store {
  public:
-  Store() = default;
+  Store();
   // `nodes` in increasing precedence: where two nodes share an OID, the later one is
   // the one an OID is printed by and the one the tree shows; where two share a plain
   // name, the later one is found by that name. "MODULE::name" always finds that
@@ -129,7 +133,7 @@ class Store {
   const Node* row_of(const Node& column) const;
 
   // Every node that an OID is printed by, in OID order.
-  const std::vector<const Node*>& nodes() const { return sorted_; }
+  const std::vector<const Node*>& nodes() const { return sorted(); }
   // Every node, also those of an OID that another node prints, in increasing
   // precedence.
   std::vector<const Node*> every_node() const;
@@ -141,13 +145,27 @@ class Store {
 
   const std::vector<Problem>& problems() const { return problems_; }
 
+  // A store that searches the compiled built-in table in place (see load.h's
+  // builtin()); its Nodes are made when first asked for.
+  explicit Store(const detail::StaticTable& table);
+  ~Store();
+
  private:
+  const Node* table_node(std::uint32_t i) const;
+  std::optional<std::uint32_t> table_find(const Arcs& oid) const;
+  std::optional<std::uint32_t> table_find(std::string_view name) const;
+  const std::vector<const Node*>& sorted() const;
+
   std::deque<Node> all_;
-  std::vector<const Node*> sorted_;
+  mutable std::vector<const Node*> sorted_;
   std::map<Arcs, const Node*> by_oid_;
   std::unordered_map<std::string, const Node*> by_name_;
   std::unordered_map<std::string, const Node*> by_qualified_;
   std::vector<Problem> problems_;
+  // The compiled table, when the store is that table's.
+  const detail::StaticTable* table_ = nullptr;
+  struct Made;
+  std::unique_ptr<Made> made_;
 };
 
 // Dotted numbers ("1.3.6.1", ".1.3.6.1") to arcs: digits only between single dots,

@@ -24,6 +24,10 @@ The community is not checked; answers carry the request's community.
                               request's bindings
   wrong_id_first              each answer is preceded by one with request-id + 1
   slow_ms=M                   waits M ms before each answer
+  rcv_address_collision       also serves IF-MIB::ifRcvAddressTable (status and type
+                              columns) with the rows (ifIndex 1, address 0x10) and
+                              (ifIndex 1, the undecodable 10), whose indexes a careless
+                              decoder shows alike ("1.10")
 """
 
 import argparse
@@ -104,10 +108,20 @@ def binding(oid, value_bytes):
     return tlv(0x30, enc_oid(oid) + value_bytes)
 
 
+RCV_ADDRESS_ENTRY = (1, 3, 6, 1, 2, 1, 31, 1, 4, 1)
+# (index arcs, ifRcvAddressStatus, ifRcvAddressType)
+RCV_ADDRESS_ROWS = [((1, 1, 0x10), 1, 2), ((1, 10), 2, 1)]
+
+
 class Mib:
-    def __init__(self, objects):
+    def __init__(self, objects, rcv_address_collision=False):
         self.oids = []
         self.encoded = []   # pre-encoded VarBind TLVs, same order as oids
+        if rcv_address_collision:
+            for column in (2, 3):
+                for index, status, kind in sorted(RCV_ADDRESS_ROWS):
+                    self.add(RCV_ADDRESS_ENTRY + (column,) + index,
+                             enc_int(0x02, status if column == 2 else kind))
         for k, (_, value) in enumerate(TYPED, start=1):
             self.add(TYPED_PREFIX + (k, 0), value)
         for i in range(1, objects + 1):
@@ -143,7 +157,7 @@ def parse_scenario(text):
         if name in ('stop_after', 'error_status', 'slow_ms'):
             s[name] = int(value)
         elif name in ('normal', 'no_bindings', 'end_of_view_middle', 'no_such_instance_and_null',
-                      'two_bindings', 'more_than_ten', 'wrong_id_first'):
+                      'two_bindings', 'more_than_ten', 'wrong_id_first', 'rcv_address_collision'):
             s[name] = True
         else:
             raise SystemExit('unknown scenario: %s' % part)
@@ -254,7 +268,7 @@ def main():
     args = ap.parse_args()
 
     sc = parse_scenario(args.scenario)
-    mib = Mib(args.objects)
+    mib = Mib(args.objects, bool(sc.get('rcv_address_collision')))
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 20)
     sock.bind(('127.0.0.1', args.port))
