@@ -467,6 +467,12 @@ std::optional<snmp::Vb> line_binding(std::size_t line) {
   return g_bindings[static_cast<std::size_t>(g_line_marks[line])];
 }
 
+std::optional<snmp::Vb> line_binding(std::size_t line, std::u16string_view text) {
+  std::lock_guard<std::mutex> lock(g_lines_mutex);
+  if (line >= g_line_marks.size() || g_line_marks[line] < 0 || g_all_lines[line] != text) return std::nullopt;
+  return g_bindings[static_cast<std::size_t>(g_line_marks[line])];
+}
+
 std::vector<std::u16string> block_lines() {
   std::lock_guard<std::mutex> lock(g_lines_mutex);
   return g_block_lines;

@@ -66,6 +66,9 @@ std::vector<std::u16string> all_lines_named(const mib::Store& store);
 // begins one; nothing for any other line, also for the further lines of a value
 // that spans several.
 std::optional<snmp::Vb> line_binding(std::size_t line);
+// The same when kept line `line` is exactly `text` (what a pane row shows), so a
+// row of other lines never gets another line's binding.
+std::optional<snmp::Vb> line_binding(std::size_t line, std::u16string_view text);
 
 // The process-wide stop flag.
 bool stop_requested();
