@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "address.h"
+
 namespace mib {
 namespace {
 
@@ -25,8 +27,12 @@ IndexSyntax index_syntax(const Node& object) {
 bool is_address_type(const Node& object) { return object.textual_convention == "InetAddressType"; }
 bool is_inet_address(const Node& object) { return object.textual_convention == "InetAddress"; }
 
-// The InetAddressType numbers.
-constexpr std::int64_t ipv4 = 1, ipv6 = 2, ipv4z = 3, ipv6z = 4, dns = 16;
+using detail::address_text;
+using detail::dns;
+using detail::ipv4;
+using detail::ipv4z;
+using detail::ipv6;
+using detail::ipv6z;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -65,29 +71,6 @@ std::string string_text(const Node& object, const Bytes& bytes, bool implied) {
                                       implied ? '\'' : '"');
   if (bytes.size() >= 2) return colon_hex(bytes);
   return std::string("\"\\x") + hex_digits[bytes[0] >> 4] + hex_digits[bytes[0] & 0xF] + '"';
-}
-
-std::uint32_t zone_of(const Bytes& b, std::size_t at) {
-  return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
-}
-
-// An InetAddress as the text of its type, or nothing when it does not fit the type.
-std::optional<std::string> address_text(std::int64_t type, const Bytes& b) {
-  char buf[INET6_ADDRSTRLEN + 16];
-  if ((type == ipv4 && b.size() == 4) || (type == ipv4z && b.size() == 8)) {
-    std::string out = std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
-                      std::to_string(b[3]);
-    if (type == ipv4z) out += "%" + std::to_string(zone_of(b, 4));
-    return out;
-  }
-  if ((type == ipv6 && b.size() == 16) || (type == ipv6z && b.size() == 20)) {
-    if (inet_ntop(AF_INET6, b.data(), buf, sizeof buf) == nullptr) return std::nullopt;
-    std::string out(buf);
-    if (type == ipv6z) out += "%" + std::to_string(zone_of(b, 16));
-    return out;
-  }
-  if (type == dns && printable(b)) return std::string(b.begin(), b.end());
-  return std::nullopt;
 }
 
 std::optional<Bytes> parse_address(std::int64_t type, std::string_view text) {

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "address.h"
+
 namespace mib {
 namespace {
 
@@ -78,30 +80,8 @@ std::string plain_octets(const Bytes& b) {
   return std::string(b.begin(), b.end());
 }
 
-std::string dotted_quad(const Bytes& b, std::size_t at) {
-  return std::to_string(b[at]) + "." + std::to_string(b[at + 1]) + "." + std::to_string(b[at + 2]) + "." +
-         std::to_string(b[at + 3]);
-}
-
-std::string ipv6_text(const Bytes& b, std::size_t at) {
-  char buf[INET6_ADDRSTRLEN];
-  if (inet_ntop(AF_INET6, b.data() + at, buf, sizeof buf) == nullptr) return hex_bytes(b);
-  return buf;
-}
-
-std::uint32_t zone_at(const Bytes& b, std::size_t at) {
-  return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
-}
-
-// An InetAddress known only by its length.
-std::optional<std::string> inet_address(const Bytes& b) {
-  switch (b.size()) {
-    case 4: return dotted_quad(b, 0);
-    case 8: return dotted_quad(b, 0) + "%" + std::to_string(zone_at(b, 4));
-    case 16: return ipv6_text(b, 0);
-    case 20: return ipv6_text(b, 0) + "%" + std::to_string(zone_at(b, 16));
-    default: return std::nullopt;
-  }
+std::string dotted_quad(const Bytes& b) {
+  return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
 }
 
 std::string bits_text(const Node& node, const Bytes& b) {
@@ -131,6 +111,41 @@ std::string in_base(std::uint64_t v, unsigned base, std::size_t min_digits) {
 bool is_integer_syntax(const std::string& s) { return s == "INTEGER" || s == "Integer32"; }
 
 }  // namespace
+
+namespace detail {
+
+std::int64_t address_type_by_size(std::size_t size) {
+  switch (size) {
+    case 4: return ipv4;
+    case 8: return ipv4z;
+    case 16: return ipv6;
+    case 20: return ipv6z;
+    default: return 0;
+  }
+}
+
+std::optional<std::string> address_text(std::int64_t type, const Bytes& b) {
+  const auto zone = [&b](std::size_t at) {
+    return std::to_string((std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+                          (std::uint32_t{b[at + 2]} << 8) | b[at + 3]);
+  };
+  if ((type == ipv4 && b.size() == 4) || (type == ipv4z && b.size() == 8)) {
+    std::string out = dotted_quad(b);
+    if (type == ipv4z) out += "%" + zone(4);
+    return out;
+  }
+  if ((type == ipv6 && b.size() == 16) || (type == ipv6z && b.size() == 20)) {
+    char buf[INET6_ADDRSTRLEN];
+    if (inet_ntop(AF_INET6, b.data(), buf, sizeof buf) == nullptr) return std::nullopt;
+    std::string out(buf);
+    if (type == ipv6z) out += "%" + zone(16);
+    return out;
+  }
+  if (type == dns && printable_text(b)) return std::string(b.begin(), b.end());
+  return std::nullopt;
+}
+
+}  // namespace detail
 
 std::string timeticks_text(std::uint64_t ticks) {
   const std::uint64_t hundredths = ticks % 100;
@@ -265,15 +280,15 @@ std::string format_value(const Store& store, const Node* node, const Value& v) {
     case Value::Type::timeticks:
       return timeticks_text(v.number);
     case Value::Type::ip_address:
-      if (v.bytes.size() == 4) return dotted_quad(v.bytes, 0);
-      if (v.bytes.size() == 16) return ipv6_text(v.bytes, 0);
+      if (v.bytes.size() == 4) return dotted_quad(v.bytes);
+      if (auto text = detail::address_text(detail::ipv6, v.bytes)) return *text;
       return hex_bytes(v.bytes);
     case Value::Type::octets:
     case Value::Type::opaque:
       if (node != nullptr && v.type == Value::Type::octets) {
         if (node->syntax == "BITS") return bits_text(*node, v.bytes);
         if (node->textual_convention == "InetAddress" || node->textual_convention == "InetAddressIPv6") {
-          if (auto text = inet_address(v.bytes)) return *text;
+          if (auto text = detail::address_text(detail::address_type_by_size(v.bytes.size()), v.bytes)) return *text;
         }
       }
       if (node != nullptr && !node->display_hint.empty()) {
