@@ -1,12 +1,14 @@
 // What --names costs a walk: snmp-browser-cli walking snmpd's whole MIB (about
 // 8 000 objects) with numeric lines and with --names, side by side. The names
 // walk may take at most 1.05x the numeric one. MIBDIRS names an empty
-// directory, so both read the built-in table alone.
+// directory, so both read the built-in table alone. cli_cpu_ms is the program's
+// own CPU time per walk, steadier than the wall time on a busy machine.
 //
 //   <build>/bench/walk_names_bench
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +29,8 @@ testsupport::SnmpdAgent& agent() {
   return a;
 }
 
-int run_cli(const std::vector<std::string>& args) {
+// Runs the program to its end; `cpu_seconds` gets the user and system time it took.
+int run_cli(const std::vector<std::string>& args, double& cpu_seconds) {
   static std::string dir = [] {
     char d[] = "/tmp/mib-bench-XXXXXX";
     return std::string(mkdtemp(d) != nullptr ? d : "/nonexistent");
@@ -47,7 +50,10 @@ int run_cli(const std::vector<std::string>& args) {
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return status;
 }
 
@@ -56,9 +62,15 @@ void walk(benchmark::State& state, bool names) {
   std::vector<std::string> args = {"--port", port, "--timeout", "5", "--request", "Walk"};
   if (names) args.push_back("--names");
   args.push_back("127.0.0.1");
+  double cpu = 0;
   for (auto _ : state) {
-    if (run_cli(args) != 0) state.SkipWithError("snmp-browser-cli failed");
+    double one = 0;
+    if (run_cli(args, one) != 0) state.SkipWithError("snmp-browser-cli failed");
+    cpu += one;
   }
+  // The program's own CPU time per walk: what the names cost it, whatever the
+  // agent and the machine's load add to the wall time.
+  state.counters["cli_cpu_ms"] = benchmark::Counter(cpu * 1000.0 / static_cast<double>(state.iterations()));
 }
 
 void BM_WalkWholeMibNumeric(benchmark::State& state) { walk(state, false); }

@@ -188,13 +188,34 @@ const Node* Store::find(std::string_view name) const {
 
 Lookup Store::lookup(const Arcs& oid) const {
   if (table_ == nullptr && by_oid_.empty()) return {nullptr, oid};
-  // Every prefix of a known node need not be known, so look for each length.
-  Arcs prefix(oid.begin(), oid.end());
-  while (!prefix.empty()) {
-    if (const Node* n = find(prefix)) {
-      return {n, Arcs(oid.begin() + static_cast<std::ptrdiff_t>(prefix.size()), oid.end())};
+  // The greatest known OID not after `oid` is its longest known prefix when it
+  // is a prefix at all; else no known prefix is longer than what the two share,
+  // so look again below that. Each round shortens the OID looked for.
+  std::size_t length = oid.size();
+  while (length > 0) {
+    const std::uint32_t* arcs = nullptr;
+    std::size_t size = 0;
+    const Node* node = nullptr;
+    const Arcs key(oid.begin(), oid.begin() + static_cast<std::ptrdiff_t>(length));
+    if (table_ != nullptr) {
+      const std::uint32_t* it = oid_bound(*table_, key, true);
+      if (it == table_->by_oid) break;
+      const detail::StaticNode& s = table_->nodes[*(it - 1)];
+      arcs = table_->arcs + s.oid_at;
+      size = s.oid_size;
+      if (size <= length && std::equal(arcs, arcs + size, key.begin())) node = table_node(*(it - 1));
+    } else {
+      auto it = by_oid_.upper_bound(key);
+      if (it == by_oid_.begin()) break;
+      --it;
+      arcs = it->first.data();
+      size = it->first.size();
+      if (size <= length && std::equal(arcs, arcs + size, key.begin())) node = it->second;
     }
-    prefix.pop_back();
+    if (node != nullptr) return {node, Arcs(oid.begin() + static_cast<std::ptrdiff_t>(size), oid.end())};
+    std::size_t shared = 0;
+    while (shared < size && shared < length && arcs[shared] == key[shared]) ++shared;
+    length = std::min(shared, length - 1);
   }
   return {nullptr, oid};
 }
