@@ -73,6 +73,11 @@ std::string string_text(const Node& object, const Bytes& bytes, bool implied) {
   return std::string("\"\\x") + hex_digits[bytes[0] >> 4] + hex_digits[bytes[0] & 0xF] + '"';
 }
 
+// The address types whose addresses are written as text.
+bool by_address_type(std::int64_t type) {
+  return type == ipv4 || type == ipv6 || type == ipv4z || type == ipv6z || type == dns;
+}
+
 std::optional<Bytes> parse_address(std::int64_t type, std::string_view text) {
   std::string host(text);
   std::optional<std::uint32_t> zone;
@@ -255,9 +260,14 @@ std::optional<std::vector<std::string>> decode_index(const Store& store, const N
             if (arcs[at + k] > 255) return std::nullopt;
             bytes.push_back(static_cast<std::uint8_t>(arcs[at + k]));
           }
-          std::optional<std::string> address;
-          if (is_inet_address(*object) && address_type) address = address_text(*address_type, bytes);
-          parts.push_back(address ? quoted(*address, '"') : string_text(*object, bytes, implied));
+          if (is_inet_address(*object) && address_type && by_address_type(*address_type)) {
+            // An address that does not fit its type is hex, never a quoted text,
+            // so that a quoted text after an address type is always an address.
+            const auto address = address_text(*address_type, bytes);
+            parts.push_back(address ? quoted(*address, '"') : bytes.empty() ? "\"\"" : colon_hex(bytes));
+          } else {
+            parts.push_back(string_text(*object, bytes, implied));
+          }
         } else {
           parts.push_back(quoted(dotted(Arcs(arcs.begin() + static_cast<std::ptrdiff_t>(at),
                                              arcs.begin() + static_cast<std::ptrdiff_t>(at + count))),
@@ -340,10 +350,10 @@ std::optional<Arcs> encode_index(const Store& store, const Node& row, std::strin
         Arcs value;
         if (octets) {
           std::optional<Bytes> bytes;
-          const bool by_type = is_inet_address(*object) && address_type &&
-                               (*address_type == ipv4 || *address_type == ipv6 || *address_type == ipv4z ||
-                                *address_type == ipv6z || *address_type == dns);
-          if (token.quoted && by_type) {
+          const bool by_type = is_inet_address(*object) && address_type && by_address_type(*address_type);
+          if (token.quoted && by_type && token.text.empty()) {
+            bytes = Bytes{};
+          } else if (token.quoted && by_type) {
             bytes = parse_address(*address_type, token.text);
             if (!bytes) return std::nullopt;
           }
@@ -353,7 +363,7 @@ std::optional<Arcs> encode_index(const Store& store, const Node& row, std::strin
           value.assign(bytes->begin(), bytes->end());
         } else {
           if (!token.quoted) return std::nullopt;
-          auto arcs = parse_dotted(token.text);
+          auto arcs = token.text.empty() ? std::optional<Arcs>(Arcs{}) : parse_dotted(token.text);
           if (!arcs) return std::nullopt;
           value = std::move(*arcs);
         }

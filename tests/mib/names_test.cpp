@@ -44,6 +44,12 @@ TEST(MibIndexForms, PrintedAndTypedBack) {
       // an index that does not decode stays numbers
       {"1.3.6.1.2.1.31.1.4.1.2.1.10", "IF-MIB::ifRcvAddressStatus.1.10"},
       {"1.3.6.1.2.1.1.5.0", "SNMPv2-MIB::sysName.0"},
+      // an address that does not fit its type: hex, so a quoted text stays an address
+      {"1.3.6.1.2.1.4.34.1.3.1.5.97.98.99.100.101", "IP-MIB::ipAddressIfIndex.ipv4.61:62:63:64:65"},
+      {"1.3.6.1.2.1.4.34.1.3.1.1.5", "IP-MIB::ipAddressIfIndex.ipv4.05"},
+      {"1.3.6.1.2.1.4.34.1.3.1.0", "IP-MIB::ipAddressIfIndex.ipv4.\"\""},
+      // found by oid_text_fuzz: empty addresses and an empty OID among the parts
+      {"1.3.6.1.2.1.4.24.7.1.7.1.0.13.0.0.0", "IP-FORWARD-MIB::inetCidrRouteIfIndex.ipv4.\"\".13.\"\".unknown.\"\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
