@@ -382,7 +382,7 @@ std::optional<Arcs> encode_index(const Store& store, const Node& row, std::strin
         return std::nullopt;
     }
   }
-  if (t != tokens->size() || out.size() > max_arcs) return std::nullopt;
+  if (t != tokens->size()) return std::nullopt;
   return out;
 }
 
