@@ -363,9 +363,18 @@ std::optional<Arcs> encode_index(const Store& store, const Node& row, std::strin
           value.assign(bytes->begin(), bytes->end());
         } else {
           if (!token.quoted) return std::nullopt;
-          auto arcs = token.text.empty() ? std::optional<Arcs>(Arcs{}) : parse_dotted(token.text);
-          if (!arcs) return std::nullopt;
-          value = std::move(*arcs);
+          // Dotted numbers, as many as the text holds (the OID as a whole is
+          // the caller's to bound).
+          std::string_view rest = token.text;
+          while (!rest.empty()) {
+            const std::size_t dot = rest.find('.');
+            const auto arc = plain_number(std::string(rest.substr(0, dot)));
+            if (!arc) return std::nullopt;
+            value.push_back(*arc);
+            if (dot == std::string_view::npos) break;
+            rest.remove_prefix(dot + 1);
+            if (rest.empty()) return std::nullopt;
+          }
         }
         t += 1;
         if (last && row.implied) {
