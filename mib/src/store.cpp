@@ -311,8 +311,9 @@ std::optional<Arcs> Store::resolve(std::string_view text) const {
   return arcs;
 }
 
-std::string Store::format(const Arcs& oid) const {
-  const Lookup l = lookup(oid);
+std::string Store::format(const Arcs& oid) const { return format(oid, lookup(oid)); }
+
+std::string Store::format(const Arcs& oid, const Lookup& l) const {
   // Below a root of the tree alone (iso, ccitt, joint-iso-ccitt) nothing is known.
   if (l.node == nullptr || (l.node->oid.size() == 1 && !l.index.empty())) return dotted(oid);
   std::string out = l.node->module + "::" + l.node->name;

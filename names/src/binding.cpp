@@ -41,7 +41,10 @@ std::string oid_text(const mib::Store& store, const snmp::Vb& vb) {
   return store.format(oid.arcs());
 }
 
-std::string value_text(const mib::Store& store, const snmp::Vb& vb) {
+namespace {
+
+// The value for the node its OID falls under (nullptr: none known).
+std::string value_for(const mib::Store& store, const mib::Node* node, const snmp::Vb& vb) {
   const mib::Value value = value_of(vb);
   if (value.type == mib::Value::Type::null) {
     std::string text = vb.get_printable_value();
@@ -50,11 +53,30 @@ std::string value_text(const mib::Store& store, const snmp::Vb& vb) {
     }
     return text;
   }
-  return mib::format_value(store, vb.get_oid().arcs(), value);
+  return mib::format_value(store, node, value);
+}
+
+}  // namespace
+
+std::string value_text(const mib::Store& store, const snmp::Vb& vb) {
+  return value_for(store, store.lookup(vb.get_oid().arcs()).node, vb);
 }
 
 std::string binding_line(const mib::Store& store, const snmp::Vb& vb) {
-  return "Oid = " + oid_text(store, vb) + "  Value = " + value_text(store, vb);
+  const snmp::Oid& oid = vb.get_oid();
+  std::string line = "Oid = ";
+  if (oid.len() == 0) {
+    line += vb.get_printable_oid();
+    line += "  Value = ";
+    line += value_text(store, vb);
+    return line;
+  }
+  // One lookup serves the name and the value.
+  const mib::Lookup known = store.lookup(oid.arcs());
+  line += store.format(oid.arcs(), known);
+  line += "  Value = ";
+  line += value_for(store, known.node, vb);
+  return line;
 }
 
 std::string rename_oid_line(const mib::Store& store, std::string_view line) {

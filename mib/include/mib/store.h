@@ -128,6 +128,8 @@ class Store {
   // dotted numbers without a leading dot when no prefix but a root of the tree
   // (iso, ccitt, joint-iso-ccitt) is known.
   std::string format(const Arcs& oid) const;
+  // The same with lookup(oid) already at hand.
+  std::string format(const Arcs& oid, const Lookup& known) const;
 
   // The row a column belongs to (its parent, when that is a row), or nullptr.
   const Node* row_of(const Node& column) const;
