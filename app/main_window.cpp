@@ -468,7 +468,7 @@ void MainWindow::update_status_line() {
     const QList<QListWidgetItem*> selected = selectable_pane_->selectedItems();
     item = selected.isEmpty() ? nullptr : selected.first();
   }
-  const QString text = item ? describe_line(mib_tree_->store(), item->text()) : QString();
+  const QString text = item ? describe_pane_line(mib_tree_->store(), *item) : QString();
   status_line_->setText(text);
   status_line_->setToolTip(text);
 }

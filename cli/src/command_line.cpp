@@ -18,7 +18,7 @@ constexpr std::string_view kUsage =
     "       snmp-browser-cli [OPTIONS] --snapshot FILE [OID]\n"
     "       snmp-browser-cli [OPTIONS] --watch SECONDS [--count N] [--csv]\n"
     "                        ADDRESS OID [OID ...]\n"
-    "       snmp-browser-cli [MIB OPTIONS] --translate TEXT\n"
+    "       snmp-browser-cli [MIB OPTIONS] --translate TEXT [TEXT...]\n"
     "       snmp-browser-cli [--all-changes] [--moving OID] --compare A B\n"
     "       snmp-browser-cli --listen [LISTEN OPTIONS] [MIB OPTIONS]\n"
     "\n"
@@ -84,8 +84,10 @@ constexpr std::string_view kUsage =
     "MIB options (the standard modules are known without any file):\n"
     "  --mib-dir DIR              also read every MIB module in DIR (repeatable)\n"
     "  --mib-file FILE            also read the MIB module in FILE (repeatable)\n"
-    "  --names                    print each result line's OID as MODULE::name.index\n"
-    "  --translate TEXT           print the other form of a name or OID and exit\n"
+    "  --names                    print each result line as MODULE::name.index and its\n"
+    "                             value as the MIB describes it\n"
+    "  --translate TEXT...        print the other form of each name or OID, one line\n"
+    "                             each, and exit; TEXT - reads them from standard input\n"
     "  --mib-warnings             also report problems of the modules found in the\n"
     "                             default directories\n"
     "\n"
@@ -417,10 +419,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     return usage_error("--listen-port, --listen-address and --trap-users need --listen");
   }
   if (translate) {
-    if (!positional.empty()) return usage_error("--translate takes no ADDRESS or OID");
+    // Every word that is no option is one more TEXT.
     CommandLine result;
     result.action = CommandLine::Action::kTranslate;
-    result.translate = std::move(*translate);
+    result.translate.push_back(std::move(*translate));
+    for (std::string& p : positional) result.translate.push_back(std::move(p));
     result.mib_dirs = std::move(mib_dirs);
     result.mib_files = std::move(mib_files);
     result.mib_warnings = mib_warnings;

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <utility>
 
-#include "cli/names.h"
 #include "cli/text.h"
 #include "run/controls.h"
 
@@ -129,11 +128,7 @@ bool ConsoleWindow::add_pane_line(int pane, const std::u16string& line) {
   if (!output_ok_) return true;
   std::string& into = in_group_ ? pending_ : scratch_;
   if (!in_group_) scratch_.clear();
-  if (names_) {
-    into += with_names(*names_, utf16_to_utf8(line));
-  } else {
-    append_as_utf8(into, line);
-  }
+  append_as_utf8(into, line);
   into.push_back('\n');
   if (!in_group_) output_ok_ = write_out(scratch_);
   return true;
@@ -196,11 +191,6 @@ void ConsoleWindow::set_table_mode(bool on) {
 void ConsoleWindow::print_text(const std::string& text) {
   std::lock_guard lock(state_);
   if (output_ok_) output_ok_ = write_out(text);
-}
-
-void ConsoleWindow::set_names(std::shared_ptr<const mib::Store> store) {
-  std::lock_guard lock(state_);
-  names_ = std::move(store);
 }
 
 int ConsoleWindow::warnings() const {

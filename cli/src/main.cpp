@@ -127,12 +127,8 @@ int main(int argc, char** argv) {
     mib::set_current(names);
   }
   if (command.action == cli::CommandLine::Action::kTranslate) {
-    const auto other = cli::translate(*names, command.translate);
-    if (!other) {
-      std::fprintf(stderr, "snmp-browser-cli: unknown OID or object name: %s\n", command.translate.c_str());
-      return kRefused;
-    }
-    std::printf("%s\n", other->c_str());
+    const int status = cli::translate_all(*names, command.translate, stdin, stdout, stderr);
+    if (status != 0) return status;
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (command.action == cli::CommandLine::Action::kCompare) return cli::run_compare(command, stdout, stderr);
@@ -181,13 +177,13 @@ int main(int argc, char** argv) {
 
   cli::ConsoleWindow window(
       settings, stdout, stderr, [] { wake(kWakeFinished); }, [] { run::request_stop(); });
-  if (command.names) window.set_names(names);
   run::set_main_window(&window);
   // No window to settle before the worker starts, and no Save: no pause, and
   // no line kept once it is printed.
   run::RunOptions options;
   options.pause_before_worker = false;
   options.keep_lines = false;
+  if (command.names) options.names = names;
   if (table_spec) {
     window.set_table_mode(true);
     run::start_table_run(

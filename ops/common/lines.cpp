@@ -1,5 +1,7 @@
 #include "lines.h"
 
+#include "ops/binding_observer.h"
+
 #include "snmp/snmp.h"
 
 namespace ops {
@@ -55,11 +57,13 @@ std::u16string binding_line(const snmp::Vb& vb) {
 }
 
 void append_binding_line(std::u16string& out, const snmp::Vb& vb) {
+  const std::size_t start = out.size();
   out += u"Oid = ";
   append_widened(out, vb.get_printable_oid());
   out += u"  Value = ";
   append_widened(out, vb.get_printable_value());
   out += u'\n';
+  if (const BindingObserver observer = binding_observer()) observer(vb, std::u16string_view(out).substr(start));
 }
 
 std::u16string syntax_line(std::uint32_t syntax) { return u"Syntax = " + number(syntax) + u"\n"; }

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "mib/index.h"
+#include "mib/value.h"
+#include "names/binding.h"
 #include "ops/widen.h"
 #include "run/utf8.h"
 
@@ -20,9 +22,11 @@ bool never_sent(const mib::Node& column) {
   return column.access == "not-accessible" || column.access == "accessible-for-notify";
 }
 
-TableCell cell_of(const snmp::Vb& vb) {
+// The cell of a binding: its value as the MIB describes the column (the same
+// text a names line shows), and what it sorts by.
+TableCell cell_of(const snmp::Vb& vb, const mib::Store& store, const mib::Node* column) {
   TableCell cell;
-  cell.text = ops::widen(vb.get_printable_value());
+  cell.text = utf8_to_utf16(mib::format_value(store, column, names::value_of(vb)));
   cell.kind = TableCell::Kind::text;
   const snmp::Vb::Value& value = vb.value();
   switch (vb.value_syntax()) {
@@ -137,11 +141,18 @@ std::optional<TableSpec> table_spec(std::shared_ptr<const mib::Store> store, con
 std::u16string cell_label(const TableColumn& column, const TableCell& cell) {
   if (!cell.integer || column.node == nullptr || cell.kind != TableCell::Kind::number) return {};
   for (const mib::NamedNumber& named : column.node->named_numbers) {
-    if (static_cast<long double>(named.value) == cell.number) {
-      return from_ascii(named.label) + u"(" + cell.text + u")";
-    }
+    if (static_cast<long double>(named.value) == cell.number) return cell.text;
   }
   return {};
+}
+
+std::u16string row_index_text(const mib::Store& store, const mib::Node* entry, const mib::Arcs& index) {
+  if (entry == nullptr) return from_ascii(mib::dotted(index));
+  const auto parts = mib::decode_index(store, *entry, index);
+  if (!parts) return from_ascii(mib::dotted(index)) + std::u16string(kUndecodedMark);
+  std::string text;
+  for (std::size_t i = 0; i < parts->size(); ++i) text += (i == 0 ? "" : ".") + (*parts)[i];
+  return utf8_to_utf16(text);
 }
 
 namespace {
@@ -207,7 +218,13 @@ bool TableBuilder::add(const std::vector<snmp::Vb>& bindings) {
     if (new_column) columns_.insert(column);
     auto [where, added] = row_of_.try_emplace(index, rows_.size());
     if (added) rows_.push_back(std::move(index));
-    values_.push_back(Value{where->second, column, cell_of(vb)});
+    auto [node, fresh] = column_nodes_.try_emplace(column, nullptr);
+    if (fresh) {
+      mib::Arcs oid = shape_.entry_oid;
+      oid.push_back(column);
+      node->second = shape_.store->find(oid);
+    }
+    values_.push_back(Value{where->second, column, cell_of(vb, *shape_.store, node->second)});
   }
   return done_;
 }
@@ -239,7 +256,7 @@ Table TableBuilder::table() const {
   for (const mib::Arcs& index : rows_) {
     TableRow row;
     row.index = index;
-    row.index_text = from_ascii(shape_.entry ? mib::index_text(store, *shape_.entry, index) : mib::dotted(index));
+    row.index_text = row_index_text(store, shape_.entry, index);
     row.cells.resize(table.columns.size());
     table.rows.push_back(std::move(row));
   }

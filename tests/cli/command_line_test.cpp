@@ -235,11 +235,15 @@ TEST(CommandLine, MibOptionsAreRepeatableAndTranslateNeedsNoAddress) {
 
   const CommandLine translate = parse({"--mib-file", "/b/X-MIB", "--translate", "ifIndex.3"});
   ASSERT_EQ(translate.action, CommandLine::Action::kTranslate) << translate.error;
-  EXPECT_EQ(translate.translate, "ifIndex.3");
+  EXPECT_EQ(translate.translate, (std::vector<std::string>{"ifIndex.3"}));
+  // Any number of TEXTs, "-" among them.
+  const CommandLine several = parse({"--translate", "sysName.0", "1.3.6.1", "-"});
+  ASSERT_EQ(several.action, CommandLine::Action::kTranslate) << several.error;
+  EXPECT_EQ(several.translate, (std::vector<std::string>{"sysName.0", "1.3.6.1", "-"}));
   EXPECT_EQ(translate.mib_files, (std::vector<std::string>{"/b/X-MIB"}));
 
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {"--translate"}, {"--mib-dir"}, {"--translate", "sysName.0", "127.0.0.1"}, {"--mib-file=", "127.0.0.1"}}) {
+           {"--translate"}, {"--mib-dir"}, {"--translate", "sysName.0", "--bogus"}, {"--mib-file=", "127.0.0.1"}}) {
     EXPECT_EQ(parse(args).action, CommandLine::Action::kUsageError) << args.front();
   }
 }

@@ -282,9 +282,14 @@ TEST(ParseOidText, TakesTheNamesKnownNow) {
       {u"IF-MIB::ifOperStatus.3", {1, 3, 6, 1, 2, 1, 2, 2, 1, 8, 3}},
       {u"system", {1, 3, 6, 1, 2, 1, 1}},
       {u"enterprises.99999.5", {1, 3, 6, 1, 4, 1, 99999, 5}},
+      // index forms as names print them, a quoted space among them
+      {u"vacmGroupName.3.\"a b\"", {1, 3, 6, 1, 6, 3, 16, 1, 2, 1, 3, 3, 3, 97, 32, 98}},
+      {u"IP-MIB::ipAddressIfIndex.ipv4.\"127.0.0.1\"", {1, 3, 6, 1, 2, 1, 4, 34, 1, 3, 1, 4, 127, 0, 0, 1}},
+      {u"iso.3.6.1.2.1.1.5.0", {1, 3, 6, 1, 2, 1, 1, 5, 0}},
   };
   const std::u16string refused[] = {u"sysname.0", u"sysName.", u"sysName..0", u"sysName.0 ", u"NO-MIB::sysName",
-                                    u"SNMPv2-MIB::ifIndex", u"sysName.x", u"sysNäme"};
+                                    u"SNMPv2-MIB::ifIndex", u"sysName.x", u"sysNäme",
+                                    u"vacmGroupName.3.\"a\tb\"", u"ipAddressIfIndex.ipv4.\"1.2.3\""};
   {
     CurrentNames names(mib::builtin());
     for (const auto& [text, arcs] : named) {

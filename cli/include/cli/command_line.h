@@ -41,7 +41,7 @@ struct CommandLine {
   std::vector<std::string> mib_files;
   bool names = false;         // --names: binding lines print MODULE::name.index
   bool mib_warnings = false;  // --mib-warnings: problems of the default directories too
-  std::string translate;      // for kTranslate: the name or OID to print in its other form
+  std::vector<std::string> translate;  // for kTranslate: the names or OIDs to print in their other form ("-": read from standard input)
   // Snapshots: --save-snmprec FILE keeps the walk's bindings in FILE, --redact
   // first replaces names, places, people and addresses; --snapshot FILE
   // serves FILE in place of a device (no ADDRESS then).

@@ -56,9 +56,6 @@ class ConsoleWindow final : public run::WindowOps {
 
   // Warnings shown so far. Validation warns only when it refuses a run.
   int warnings() const;
-  // With a store, binding lines print their OID as MODULE::name.index (--names);
-  // only the terminal's lines change, never what the run keeps.
-  void set_names(std::shared_ptr<const mib::Store> store);
   // False once a write to standard output has failed. Nothing more is
   // written after that.
   bool output_ok() const;
@@ -89,7 +86,6 @@ class ConsoleWindow final : public run::WindowOps {
   bool table_mode_ = false;
   bool keep_stopping_ = false;
   bool after_binding_ = false;  // in table mode: a binding line came earlier in this block
-  std::shared_ptr<const mib::Store> names_;
 
   // Writes text (and flushes); false when that failed, with its errno kept.
   // Called with state_ held.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mib/store.h"
@@ -53,12 +54,17 @@ struct TableCell {
   Kind kind = Kind::empty;  // empty: the agent sent no value for it
   bool integer = false;     // an INTEGER value: `number` may have a named number's label
   long double number = 0;   // for numbers (and IP addresses): what they sort by; exact for 64 bits
-  std::u16string text;      // the printable value, exactly as the walk's lines show it
+  std::u16string text;      // the value as the MIB describes the column (mib/value.h), as a names line shows it
 };
+// What follows an index the entry's INDEX objects cannot decode, shown by its numbers.
+inline constexpr std::u16string_view kUndecodedMark = u" (undecoded)";
 
 struct TableRow {
   mib::Arcs index;          // the arcs after the column's OID
-  std::u16string index_text;  // decoded by the entry's INDEX objects, or dotted
+  // Decoded by the entry's INDEX objects as names show it (mib/index.h); dotted
+  // and followed by kUndecodedMark when they cannot decode it; dotted when the
+  // MIB knows no entry. Two rows never show the same text.
+  std::u16string index_text;
   std::vector<TableCell> cells;  // one per column
 };
 
@@ -71,6 +77,9 @@ struct Table {
   // the rows read before its walk ended ("stopped: ...").
   std::string unfinished;
 };
+
+// The index text of a row (see TableRow::index_text).
+std::u16string row_index_text(const mib::Store& store, const mib::Node* entry, const mib::Arcs& index);
 
 // "up(1)" when the column names the cell's integer, else "".
 std::u16string cell_label(const TableColumn& column, const TableCell& cell);
@@ -105,6 +114,7 @@ class TableBuilder {
   mutable std::mutex mutex_;
   std::vector<mib::Arcs> rows_;
   std::map<mib::Arcs, std::size_t> row_of_;
+  std::map<std::uint32_t, const mib::Node*> column_nodes_;  // by column arc, as the store knows them
   std::vector<Value> values_;
   std::set<std::uint32_t> columns_;  // the arcs the table will have a column for
   std::u16string limit_line_;

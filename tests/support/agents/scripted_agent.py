@@ -40,6 +40,10 @@ The community is not checked; answers carry the request's community.
   endless_table               instead of the objects above: ifEntry 1.3.6.1.2.1.2.2.1.1.<i>
                               = INTEGER i for every i from 1 on, without end; stderr
                               gets "served N" after every 10th request
+  rcv_address_collision       also serves IF-MIB::ifRcvAddressTable (status and type
+                              columns) with the rows (ifIndex 1, address 0x10) and
+                              (ifIndex 1, the undecodable 10), whose indexes a careless
+                              decoder shows alike ("1.10")
 """
 
 import argparse
@@ -124,12 +128,22 @@ def binding(oid, value_bytes):
     return tlv(0x30, enc_oid(oid) + value_bytes)
 
 
+RCV_ADDRESS_ENTRY = (1, 3, 6, 1, 2, 1, 31, 1, 4, 1)
+# (index arcs, ifRcvAddressStatus, ifRcvAddressType)
+RCV_ADDRESS_ROWS = [((1, 1, 0x10), 1, 2), ((1, 10), 2, 1)]
+
+
 class Mib:
     def __init__(self, objects, sc):
         self.oids = []
         self.encoded = []   # pre-encoded VarBind TLVs, same order as oids
         self.same_after = sc.get('same_oid_after')
         self.back_after = sc.get('backwards_after')
+        if sc.get('rcv_address_collision'):
+            for column in (2, 3):
+                for index, status, kind in sorted(RCV_ADDRESS_ROWS):
+                    self.add(RCV_ADDRESS_ENTRY + (column,) + index,
+                             enc_int(0x02, status if column == 2 else kind))
         for k, (name, value) in enumerate(TYPED, start=1):
             if name == 'IpAddress' and sc.get('short_ipaddress'):
                 value = SHORT_IPADDRESS
@@ -174,7 +188,7 @@ def parse_scenario(text):
             s[name] = int(value)
         elif name in ('normal', 'no_bindings', 'end_of_view_middle', 'no_such_instance_and_null',
                       'two_bindings', 'more_than_ten', 'wrong_id_first', 'short_ipaddress', 'bits_value',
-                      'exploding_table', 'endless_table'):
+                      'exploding_table', 'endless_table', 'rcv_address_collision'):
             s[name] = True
         else:
             raise SystemExit('unknown scenario: %s' % part)
