@@ -76,6 +76,10 @@ void WindowLink::enable_inputs() {
   if (MainWindow* w = window()) w->enable_inputs();
 }
 
+void WindowLink::show_failure_reason(const std::u16string& sentence) {
+  if (MainWindow* w = window()) w->show_failure_reason(QString::fromStdU16String(sentence));
+}
+
 bool WindowLink::on_window_thread(const std::function<void()>& f) {
   if (gone_.load()) return false;
   QObject* receiver = gui_receiver();

@@ -37,6 +37,7 @@ class WindowLink final : public run::WindowOps {
   void scroll_pane_to_bottom(int pane) override;
   void disable_inputs() override;
   void enable_inputs() override;
+  void show_failure_reason(const std::u16string& sentence) override;
   bool on_window_thread(const std::function<void()>& f) override;
 
  private:

@@ -41,6 +41,8 @@ constexpr std::string_view kUsage =
     "                             of column names, one row per index) instead of\n"
     "                             the lines; errors go to standard error\n"
     "  --csv                      with --table: print the table as CSV (RFC 4180)\n"
+    "  --subtree                  a Walk ends at the first OID outside the start\n"
+    "                             OID's subtree (default: on to the end of the MIB)\n"
     "  --version                  print the program name and version and exit\n"
     "  --help                     print this help and exit\n"
     "\n"
@@ -225,6 +227,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   std::vector<std::string> mib_files;
   bool names = false;
   bool mib_warnings = false;
+  bool subtree = false;
   std::optional<std::string> translate;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -239,7 +242,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     }
     // Options that take no value.
     const std::pair<std::string_view, bool*> flags[] = {
-        {"--table", &table}, {"--csv", &csv}, {"--names", &names}, {"--mib-warnings", &mib_warnings}};
+        {"--table", &table}, {"--csv", &csv}, {"--names", &names}, {"--mib-warnings", &mib_warnings},
+        {"--subtree", &subtree}};
     bool is_flag = false;
     for (const auto& [flag, value] : flags) {
       if (arg == flag) *value = is_flag = true;
@@ -336,6 +340,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   if (csv && !table) return usage_error("--csv needs --table");
   if (table && s.request_type != u"Walk") return usage_error("--table walks: --request must be Walk");
   if (table && s.oid.empty()) return usage_error("--table needs the OID of a table, table entry or column");
+  if (subtree && s.request_type != u"Walk") return usage_error("--subtree is for a Walk: --request must be Walk");
 
   CommandLine result;
   result.action = CommandLine::Action::kRun;
@@ -346,6 +351,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   result.mib_files = std::move(mib_files);
   result.names = names;
   result.mib_warnings = mib_warnings;
+  result.subtree = subtree;
   return result;
 }
 

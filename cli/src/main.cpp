@@ -168,6 +168,7 @@ int main(int argc, char** argv) {
   run::RunOptions options;
   options.pause_before_worker = false;
   options.keep_lines = false;
+  options.subtree_only = command.subtree;
   if (table_spec) {
     window.set_table_mode(true);
     run::start_table_run(

@@ -67,10 +67,12 @@ std::u16string syntax_line(std::uint32_t syntax) { return u"Syntax = " + number(
 std::u16string exception_line(std::uint32_t syntax) { return u"Exception: " + number(syntax) + u" occured.\n"; }
 
 std::u16string error_line_with_code(std::u16string_view error_lead_in, int status) {
+  if (status == snmp::SNMP_CLASS_SHUTDOWN) return stopped_line();
   return std::u16string(error_lead_in) + widen(snmp::Snmp::error_msg(status)) + u" (" + number(status) + u")\n";
 }
 
 std::u16string error_line(std::u16string_view error_lead_in, int status) {
+  if (status == snmp::SNMP_CLASS_SHUTDOWN) return stopped_line();
   return std::u16string(error_lead_in) + widen(snmp::Snmp::error_msg(status)) + u"\n";
 }
 
@@ -78,7 +80,11 @@ std::u16string end_of_view_line(const snmp::Vb& vb) {
   return u"Oid = " + widen(vb.get_printable_oid()) + u"  End of MIB view.\n";
 }
 
+std::u16string stopped_line() { return u"Stopped before the answer came.\n"; }
+
 std::u16string end_of_mib_line() { return u"End of MIB Reached\n"; }
+
+std::u16string end_of_subtree_line() { return u"End of Subtree Reached\n"; }
 
 std::u16string request_total_line(std::int64_t requests) {
   return u"Total # of Requests = " + number(requests) + u"\n";

@@ -52,14 +52,19 @@ void append_binding_line(std::u16string& out, const snmp::Vb& vb);
 std::u16string syntax_line(std::uint32_t syntax);
 // "Exception: " + syntax + " occured."
 std::u16string exception_line(std::uint32_t syntax);
-// error lead-in + status text + " (" + status + ")"
+// error lead-in + status text + " (" + status + ")"; for a request whose wait
+// Stop ended (SNMP_CLASS_SHUTDOWN), the stopped line instead.
 std::u16string error_line_with_code(std::u16string_view error_lead_in, int status);
-// error lead-in + status text
+// error lead-in + status text; the stopped line as above.
 std::u16string error_line(std::u16string_view error_lead_in, int status);
+// "Stopped before the answer came."
+std::u16string stopped_line();
 // "Oid = " + printable OID + "  End of MIB view."
 std::u16string end_of_view_line(const snmp::Vb& vb);
 // "End of MIB Reached"
 std::u16string end_of_mib_line();
+// "End of Subtree Reached"
+std::u16string end_of_subtree_line();
 // "Total # of Requests = " + count
 std::u16string request_total_line(std::int64_t requests);
 // "Total # of Objects  = " + count

@@ -1,9 +1,11 @@
 #include "walk.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "lines.h"
 #include "ops/walk_observer.h"
+#include "ops/walk_options.h"
 
 namespace ops {
 
@@ -13,6 +15,15 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
   WalkResult result;
   // A table view, for one, takes the typed bindings as well as the lines.
   const WalkObserver observer = walk_observer();
+  const bool subtree_only = walk_options().subtree_only;
+  snmp::Vb start;
+  (void)request.get_vb(start, 0);
+  const std::vector<std::uint32_t>& root = start.get_oid().arcs();
+  // Strictly below the start OID: the start itself is not in its subtree.
+  const auto in_subtree = [&root](const snmp::Vb& vb) {
+    const std::vector<std::uint32_t>& arcs = vb.get_oid().arcs();
+    return arcs.size() > root.size() && std::equal(root.begin(), root.end(), arcs.begin());
+  };
   std::vector<snmp::Vb> seen;
   // The next request. The session replaces the Pdu it is given by the answer,
   // so each cycle sends a copy; an answer without bindings leaves this as it
@@ -25,7 +36,15 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
     pdu = next;
     const int status = session.get_bulk(pdu, target, kNonRepeaters, kMaxRepetitions);
     ++result.requests;
+    if (status == snmp::SNMP_CLASS_SHUTDOWN) {
+      // Stop ended the wait: the walk ends as after a stop between cycles,
+      // and this hand-over (of nothing) reports that stop.
+      (void)append_output(std::u16string());
+      result.end = WalkEnd::stopped;
+      return result;
+    }
     if (status != snmp::SNMP_CLASS_SUCCESS) {
+      result.status = status;
       cycle += error_line(error_lead_in, status);
       (void)append_output(std::move(cycle));
       result.end = WalkEnd::failed;
@@ -41,6 +60,16 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
       if (i == 0 && answer_ends_walk && answer_ends_walk(pdu, vb, cycle)) {
         (void)append_output(std::move(cycle));
         result.end = WalkEnd::answer_ended;
+        return result;
+      }
+      if (subtree_only && vb.get_syntax() != snmp::sNMP_SYNTAX::ENDOFMIBVIEW && !in_subtree(vb)) {
+        // Nothing past the subtree is shown or counted.
+        cycle += end_of_subtree_line();
+        cycle += request_total_line(result.requests);
+        cycle += object_total_line(result.objects);
+        if (observer) (void)observer(seen);
+        (void)append_output(std::move(cycle));
+        result.end = WalkEnd::end_of_subtree;
         return result;
       }
       ++result.objects;

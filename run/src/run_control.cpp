@@ -12,13 +12,16 @@
 #include <utility>
 
 #include "ops/v2c/workers.h"
+#include "ops/v3/failure.h"
 #include "ops/v3/workers.h"
 #include "ops/walk_observer.h"
+#include "ops/walk_options.h"
 #include "ops/widen.h"
 #include "run/controls.h"
 #include "run/oid_text.h"
 #include "run/settings.h"
 #include "run/testing.h"
+#include "snmp/cancel.h"
 
 namespace run {
 namespace {
@@ -49,6 +52,29 @@ bool observe_table_walk(const std::vector<snmp::Vb>& bindings) {
     builder = g_table_builder;
   }
   return builder && builder->add(bindings);
+}
+
+// The active run's cancel handle: Stop triggers it, which ends the wait of a
+// request in progress at once (snmp/cancel.h). Each run has its own, so a
+// stop meant for one run never cuts a wait of the next. A stop that an
+// append_output answer reports is spent: the handle is reset with it, so
+// each stop is reported once, by a cut wait or by an answer. The lock makes
+// raising the flag with triggering, and reporting it with resetting, one step each.
+std::mutex g_cancel_mutex;
+std::shared_ptr<snmp::Cancel> g_cancel;
+
+// Why the active run failed, in words, as its worker noted it (ops/v3/failure.h).
+std::mutex g_failure_mutex;
+std::u16string g_failure;
+
+void note_run_failure(std::u16string sentence) {
+  std::lock_guard<std::mutex> lock(g_failure_mutex);
+  g_failure = std::move(sentence);
+}
+
+std::u16string take_run_failure() {
+  std::lock_guard<std::mutex> lock(g_failure_mutex);
+  return std::exchange(g_failure, std::u16string());
 }
 
 // Set on a worker's thread when that worker calls finish_run, so the thread
@@ -125,6 +151,7 @@ struct WorkerPackage {
   std::u16string masked_community;
   std::string auth_protocol, auth_user, auth_password, priv_protocol, priv_password;
   std::u16string request_type;
+  std::shared_ptr<snmp::Cancel> cancel;
 };
 
 void end_abnormally(const std::u16string& line) {
@@ -137,6 +164,7 @@ void end_abnormally(const std::u16string& line) {
 
 void worker_thread(std::unique_ptr<WorkerPackage> p) {
   t_finished = false;
+  const snmp::CancelScope watch_stop(p->cancel);
   try {
     switch (p->kind) {
       case WorkerPackage::Kind::kV2c:
@@ -273,6 +301,11 @@ void start(const RunOptions& options, std::optional<TableRun> table_run) {
   g_run_active.store(true);
 
   std::unique_ptr<WorkerPackage> package = make_package(settings);
+  package->cancel = snmp::Cancel::make();
+  {
+    std::lock_guard<std::mutex> lock(g_cancel_mutex);
+    g_cancel = package->cancel;
+  }
   {
     std::lock_guard<std::mutex> lock(g_table_mutex);
     if (table_run) {
@@ -284,6 +317,11 @@ void start(const RunOptions& options, std::optional<TableRun> table_run) {
     }
   }
   ops::set_walk_observer(table_run ? &observe_table_walk : nullptr);
+  ops::WalkOptions walk_options;
+  walk_options.subtree_only = options.subtree_only && !table_run;
+  ops::set_walk_options(walk_options);
+  (void)take_run_failure();
+  ops::set_failure_note(&note_run_failure);
 
   w.clear_panes();
   {
@@ -307,7 +345,12 @@ void start_table_run(TableSpec shape, std::function<void(Table table)> on_finish
 }
 
 void request_stop() {
-  g_stop_requested.store(true);
+  {
+    // A request waiting for its answer ends its wait now.
+    std::lock_guard<std::mutex> lock(g_cancel_mutex);
+    g_stop_requested.store(true);
+    if (g_cancel) g_cancel->trigger();
+  }
   if (WindowOps* w = main_window()) {
     w->set_enabled(kStop, false);
     w->set_enabled(kStart, false);
@@ -324,7 +367,12 @@ bool append_output(std::u16string block) {
       if (!lines.empty()) show_block(*w, lines);
     });
   }
-  const bool stop = g_stop_requested.exchange(false);
+  bool stop = false;
+  {
+    std::lock_guard<std::mutex> lock(g_cancel_mutex);
+    stop = g_stop_requested.exchange(false);
+    if (stop && g_cancel) g_cancel->reset();
+  }
   // Without a window nobody can read further output: tell the worker to stop.
   return stop || !window_there;
 }
@@ -341,9 +389,11 @@ void finish_run(std::u16string /*text*/) {
     g_table_finished = nullptr;
   }
   WindowOps* w = main_window();
-  const auto idle = [w, &builder, &table_finished] {
+  const std::u16string failure = take_run_failure();
+  const auto idle = [w, &builder, &table_finished, &failure] {
     // The table goes first: once the window is idle a new run may start.
     if (builder && table_finished) table_finished(builder->table());
+    if (!failure.empty()) w->show_failure_reason(failure);
     show_idle(*w);
   };
   if (w == nullptr || !w->on_window_thread(idle)) g_run_active.store(false);

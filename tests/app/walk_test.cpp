@@ -91,13 +91,15 @@ TEST_F(WalkTest, StopEndsALongWalkEarly) {
   EXPECT_LT(count(run::kSelectablePane), 2000);
 }
 
-TEST_F(WalkTest, EscapeDuringAWalkClosesTheWindowWithoutHangOrCrash) {
+TEST_F(WalkTest, QuitDuringAWalkClosesTheWindowWithoutHangOrCrash) {
   testsupport::ScriptedAgent agent("slow_ms=20", 20000);
   set_target(agent.port(), "1.3.6.1.4.1.99999");
   QTest::mouseClick(button(run::kStart), Qt::LeftButton);
   ASSERT_TRUE(wait_for([this] { return count(run::kRunningPane) > 10; }));
-  // Escape closes the window, also while a request runs.
+  // Escape leaves it open; Ctrl+Q closes it, also while a request runs.
   QTest::keyClick(window_.get(), Qt::Key_Escape);
+  ASSERT_TRUE(window_->isVisible());
+  QTest::keyClick(window_.get(), Qt::Key_Q, Qt::ControlModifier);
   ASSERT_FALSE(window_->isVisible());
   // The worker finds the window gone, ends its walk and its run.
   EXPECT_TRUE(wait_for([] { return !run::run_active(); }, 60000));

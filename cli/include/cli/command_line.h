@@ -34,6 +34,7 @@ struct CommandLine {
   std::vector<std::string> mib_files;
   bool names = false;         // --names: binding lines print MODULE::name.index
   bool mib_warnings = false;  // --mib-warnings: problems of the default directories too
+  bool subtree = false;       // --subtree: a Walk ends past its start OID's subtree
   std::string translate;      // for kTranslate: the name or OID to print in its other form
 };
 

@@ -24,10 +24,15 @@ WindowOps* main_window();
 struct RunOptions {
   bool pause_before_worker = true;
   bool keep_lines = true;
+  // A Walk ends at the first OID past its start OID's subtree
+  // (ops/walk_options.h). A table run ignores it: it ends past its table.
+  bool subtree_only = false;
 };
 
-// On the window's thread, when Start / Stop is clicked. start_run() is the
-// window's: start_run(RunOptions{}).
+// On the window's thread, when Start / Stop is clicked. start_run() is
+// start_run(RunOptions{}). Stop also ends the wait of a request in progress
+// at once: its worker writes "Stopped before the answer came." (a Walk ends
+// as after a stop between its blocks).
 void start_run();
 void start_run(const RunOptions& options);
 void request_stop();

@@ -41,6 +41,11 @@ class WindowOps {
   // and re-applies the version-dependent enabling.
   virtual void disable_inputs() = 0;
   virtual void enable_inputs() = 0;
+  // Says, in plain words, why the run that is ending failed (an SNMPv3
+  // report, no answer with privacy: ops/v3/failure.h). Called at the end of
+  // such a run only, just before the window returns to idle; a window that
+  // has nowhere to say it may ignore it.
+  virtual void show_failure_reason(const std::u16string& sentence) { (void)sentence; }
 
   // Runs f on the window's thread and returns when it has run. Answers false,
   // without running f, when the window is gone (closed while a worker runs).
