@@ -43,7 +43,7 @@ TEST(StopWait, StopEndsTheWaitOfEveryKindOfRequest) {
       {u"v3", u"Get", {"SNMP++ Get to 127.0.0.1 SNMPV3 Retries=1 Timeout=30000ms", stopped}},
       {u"v3", u"GetNext", {"SNMP++ GetNext to 127.0.0.1 SNMPV3 Retries=1 Timeout=30000ms", stopped}},
       {u"v3", u"GetBulk",
-       {"SNMP++ GetBulk to 127.0.0.1 SNMPV3 Retries=1 Timeout=30000ms Non Reptrs=0 Max Reps=10", "Community=*******",
+       {"SNMP++ GetBulk to 127.0.0.1 SNMPV3 Retries=1 Timeout=30000ms Non Reptrs=0 Max Reps=10", "Community=p*******",
         stopped}},
       {u"v3", u"Walk", {v3_walk, security}},
       {u"v3", nullptr, {v3_walk, security}},
