@@ -135,6 +135,38 @@ TEST_F(CliAgainstSnmpd, GetOverV3PrintsTheLinesOfTheSameRunThroughRunControl) {
   expect_same_lines(run, expected);
 }
 
+TEST_F(CliAgainstSnmpd, SubtreeEndsTheWalkAtTheSubtreesEnd) {
+  // The whole view: the walk would go on past the system group.
+  const CliResult result =
+      run_cli({"--port", port(), "--subtree", "127.0.0.1", "1.3.6.1.2.1.1"}, {"SNMP_COMMUNITY=public"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  const auto lines = lines_of(result.out);
+  ASSERT_GE(lines.size(), 6u);
+  std::size_t bindings = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("Oid = ", 0) != 0) continue;
+    ++bindings;
+    EXPECT_EQ(line.rfind("Oid = 1.3.6.1.2.1.1.", 0), 0u) << line;
+  }
+  EXPECT_GT(bindings, 3u);
+  EXPECT_EQ(lines[lines.size() - 3], "End of Subtree Reached");
+  EXPECT_EQ(lines.back(), "Total # of Objects  = " + std::to_string(bindings));
+}
+
+TEST_F(CliAgainstSnmpd, AFailedV3RunSaysWhyOnStandardError) {
+  const testsupport::V3User& user = testsupport::snmpd_user("sha");
+  const CliResult result =
+      run_cli({"--port", port(), "--snmp-version", "v3", "--request", "Get", "--auth-protocol", "SHA1", "--user",
+               user.name, "127.0.0.1", "1.3.6.1.2.1.1.5.0"},
+              {"SNMP_AUTH_PASSWORD=Wrong-pass-phrase-91"});
+  EXPECT_EQ(result.status, 0);
+  // The lines stay as they are; the reason comes after them, on standard error.
+  EXPECT_NE(result.out.find("Oid = 1.3.6.1.6.3.15.1.1.5.0"), std::string::npos) << result.out;
+  EXPECT_EQ(result.err,
+            "snmp-browser-cli: Wrong digest: the authentication pass phrase or protocol is not the one the device "
+            "has for this user.\n");
+}
+
 TEST_F(CliAgainstSnmpd, SecretsNeverReachTheOutput) {
   const testsupport::V3User& user = testsupport::snmpd_user("md5_des");
   const std::string community = "Zq-community-7f3e";  // not the agent's: the request fails
