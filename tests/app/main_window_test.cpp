@@ -28,6 +28,7 @@
 #include "panes/status_line.h"
 #include "texts.h"
 #include "dialog_units.h"
+#include "mib_panel.h"
 #include "ops/worker.h"
 #include "run/testing.h"
 #include "up_down.h"
@@ -469,6 +470,30 @@ TEST_F(WindowTest, PanesTakeWhatTheWindowGrows) {
     const QRect at(widget->mapTo(window_.get(), QPoint()), widget->size());
     EXPECT_TRUE(inside.contains(at)) << widget->objectName().toStdString();
   }
+}
+
+// The window's size and the MIB panel's width, as the operator left them,
+// are there again at the next start.
+TEST_F(WindowTest, RemembersItsSizeAndTheMibPanelsWidth) {
+  window_->resize(window_->width() + 200, window_->height() + 100);
+  const QSize grown = window_->size();
+  ASSERT_TRUE(wait_for([&] { return window_->size() == grown; }, 5000));
+  window_->mib_tree_action()->setChecked(true);
+  ASSERT_TRUE(wait_for([&] { return window_->mib_panel() && window_->mib_panel()->isVisible(); }, 5000));
+  QSplitter* splitter = window_->splitter();
+  // Dragged narrower than it opened, as far as the dialog lets it.
+  const int narrower = window_->mib_panel()->width() - 40;
+  splitter->setSizes({narrower, splitter->width() - narrower - splitter->handleWidth()});
+  ASSERT_TRUE(wait_for([&] { return window_->mib_panel()->width() == narrower; }, 5000));
+  const QSize size = window_->size();
+  window_->close();
+
+  window_ = std::make_unique<app::MainWindow>(dialogs_);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  EXPECT_TRUE(wait_for([&] { return window_->size() == size; }, 5000));
+  window_->mib_tree_action()->setChecked(true);
+  EXPECT_TRUE(wait_for([&] { return window_->mib_panel() && window_->mib_panel()->width() == narrower; }, 5000));
 }
 
 // A line longer than the pane scrolls into view sideways; the status line
