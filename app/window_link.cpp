@@ -12,6 +12,9 @@ namespace {
 // The object whose thread carries out the workers' window operations. It is
 // made on the GUI thread with the first window and never deleted, so a worker
 // can always post to it, whatever became of the window.
+// Posted calls a worker may have owing before it waits for the window.
+constexpr int kMostQueued = 32;
+
 QObject* gui_receiver() {
   static QObject* receiver = new QObject;
   return receiver;
@@ -99,6 +102,27 @@ bool WindowLink::on_window_thread(const std::function<void()>& f) {
       },
       Qt::BlockingQueuedConnection);
   return delivered && ran;
+}
+
+}  // namespace app
+
+namespace app {
+
+bool WindowLink::post_to_window_thread(std::function<void()> f) {
+  if (gone_.load()) return false;
+  QObject* receiver = gui_receiver();
+  if (QThread::currentThread() == receiver->thread() || queued_.load() >= kMostQueued) return on_window_thread(f);
+  queued_.fetch_add(1);
+  // If the window closes meanwhile, the call finds it gone and runs nothing.
+  const bool posted = QMetaObject::invokeMethod(
+      receiver,
+      [this, f = std::move(f)] {
+        queued_.fetch_sub(1);
+        if (window() != nullptr) f();
+      },
+      Qt::QueuedConnection);
+  if (!posted) queued_.fetch_sub(1);
+  return posted;
 }
 
 }  // namespace app

@@ -39,12 +39,17 @@ class WindowLink final : public run::WindowOps {
   void enable_inputs() override;
   void show_failure_reason(const std::u16string& sentence) override;
   bool on_window_thread(const std::function<void()>& f) override;
+  // Queued to the GUI thread without a wait, unless many calls are still
+  // queued: then it waits for them all, so a window that falls behind a
+  // walk never has more than a few blocks of lines owing.
+  bool post_to_window_thread(std::function<void()> f) override;
 
  private:
   MainWindow* window();
 
   QPointer<MainWindow> window_;
   std::atomic<bool> gone_{false};
+  std::atomic<int> queued_{0};  // posted calls not yet carried out
 };
 
 }  // namespace app

@@ -24,8 +24,9 @@ class PaneDelegate : public QStyledItemDelegate {
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QString text = index.data(Qt::DisplayRole).toString();
+    pane_->note_width(text);
     if (pane_->highlight() && !(option.state & QStyle::State_Selected)) {
-      const QString text = index.data(Qt::DisplayRole).toString();
       if (const std::optional<MatchSpan> span = pane_->highlight()(text)) {
         const QFontMetrics& metrics = option.fontMetrics;
         const int left = option.rect.left() + margin() + metrics.horizontalAdvance(text.left(span->start));
@@ -56,19 +57,27 @@ ResultPane::ResultPane(bool keep_selection_on_right_click, QWidget* parent)
   widest_char_ = std::max(1, fontMetrics().maxWidth());
 }
 
-void ResultPane::measure(const QString& line) {
-  // Only a line that could be wider than the widest so far is measured: a
-  // walk's many short lines cost a multiplication each.
-  if (static_cast<qint64>(line.size()) * widest_char_ <= widest_) return;
-  widest_ = std::max(widest_, fontMetrics().horizontalAdvance(line));
+bool ResultPane::measure(const QString& line) {
+  // Only a line that could be wider than the widest so far is measured.
+  if (static_cast<qint64>(line.size()) * widest_char_ <= widest_) return false;
+  const int width = fontMetrics().horizontalAdvance(line);
+  if (width <= widest_) return false;
+  widest_ = width;
+  return true;
+}
+
+void ResultPane::note_width(const QString& line) {
+  // Rows share one size: a wider line makes the view work the rows out again.
+  if (measure(line)) scheduleDelayedItemsLayout();
 }
 
 void ResultPane::append_lines(const QStringList& lines) {
-  const int before = widest_;
-  for (const QString& line : lines) measure(line);
+  const QString* longest = nullptr;
+  for (const QString& line : lines)
+    if (!longest || line.size() > longest->size()) longest = &line;
+  const bool wider = longest && measure(*longest);
   addItems(lines);
-  // Rows share one size: a wider line makes the view work the rows out again.
-  if (widest_ != before) scheduleDelayedItemsLayout();
+  if (wider) scheduleDelayedItemsLayout();
 }
 
 void ResultPane::clear_lines() {

@@ -26,13 +26,17 @@ class ResultPane : public QListWidget {
   // was, so the context menu copies what the operator selected.
   explicit ResultPane(bool keep_selection_on_right_click, QWidget* parent = nullptr);
 
-  // Appends lines at the end (one batch of a flush), widening the scrollable
-  // width when one of them is wider than every line before.
+  // Appends lines at the end (one batch of a flush). The batch's longest line
+  // widens the scrollable width when it is wider than every line before; a
+  // line drawn later that is wider still widens it then (see note_width), so
+  // no line in view is ever cut, and a walk's many lines are not measured.
   void append_lines(const QStringList& lines);
   // Empties the pane.
   void clear_lines();
-  // The width in pixels of the widest line so far.
+  // The width in pixels of the widest line measured so far.
   int widest_line() const { return widest_; }
+  // A line about to be drawn: the scrollable width grows to it when it is wider.
+  void note_width(const QString& line);
 
   // What to highlight in a line (nothing set: no highlight). Repaints.
   void set_highlight(HighlightFn highlight);
@@ -51,7 +55,8 @@ class ResultPane : public QListWidget {
   void changeEvent(QEvent* event) override;
 
  private:
-  void measure(const QString& line);
+  // Widens to the line; true when it was wider than any before.
+  bool measure(const QString& line);
 
   bool keep_selection_on_right_click_;
   HighlightFn highlight_;

@@ -358,12 +358,14 @@ void request_stop() {
 }
 
 bool append_output(std::u16string block) {
-  const std::vector<std::u16string> lines = keep_block(block);
+  std::vector<std::u16string> lines = keep_block(block);
   bool window_there = false;
   if (WindowOps* w = main_window()) {
-    // One trip to the window's thread for the whole block. A block without
-    // lines shows nothing, but the trip still tells whether the window is there.
-    window_there = w->on_window_thread([&] {
+    // One trip to the window's thread for the whole block, which the worker
+    // need not wait for; the blocks reach the panes in their order, and
+    // finish_run's trip comes after them. A block without lines shows
+    // nothing, but the trip still tells whether the window is there.
+    window_there = w->post_to_window_thread([w, lines = std::move(lines)] {
       if (!lines.empty()) show_block(*w, lines);
     });
   }

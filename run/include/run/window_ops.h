@@ -51,6 +51,12 @@ class WindowOps {
   // without running f, when the window is gone (closed while a worker runs).
   // Called from worker threads only; never waits for a worker.
   virtual bool on_window_thread(const std::function<void()>& f) = 0;
+  // Runs f on the window's thread in order with every other call of this and
+  // of on_window_thread, but need not wait for it: a worker goes on with its
+  // next request while the window shows the lines. Answers false, without
+  // running f, when the window is gone. A window that cannot do that runs f
+  // as on_window_thread does.
+  virtual bool post_to_window_thread(std::function<void()> f) { return on_window_thread(f); }
 };
 
 }  // namespace run
