@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QCheckBox>
-#include <QStyle>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 
 #include "main_window.h"
 #include "menus.h"
@@ -32,10 +34,29 @@ void MainWindow::use_recent_device(const RecentDevice& device) {
   control(v3 ? run::kAuthPassword : run::kCommunity)->setFocus();
 }
 
+namespace {
+
+// A drop-down list's arrow, as a combo box draws it.
+QIcon arrow_icon(const QWidget& field) {
+  const qreal scale = field.devicePixelRatioF();
+  QPixmap pixmap(QSize(16, 16) * scale);
+  pixmap.setDevicePixelRatio(scale);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(field.palette().color(QPalette::Text));
+  const QPointF corners[] = {{4.0, 6.0}, {12.0, 6.0}, {8.0, 11.0}};
+  painter.drawPolygon(corners, 3);
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
 void MainWindow::build_recent_button() {
   // A drop-down arrow at the end of the address field opens the list.
   auto* address = static_cast<QLineEdit*>(control(run::kAddress));
-  QAction* button = address->addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+  QAction* button = address->addAction(arrow_icon(*address), QLineEdit::TrailingPosition);
   button->setObjectName(QStringLiteral("recentDevicesButton"));
   button->setToolTip(QStringLiteral("Recent devices (Alt+Down)"));
   connect(button, &QAction::triggered, this, &MainWindow::show_recent_list);
