@@ -41,6 +41,12 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
   const MainWindow& w = *window_;
 
   if (key->key() == Qt::Key_Escape && plain(key)) {
+    // The MIB panel's search field first: Escape there empties it.
+    MibPanel* panel = w.mib_panel();
+    if (panel && widget == panel->search_field() && !panel->search_field()->text().isEmpty()) {
+      panel->search_field()->clear();
+      return true;
+    }
     QWidget* line_editor = w.control(run::kLineEditor);
     if (line_editor->isVisible()) {
       line_editor->hide();
@@ -49,11 +55,6 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
     }
     if (w.find_bar()->isVisible()) {
       w.find_bar()->close_bar();
-      return true;
-    }
-    MibPanel* panel = w.mib_panel();
-    if (panel && widget == panel->search_field() && !panel->search_field()->text().isEmpty()) {
-      panel->search_field()->clear();
       return true;
     }
     return false;

@@ -1,8 +1,8 @@
 // The keys the main window handles itself, whatever has the focus in it:
 //
-// - Escape closes the line view when it is open, else the find bar when it
-//   is open; it never closes the window (the close box and Ctrl+Q do). In
-//   the MIB panel's search field with text, it empties the field.
+// - Escape in the MIB panel's search field with text empties the field;
+//   elsewhere it closes the line view when it is open, else the find bar when
+//   it is open. It never closes the window (the close box and Ctrl+Q do).
 // - Enter in an input field starts the request when Start is enabled.
 // - Up and Down in the port and time-out fields step their up-downs; only
 //   digits can be typed into the time-out field (pasted text is not filtered).

@@ -31,6 +31,16 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
   snmp::Pdu next = request;
   snmp::Pdu pdu;
   std::u16string cycle;
+  // The end of the walk at a binding: its line, the totals, the last hand-over.
+  const auto end_with = [&](const std::u16string& end_line, WalkEnd end) {
+    cycle += end_line;
+    cycle += request_total_line(result.requests);
+    cycle += object_total_line(result.objects);
+    if (observer) (void)observer(seen);
+    (void)append_output(std::move(cycle));
+    result.end = end;
+    return result;
+  };
   for (;;) {
     cycle.clear();
     pdu = next;
@@ -62,26 +72,11 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
         result.end = WalkEnd::answer_ended;
         return result;
       }
-      if (subtree_only && vb.get_syntax() != snmp::sNMP_SYNTAX::ENDOFMIBVIEW && !in_subtree(vb)) {
-        // Nothing past the subtree is shown or counted.
-        cycle += end_of_subtree_line();
-        cycle += request_total_line(result.requests);
-        cycle += object_total_line(result.objects);
-        if (observer) (void)observer(seen);
-        (void)append_output(std::move(cycle));
-        result.end = WalkEnd::end_of_subtree;
-        return result;
-      }
+      // Nothing past the subtree is shown or counted.
+      if (subtree_only && vb.get_syntax() != snmp::sNMP_SYNTAX::ENDOFMIBVIEW && !in_subtree(vb))
+        return end_with(end_of_subtree_line(), WalkEnd::end_of_subtree);
       ++result.objects;
-      if (vb.get_syntax() == snmp::sNMP_SYNTAX::ENDOFMIBVIEW) {
-        cycle += end_of_mib_line();
-        cycle += request_total_line(result.requests);
-        cycle += object_total_line(result.objects);
-        if (observer) (void)observer(seen);
-        (void)append_output(std::move(cycle));
-        result.end = WalkEnd::end_of_view;
-        return result;
-      }
+      if (vb.get_syntax() == snmp::sNMP_SYNTAX::ENDOFMIBVIEW) return end_with(end_of_mib_line(), WalkEnd::end_of_view);
       append_binding_line(cycle, vb);
       if (observer) seen.push_back(vb);
     }
