@@ -47,7 +47,7 @@ namespace {
 // What a field other than the OID takes: it stops taking input there, so
 // what is shown is what a run uses.
 constexpr int kMaxFieldUnits = 79;
-constexpr int kFlushMs = 40;
+constexpr int kFlushMs = 100;
 
 // The dialog's own area: it lays its controls out again whenever its size changes.
 class ClientArea : public QWidget {

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <utility>
+
 #include "main_window.h"
 
 namespace app {
@@ -13,7 +15,7 @@ namespace {
 // made on the GUI thread with the first window and never deleted, so a worker
 // can always post to it, whatever became of the window.
 // Posted calls a worker may have owing before it waits for the window.
-constexpr int kMostQueued = 32;
+constexpr std::size_t kMostQueued = 32;
 
 QObject* gui_receiver() {
   static QObject* receiver = new QObject;
@@ -111,18 +113,34 @@ namespace app {
 bool WindowLink::post_to_window_thread(std::function<void()> f) {
   if (gone_.load()) return false;
   QObject* receiver = gui_receiver();
-  if (QThread::currentThread() == receiver->thread() || queued_.load() >= kMostQueued) return on_window_thread(f);
-  queued_.fetch_add(1);
-  // If the window closes meanwhile, the call finds it gone and runs nothing.
-  const bool posted = QMetaObject::invokeMethod(
-      receiver,
-      [this, f = std::move(f)] {
-        queued_.fetch_sub(1);
-        if (window() != nullptr) f();
-      },
-      Qt::QueuedConnection);
-  if (!posted) queued_.fetch_sub(1);
-  return posted;
+  if (QThread::currentThread() == receiver->thread()) return on_window_thread(f);
+  bool queued = false;
+  bool post = false;
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    if (queue_.size() < kMostQueued) {
+      queue_.push_back(std::move(f));
+      queued = true;
+      post = !std::exchange(drain_posted_, true);
+    }
+  }
+  // Too many owing: this one waits behind them (the wait's call comes after
+  // the run_queued that takes them).
+  if (!queued) return on_window_thread(f);
+  if (post) QMetaObject::invokeMethod(receiver, [this] { run_queued(); }, Qt::QueuedConnection);
+  return true;
+}
+
+void WindowLink::run_queued() {
+  std::vector<std::function<void()>> calls;
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    calls.swap(queue_);
+    drain_posted_ = false;
+  }
+  // If the window closed meanwhile, the calls find it gone and run nothing.
+  for (const auto& call : calls)
+    if (window() != nullptr) call();
 }
 
 }  // namespace app

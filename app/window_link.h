@@ -6,6 +6,9 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
 
 #include <QPointer>
 
@@ -39,17 +42,22 @@ class WindowLink final : public run::WindowOps {
   void enable_inputs() override;
   void show_failure_reason(const std::u16string& sentence) override;
   bool on_window_thread(const std::function<void()>& f) override;
-  // Queued to the GUI thread without a wait, unless many calls are still
+  // Queued for the GUI thread without a wait, unless many calls are still
   // queued: then it waits for them all, so a window that falls behind a
-  // walk never has more than a few blocks of lines owing.
+  // walk never has more than a few blocks of lines owing. The GUI thread is
+  // woken once for all the calls queued meanwhile.
   bool post_to_window_thread(std::function<void()> f) override;
 
  private:
   MainWindow* window();
+  // On the GUI thread: runs every queued call, in order.
+  void run_queued();
 
   QPointer<MainWindow> window_;
   std::atomic<bool> gone_{false};
-  std::atomic<int> queued_{0};  // posted calls not yet carried out
+  std::mutex queue_mutex_;
+  std::vector<std::function<void()>> queue_;  // posted calls not yet carried out
+  bool drain_posted_ = false;                 // a run_queued is on its way
 };
 
 }  // namespace app
