@@ -470,7 +470,15 @@ void MainWindow::select_pane_line(int number, int index) {
 
 void MainWindow::scroll_pane_to_bottom(int number) {
   flush_panes();
-  if (QListWidget* p = pane(number)) p->scrollToBottom();
+  QListWidget* p = pane(number);
+  if (!p) return;
+  // The operator is looking at a match: the end of the run leaves it in view.
+  if (p == selectable_pane_ && find_bar_->holding_view()) {
+    p->setCurrentRow(find_bar_->current_row(), QItemSelectionModel::ClearAndSelect);
+    p->scrollToItem(p->currentItem(), QAbstractItemView::PositionAtCenter);
+    return;
+  }
+  p->scrollToBottom();
 }
 
 void MainWindow::schedule_flush() {

@@ -120,6 +120,9 @@ TEST_F(FindTest, FindsWhileAWalkAddsLinesAndKeepsTheMatchInView) {
   EXPECT_EQ(current_row(run::kRunningPane), row);
   QTest::mouseClick(button(run::kStop), Qt::LeftButton);
   ASSERT_TRUE(wait_for([this] { return idle(); }));
+  // The end of the run leaves the match in view, selected.
+  EXPECT_EQ(current_row(run::kSelectablePane), row);
+  EXPECT_TRUE(pane(run::kSelectablePane)->item(row)->isSelected());
   // Every line of the run is counted.
   int expected = 0;
   for (int r = 0; r < pane(run::kSelectablePane)->count(); ++r)
