@@ -62,7 +62,9 @@ bool ResultPane::measure(const QString& line) {
   if (static_cast<qint64>(line.size()) * widest_char_ <= widest_) return false;
   const int width = fontMetrics().horizontalAdvance(line);
   if (width <= widest_) return false;
-  widest_ = width;
+  // A little room to spare, so that lines growing a character at a time do
+  // not make the view lay out all its rows again each time.
+  widest_ = width + width / 8;
   return true;
 }
 

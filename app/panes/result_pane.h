@@ -33,7 +33,7 @@ class ResultPane : public QListWidget {
   void append_lines(const QStringList& lines);
   // Empties the pane.
   void clear_lines();
-  // The width in pixels of the widest line measured so far.
+  // The width in pixels the rows have: the widest line measured so far and an eighth of it.
   int widest_line() const { return widest_; }
   // A line about to be drawn: the scrollable width grows to it when it is wider.
   void note_width(const QString& line);
