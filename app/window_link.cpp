@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 #include <utility>
 
@@ -11,12 +12,15 @@ namespace app {
 
 namespace {
 
+// Posted calls a worker may have owing before it waits for the window.
+constexpr std::size_t kMostQueued = 256;
+// While calls keep coming, the GUI thread takes them this often, rather than
+// being woken for each.
+constexpr int kDrainMs = 25;
+
 // The object whose thread carries out the workers' window operations. It is
 // made on the GUI thread with the first window and never deleted, so a worker
 // can always post to it, whatever became of the window.
-// Posted calls a worker may have owing before it waits for the window.
-constexpr std::size_t kMostQueued = 32;
-
 QObject* gui_receiver() {
   static QObject* receiver = new QObject;
   return receiver;
@@ -24,7 +28,12 @@ QObject* gui_receiver() {
 
 }  // namespace
 
-WindowLink::WindowLink(MainWindow* window) : window_(window) { gui_receiver(); }
+WindowLink::WindowLink(MainWindow* window) : window_(window) {
+  // Never deleted, like the link (see the header).
+  drain_timer_ = new QTimer(gui_receiver());
+  drain_timer_->setInterval(kDrainMs);
+  QObject::connect(drain_timer_, &QTimer::timeout, drain_timer_, [this] { drain_tick(); });
+}
 
 void WindowLink::detach() { gone_.store(true); }
 
@@ -89,15 +98,18 @@ bool WindowLink::on_window_thread(const std::function<void()>& f) {
   if (gone_.load()) return false;
   QObject* receiver = gui_receiver();
   if (QThread::currentThread() == receiver->thread()) {
+    run_queued();
     f();
     return true;
   }
   bool ran = false;
-  // The worker waits here until the GUI thread has run the call. If the window
-  // closed meanwhile, the call finds it gone and runs nothing.
+  // The worker waits here until the GUI thread has run the call, after the
+  // calls posted before it. If the window closed meanwhile, the call finds it
+  // gone and runs nothing.
   const bool delivered = QMetaObject::invokeMethod(
       receiver,
       [this, &f, &ran] {
+        run_queued();
         if (window() == nullptr) return;
         f();
         ran = true;
@@ -115,20 +127,41 @@ bool WindowLink::post_to_window_thread(std::function<void()> f) {
   QObject* receiver = gui_receiver();
   if (QThread::currentThread() == receiver->thread()) return on_window_thread(f);
   bool queued = false;
-  bool post = false;
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(queue_mutex_);
     if (queue_.size() < kMostQueued) {
       queue_.push_back(std::move(f));
       queued = true;
-      post = !std::exchange(drain_posted_, true);
+      wake = !std::exchange(draining_, true);
     }
   }
-  // Too many owing: this one waits behind them (the wait's call comes after
-  // the run_queued that takes them).
+  // Too many owing: this one waits behind them.
   if (!queued) return on_window_thread(f);
-  if (post) QMetaObject::invokeMethod(receiver, [this] { run_queued(); }, Qt::QueuedConnection);
+  // The first call after a quiet spell wakes the GUI thread; it then takes
+  // the calls every kDrainMs until none come.
+  if (wake) {
+    QMetaObject::invokeMethod(
+        receiver,
+        [this] {
+          run_queued();
+          drain_timer_->start();
+        },
+        Qt::QueuedConnection);
+  }
   return true;
+}
+
+void WindowLink::drain_tick() {
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    if (queue_.empty()) {
+      draining_ = false;
+      drain_timer_->stop();
+      return;
+    }
+  }
+  run_queued();
 }
 
 void WindowLink::run_queued() {
@@ -136,7 +169,6 @@ void WindowLink::run_queued() {
   {
     std::lock_guard<std::mutex> lock(queue_mutex_);
     calls.swap(queue_);
-    drain_posted_ = false;
   }
   // If the window closed meanwhile, the calls find it gone and run nothing.
   for (const auto& call : calls)

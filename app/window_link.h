@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QPointer>
+#include <QTimer>
 
 #include "run/window_ops.h"
 
@@ -44,20 +45,25 @@ class WindowLink final : public run::WindowOps {
   bool on_window_thread(const std::function<void()>& f) override;
   // Queued for the GUI thread without a wait, unless many calls are still
   // queued: then it waits for them all, so a window that falls behind a
-  // walk never has more than a few blocks of lines owing. The GUI thread is
-  // woken once for all the calls queued meanwhile.
+  // walk never has more than a few hundred blocks of lines owing. The GUI
+  // thread is woken by the first call after a quiet spell and then takes the
+  // calls at short intervals until they stop; on_window_thread runs every
+  // call queued before its own first.
   bool post_to_window_thread(std::function<void()> f) override;
 
  private:
   MainWindow* window();
   // On the GUI thread: runs every queued call, in order.
   void run_queued();
+  // On the GUI thread, while calls come: takes them, or stops when none came.
+  void drain_tick();
 
   QPointer<MainWindow> window_;
   std::atomic<bool> gone_{false};
   std::mutex queue_mutex_;
   std::vector<std::function<void()>> queue_;  // posted calls not yet carried out
-  bool drain_posted_ = false;                 // a run_queued is on its way
+  bool draining_ = false;  // the GUI thread is woken or takes the calls at intervals
+  QTimer* drain_timer_ = nullptr;
 };
 
 }  // namespace app
