@@ -1,36 +1,36 @@
 #include "main_window.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QResizeEvent>
-#include <QScreen>
-#include <QScrollBar>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "about_box.h"
 #include "app_icon.h"
 #include "caption_strip.h"
 #include "dialog_units.h"
+#include "find/find_bar.h"
 #include "mib_panel.h"
 #include "mib_text.h"
 #include "notify/tools_menu.h"
+#include "panes/result_pane.h"
+#include "panes/status_line.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "run/settings.h"
@@ -40,6 +40,7 @@
 #include "watch/watch_opener.h"
 #include "texts.h"
 #include "up_down.h"
+#include "window_keys.h"
 #include "window_link.h"
 
 namespace app {
@@ -49,25 +50,21 @@ namespace {
 // What a field other than the OID takes: it stops taking input there, so
 // what is shown is what a run uses.
 constexpr int kMaxFieldUnits = 79;
-constexpr int kMinimumWidth = 650;
-constexpr int kMinimumHeight = 585;
-constexpr int kFlushMs = 40;
-constexpr int kMibPanelUnits = 180;  // the MIB panel's width in dialog units
+constexpr int kFlushMs = 100;
 
-// The pane a right-click does not change: the selection stays as it was, so
-// the context menu copies what the operator selected.
-class SelectablePane : public QListWidget {
+// The dialog's own area: it lays its controls out again whenever its size changes.
+class ClientArea : public QWidget {
  public:
-  using QListWidget::QListWidget;
+  ClientArea(QWidget* parent, std::function<void()> on_resize) : QWidget(parent), on_resize_(std::move(on_resize)) {}
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::RightButton) {
-      event->accept();
-      return;
-    }
-    QListWidget::mousePressEvent(event);
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    on_resize_();
   }
+
+ private:
+  std::function<void()> on_resize_;
 };
 
 // The controls that disable_inputs / enable_inputs switch, in that order.
@@ -75,7 +72,7 @@ constexpr int kInputs[] = {
     run::kAddress,      run::kPort,        run::kPortUpDown,  run::kVersion,        run::kCommunity,
     run::kAuthProtocol, run::kAuthUser,    run::kAuthPassword, run::kPrivProtocol,  run::kPrivPassword,
     run::kContext,      run::kTimeout,     run::kTimeoutUpDown, run::kRequestType,  run::kOid,
-    run::kSaveToFile,   run::kClear,
+    run::kSaveToFile,   run::kClear,       run::kSubtreeOnly,
 };
 
 // The SNMPv3 labels and fields, in the order apply_version switches them.
@@ -84,10 +81,6 @@ constexpr int kV3Controls[] = {
     run::kAuthPasswordLabel, run::kAuthPassword, run::kPrivProtocolLabel, run::kPrivProtocol,
     run::kPrivPasswordLabel, run::kPrivPassword,
 };
-
-bool is_ctrl_only(const QKeyEvent* key) {
-  return (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
-}
 
 }  // namespace
 
@@ -110,43 +103,12 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   new WatchOpener(this, dialogs_);  // "Watch" in the menus
   run::set_main_window(link_);
   init_controls();
-
-  build_mib_menu();
+  menus_ = build_menus(*this, *menu_bar_);
   new SnapshotMenu(this);  // File > Save Walk as Snapshot, Open Snapshot, Compare
   add_tools_menu(this, menu_bar_, dialogs_);  // app/notify/tools_menu.h
-  about_action_ = menu_bar_->addAction(kAboutItem);
-  about_action_->setObjectName(QStringLiteral("aboutAction"));
-  connect(about_action_, &QAction::triggered, this, &MainWindow::show_about);
-
-  // No maximize box: the window is sized by hand only.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  // At least 650 x 585, and never so small that a control is cut off: a font
-  // larger than the template's makes the controls need more.
-  const int top = menuWidget()->sizeHint().height();
-  const DialogUnits du(client_->font());
-  QRect controls;
-  for (QWidget* widget : client_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (widget != selectable_pane_ && widget != running_pane_ && widget != line_editor_ && widget != status_line_)
-      controls |= widget->geometry();
-  }
-  // The status line follows the panes' width, but must not be cut off below.
-  const int bottom = std::max(controls.bottom(), status_line_->geometry().bottom());
-  setMinimumSize(std::max(kMinimumWidth, controls.right() + 1 + du.x(7)),
-                 std::max(kMinimumHeight, top + bottom + 1 + du.y(7)));
-  minimum_width_ = minimumWidth();
-  mib_panel_width_ = du.x(kMibPanelUnits);
-  resize(std::max(minimumWidth(), initial_client_size_.width()),
-         std::max(minimumHeight(), top + initial_client_size_.height()));
-  start_width_ = width();
-  // The window opens centred on its screen; on a screen too small for it,
-  // with its top-left corner (and so its caption) still on the screen.
-  if (const QScreen* where = screen()) {
-    const QRect room = where->availableGeometry();
-    const QPoint centred = room.center() - rect().center();
-    move(std::max(room.left(), centred.x()), std::max(room.top(), centred.y()));
-  }
-  qApp->installEventFilter(this);
+  build_recent_button();
+  keys_ = new WindowKeys(this);
+  set_start_size();
   controls_.value(run::kAddress)->setFocus();
 
   // The MIB modules load in the background; until they are in, no names.
@@ -158,7 +120,8 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
 }
 
 MainWindow::~MainWindow() {
-  qApp->removeEventFilter(this);
+  delete keys_;
+  keys_ = nullptr;
   WindowLink::retire(link_);
 }
 
@@ -173,14 +136,15 @@ void MainWindow::build_controls() {
   top_layout->addWidget(caption_);
   top_layout->addWidget(menu_bar_);
   setMenuWidget(top);
-  // Below them the MIB panel (when shown) and the dialog's own area side by side.
-  body_ = new QWidget(this);
-  auto* body_layout = new QHBoxLayout(body_);
-  body_layout->setContentsMargins(0, 0, 0, 0);
-  body_layout->setSpacing(0);
-  client_ = new QWidget(body_);
+  // Below them the MIB panel (when shown) and the dialog's own area, with a
+  // splitter between them.
+  body_ = new QSplitter(Qt::Horizontal, this);
+  body_->setObjectName(QStringLiteral("mibSplitter"));
+  body_->setChildrenCollapsible(false);
+  client_ = new ClientArea(body_, [this] { relayout_panes(); });
   client_->setObjectName(QStringLiteral("clientArea"));
-  body_layout->addWidget(client_, 1);
+  body_->addWidget(client_);
+  body_->setStretchFactor(0, 1);
   setCentralWidget(body_);
 
   const DialogUnits du(client_->font());
@@ -275,31 +239,26 @@ void MainWindow::build_controls() {
   label(QStringLiteral("sec"), 0, 149, 254, 14, 8, Qt::AlignLeft);
   label(QStringLiteral("Request Type"), run::kRequestTypeLabel, 34, 275, 66, 8);
   request_type_ = list(run::kRequestType, 105, 273, 60, {});
+  subtree_only_ = new QCheckBox(QStringLiteral("Subtree only"), client_);
+  subtree_only_->setToolTip(QStringLiteral("A Walk ends at the first OID outside the OID's subtree"));
+  place(subtree_only_, run::kSubtreeOnly, 171, 274, 90, 12);
   label(QStringLiteral("OID"), 0, 34, 294, 66, 8);
   edit(run::kOid, 105, 292, 174, 12);
   button(QStringLiteral("Save to File"), run::kSaveToFile, 300, 308, 68, 14);
   clear_ = button(QStringLiteral("Clear"), run::kClear, 372, 308, 50, 14);
   line_editor_ = edit(run::kLineEditor, 365, 221, 160, 14);
 
-  selectable_pane_ = new SelectablePane(client_);
+  selectable_pane_ = new ResultPane(true, client_);
   selectable_pane_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  running_pane_ = new QListWidget(client_);
+  running_pane_ = new ResultPane(false, client_);
   running_pane_->setSelectionMode(QAbstractItemView::SingleSelection);
-  for (QListWidget* p : {selectable_pane_, running_pane_}) {
-    p->setUniformItemSizes(true);
-    p->setTextElideMode(Qt::ElideNone);
-    p->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    p->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  }
   place(selectable_pane_, run::kSelectablePane, 301, 37, 266, 269);
   place(running_pane_, run::kRunningPane, 301, 37, 266, 269);
   initial_pane_rect_ = running_pane_->geometry();
-  // Under the panes: what the selected line's OID names.
-  status_line_ = new QLabel(client_);
-  status_line_->setObjectName(QStringLiteral("statusLine"));
-  status_line_->setTextFormat(Qt::PlainText);
-  status_line_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // Under the panes: what the selected line's OID names, or why a run failed.
+  status_line_ = new StatusLine(client_);
   place(status_line_, 0, 301, 326, 266, 10);
+  initial_status_rect_ = status_line_->geometry();
   start_ = button(QStringLiteral("Start"), run::kStart, 300, 21, 50, 14);
   stop_ = button(QStringLiteral("Stop"), run::kStop, 301, 21, 50, 14);
   // As the template leaves them: the running pane and Stop are shown only while a request runs.
@@ -307,6 +266,9 @@ void MainWindow::build_controls() {
   stop_->hide();
   // The line editor lies over the panes when it is shown.
   line_editor_->raise();
+  initial_save_rect_ = controls_.value(run::kSaveToFile)->geometry();
+  initial_clear_rect_ = clear_->geometry();
+  build_find_bar();
 
   connect(port_, &QLineEdit::textChanged, this, [this] { guard_number(port_, port_up_down_, 65535); });
   connect(timeout_, &QLineEdit::textChanged, this, [this] { guard_number(timeout_, timeout_up_down_, 200); });
@@ -315,7 +277,7 @@ void MainWindow::build_controls() {
           [this](int position) { timeout_->setText(QString::number(position)); });
   connect(version_, &QComboBox::currentIndexChanged, this, [this] { apply_version(); });
 
-  connect(start_, &QPushButton::clicked, this, [] { run::start_run(); });
+  connect(start_, &QPushButton::clicked, this, &MainWindow::start_request);
   connect(stop_, &QPushButton::clicked, this, [] { run::request_stop(); });
   connect(clear_, &QPushButton::clicked, this, [this] {
     // Only a press of the button itself clears, never a key meant for another control.
@@ -327,77 +289,12 @@ void MainWindow::build_controls() {
   connect(selectable_pane_, &QListWidget::itemSelectionChanged, line_editor_, &QWidget::hide);
   connect(selectable_pane_, &QListWidget::itemSelectionChanged, this, &MainWindow::update_status_line);
   connect(selectable_pane_, &QListWidget::currentRowChanged, this, &MainWindow::update_status_line);
+  for (ResultPane* p : {selectable_pane_, running_pane_})
+    connect(p, &ResultPane::copy_requested, this, [p] { QApplication::clipboard()->setText(p->selected_text()); });
+  subtree_only_->setChecked(Settings::subtree_only());
+  connect(subtree_only_, &QCheckBox::toggled, this, [](bool on) { Settings::set_subtree_only(on); });
   connect(static_cast<QLineEdit*>(controls_.value(run::kOid)), &QLineEdit::textChanged, this,
           &MainWindow::update_table_action);
-}
-
-void MainWindow::build_mib_menu() {
-  mib_menu_ = new QMenu(QStringLiteral("MIB"), menu_bar_);
-  mib_menu_->setObjectName(QStringLiteral("mibMenu"));
-  menu_bar_->addMenu(mib_menu_);
-  mib_tree_action_ = mib_menu_->addAction(QStringLiteral("MIB Tree"));
-  mib_tree_action_->setObjectName(QStringLiteral("mibTreeAction"));
-  mib_tree_action_->setCheckable(true);
-  mib_tree_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-  addAction(mib_tree_action_);  // the shortcut works wherever the focus is in the window
-  connect(mib_tree_action_, &QAction::toggled, this, &MainWindow::set_mib_panel_visible);
-  mib_menu_->addSeparator();
-  load_mib_file_action_ = mib_menu_->addAction(QStringLiteral("Load MIB File…"));
-  load_mib_file_action_->setObjectName(QStringLiteral("loadMibFileAction"));
-  connect(load_mib_file_action_, &QAction::triggered, this, &MainWindow::load_mib_file);
-  load_mib_folder_action_ = mib_menu_->addAction(QStringLiteral("Load MIB Folder…"));
-  load_mib_folder_action_->setObjectName(QStringLiteral("loadMibFolderAction"));
-  connect(load_mib_folder_action_, &QAction::triggered, this, &MainWindow::load_mib_folder);
-  mib_menu_->addSeparator();
-  open_as_table_action_ = mib_menu_->addAction(QStringLiteral("Open as Table"));
-  open_as_table_action_->setObjectName(QStringLiteral("openAsTableAction"));
-  open_as_table_action_->setEnabled(false);
-  connect(open_as_table_action_, &QAction::triggered, this, &MainWindow::open_oid_field_as_table);
-  connect(mib_menu_, &QMenu::aboutToShow, this, &MainWindow::update_table_action);
-}
-
-MibPanel* MainWindow::ensure_mib_panel() {
-  if (mib_panel_) return mib_panel_;
-  mib_panel_ = new MibPanel(body_);
-  mib_panel_->setFixedWidth(mib_panel_width_);
-  mib_panel_->hide();
-  static_cast<QHBoxLayout*>(body_->layout())->insertWidget(0, mib_panel_);
-  mib_panel_->set_table_hook([this] { return table_hook_connected(); });
-  emit mib_panel_made(mib_panel_);
-  mib_panel_->set_tree(mib_tree_);
-  mib_panel_->set_loading(mib_loading());
-  connect(mib_panel_, &MibPanel::picked, this, [this](const QString& text) {
-    QWidget* field = control(run::kOid);
-    if (field->isEnabled()) static_cast<QLineEdit*>(field)->setText(text);
-  });
-  connect(mib_panel_, &MibPanel::open_as_table, this, [this](const mib::Arcs& oid) {
-    emit open_as_table_requested(oid);
-  });
-  return mib_panel_;
-}
-
-void MainWindow::set_mib_panel_visible(bool on) {
-  if (mib_tree_action_->isChecked() != on) {
-    mib_tree_action_->setChecked(on);  // comes back here through toggled
-    return;
-  }
-  if (on == mib_panel_shown_) return;
-  MibPanel* panel = ensure_mib_panel();
-  const int before = width();
-  mib_panel_shown_ = on;
-  line_editor_->hide();
-  // The window grows or shrinks by the panel's width: the dialog's area, and
-  // every control in it, keeps its size.
-  if (on) {
-    setMinimumWidth(minimum_width_ + mib_panel_width_);
-    panel->show();
-    resize(before + mib_panel_width_, height());
-  } else {
-    panel->hide();
-    setMinimumWidth(minimum_width_);
-    resize(std::max(minimum_width_, before - mib_panel_width_), height());
-  }
-  relayout_panes();
 }
 
 void MainWindow::start_mib_load() {
@@ -453,7 +350,7 @@ const mib::Node* typed_object(const mib::Store& store, const QString& text) {
 
 void MainWindow::update_table_action() {
   const QString text = static_cast<QLineEdit*>(control(run::kOid))->text();
-  open_as_table_action_->setEnabled(table_hook_connected() && opens_as_table(typed_object(mib_tree_->store(), text)));
+  menus_.open_as_table->setEnabled(table_hook_connected() && opens_as_table(typed_object(mib_tree_->store(), text)));
 }
 
 void MainWindow::open_oid_field_as_table() {
@@ -468,12 +365,13 @@ void MainWindow::update_status_line() {
     const QList<QListWidgetItem*> selected = selectable_pane_->selectedItems();
     item = selected.isEmpty() ? nullptr : selected.first();
   }
-  const QString text = item ? describe_pane_line(mib_tree_->store(), *item) : QString();
-  status_line_->setText(text);
-  status_line_->setToolTip(text);
+  status_line_->show_text(item ? describe_pane_line(mib_tree_->store(), *item) : run_failure_);
 }
 
-int MainWindow::dialog_width() const { return width() - (mib_panel_shown_ ? mib_panel_width_ : 0); }
+void MainWindow::show_failure_reason(const QString& sentence) {
+  run_failure_ = sentence;
+  update_status_line();
+}
 
 void MainWindow::init_controls() {
   run::clear_stop_requested();
@@ -578,7 +476,15 @@ void MainWindow::select_pane_line(int number, int index) {
 
 void MainWindow::scroll_pane_to_bottom(int number) {
   flush_panes();
-  if (QListWidget* p = pane(number)) p->scrollToBottom();
+  QListWidget* p = pane(number);
+  if (!p) return;
+  // The operator is looking at a match: the end of the run leaves it in view.
+  if (p == selectable_pane_ && find_bar_->holding_view()) {
+    p->setCurrentRow(find_bar_->current_row(), QItemSelectionModel::ClearAndSelect);
+    p->scrollToItem(p->currentItem(), QAbstractItemView::PositionAtCenter);
+    return;
+  }
+  p->scrollToBottom();
 }
 
 void MainWindow::schedule_flush() {
@@ -587,18 +493,20 @@ void MainWindow::schedule_flush() {
 
 void MainWindow::flush_panes() {
   flush_timer_.stop();
-  for (int number : {run::kSelectablePane, run::kRunningPane}) {
-    QListWidget* p = pane(number);
-    PaneBuffer* b = buffer(number);
+  for (ResultPane* p : {selectable_pane_, running_pane_}) {
+    PaneBuffer* b = &buffers_[p == selectable_pane_ ? 0 : 1];
     if (!b->pending.isEmpty()) {
-      p->addItems(b->pending);
+      const int first = p->count();
+      p->append_lines(b->pending);
+      if (p == selectable_pane_) find_bar_->lines_added(first, b->pending);
       b->pending.clear();
     }
-    if (b->select >= 0) {
+    // While the operator looks at a match, new lines leave the view where it is.
+    if (b->select >= 0 && !(p == running_pane_ && find_bar_->holding_view())) {
       p->setCurrentRow(b->select, QItemSelectionModel::ClearAndSelect);
       p->scrollToItem(p->item(b->select));
-      b->select = -1;
     }
+    b->select = -1;
   }
 }
 
@@ -642,8 +550,10 @@ void MainWindow::clear_panes() {
     b.pending.clear();
     b.select = -1;
   }
-  selectable_pane_->clear();
-  running_pane_->clear();
+  selectable_pane_->clear_lines();
+  running_pane_->clear_lines();
+  find_bar_->lines_cleared();
+  run_failure_.clear();
   update_status_line();
   repaint();
 }
@@ -655,15 +565,7 @@ void MainWindow::select_all_lines() {
 
 void MainWindow::copy_selection() {
   flush_panes();
-  QList<int> rows;
-  for (const QModelIndex& index : selectable_pane_->selectionModel()->selectedIndexes()) rows.append(index.row());
-  std::sort(rows.begin(), rows.end());
-  QString text;
-  for (int row : rows) {
-    text += selectable_pane_->item(row)->text();
-    text += QLatin1Char('\n');
-  }
-  QApplication::clipboard()->setText(text);
+  QApplication::clipboard()->setText(selectable_pane_->selected_text());
 }
 
 void MainWindow::open_line_editor() {
@@ -700,30 +602,6 @@ void MainWindow::show_about() {
 
 void MainWindow::open_link(const QUrl& url) { dialogs_->open_url(url); }
 
-void MainWindow::relayout_panes() {
-  // Only the width follows the window, by as much as the window grew or
-  // shrank since start-up; place and height stay those of start-up.
-  // The MIB panel's width is not the dialog's.
-  QRect rect = initial_pane_rect_;
-  rect.setWidth(std::max(0, initial_pane_rect_.width() + dialog_width() - start_width_));
-  selectable_pane_->setGeometry(rect);
-  running_pane_->setGeometry(rect);
-  status_line_->resize(rect.width(), status_line_->height());
-}
-
-void MainWindow::closeEvent(QCloseEvent* event) {
-  // From here on no window operation of a worker reaches the window.
-  link_->detach();
-  event->accept();
-}
-
-void MainWindow::resizeEvent(QResizeEvent* event) {
-  QMainWindow::resizeEvent(event);
-  if (!isVisible() || !event->oldSize().isValid() || event->oldSize() == event->size()) return;
-  line_editor_->hide();
-  relayout_panes();
-}
-
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
   if (QApplication::focusWidget() != selectable_pane_) return;
@@ -734,53 +612,6 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   connect(copy, &QAction::triggered, this, &MainWindow::copy_selection);
   emit pane_menu_opening(menu);
   menu->popup(event->globalPos());
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
-  auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget || widget->window() != this) return QMainWindow::eventFilter(watched, event);
-  auto* key = static_cast<QKeyEvent*>(event);
-
-  // In the MIB panel the keys are its own: Ctrl+A and Ctrl+C select and copy
-  // there as anywhere; Escape in a search being typed clears it.
-  if (mib_panel_ && mib_panel_->isAncestorOf(widget)) {
-    if (key->key() == Qt::Key_Escape && widget == mib_panel_->search_field() &&
-        !mib_panel_->search_field()->text().isEmpty()) {
-      mib_panel_->search_field()->clear();
-      return true;
-    }
-    if (key->key() != Qt::Key_Escape) return QMainWindow::eventFilter(watched, event);
-  }
-
-  // Ctrl+A and Ctrl+C belong to the window, whatever has the focus, and act
-  // only on the selectable pane.
-  if (is_ctrl_only(key) && (key->key() == Qt::Key_A || key->key() == Qt::Key_C)) {
-    if (QApplication::focusWidget() == selectable_pane_) {
-      if (key->key() == Qt::Key_A)
-        select_all_lines();
-      else
-        copy_selection();
-    }
-    return true;
-  }
-  if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-    close();
-    return true;
-  }
-  // The arrow keys in the port and time-out fields step their up-downs.
-  if ((watched == port_ || watched == timeout_) && key->modifiers() == Qt::NoModifier &&
-      (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
-    UpDown* up_down = watched == port_ ? port_up_down_ : timeout_up_down_;
-    if (up_down->isEnabled()) up_down->step(key->key() == Qt::Key_Up ? 1 : -1);
-    return true;
-  }
-  // Only digits can be typed into the time-out field (pasted text is not filtered).
-  if (watched == timeout_ && !key->text().isEmpty() && key->text().at(0).isPrint()) {
-    const QString typed = key->text();
-    if (!std::all_of(typed.begin(), typed.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) return true;
-  }
-  return QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace app

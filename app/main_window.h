@@ -1,8 +1,10 @@
 // The program's only top-level window: the request inputs on the left, Start
 // and Stop, the two output panes and "Save to File" / "Clear" on the right,
-// a status line under the panes, the caption strip across the top and a menu
-// bar with "MIB" and "About". The MIB panel, when shown, stands at the left
-// edge and the window grows by its width.
+// a status line under the panes, the caption strip across the top and the
+// menu bar (menus.h). At its start-up size every control stands where the
+// dialog template puts it; larger, the panes take the extra width and height.
+// The MIB panel, when shown, stands at the left edge beside a splitter, and
+// the window grows by its width.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +20,12 @@
 #include <QTimer>
 
 #include "dialogs.h"
+#include "menus.h"
 #include "mib_loader.h"
+#include "settings.h"
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -28,13 +33,18 @@ class QListWidget;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QSplitter;
 
 namespace app {
 
 class CaptionStrip;
+class FindBar;
 class TableOpener;
 class MibPanel;
+class ResultPane;
+class StatusLine;
 class UpDown;
+class WindowKeys;
 class WindowLink;
 
 class MainWindow : public QMainWindow {
@@ -51,17 +61,21 @@ class MainWindow : public QMainWindow {
   QListWidget* pane(int number) const;
   CaptionStrip* caption_strip() const { return caption_; }
   QMenuBar* menu_bar() const { return menu_bar_; }
-  QAction* about_action() const { return about_action_; }
+  const Menus& menus() const { return menus_; }
+  QAction* about_action() const { return menus_.about; }
   // "Open as Table" (app/table_opener.h).
   TableOpener* table_opener() const { return table_opener_; }
-  QMenu* mib_menu() const { return mib_menu_; }
-  QAction* mib_tree_action() const { return mib_tree_action_; }
-  QAction* load_mib_file_action() const { return load_mib_file_action_; }
-  QAction* load_mib_folder_action() const { return load_mib_folder_action_; }
-  QAction* open_as_table_action() const { return open_as_table_action_; }
-  // The MIB panel (made when first shown; nullptr before), the status line.
+  QMenu* mib_menu() const { return menus_.mib; }
+  QAction* mib_tree_action() const { return menus_.mib_tree; }
+  QAction* load_mib_file_action() const { return menus_.load_mib_file; }
+  QAction* load_mib_folder_action() const { return menus_.load_mib_folder; }
+  QAction* open_as_table_action() const { return menus_.open_as_table; }
+  // The MIB panel (made when first shown; nullptr before), the splitter
+  // beside it, the status line and the find bar.
   MibPanel* mib_panel() const { return mib_panel_; }
-  QLabel* status_line() const { return status_line_; }
+  QSplitter* splitter() const { return body_; }
+  StatusLine* status_line() const { return status_line_; }
+  FindBar* find_bar() const { return find_bar_; }
   // The dialog's own area: every control of the request lies in it.
   QWidget* client_area() const { return client_; }
   // True while MIB modules are being loaded in the background.
@@ -89,7 +103,17 @@ class MainWindow : public QMainWindow {
   void disable_inputs();
   void enable_inputs();
 
+  // Says in the status line why the run that ended failed (run control).
+  void show_failure_reason(const QString& sentence);
+
   // The operator's commands.
+  // Start: run control's start_run with the window's run options (Subtree
+  // only); a request that starts puts its device first in the Recent list.
+  void start_request();
+  // Fills the fields with a device of the Recent list (while idle).
+  void use_recent_device(const RecentDevice& device);
+  // Opens the Recent list under the address field.
+  void show_recent_list();
   void clear_panes();
   void select_all_lines();
   void copy_selection();
@@ -103,6 +127,8 @@ class MainWindow : public QMainWindow {
   // Emits open_as_table_requested for the object the OID field names, when
   // that is a table, a row or a column.
   void open_oid_field_as_table();
+  // Enables "Open as Table" when the OID field names a table and something opens it.
+  void update_table_action();
 
  signals:
   // The operator asked to see a table, a row or a column as a table: from the
@@ -120,23 +146,25 @@ class MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void build_controls();
+  void build_find_bar();
+  void build_recent_button();
   void init_controls();
+  void set_start_size();
   void guard_number(QLineEdit* field, UpDown* up_down, int highest);
   void relayout_panes();
   void open_link(const QUrl& url);
   void schedule_flush();
-  void build_mib_menu();
   MibPanel* ensure_mib_panel();
+  void apply_panel_width();
   void start_mib_load();
   void mibs_loaded(std::shared_ptr<const MibTree> tree);
   void update_status_line();
-  void update_table_action();
+  void update_highlight();
+  void go_to_line(int row);
   bool table_hook_connected() const;
-  int dialog_width() const;
 
   // What a pane has been given but not yet shown (see flush_panes).
   struct PaneBuffer {
@@ -151,25 +179,28 @@ class MainWindow : public QMainWindow {
   WindowLink* link_ = nullptr;  // retired with the window: workers may outlive it
   QHash<int, QWidget*> controls_;
   QSize initial_client_size_;
-  QRect initial_pane_rect_;  // both panes' place and size at start-up
-  int start_width_ = 0;      // the window's width at start-up
-  int minimum_width_ = 0;    // the window's least width without the MIB panel
-  int mib_panel_width_ = 0;
+  QSize start_client_size_;  // the dialog area's size at the start-up size
+  // As the template places them: both panes, and what stands under them.
+  QRect initial_pane_rect_;
+  QRect initial_save_rect_;
+  QRect initial_clear_rect_;
+  QRect initial_status_rect_;
+  int minimum_width_ = 0;  // the window's least width without the MIB panel
+  int pending_panel_width_ = 0;  // the panel's width, once the window has grown for it
   bool mib_panel_shown_ = false;
+  QString run_failure_;  // why the last run failed, in words; empty when it did not
 
   CaptionStrip* caption_ = nullptr;
   TableOpener* table_opener_ = nullptr;
   QWidget* client_ = nullptr;
   QMenuBar* menu_bar_ = nullptr;
-  QAction* about_action_ = nullptr;
-  QMenu* mib_menu_ = nullptr;
-  QAction* mib_tree_action_ = nullptr;
-  QAction* load_mib_file_action_ = nullptr;
-  QAction* load_mib_folder_action_ = nullptr;
-  QAction* open_as_table_action_ = nullptr;
-  QWidget* body_ = nullptr;
+  Menus menus_;
+  WindowKeys* keys_ = nullptr;
+  QSplitter* body_ = nullptr;
   MibPanel* mib_panel_ = nullptr;
-  QLabel* status_line_ = nullptr;
+  StatusLine* status_line_ = nullptr;
+  FindBar* find_bar_ = nullptr;
+  QCheckBox* subtree_only_ = nullptr;
   MibLoader* mib_loader_ = nullptr;
   MibSources mib_sources_;
   std::shared_ptr<const MibTree> mib_tree_;
@@ -181,8 +212,8 @@ class MainWindow : public QMainWindow {
   QComboBox* auth_protocol_ = nullptr;
   QComboBox* priv_protocol_ = nullptr;
   QComboBox* request_type_ = nullptr;
-  QListWidget* selectable_pane_ = nullptr;
-  QListWidget* running_pane_ = nullptr;
+  ResultPane* selectable_pane_ = nullptr;
+  ResultPane* running_pane_ = nullptr;
   QLineEdit* line_editor_ = nullptr;
   QPushButton* start_ = nullptr;
   QPushButton* stop_ = nullptr;

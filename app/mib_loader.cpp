@@ -8,16 +8,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <QSettings>
+#include "settings.h"
 
 namespace app {
 
 namespace {
 
 std::atomic<int> running{0};
-
-const QString kFilesKey = QStringLiteral("MIB/files");
-const QString kFoldersKey = QStringLiteral("MIB/folders");
 
 std::vector<std::string> paths(const QStringList& list) {
   std::vector<std::string> out;
@@ -29,19 +26,13 @@ std::vector<std::string> paths(const QStringList& list) {
 }  // namespace
 
 MibSources MibSources::remembered() {
-  const QSettings settings;
   MibSources sources;
-  sources.files = settings.value(kFilesKey).toStringList();
-  sources.folders = settings.value(kFoldersKey).toStringList();
+  sources.files = Settings::mib_files();
+  sources.folders = Settings::mib_folders();
   return sources;
 }
 
-void MibSources::remember() const {
-  QSettings settings;
-  settings.setValue(kFilesKey, files);
-  settings.setValue(kFoldersKey, folders);
-  settings.sync();
-}
+void MibSources::remember() const { Settings::set_mib_sources(files, folders); }
 
 mib::LoadOptions MibSources::options() const {
   mib::LoadOptions options;

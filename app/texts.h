@@ -12,7 +12,7 @@ inline const QString kOverwriteQuestion = QStringLiteral("The file already exist
 inline const QString kDefaultFileName = QStringLiteral("snmp_log.txt");
 inline const QString kSaveFilter = QStringLiteral("txt (*.txt)");
 inline const QString kCopyItem = QStringLiteral("&Copy\t Ctrl+C");
-inline const QString kAboutItem = QStringLiteral("About");
+inline const QString kAboutItem = QStringLiteral("&About");
 
 // The maker's web-site address (build setting BROWSER_MAKER_URL).
 QString maker_url();

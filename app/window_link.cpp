@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
+
+#include <utility>
 
 #include "main_window.h"
 #include "run/run_control.h"
@@ -9,6 +12,12 @@
 namespace app {
 
 namespace {
+
+// Posted calls a worker may have owing before it waits for the window.
+constexpr std::size_t kMostQueued = 256;
+// While calls keep coming, the GUI thread takes them this often, rather than
+// being woken for each.
+constexpr int kDrainMs = 25;
 
 // The object whose thread carries out the workers' window operations. It is
 // made on the GUI thread with the first window and never deleted, so a worker
@@ -20,16 +29,36 @@ QObject* gui_receiver() {
 
 }  // namespace
 
-WindowLink::WindowLink(MainWindow* window) : window_(window) { gui_receiver(); }
+WindowLink::WindowLink(MainWindow* window) {
+  posted_->window = window;
+  // Made on the GUI thread and parented to the receiver, which is never
+  // deleted; the link's destructor has the GUI thread delete it.
+  posted_->timer = new QTimer(gui_receiver());
+  posted_->timer->setInterval(kDrainMs);
+  std::weak_ptr<Posted> weak = posted_;
+  QObject::connect(posted_->timer, &QTimer::timeout, posted_->timer, [weak] {
+    if (const auto posted = weak.lock()) posted->drain_tick();
+  });
+}
 
-void WindowLink::detach() { gone_.store(true); }
+WindowLink::~WindowLink() {
+  posted_->gone.store(true);
+  // Queued behind whatever the GUI thread still owes the link.
+  QMetaObject::invokeMethod(
+      gui_receiver(),
+      [posted = posted_] {
+        delete posted->timer;
+        posted->timer = nullptr;
+      },
+      Qt::QueuedConnection);
+}
+
+void WindowLink::detach() { posted_->gone.store(true); }
 
 void WindowLink::retire(WindowLink* link) {
   link->detach();
   run::retire_main_window(std::unique_ptr<run::WindowOps>(link));
 }
-
-MainWindow* WindowLink::window() { return gone_.load() ? nullptr : window_.data(); }
 
 std::u16string WindowLink::read_text(int control) {
   MainWindow* w = window();
@@ -82,25 +111,89 @@ void WindowLink::enable_inputs() {
   if (MainWindow* w = window()) w->enable_inputs();
 }
 
+void WindowLink::show_failure_reason(const std::u16string& sentence) {
+  if (MainWindow* w = window()) w->show_failure_reason(QString::fromStdU16String(sentence));
+}
+
 bool WindowLink::on_window_thread(const std::function<void()>& f) {
-  if (gone_.load()) return false;
+  if (posted_->gone.load()) return false;
   QObject* receiver = gui_receiver();
   if (QThread::currentThread() == receiver->thread()) {
+    posted_->run_queued();
     f();
     return true;
   }
   bool ran = false;
-  // The worker waits here until the GUI thread has run the call. If the window
-  // closed meanwhile, the call finds it gone and runs nothing.
+  // The worker waits here until the GUI thread has run the call, after the
+  // calls posted before it. If the window closed meanwhile, the call finds it
+  // gone and runs nothing.
   const bool delivered = QMetaObject::invokeMethod(
       receiver,
-      [this, &f, &ran] {
-        if (window() == nullptr) return;
+      [posted = posted_, &f, &ran] {
+        posted->run_queued();
+        if (posted->attached_window() == nullptr) return;
         f();
         ran = true;
       },
       Qt::BlockingQueuedConnection);
   return delivered && ran;
+}
+
+}  // namespace app
+
+namespace app {
+
+bool WindowLink::post_to_window_thread(std::function<void()> f) {
+  if (posted_->gone.load()) return false;
+  QObject* receiver = gui_receiver();
+  if (QThread::currentThread() == receiver->thread()) return on_window_thread(f);
+  bool queued = false;
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(posted_->mutex);
+    if (posted_->calls.size() < kMostQueued) {
+      posted_->calls.push_back(std::move(f));
+      queued = true;
+      wake = !std::exchange(posted_->draining, true);
+    }
+  }
+  // Too many owing: this one waits behind them.
+  if (!queued) return on_window_thread(f);
+  // The first call after a quiet spell wakes the GUI thread; it then takes
+  // the calls every kDrainMs until none come.
+  if (wake) {
+    QMetaObject::invokeMethod(
+        receiver,
+        [posted = posted_] {
+          posted->run_queued();
+          if (posted->timer != nullptr) posted->timer->start();
+        },
+        Qt::QueuedConnection);
+  }
+  return true;
+}
+
+void WindowLink::Posted::drain_tick() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (calls.empty()) {
+      draining = false;
+      if (timer != nullptr) timer->stop();
+      return;
+    }
+  }
+  run_queued();
+}
+
+void WindowLink::Posted::run_queued() {
+  std::vector<std::function<void()>> taken;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    taken.swap(calls);
+  }
+  // If the window closed meanwhile, the calls find it gone and run nothing.
+  for (const auto& call : taken)
+    if (attached_window() != nullptr) call();
 }
 
 }  // namespace app

@@ -7,8 +7,13 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include <QPointer>
+#include <QTimer>
 
 #include "run/window_ops.h"
 
@@ -20,11 +25,14 @@ class WindowLink final : public run::WindowOps {
  public:
   // On the GUI thread.
   explicit WindowLink(MainWindow* window);
+  // On any thread (run control deletes a retired link once no worker holds
+  // it): calls and timer ticks still owed find the link gone and do nothing.
+  ~WindowLink() override;
 
   // On the GUI thread, when the window closes or is destroyed: from then on
   // nothing reaches it.
   void detach();
-  bool attached() const { return !gone_.load(); }
+  bool attached() const { return !posted_->gone.load(); }
   // On the GUI thread, when the window is destroyed: detaches the link and
   // hands it to run control, which deletes it once no worker holds it.
   static void retire(WindowLink* link);
@@ -41,13 +49,37 @@ class WindowLink final : public run::WindowOps {
   void scroll_pane_to_bottom(int pane) override;
   void disable_inputs() override;
   void enable_inputs() override;
+  void show_failure_reason(const std::u16string& sentence) override;
   bool on_window_thread(const std::function<void()>& f) override;
+  // Queued for the GUI thread without a wait, unless many calls are still
+  // queued: then it waits for them all, so a window that falls behind a
+  // walk never has more than a few hundred blocks of lines owing. The GUI
+  // thread is woken by the first call after a quiet spell and then takes the
+  // calls at short intervals until they stop; on_window_thread runs every
+  // call queued before its own first.
+  bool post_to_window_thread(std::function<void()> f) override;
 
  private:
-  MainWindow* window();
+  // What the link shares with the calls it posts and with its drain timer,
+  // which the GUI thread may still run after the link itself is deleted.
+  struct Posted {
+    QPointer<MainWindow> window;
+    std::atomic<bool> gone{false};
+    std::mutex mutex;
+    std::vector<std::function<void()>> calls;  // posted calls not yet carried out
+    bool draining = false;  // the GUI thread is woken or takes the calls at intervals
+    QTimer* timer = nullptr;  // GUI thread only
+    // The window while the link is attached, else nullptr.
+    MainWindow* attached_window() const { return gone.load() ? nullptr : window.data(); }
+    // On the GUI thread: runs every queued call, in order.
+    void run_queued();
+    // On the GUI thread, while calls come: takes them, or stops when none came.
+    void drain_tick();
+  };
 
-  QPointer<MainWindow> window_;
-  std::atomic<bool> gone_{false};
+  MainWindow* window() { return posted_->attached_window(); }
+
+  std::shared_ptr<Posted> posted_ = std::make_shared<Posted>();
 };
 
 }  // namespace app

@@ -10,7 +10,8 @@
 // Both walks start with run control's start_run. The recording window's walk
 // includes its 100-millisecond pause before the worker starts; the real
 // window's walk and its stall are measured from the moment start_run returns
-// (its pause is a stall by design, not counted).
+// (its pause is a stall by design, not counted). A real window's walk starts
+// once the window has loaded its MIB modules (its start-up's background work).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -86,6 +87,17 @@ WindowWalk walk_real_window(int port, const QString& community) {
   WindowWalk result;
   auto* window = new app::MainWindow;
   window->show();
+  // The window loads its MIB modules once, at start-up, in the background; a
+  // walk measured here is one started once that is done, as an operator's is.
+  if (window->mib_loading()) {
+    QEventLoop loaded;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+      if (!window->mib_loading()) loaded.quit();
+    });
+    check.start(20);
+    loaded.exec();
+  }
   QApplication::processEvents();
   qobject_cast<QLineEdit*>(window->control(run::kAddress))->setText("127.0.0.1");
   qobject_cast<QLineEdit*>(window->control(run::kPort))->setText(QString::number(port));

@@ -44,5 +44,9 @@ if ! demo_answers; then
   done
   [ -n "$agent_pid" ] && echo "Demo agent answering on 127.0.0.1:1161 (community \"public\"); it stops with the browser." >&2
 fi
+# The window offers the demo device first in its Recent list while it answers.
+if [ -n "$agent_pid" ] || demo_answers; then
+  export SNMP_BROWSER_DEMO_AGENT=127.0.0.1:1161
+fi
 
 "$build/app/snmp-browser" "$@"

@@ -10,10 +10,16 @@
 namespace app {
 
 void add_tools_menu(QMainWindow* window, QMenuBar* menu_bar, std::shared_ptr<Dialogs> dialogs) {
-  auto* tools = new QMenu(QStringLiteral("Tools"), menu_bar);
+  auto* tools = new QMenu(QStringLiteral("&Tools"), menu_bar);
   tools->setObjectName(QStringLiteral("toolsMenu"));
-  menu_bar->addMenu(tools);
-  QAction* notifications = tools->addAction(QStringLiteral("Notifications"));
+  // Before About, the bar's last item, when it has one.
+  QAction* about = menu_bar->findChild<QAction*>(QStringLiteral("aboutAction"));
+  if (about != nullptr && menu_bar->actions().contains(about)) {
+    menu_bar->insertMenu(about, tools);
+  } else {
+    menu_bar->addMenu(tools);
+  }
+  QAction* notifications = tools->addAction(QStringLiteral("&Notifications"));
   notifications->setObjectName(QStringLiteral("notificationsAction"));
   notifications->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   window->addAction(notifications);

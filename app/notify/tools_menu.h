@@ -11,7 +11,7 @@ namespace app {
 
 class Dialogs;
 
-// Adds "Tools" at the end of the menu bar with "Notifications" (Ctrl+L, the
+// Adds "Tools" before the bar's About (else at its end) with "Notifications" (Ctrl+L, the
 // shortcut working wherever the focus is in `window`). The notifications
 // window is made on first use, a child of `window`.
 void add_tools_menu(QMainWindow* window, QMenuBar* menu_bar, std::shared_ptr<Dialogs> dialogs);

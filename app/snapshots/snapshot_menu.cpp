@@ -45,13 +45,20 @@ SnapshotMenu::SnapshotMenu(MainWindow* window, std::shared_ptr<SnapshotDialogs> 
     : QObject(window), window_(window), dialogs_(dialogs ? std::move(dialogs) : make_qt_snapshot_dialogs()) {
   setObjectName(QStringLiteral("snapshotMenu"));
   file_menu_ = find_or_make_file_menu(window->menu_bar());
-  if (!file_menu_->isEmpty()) file_menu_->addSeparator();
-  save_action_ = file_menu_->addAction(QStringLiteral("Save Walk as Snapshot..."));
-  save_action_->setObjectName(QStringLiteral("saveSnapshotAction"));
-  open_action_ = file_menu_->addAction(QStringLiteral("Open Snapshot..."));
-  open_action_->setObjectName(QStringLiteral("openSnapshotAction"));
-  compare_action_ = file_menu_->addAction(QStringLiteral("Compare..."));
-  compare_action_->setObjectName(QStringLiteral("compareSnapshotsAction"));
+  // Before Quit, when the menu ends with it.
+  QAction* quit = file_menu_->findChild<QAction*>(QStringLiteral("quitAction"));
+  if (quit != nullptr && !file_menu_->actions().contains(quit)) quit = nullptr;
+  const auto add = [this, quit](const QString& text, const char* name) {
+    auto* action = new QAction(text, file_menu_);
+    action->setObjectName(QString::fromLatin1(name));
+    file_menu_->insertAction(quit, action);
+    return action;
+  };
+  if (!file_menu_->isEmpty()) file_menu_->insertSeparator(quit);
+  save_action_ = add(QStringLiteral("Save Walk as S&napshot..."), "saveSnapshotAction");
+  open_action_ = add(QStringLiteral("&Open Snapshot..."), "openSnapshotAction");
+  compare_action_ = add(QStringLiteral("&Compare..."), "compareSnapshotsAction");
+  if (quit != nullptr) file_menu_->insertSeparator(quit);
   connect(save_action_, &QAction::triggered, this, &SnapshotMenu::save_walk);
   connect(open_action_, &QAction::triggered, this, &SnapshotMenu::open_snapshot);
   connect(compare_action_, &QAction::triggered, this, &SnapshotMenu::open_compare);

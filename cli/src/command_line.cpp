@@ -49,6 +49,8 @@ constexpr std::string_view kUsage =
     "                             the lines; errors go to standard error\n"
     "  --csv                      with --table: print the table as CSV (RFC 4180);\n"
     "                             with --watch: print time,oid,value,rate rows\n"
+    "  --subtree                  a Walk ends at the first OID outside the start\n"
+    "                             OID's subtree (default: on to the end of the MIB)\n"
     "  --watch SECONDS            Get the OIDs every SECONDS (1 to 3600) and print\n"
     "                             one line per object per sample as it arrives:\n"
     "                             the value, and for counters the rate per second\n"
@@ -306,6 +308,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   std::vector<std::string> mib_files;
   bool names = false;
   bool mib_warnings = false;
+  bool subtree = false;
   std::optional<std::string> translate;
   bool redact = false;
   bool all_changes = false;
@@ -334,7 +337,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
         {"--table", &table},   {"--csv", &csv},
         {"--names", &names},   {"--mib-warnings", &mib_warnings},
         {"--redact", &redact}, {"--all-changes", &all_changes},
-        {"--listen", &listen}};
+        {"--listen", &listen}, {"--subtree", &subtree}};
     bool is_flag = false;
     for (const auto& [flag, value] : flags) {
       if (arg == flag) *value = is_flag = true;
@@ -498,6 +501,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   if (!snapshot_file.empty() && !address_options.empty()) {
     return usage_error("--snapshot serves the file itself: " + address_options.front() + " does not apply");
   }
+  if (subtree && s.request_type != u"Walk") return usage_error("--subtree is for a Walk: --request must be Walk");
 
   CommandLine result;
   result.action = CommandLine::Action::kRun;
@@ -514,6 +518,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   result.save_snmprec = std::move(save_snmprec);
   result.redact = redact;
   result.snapshot = std::move(snapshot_file);
+  result.subtree = subtree;
   return result;
 }
 

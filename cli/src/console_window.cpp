@@ -84,6 +84,13 @@ void ConsoleWindow::warn(const std::u16string& text) {
   std::fflush(err_);
 }
 
+void ConsoleWindow::show_failure_reason(const std::u16string& sentence) {
+  const std::string line = "snmp-browser-cli: " + utf16_to_utf8(sentence) + '\n';
+  std::lock_guard lock(state_);
+  std::fwrite(line.data(), 1, line.size(), err_);
+  std::fflush(err_);
+}
+
 void ConsoleWindow::set_enabled(int, bool) {}
 void ConsoleWindow::set_visible(int, bool) {}
 void ConsoleWindow::repaint() {}

@@ -184,6 +184,7 @@ int main(int argc, char** argv) {
   options.pause_before_worker = false;
   options.keep_lines = false;
   if (command.names) options.names = names;
+  options.subtree_only = command.subtree;
   if (table_spec) {
     window.set_table_mode(true);
     run::start_table_run(

@@ -80,10 +80,12 @@ std::string status_text(int status, const snmp::Pdu* answer) {
 }
 
 std::u16string error_line_with_code(std::u16string_view error_lead_in, int status, const snmp::Pdu* answer) {
+  if (status == snmp::SNMP_CLASS_SHUTDOWN) return stopped_line();
   return std::u16string(error_lead_in) + widen(status_text(status, answer)) + u" (" + number(status) + u")\n";
 }
 
 std::u16string error_line(std::u16string_view error_lead_in, int status, const snmp::Pdu* answer) {
+  if (status == snmp::SNMP_CLASS_SHUTDOWN) return stopped_line();
   return std::u16string(error_lead_in) + widen(status_text(status, answer)) + u"\n";
 }
 
@@ -95,7 +97,11 @@ std::u16string end_of_view_line(const snmp::Vb& vb) {
   return u"Oid = " + widen(vb.get_printable_oid()) + u"  End of MIB view.\n";
 }
 
+std::u16string stopped_line() { return u"Stopped before the answer came.\n"; }
+
 std::u16string end_of_mib_line() { return u"End of MIB Reached\n"; }
+
+std::u16string end_of_subtree_line() { return u"End of Subtree Reached\n"; }
 
 std::u16string request_total_line(std::int64_t requests) {
   return u"Total # of Requests = " + number(requests) + u"\n";

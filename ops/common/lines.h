@@ -58,17 +58,22 @@ std::u16string exception_line(std::uint32_t syntax);
 // error-status outside RFC 3416's 0..18, the text is "unknown error status "
 // + the number (the library's texts for such numbers belong to its own codes).
 std::string status_text(int status, const snmp::Pdu* answer);
-// error lead-in + status text + " (" + status + ")"
+// error lead-in + status text + " (" + status + ")"; for a request whose wait
+// Stop ended (SNMP_CLASS_SHUTDOWN), the stopped line instead.
 std::u16string error_line_with_code(std::u16string_view error_lead_in, int status,
                                     const snmp::Pdu* answer = nullptr);
-// error lead-in + status text
+// error lead-in + status text; the stopped line as above.
 std::u16string error_line(std::u16string_view error_lead_in, int status, const snmp::Pdu* answer = nullptr);
 // error lead-in + "empty answer: no variable bindings", for an answer that held none
 std::u16string empty_answer_line(std::u16string_view error_lead_in);
+// "Stopped before the answer came."
+std::u16string stopped_line();
 // "Oid = " + printable OID + "  End of MIB view."
 std::u16string end_of_view_line(const snmp::Vb& vb);
 // "End of MIB Reached"
 std::u16string end_of_mib_line();
+// "End of Subtree Reached"
+std::u16string end_of_subtree_line();
 // "Total # of Requests = " + count
 std::u16string request_total_line(std::int64_t requests);
 // "Total # of Objects  = " + count

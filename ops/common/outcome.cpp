@@ -12,6 +12,7 @@ thread_local RunOutcome t_outcome = RunOutcome::failed;
 }  // namespace
 
 RunOutcome answer_outcome(Request request, int status, const snmp::Pdu& answer) {
+  if (status == snmp::SNMP_CLASS_SHUTDOWN) return RunOutcome::stopped;  // Stop ended the wait
   if (status != snmp::SNMP_CLASS_SUCCESS || answer.get_type() != snmp::sNMP_PDU_RESPONSE) return RunOutcome::failed;
   if (answer.vbs().empty()) return RunOutcome::failed;
   if (request == Request::get) {
@@ -25,6 +26,7 @@ RunOutcome answer_outcome(Request request, int status, const snmp::Pdu& answer) 
 RunOutcome walk_outcome(WalkEnd end) {
   switch (end) {
     case WalkEnd::end_of_view:
+    case WalkEnd::end_of_subtree:
     case WalkEnd::observer_done:
       return RunOutcome::answered;
     case WalkEnd::stopped:

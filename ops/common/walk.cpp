@@ -1,22 +1,33 @@
 #include "walk.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "lines.h"
 #include "ops/walk_observer.h"
+#include "ops/walk_options.h"
 
 namespace ops {
 namespace {
 
 // What the stop rules make of one binding of an answer.
-enum class Verdict { go_on, end_of_view, not_increasing };
+enum class Verdict { go_on, past_subtree, end_of_view, not_increasing };
+
+// Strictly below `root`: the start OID itself is not in its subtree.
+bool in_subtree(const std::vector<std::uint32_t>& root, const snmp::Vb& vb) {
+  const std::vector<std::uint32_t>& arcs = vb.get_oid().arcs();
+  return arcs.size() > root.size() && std::equal(root.begin(), root.end(), arcs.begin());
+}
 
 // The walk's stop rules for a binding, in the order they apply; `previous` is
-// the OID the binding must follow (the request's, for an answer's first).
+// the OID the binding must follow (the request's, for an answer's first), and
+// `subtree`, for a walk that stays in its start OID's subtree, that OID.
 // An agent that answers an OID at or before the one asked after would make
 // the walk go round for ever, so that ends it, as net-snmp's walks end.
-Verdict check_binding(const snmp::Oid& previous, const snmp::Vb& vb) {
-  if (vb.get_syntax() == snmp::sNMP_SYNTAX::ENDOFMIBVIEW) return Verdict::end_of_view;
+Verdict check_binding(const snmp::Oid& previous, const snmp::Vb& vb, const std::vector<std::uint32_t>* subtree) {
+  const bool end_of_view = vb.get_syntax() == snmp::sNMP_SYNTAX::ENDOFMIBVIEW;
+  if (subtree != nullptr && !end_of_view && !in_subtree(*subtree, vb)) return Verdict::past_subtree;
+  if (end_of_view) return Verdict::end_of_view;
   if (!(previous < vb.get_oid())) return Verdict::not_increasing;
   return Verdict::go_on;
 }
@@ -36,6 +47,10 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
   WalkResult result;
   // A table view, for one, takes the typed bindings as well as the lines.
   const WalkObserver observer = walk_observer();
+  const bool subtree_only = walk_options().subtree_only;
+  snmp::Vb start;
+  (void)request.get_vb(start, 0);
+  const std::vector<std::uint32_t>* subtree = subtree_only ? &start.get_oid().arcs() : nullptr;
   std::vector<snmp::Vb> seen;
   // The next request. The session replaces the Pdu it is given by the answer,
   // so each cycle sends a copy.
@@ -56,7 +71,15 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
     pdu = next;
     const int status = session.get_bulk(pdu, target, kNonRepeaters, kMaxRepetitions);
     ++result.requests;
+    if (status == snmp::SNMP_CLASS_SHUTDOWN) {
+      // Stop ended the wait: the walk ends as after a stop between cycles,
+      // and this hand-over (of nothing) reports that stop.
+      (void)append_output(std::u16string());
+      result.end = WalkEnd::stopped;
+      return result;
+    }
     if (status != snmp::SNMP_CLASS_SUCCESS) {
+      result.status = status;
       cycle += error_line(error_lead_in, status, &pdu);
       (void)append_output(std::move(cycle));
       result.end = WalkEnd::failed;
@@ -79,13 +102,16 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
         result.end = WalkEnd::answer_ended;
         return result;
       }
-      ++result.objects;
-      switch (check_binding(*previous, vb)) {
+      const Verdict verdict = check_binding(*previous, vb, subtree);
+      // Nothing past the subtree is shown or counted.
+      if (verdict != Verdict::past_subtree) ++result.objects;
+      switch (verdict) {
+        case Verdict::past_subtree:
         case Verdict::end_of_view:
-          cycle += end_of_mib_line();
+          cycle += verdict == Verdict::past_subtree ? end_of_subtree_line() : end_of_mib_line();
           cycle += request_total_line(result.requests);
           cycle += object_total_line(result.objects);
-          return end(WalkEnd::end_of_view);
+          return end(verdict == Verdict::past_subtree ? WalkEnd::end_of_subtree : WalkEnd::end_of_view);
         case Verdict::not_increasing:
           cycle += not_increasing_line(error_lead_in, *previous, vb);
           return end(WalkEnd::broken);

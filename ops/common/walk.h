@@ -23,20 +23,22 @@ namespace ops {
 using AnswerEndsWalk = std::function<bool(const snmp::Pdu& answer, const snmp::Vb& first, std::u16string& cycle)>;
 
 enum class WalkEnd {
-  end_of_view,    // an endOfMibView binding: end line and totals handed over
-  failed,         // a request failed: error line handed over
-  answer_ended,   // answer_ends_walk said so: its cycle text handed over
-  broken,         // an answer broke the walk's rules (an OID not increasing,
-                  // no binding at all): error line handed over
-  stopped,        // append_output reported a stop after a cycle
-  observer_done,  // the walk observer had seen enough (ops/walk_observer.h)
-  observer_full,  // the walk observer could take no more: its line handed over
+  end_of_view,     // an endOfMibView binding: end line and totals handed over
+  end_of_subtree,  // subtree only (ops/walk_options.h): an OID past the start's subtree; end line and totals
+  failed,          // a request failed: error line handed over
+  answer_ended,    // answer_ends_walk said so: its cycle text handed over
+  broken,          // an answer broke the walk's rules (an OID not increasing,
+                   // no binding at all): error line handed over
+  stopped,         // append_output reported a stop after a cycle, or Stop ended a request's wait
+  observer_done,   // the walk observer had seen enough (ops/walk_observer.h)
+  observer_full,   // the walk observer could take no more: its line handed over
 };
 
 struct WalkResult {
   WalkEnd end = WalkEnd::failed;
   std::int64_t requests = 0;
   std::int64_t objects = 0;
+  int status = 0;  // of the failed request, when the walk failed
 };
 
 // Runs the cycles from `request` (its one binding is the start OID; the caller

@@ -19,6 +19,7 @@ void run_get_v3(std::string address, std::string port, std::string context, std:
   run.out += header_line(kGetLeadIns.header, address, 3, run.numbers.timeout_ms, false);
   // A report handed back in place of the response is written like one.
   const int status = run.session->get(run.pdu, run.target);
+  note_v3_outcome(run, status);
   if (status != snmp::SNMP_CLASS_SUCCESS)
     run.out += error_line_with_code(kGetLeadIns.error, status, &run.pdu);
   else

@@ -21,6 +21,7 @@ void run_get_bulk_v3(std::string address, std::string port, std::string context,
   run.out += header_line(kGetBulkLeadIns.header, address, 3, run.numbers.timeout_ms, true);
   run.out += community_line(masked_community);
   const int status = run.session->get_bulk(run.pdu, run.target, kNonRepeaters, kMaxRepetitions);
+  note_v3_outcome(run, status);
   if (status != snmp::SNMP_CLASS_SUCCESS)
     run.out += error_line(kGetBulkLeadIns.error, status, &run.pdu);
   else

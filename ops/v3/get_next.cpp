@@ -18,6 +18,7 @@ void run_get_next_v3(std::string address, std::string port, std::string context,
 
   run.out += header_line(kGetNextLeadIns.header, address, 3, run.numbers.timeout_ms, false);
   const int status = run.session->get_next(run.pdu, run.target);
+  note_v3_outcome(run, status);
   if (status != snmp::SNMP_CLASS_SUCCESS)
     run.out += error_line_with_code(kGetNextLeadIns.error, status, &run.pdu);
   else

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lines.h"
+#include "ops/v3/failure.h"
 
 namespace ops {
 namespace {
@@ -71,6 +72,15 @@ void end_user_run(UserRun& run, std::u16string text, const V3Inputs& in) {
   (void)in.append_output(std::move(text));
   release_run(run);
   in.finish_run(u"");
+}
+
+void note_v3_outcome(const UserRun& run, int status) {
+  if (status == snmp::SNMP_CLASS_SUCCESS && run.pdu.get_type() == snmp::sNMP_PDU_REPORT) {
+    snmp::Vb first;
+    if (run.pdu.get_vb(first, 0)) note_failure(v3_failure_sentence(first.get_oid()));
+  } else if (status == snmp::SNMP_CLASS_TIMEOUT && run.usm.security_level == snmp::SNMP_SECURITY_LEVEL_AUTH_PRIV) {
+    note_failure(v3_failure_sentence(std::nullopt));
+  }
 }
 
 void close_user_run(UserRun& run, const V3Inputs& in) {

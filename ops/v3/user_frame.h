@@ -52,6 +52,11 @@ bool begin_user_run(UserRun& run, const V3Inputs& in);
 // and the v3MP go, then finish_run.
 void end_user_run(UserRun& run, std::u16string text, const V3Inputs& in);
 
+// Leaves the plain-words reason of a failed run (ops/v3/failure.h) when the
+// run's request ended with a report (status 0 and run.pdu a report) or, with
+// privacy, with no answer (status SNMP_CLASS_TIMEOUT).
+void note_v3_outcome(const UserRun& run, int status);
+
 // The ending after a walk whose last text has been handed over already.
 void close_user_run(UserRun& run, const V3Inputs& in);
 

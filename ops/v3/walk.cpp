@@ -1,6 +1,7 @@
 #include "walk.h"
 
 #include "lines.h"
+#include "ops/v3/failure.h"
 #include "ops/v3/workers.h"
 #include "user_frame.h"
 #include "v3_lines.h"
@@ -29,10 +30,13 @@ void run_walk_v3(std::string address, std::string port, std::string context, std
                                              std::u16string& cycle) {
     if (answer.get_type() != snmp::sNMP_PDU_REPORT) return false;
     cycle += report_line(first.get_oid());
+    note_failure(v3_failure_sentence(first.get_oid()));
     return true;
   };
-  set_run_outcome(walk_outcome(
-      walk(*run.session, run.target, run.pdu, kWalkLeadIns.error, append_output, report_ends_walk).end));
+  const WalkResult result =
+      walk(*run.session, run.target, run.pdu, kWalkLeadIns.error, append_output, report_ends_walk);
+  if (result.end == WalkEnd::failed) note_v3_outcome(run, result.status);
+  set_run_outcome(walk_outcome(result.end));
   close_user_run(run, in);
 }
 

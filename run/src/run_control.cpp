@@ -13,16 +13,19 @@
 
 #include "ops/outcome.h"
 #include "ops/v2c/workers.h"
+#include "ops/v3/failure.h"
 #include "ops/v3/workers.h"
 #include "names/binding.h"
 #include "ops/binding_observer.h"
 #include "ops/walk_observer.h"
+#include "ops/walk_options.h"
 #include "ops/widen.h"
 #include "run/controls.h"
 #include "run/oid_text.h"
 #include "run/settings.h"
 #include "run/testing.h"
 #include "run/utf8.h"
+#include "snmp/cancel.h"
 
 namespace run {
 namespace {
@@ -98,6 +101,29 @@ ops::Observed observe_walk(const std::vector<snmp::Vb>& bindings, std::u16string
   if (why.empty()) return ops::Observed::enough;
   lines += why;
   return ops::Observed::full;
+}
+
+// The active run's cancel handle: Stop triggers it, which ends the wait of a
+// request in progress at once (snmp/cancel.h). Each run has its own, so a
+// stop meant for one run never cuts a wait of the next. A stop that an
+// append_output answer reports is spent: the handle is reset with it, so
+// each stop is reported once, by a cut wait or by an answer. The lock makes
+// raising the flag with triggering, and reporting it with resetting, one step each.
+std::mutex g_cancel_mutex;
+std::shared_ptr<snmp::Cancel> g_cancel;
+
+// Why the active run failed, in words, as its worker noted it (ops/v3/failure.h).
+std::mutex g_failure_mutex;
+std::u16string g_failure;
+
+void note_run_failure(std::u16string sentence) {
+  std::lock_guard<std::mutex> lock(g_failure_mutex);
+  g_failure = std::move(sentence);
+}
+
+std::u16string take_run_failure() {
+  std::lock_guard<std::mutex> lock(g_failure_mutex);
+  return std::exchange(g_failure, std::u16string());
 }
 
 // Set on a worker's thread when that worker calls finish_run, so the thread
@@ -244,6 +270,7 @@ struct WorkerPackage {
   std::u16string masked_community;
   std::string auth_protocol, auth_user, auth_password, priv_protocol, priv_password;
   std::u16string request_type;
+  std::shared_ptr<snmp::Cancel> cancel;
 };
 
 void end_abnormally(const std::u16string& line) {
@@ -256,6 +283,7 @@ void end_abnormally(const std::u16string& line) {
 
 void worker_thread(std::unique_ptr<WorkerPackage> p) {
   t_finished = false;
+  const snmp::CancelScope watch_stop(p->cancel);
   try {
     switch (p->kind) {
       case WorkerPackage::Kind::kV2c:
@@ -414,6 +442,11 @@ void start(const RunOptions& options, std::optional<TableRun> table_run) {
   g_last_outcome.store(ops::RunOutcome::failed);
 
   std::unique_ptr<WorkerPackage> package = make_package(settings);
+  package->cancel = snmp::Cancel::make();
+  {
+    std::lock_guard<std::mutex> lock(g_cancel_mutex);
+    g_cancel = package->cancel;
+  }
   {
     std::lock_guard<std::mutex> lock(g_table_mutex);
     if (table_run) {
@@ -431,6 +464,11 @@ void start(const RunOptions& options, std::optional<TableRun> table_run) {
   }
   if (recorder.started) recorder.started();
   ops::set_walk_observer(table_run || recorder.bindings ? &observe_walk : nullptr);
+  ops::WalkOptions walk_options;
+  walk_options.subtree_only = options.subtree_only && !table_run;
+  ops::set_walk_options(walk_options);
+  (void)take_run_failure();
+  ops::set_failure_note(&note_run_failure);
 
   w.clear_panes();
   {
@@ -464,7 +502,12 @@ void set_walk_recorder(WalkRecorder recorder) {
 }
 
 void request_stop() {
-  g_stop_requested.store(true);
+  {
+    // A request waiting for its answer ends its wait now.
+    std::lock_guard<std::mutex> lock(g_cancel_mutex);
+    g_stop_requested.store(true);
+    if (g_cancel) g_cancel->trigger();
+  }
   if (WindowOps* w = main_window()) {
     w->set_enabled(kStop, false);
     w->set_enabled(kStart, false);
@@ -472,16 +515,23 @@ void request_stop() {
 }
 
 bool append_output(std::u16string block) {
-  const std::vector<std::u16string> lines = keep_block(block);
+  std::vector<std::u16string> lines = keep_block(block);
   bool window_there = false;
   if (WindowOps* w = main_window()) {
-    // One trip to the window's thread for the whole block. A block without
-    // lines shows nothing, but the trip still tells whether the window is there.
-    window_there = w->on_window_thread([&] {
+    // One trip to the window's thread for the whole block, which the worker
+    // need not wait for; the blocks reach the panes in their order, and
+    // finish_run's trip comes after them. A block without lines shows
+    // nothing, but the trip still tells whether the window is there.
+    window_there = w->post_to_window_thread([w, lines = std::move(lines)] {
       if (!lines.empty()) show_block(*w, lines);
     });
   }
-  const bool stop = g_stop_requested.exchange(false);
+  bool stop = false;
+  {
+    std::lock_guard<std::mutex> lock(g_cancel_mutex);
+    stop = g_stop_requested.exchange(false);
+    if (stop && g_cancel) g_cancel->reset();
+  }
   // Without a window nobody can read further output: tell the worker to stop.
   return stop || !window_there;
 }
@@ -499,7 +549,8 @@ void finish_run(std::u16string /*text*/) {
     g_table_finished = nullptr;
   }
   WindowOps* w = main_window();
-  const auto idle = [w, &builder, &table_finished] {
+  const std::u16string failure = take_run_failure();
+  const auto idle = [w, &builder, &table_finished, &failure] {
     // The table goes first: once the window is idle a new run may start.
     // Whatever becomes of it, the window returns to idle.
     if (builder && table_finished) {
@@ -517,6 +568,7 @@ void finish_run(std::u16string /*text*/) {
         show_block(*w, keep_block(u"The table could not be built: " + ops::widen(e.what())));
       }
     }
+    if (!failure.empty()) w->show_failure_reason(failure);
     show_idle(*w);
   };
   if (w == nullptr || !w->on_window_thread(idle)) g_run_active.store(false);

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "snmp/cancel.h"
 #include "snmp/status.h"
 
 namespace snmp::detail {
@@ -88,14 +89,22 @@ int UdpTransport::send(std::span<const std::uint8_t> bytes, const Endpoint& to) 
 
 Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint& from, bool& oversized,
                                       std::chrono::milliseconds wait) {
-  pollfd p{};
-  p.fd = fd_;
-  p.events = POLLIN;
+  // The socket, and beside it the thread's Cancel when it has one.
+  pollfd p[2]{};
+  p[0].fd = fd_;
+  p[0].events = POLLIN;
+  nfds_t count = 1;
+  if (const Cancel* cancel = CancelScope::current()) {
+    p[1].fd = cancel->fd();
+    p[1].events = POLLIN;
+    count = 2;
+  }
   const auto ms = std::max<std::chrono::milliseconds::rep>(0, std::min<std::chrono::milliseconds::rep>(
                                                                   wait.count(), 1000 * 60 * 60));
-  const int ready = ::poll(&p, 1, static_cast<int>(ms));
+  const int ready = ::poll(p, count, static_cast<int>(ms));
   if (ready == 0) return Wait::timeout;
   if (ready < 0) return errno == EINTR ? Wait::timeout : Wait::error;
+  if (count == 2 && p[1].revents != 0) return Wait::cancelled;
 
   // Received into a buffer of the thread's own, then copied at its length:
   // making `bytes` the largest datagram's size would zero 64 KiB per answer.
@@ -123,12 +132,22 @@ Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint
   return Wait::datagram;
 }
 
+namespace {
+
+bool cancelled() {
+  const Cancel* cancel = CancelScope::current();
+  return cancel != nullptr && cancel->triggered();
+}
+
+}  // namespace
+
 int exchange(Transport& transport, const Clock& now, std::span<const std::uint8_t> request,
              const ExchangeParams& params, const AcceptFn& accept) {
   const int sends = 1 + std::max(0, params.retries);
   std::vector<std::uint8_t> datagram;
   datagram.reserve(kMaxDatagram);
   for (int attempt = 0; attempt < sends; ++attempt) {
+    if (cancelled()) return SNMP_CLASS_SHUTDOWN;
     if (const int s = transport.send(request, params.to); s != SNMP_CLASS_SUCCESS) return s;
     const auto deadline = now() + params.timeout;
     for (;;) {
@@ -138,6 +157,7 @@ int exchange(Transport& transport, const Clock& now, std::span<const std::uint8_
       bool oversized = false;
       const auto r =
           transport.receive(datagram, from, oversized, std::chrono::ceil<std::chrono::milliseconds>(left));
+      if (r == Transport::Wait::cancelled || cancelled()) return SNMP_CLASS_SHUTDOWN;
       if (r != Transport::Wait::datagram) continue;
       // Only the target may answer, and only within the buffer.
       if (oversized || from != params.to) continue;

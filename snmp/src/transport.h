@@ -30,7 +30,8 @@ Clock system_clock();
 
 class Transport {
  public:
-  enum class Wait { datagram, timeout, error };
+  // cancelled: the calling thread's Cancel (snmp/cancel.h) was triggered.
+  enum class Wait { datagram, timeout, error, cancelled };
 
   virtual ~Transport() = default;
   // 0, or SNMP_CLASS_TL_FAILED (-22) when the datagram could not be sent.
@@ -78,8 +79,9 @@ struct ExchangeParams {
 // resends the identical bytes once per retry. Datagrams from any other
 // address or port, and datagrams longer than kMaxDatagram, are dropped without
 // looking at them; the wait goes on until its deadline. Returns 0 when accept
-// said yes, SNMP_CLASS_TIMEOUT (-5) after (retries + 1) time-outs, or the
-// send failure's status.
+// said yes, SNMP_CLASS_TIMEOUT (-5) after (retries + 1) time-outs, the send
+// failure's status, or SNMP_CLASS_SHUTDOWN (-24) at once when the calling
+// thread's Cancel is triggered (nothing more is sent then).
 int exchange(Transport& transport, const Clock& now, std::span<const std::uint8_t> request,
              const ExchangeParams& params, const AcceptFn& accept);
 

@@ -4,6 +4,10 @@
 #include <thread>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QMenu>
+#include <QSplitter>
 #include <QThread>
 #include <QApplication>
 #include <QComboBox>
@@ -13,11 +17,20 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QContextMenuEvent>
+#include <functional>
 #include <QTest>
 
 #include "run/controls.h"
 #include "run/run_control.h"
+#include "find/find_bar.h"
+#include "panes/status_line.h"
 #include "texts.h"
+#include "dialog_units.h"
+#include "mib_panel.h"
+#include "ops/worker.h"
+#include "run/testing.h"
 #include "up_down.h"
 #include "window_fixture.h"
 
@@ -55,7 +68,7 @@ TEST_F(WindowTest, StartsWithTheDefaults) {
   // The icon comes from the compiled-in PNGs: a small pixmap must really be there.
   EXPECT_FALSE(window_->windowIcon().pixmap(16, 16).isNull());
   // Centred on its screen (its top-left corner kept on a screen too narrow
-  // for it), with a minimize box and a close box, no maximize box.
+  // for it), with a minimize box, a maximize box and a close box.
   const QRect room = window_->screen()->availableGeometry();
   EXPECT_TRUE(room.contains(window_->frameGeometry().topLeft()));
   if (window_->frameGeometry().height() < room.height()) {
@@ -63,25 +76,33 @@ TEST_F(WindowTest, StartsWithTheDefaults) {
   }
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowCloseButtonHint);
-  EXPECT_FALSE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
-  // Four menu bar items: the "File", "MIB" and "Tools" drop-downs, then "About",
-  // a command and not a drop-down.
+  EXPECT_TRUE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
+  // The drop-downs File, Edit, MIB and Tools, then "About", a command and not
+  // a drop-down; each with its Alt mnemonic.
   const QList<QAction*> bar = window_->menu_bar()->actions();
-  ASSERT_EQ(bar.size(), 4);
-  EXPECT_EQ(bar[0]->text(), "File");
-  EXPECT_NE(bar[0]->menu(), nullptr);
-  EXPECT_EQ(bar[1]->text(), "MIB");
-  EXPECT_NE(bar[1]->menu(), nullptr);
-  EXPECT_EQ(bar[2]->text(), "Tools");
-  EXPECT_NE(bar[2]->menu(), nullptr);
-  EXPECT_EQ(bar[3]->text(), "About");
-  EXPECT_EQ(bar[3]->menu(), nullptr);
+  ASSERT_EQ(bar.size(), 5);
+  const char* titles[] = {"&File", "&Edit", "&MIB", "&Tools", "&About"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(bar[i]->text(), titles[i]);
+    EXPECT_EQ(bar[i]->menu() != nullptr, i < 4) << i;
+  }
+  QStringList file;
+  for (QAction* action : window_->menus().file->actions())
+    if (!action->isSeparator()) file << action->text();
+  EXPECT_EQ(file, (QStringList{"&Save to File…", "&Recent Devices", "Save Walk as S&napshot...", "&Open Snapshot...",
+                               "&Compare...", "&Quit"}));
+  QStringList edit;
+  for (QAction* action : window_->menus().edit->actions()) edit << action->text();
+  EXPECT_EQ(edit, (QStringList{"&Find…", "Find &Next", "Find &Previous"}));
+  // Subtree only: off on a first start.
+  EXPECT_FALSE(qobject_cast<QCheckBox*>(control(run::kSubtreeOnly))->isChecked());
 }
 
 TEST_F(WindowTest, ShowsTheTextsOfItsLabelsButtonsAndLists) {
   QStringList labels;
   for (QLabel* label : window_->findChildren<QLabel*>()) {
-    if (label == window_->status_line()) continue;  // no text of its own (mib_panel_test.cpp)
+    // The status line has no text of its own (mib_panel_test.cpp); the find bar's are its own (find_test.cpp).
+    if (label == window_->status_line() || window_->find_bar()->isAncestorOf(label)) continue;
     if (label->objectName() == "snapshotNotice") continue;  // only while a snapshot is the target
     labels << label->text();
     // Whole, in whatever font the desktop gives.
@@ -117,8 +138,8 @@ TEST_F(WindowTest, TabOrderFollowsTheTemplate) {
   const int expected[] = {run::kAddress,      run::kPort,         run::kVersion,  run::kCommunity,
                           run::kContext,      run::kAuthProtocol, run::kAuthUser, run::kAuthPassword,
                           run::kPrivProtocol, run::kPrivPassword, run::kTimeout,  run::kRequestType,
-                          run::kOid,          run::kSaveToFile,   run::kClear,    run::kSelectablePane,
-                          run::kStart};
+                          run::kSubtreeOnly,  run::kOid,          run::kSaveToFile, run::kClear,
+                          run::kSelectablePane, run::kStart};
   control(run::kAddress)->setFocus();
   for (std::size_t i = 1; i < std::size(expected); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -290,16 +311,154 @@ TEST_F(WindowTest, WorkerOperationsRunOnTheGuiThreadUntilTheWindowCloses) {
   EXPECT_EQ(ops->pane_count(run::kSelectablePane), 0);
 }
 
-TEST_F(WindowTest, EscapeClosesTheWindow) {
-  QTest::keyClick(edit(run::kOid), Qt::Key_Escape);
-  EXPECT_FALSE(window_->isVisible());
+// The keys an operator expects, each case from a fresh state: a key in a
+// widget, then what must hold.
+TEST_F(WindowTest, KeysDoWhatTheyDoInEveryWindow) {
+  struct Case {
+    const char* name;
+    std::function<void()> keys;
+    std::function<void()> check;
+  };
+  auto* oid = edit(run::kOid);
+  auto* port = edit(run::kPort);
+  auto* pane = qobject_cast<QListWidget*>(control(run::kSelectablePane));
+  const Case cases[] = {
+      {"Escape in a field leaves the window open",
+       [&] { QTest::keyClick(oid, Qt::Key_Escape); },
+       [&] { EXPECT_TRUE(window_->isVisible()); }},
+      {"Escape closes the line view, and only it",
+       [&] {
+         fill_panes({u"a line to read"});
+         pane->setCurrentRow(pane->count() - 1);
+         window_->open_line_editor();
+         ASSERT_TRUE(control(run::kLineEditor)->isVisible());
+         QTest::keyClick(control(run::kLineEditor), Qt::Key_Escape);
+       },
+       [&] {
+         EXPECT_FALSE(control(run::kLineEditor)->isVisible());
+         EXPECT_TRUE(window_->isVisible());
+         EXPECT_EQ(QApplication::focusWidget(), pane);
+       }},
+      {"Ctrl+A then typing replaces the port",
+       [&] {
+         port->setFocus();
+         QTest::keyClick(port, Qt::Key_A, Qt::ControlModifier);
+         QTest::keyClicks(port, "16161");
+       },
+       [&] { EXPECT_EQ(port->text(), "16161"); }},
+      {"Ctrl+A and Ctrl+C copy the OID field",
+       [&] {
+         oid->setText("1.3.6.1.2.1.1");
+         oid->setFocus();
+         oid->deselect();
+         QTest::keyClick(oid, Qt::Key_A, Qt::ControlModifier);
+         QTest::keyClick(oid, Qt::Key_C, Qt::ControlModifier);
+       },
+       [&] { EXPECT_EQ(QApplication::clipboard()->text(), "1.3.6.1.2.1.1"); }},
+      {"Ctrl+X, Ctrl+V and Ctrl+Z edit the OID field",
+       [&] {
+         oid->setText("1.3.6");
+         oid->setFocus();
+         oid->setSelection(0, 2);
+         QTest::keyClick(oid, Qt::Key_X, Qt::ControlModifier);
+         oid->end(false);
+         QTest::keyClick(oid, Qt::Key_V, Qt::ControlModifier);
+         EXPECT_EQ(oid->text(), "3.61.");
+         QTest::keyClick(oid, Qt::Key_Z, Qt::ControlModifier);
+       },
+       [&] { EXPECT_EQ(oid->text(), "3.6"); }},
+      {"Ctrl+C in the line view copies from the line",
+       [&] {
+         fill_panes({u"Oid = 1.3.6.1.2.1.1.5.0  Value = host-1"});
+         pane->setCurrentRow(pane->count() - 1);
+         window_->open_line_editor();
+         auto* view = edit(run::kLineEditor);
+         view->setSelection(6, 17);
+         QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+       },
+       [&] { EXPECT_EQ(QApplication::clipboard()->text(), "1.3.6.1.2.1.1.5.0"); }},
+      {"Alt+F opens the File menu",
+       [&] { QTest::keyClick(oid, Qt::Key_F, Qt::AltModifier); },
+       [&] {
+         EXPECT_TRUE(wait_for([&] { return QApplication::activePopupWidget() == window_->menus().file; }, 5000));
+         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+       }},
+      {"Ctrl+Q closes the window",
+       [&] { QTest::keyClick(oid, Qt::Key_Q, Qt::ControlModifier); },
+       [&] { EXPECT_FALSE(window_->isVisible()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QApplication::clipboard()->clear();
+    c.keys();
+    c.check();
+  }
 }
 
-TEST_F(WindowTest, KeepsItsMinimumSizeAndWidensOnlyThePanes) {
-  // Dragging taller or lower leaves the panes exactly as at start-up.
+TEST_F(WindowTest, EnterInAnInputFieldStartsTheRequest) {
+  for (int number : {run::kOid, run::kAddress, run::kTimeout, run::kRequestType, run::kSubtreeOnly}) {
+    SCOPED_TRACE(number);
+    std::atomic<bool> ran{false};
+    static std::atomic<bool>* flag = nullptr;
+    flag = &ran;
+    run::WorkerTable table = run::default_worker_table();
+    table.walk = [](std::string, std::string, std::string, std::string, std::string, ops::AppendOutput append,
+                    ops::FinishRun finish, std::u16string) {
+      *flag = true;
+      append(u"ran");
+      finish(u"");
+    };
+    run::set_worker_table_for_testing(table);
+    edit(run::kAddress)->setText("127.0.0.1");
+    edit(run::kCommunity)->setText("public");
+    control(number)->setFocus();
+    QTest::keyClick(control(number), Qt::Key_Return);
+    ASSERT_TRUE(wait_for([&] { return ran.load() && idle(); }));
+    run::reset_worker_table_for_testing();
+  }
+  // Not from the line view, the find field or a button other than Start.
+  fill_panes({u"a"});
+  auto* pane = qobject_cast<QListWidget*>(control(run::kSelectablePane));
+  pane->setCurrentRow(0);
+  window_->open_line_editor();
+  const int before = pane->count();
+  QTest::keyClick(control(run::kLineEditor), Qt::Key_Return);
+  window_->find_bar()->open();
+  QTest::keyClick(window_->find_bar()->field(), Qt::Key_Return);
+  EXPECT_FALSE(run::run_active());
+  EXPECT_EQ(pane->count(), before);
+}
+
+// At its start-up size everything stands where the template puts it; larger,
+// the panes take the extra width and height and what is under them moves down.
+TEST_F(WindowTest, PanesTakeWhatTheWindowGrows) {
+  const app::DialogUnits du(control(run::kAddress)->font());
   const QRect at_start = control(run::kSelectablePane)->geometry();
-  window_->resize(window_->width(), window_->height() + 40);
-  EXPECT_EQ(control(run::kSelectablePane)->geometry(), at_start);
+  EXPECT_EQ(at_start, du.rect(301, 37, 266, 269));
+  const QRect save = control(run::kSaveToFile)->geometry();
+  EXPECT_EQ(save, du.rect(300, 308, 68, 14));
+  const QRect status = window_->status_line()->geometry();
+  const QRect oid = control(run::kOid)->geometry();
+  const QSize start = window_->size();
+
+  window_->resize(start.width() + 300, start.height() + 200);
+  ASSERT_TRUE(wait_for([&] { return control(run::kSelectablePane)->width() == at_start.width() + 300; }, 5000));
+  EXPECT_EQ(control(run::kSelectablePane)->geometry(), at_start.adjusted(0, 0, 300, 200));
+  EXPECT_EQ(control(run::kRunningPane)->geometry(), control(run::kSelectablePane)->geometry());
+  EXPECT_EQ(control(run::kSaveToFile)->geometry(), save.translated(0, 200));
+  EXPECT_EQ(control(run::kClear)->y(), save.y() + 200);
+  EXPECT_EQ(window_->status_line()->geometry(), QRect(status.x(), status.y() + 200, status.width() + 300, status.height()));
+  EXPECT_EQ(control(run::kOid)->geometry(), oid);
+  // Every control stays inside the window.
+  for (QWidget* widget : window_->client_area()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (widget->isHidden()) continue;
+    EXPECT_TRUE(window_->client_area()->rect().contains(widget->geometry())) << widget->objectName().toStdString();
+  }
+
+  // Back at the start-up size, back in place.
+  window_->resize(start);
+  ASSERT_TRUE(wait_for([&] { return control(run::kSelectablePane)->geometry() == at_start; }, 5000));
+  EXPECT_EQ(control(run::kSaveToFile)->geometry(), save);
 
   // Never below 650 x 585, nor so small that a control is cut off.
   window_->resize(300, 200);
@@ -308,25 +467,69 @@ TEST_F(WindowTest, KeepsItsMinimumSizeAndWidensOnlyThePanes) {
   EXPECT_EQ(window_->size(), window_->minimumSize());
   QApplication::processEvents();
   const QRect inside = window_->rect();
-  for (QWidget* widget : window_->findChildren<QWidget*>()) {
-    if (widget->parentWidget() != control(run::kAddress)->parentWidget() || widget->isHidden()) continue;
+  for (QWidget* widget : window_->client_area()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (widget->isHidden()) continue;
     const QRect at(widget->mapTo(window_.get(), QPoint()), widget->size());
     EXPECT_TRUE(inside.contains(at)) << widget->objectName().toStdString();
   }
+}
 
-  window_->resize(900, 700);
-  const QRect before = control(run::kSelectablePane)->geometry();
-  const QRect oid_before = control(run::kOid)->geometry();
-  window_->resize(1000, 700);
-  const QRect wider = control(run::kSelectablePane)->geometry();
-  EXPECT_EQ(wider.width(), before.width() + 100);
-  EXPECT_EQ(wider.topLeft(), at_start.topLeft());
-  EXPECT_EQ(wider.height(), at_start.height());
-  EXPECT_EQ(control(run::kRunningPane)->geometry(), wider);
-  EXPECT_EQ(control(run::kOid)->geometry(), oid_before);
+// The window's size and the MIB panel's width, as the operator left them,
+// are there again at the next start.
+TEST_F(WindowTest, RemembersItsSizeAndTheMibPanelsWidth) {
+  window_->resize(window_->width() + 200, window_->height() + 100);
+  const QSize grown = window_->size();
+  ASSERT_TRUE(wait_for([&] { return window_->size() == grown; }, 5000));
+  window_->mib_tree_action()->setChecked(true);
+  ASSERT_TRUE(wait_for([&] { return window_->mib_panel() && window_->mib_panel()->isVisible(); }, 5000));
+  QSplitter* splitter = window_->splitter();
+  // Dragged narrower than it opened, as far as the dialog lets it.
+  const int narrower = window_->mib_panel()->width() - 40;
+  splitter->setSizes({narrower, splitter->width() - narrower - splitter->handleWidth()});
+  ASSERT_TRUE(wait_for([&] { return window_->mib_panel()->width() == narrower; }, 5000));
+  const QSize size = window_->size();
+  window_->close();
 
-  window_->resize(1000, 800);
-  EXPECT_EQ(control(run::kSelectablePane)->geometry(), wider);
+  window_ = std::make_unique<app::MainWindow>(dialogs_);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  EXPECT_TRUE(wait_for([&] { return window_->size() == size; }, 5000));
+  window_->mib_tree_action()->setChecked(true);
+  EXPECT_TRUE(wait_for([&] { return window_->mib_panel() && window_->mib_panel()->width() == narrower; }, 5000));
+}
+
+// A line longer than the pane scrolls into view sideways; the status line
+// marks a cut text and hands out the whole of it.
+TEST_F(WindowTest, LongLinesScrollSidewaysAndTheStatusLineCutsNothingSilently) {
+  auto* pane = qobject_cast<QListWidget*>(control(run::kSelectablePane));
+  fill_panes({u"short", u"Oid = 1.3.6.1.4.1.99999" + std::u16string(200, u'7') + u"  Value = the end", u"x"});
+  QApplication::processEvents();
+  QScrollBar* bar = pane->horizontalScrollBar();
+  ASSERT_TRUE(wait_for([&] { return bar->maximum() > 0; }, 5000));
+  const int widest = pane->fontMetrics().horizontalAdvance(pane->item(1)->text());
+  EXPECT_GE(bar->maximum() + pane->viewport()->width(), widest);
+  bar->setValue(bar->maximum());
+  // The end of the long line is drawn in view.
+  const QRect row = pane->visualItemRect(pane->item(1));
+  EXPECT_GE(row.right() + 1, widest - bar->maximum());
+
+  auto* status = window_->status_line();
+  const QString whole = QStringLiteral("SNMPv3: ") + QString(300, QLatin1Char('w')) + QStringLiteral(" the end");
+  window_->show_failure_reason(whole);
+  EXPECT_EQ(status->text(), whole);
+  EXPECT_EQ(status->toolTip(), whole);
+  EXPECT_TRUE(status->shown_text().endsWith(QChar(0x2026)));
+  EXPECT_LE(status->fontMetrics().horizontalAdvance(status->shown_text()), status->contentsRect().width());
+  QApplication::clipboard()->clear();
+  status->copy_text();
+  EXPECT_EQ(QApplication::clipboard()->text(), whole);
+  // Its context menu offers the copy.
+  QContextMenuEvent menu_event(QContextMenuEvent::Mouse, QPoint(2, 2), status->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(status, &menu_event);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->objectName(), "statusLineMenu");
+  menu->close();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QSplitter>
 #include <QTreeView>
 
 #include "agents.h"
@@ -23,6 +24,7 @@
 #include "mib/store.h"
 #include "mib_loader.h"
 #include "mib_panel.h"
+#include "panes/status_line.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "window_fixture.h"
@@ -120,17 +122,16 @@ class MibPanelTest : public WindowTest {
 
 TEST_F(MibPanelTest, MibMenuBesideAboutWithItsItemsAndShortcut) {
   const QList<QAction*> bar = window_->menu_bar()->actions();
-  ASSERT_EQ(bar.size(), 4);
-  EXPECT_EQ(bar[0]->text(), "File");
-  EXPECT_EQ(bar[1]->text(), "MIB");
-  EXPECT_EQ(bar[1]->menu(), window_->mib_menu());
-  EXPECT_EQ(bar[2]->text(), "Tools");
-  EXPECT_EQ(bar[3]->text(), "About");
-  EXPECT_EQ(bar[3]->menu(), nullptr);
+  ASSERT_EQ(bar.size(), 5);
+  EXPECT_EQ(bar[2]->text(), "&MIB");
+  EXPECT_EQ(bar[2]->menu(), window_->mib_menu());
+  EXPECT_EQ(bar[3]->text(), "&Tools");
+  EXPECT_EQ(bar[4]->text(), "&About");
+  EXPECT_EQ(bar[4]->menu(), nullptr);
   QStringList items;
   for (QAction* action : window_->mib_menu()->actions())
     if (!action->isSeparator()) items << action->text();
-  EXPECT_EQ(items, (QStringList{"MIB Tree", "Load MIB File…", "Load MIB Folder…", "Open as Table"}));
+  EXPECT_EQ(items, (QStringList{"MIB &Tree", "Load MIB &File…", "Load MIB F&older…", "Open as T&able"}));
   EXPECT_TRUE(window_->mib_tree_action()->isCheckable());
   EXPECT_EQ(window_->mib_tree_action()->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
 
@@ -156,19 +157,23 @@ TEST_F(MibPanelTest, ThePanelWidensTheWindowAndTheDialogKeepsItsControlsInPlace)
   const int client_width = window_->client_area()->width();
 
   app::MibPanel* panel = open_panel();
-  ASSERT_TRUE(wait_for([&] { return window_->width() == width + panel->width(); }, 5000));
+  const int handle = window_->splitter()->handleWidth();
+  ASSERT_TRUE(wait_for([&] { return window_->width() == width + panel->width() + handle; }, 5000));
   ASSERT_TRUE(wait_for([&] { return window_->client_area()->width() == client_width; }, 5000));
   EXPECT_GT(panel->width(), 100);
   EXPECT_EQ(window_->height(), height);
   // At the window's left edge; the dialog's area right of it, as large as before.
   EXPECT_EQ(panel->mapTo(window_.get(), QPoint(0, 0)).x(), 0);
-  EXPECT_EQ(window_->client_area()->mapTo(window_.get(), QPoint(0, 0)).x(), panel->width());
+  EXPECT_EQ(window_->client_area()->mapTo(window_.get(), QPoint(0, 0)).x(), panel->width() + handle);
   for (qsizetype i = 0; i < widgets.size(); ++i)
     EXPECT_EQ(widgets[i]->geometry(), before[i]) << widgets[i]->objectName().toStdString();
-  EXPECT_GE(window_->minimumWidth(), panel->width() + 650);
+  // The splitter can narrow the panel, never hide it; the dialog keeps its least width.
+  EXPECT_GT(panel->minimumWidth(), 50);
+  EXPECT_GE(window_->minimumWidth(), panel->minimumWidth() + handle + 650);
 
   window_->mib_tree_action()->setChecked(false);
   ASSERT_TRUE(wait_for([&] { return window_->width() == width; }, 5000));
+  ASSERT_TRUE(wait_for([&] { return window_->client_area()->width() == client_width; }, 5000));
   EXPECT_FALSE(panel->isVisible());
   for (qsizetype i = 0; i < widgets.size(); ++i)
     EXPECT_EQ(widgets[i]->geometry(), before[i]) << widgets[i]->objectName().toStdString();

@@ -51,7 +51,7 @@ TEST_F(PanesTest, CtrlAThenCtrlCCopiesEveryLine) {
   EXPECT_EQ(QApplication::clipboard()->text(), all);
 }
 
-TEST_F(PanesTest, CtrlAAndCtrlCDoNothingOutsideThePane) {
+TEST_F(PanesTest, CtrlAAndCtrlCInATextFieldActOnTheFieldNotThePane) {
   QApplication::clipboard()->setText("before");
   select({2});
   QLineEdit* oid = edit(run::kOid);
@@ -59,11 +59,21 @@ TEST_F(PanesTest, CtrlAAndCtrlCDoNothingOutsideThePane) {
   oid->setFocus();
   oid->setSelection(0, 3);
   QTest::keyClick(oid, Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(QApplication::clipboard()->text(), "before");
+  EXPECT_EQ(QApplication::clipboard()->text(), "1.3");
   oid->deselect();
   QTest::keyClick(oid, Qt::Key_A, Qt::ControlModifier);
-  EXPECT_FALSE(oid->hasSelectedText());
+  EXPECT_EQ(oid->selectedText(), "1.3.6");
   EXPECT_EQ(pane_->selectedItems().size(), 1);
+}
+
+TEST_F(PanesTest, CtrlCInTheRunningPaneCopiesItsLine) {
+  auto* running = qobject_cast<QListWidget*>(control(run::kRunningPane));
+  running->show();
+  running->setFocus();
+  running->setCurrentRow(5);
+  QTest::keyClick(running, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "line 5\n");
+  running->hide();
 }
 
 TEST_F(PanesTest, ContextMenuCopiesOnlyWhileThePaneHasTheFocus) {
@@ -134,15 +144,9 @@ TEST_F(PanesTest, ARunEndsWithTheSelectablePaneInViewAtItsLastLine) {
   EXPECT_EQ(qobject_cast<QListWidget*>(control(run::kRunningPane))->currentRow(), 0);
 }
 
-TEST_F(PanesTest, EnterInAFieldDoesNotClearButAClickOnClearDoes) {
+TEST_F(PanesTest, OnlyAClickOnClearClears) {
   run_fake_worker(u"kept a\nkept b\n");
   ASSERT_EQ(pane_->count(), 2);
-  for (int number : {run::kOid, run::kAddress, run::kPort}) {
-    edit(number)->setFocus();
-    QTest::keyClick(edit(number), Qt::Key_Return);
-    QTest::keyClick(edit(number), Qt::Key_Enter);
-  }
-  EXPECT_EQ(pane_->count(), 2);
   // A click command while another control has the focus does nothing either.
   edit(run::kOid)->setFocus();
   button(run::kClear)->click();

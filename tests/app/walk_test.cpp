@@ -1,5 +1,6 @@
 // Runs against real agents through the real window: a Walk that fills both
 // panes, Stop during a long walk, and closing the window while a walk runs.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -7,6 +8,7 @@
 #include <QTest>
 
 #include "agents.h"
+#include "panes/status_line.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "window_fixture.h"
@@ -91,18 +93,100 @@ TEST_F(WalkTest, StopEndsALongWalkEarly) {
   EXPECT_LT(count(run::kSelectablePane), 2000);
 }
 
-TEST_F(WalkTest, EscapeDuringAWalkClosesTheWindowWithoutHangOrCrash) {
+TEST_F(WalkTest, QuitDuringAWalkClosesTheWindowWithoutHangOrCrash) {
   testsupport::ScriptedAgent agent("slow_ms=20", 20000);
   set_target(agent.port(), "1.3.6.1.4.1.99999");
   QTest::mouseClick(button(run::kStart), Qt::LeftButton);
   ASSERT_TRUE(wait_for([this] { return count(run::kRunningPane) > 10; }));
-  // Escape closes the window, also while a request runs.
+  // Escape leaves it open; Ctrl+Q closes it, also while a request runs.
   QTest::keyClick(window_.get(), Qt::Key_Escape);
+  ASSERT_TRUE(window_->isVisible());
+  QTest::keyClick(window_.get(), Qt::Key_Q, Qt::ControlModifier);
   ASSERT_FALSE(window_->isVisible());
   // The worker finds the window gone, ends its walk and its run.
   EXPECT_TRUE(wait_for([] { return !run::run_active(); }, 60000));
   window_.reset();
   QTest::qWait(50);
+}
+
+// Stop while a request waits for its answer: the wait ends at once, the
+// lines shown stay, one line says the request was stopped.
+TEST_F(WalkTest, StopEndsTheWaitForAnAnswerAtOnce) {
+  for (const char* request : {"Get", "Walk"}) {
+    SCOPED_TRACE(request);
+    testsupport::SilentPeer peer;
+    set_target(peer.port(), "1.3.6.1.2.1.1.1.0");
+    list(run::kRequestType)->setCurrentText(request);
+    edit(run::kTimeout)->setText("30");
+    QTest::mouseClick(button(run::kStart), Qt::LeftButton);
+    // Events go on while the request goes out (a walk hands its header over first).
+    ASSERT_TRUE(wait_for([&] { return peer.datagrams() >= 1; }));
+    QTest::mouseClick(button(run::kStop), Qt::LeftButton);
+    // Far within the 2 x 30 s the wait would take.
+    ASSERT_TRUE(wait_for([this] { return idle(); }, 20000));
+    const int lines = count(run::kSelectablePane);
+    ASSERT_GE(lines, 2);
+    EXPECT_EQ(line(run::kSelectablePane, lines - 1),
+              std::string(request) == "Get" ? QString("Stopped before the answer came.") : QString("Community=p*******"));
+    EXPECT_EQ(peer.datagrams(), 1);
+  }
+}
+
+// Subtree only: the walk ends at the first OID past the start's subtree; the
+// check box is remembered.
+TEST_F(WalkTest, SubtreeOnlyEndsTheWalkAtItsSubtreeAndIsRemembered) {
+  testsupport::SnmpdOptions options;
+  options.limited_view = true;
+  testsupport::SnmpdAgent agent(options);
+  set_target(agent.port(), "1.3.6.1.2.1.1");
+  auto* subtree = qobject_cast<QCheckBox*>(control(run::kSubtreeOnly));
+  ASSERT_NE(subtree, nullptr);
+  EXPECT_EQ(subtree->text(), "Subtree only");
+  EXPECT_FALSE(subtree->isChecked());
+  QTest::mouseClick(subtree, Qt::LeftButton);
+  ASSERT_TRUE(subtree->isChecked());
+  QTest::mouseClick(button(run::kStart), Qt::LeftButton);
+  EXPECT_FALSE(subtree->isEnabled()) << "an input, disabled while the run goes";
+  ASSERT_TRUE(wait_for([this] { return idle(); }, 60000));
+  const int lines = count(run::kSelectablePane);
+  ASSERT_GE(lines, 5);
+  EXPECT_EQ(line(run::kSelectablePane, lines - 3), "End of Subtree Reached");
+  for (int i = 2; i < lines - 3; ++i) EXPECT_TRUE(line(run::kSelectablePane, i).startsWith("Oid = 1.3.6.1.2.1.1."));
+
+  window_->close();
+  window_ = std::make_unique<app::MainWindow>(dialogs_);
+  EXPECT_TRUE(qobject_cast<QCheckBox*>(control(run::kSubtreeOnly))->isChecked());
+}
+
+// A v3 run that ends with a report says why in the status line; its lines stay.
+TEST_F(WalkTest, AFailedV3RunSaysWhyInTheStatusLine) {
+  testsupport::SnmpdAgent agent;
+  set_target(agent.port(), "1.3.6.1.2.1.1.5.0");
+  list(run::kVersion)->setCurrentText("v3");
+  list(run::kRequestType)->setCurrentText("Get");
+  list(run::kAuthProtocol)->setCurrentText("SHA1");
+  edit(run::kAuthUser)->setText("sha");
+  edit(run::kAuthPassword)->setText("not-the-pass-phrase");
+  edit(run::kTimeout)->setText("5");
+  QTest::mouseClick(button(run::kStart), Qt::LeftButton);
+  ASSERT_TRUE(wait_for([this] { return idle(); }, 60000));
+  EXPECT_TRUE(window_->status_line()->text().startsWith("Wrong digest: the authentication pass phrase or protocol"))
+      << window_->status_line()->text().toStdString();
+  bool counter_line = false;
+  for (int i = 0; i < count(run::kSelectablePane); ++i)
+    counter_line = counter_line || line(run::kSelectablePane, i).startsWith("Oid = 1.3.6.1.6.3.15.1.1.5.0");
+  EXPECT_TRUE(counter_line);
+  // A line selected shows its object; nothing selected, the reason again.
+  auto* pane = qobject_cast<QListWidget*>(control(run::kSelectablePane));
+  pane->setCurrentRow(0);
+  EXPECT_FALSE(window_->status_line()->text().startsWith("Wrong digest"));
+  pane->clearSelection();
+  EXPECT_TRUE(window_->status_line()->text().startsWith("Wrong digest"));
+  // The next run starts without it.
+  list(run::kVersion)->setCurrentText("v2c");
+  QTest::mouseClick(button(run::kStart), Qt::LeftButton);
+  ASSERT_TRUE(wait_for([this] { return idle(); }, 60000));
+  EXPECT_TRUE(window_->status_line()->text().isEmpty()) << window_->status_line()->text().toStdString();
 }
 
 }  // namespace

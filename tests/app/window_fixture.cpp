@@ -70,6 +70,8 @@ void forget_mib_sources() { app::MibSources{}.remember(); }
 
 void WindowTest::SetUp() {
   ensure_application();
+  // Each window starts as on a first start: nothing remembered of an earlier test's.
+  QSettings().clear();
   dialogs_ = std::make_shared<RecordingDialogs>();
   window_ = std::make_unique<app::MainWindow>(dialogs_);
   window_->show();

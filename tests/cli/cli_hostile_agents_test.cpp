@@ -236,7 +236,8 @@ TEST(CliHostileAgents, ForgedReportsAreHeldWhileTheAnswerMayStillCome) {
     if (c.status == 0) {
       EXPECT_EQ(r.out.find("Oid = " + counter), std::string::npos) << r.out;
     }
-    EXPECT_EQ(r.err, "");
+    // Only a report that was finally shown is explained, in plain words.
+    EXPECT_EQ(r.err, c.status == 0 ? "" : "snmp-browser-cli: Unknown user name: the device has no SNMPv3 user of this name.\n");
     EXPECT_EQ(r.status, c.status);
   }
 }

@@ -135,6 +135,38 @@ TEST_F(CliAgainstSnmpd, GetOverV3PrintsTheLinesOfTheSameRunThroughRunControl) {
   expect_same_lines(run, expected);
 }
 
+TEST_F(CliAgainstSnmpd, SubtreeEndsTheWalkAtTheSubtreesEnd) {
+  // The whole view: the walk would go on past the system group.
+  const CliResult result =
+      run_cli({"--port", port(), "--subtree", "127.0.0.1", "1.3.6.1.2.1.1"}, {"SNMP_COMMUNITY=public"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  const auto lines = lines_of(result.out);
+  ASSERT_GE(lines.size(), 6u);
+  std::size_t bindings = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("Oid = ", 0) != 0) continue;
+    ++bindings;
+    EXPECT_EQ(line.rfind("Oid = 1.3.6.1.2.1.1.", 0), 0u) << line;
+  }
+  EXPECT_GT(bindings, 3u);
+  EXPECT_EQ(lines[lines.size() - 3], "End of Subtree Reached");
+  EXPECT_EQ(lines.back(), "Total # of Objects  = " + std::to_string(bindings));
+}
+
+TEST_F(CliAgainstSnmpd, AFailedV3RunSaysWhyOnStandardError) {
+  const testsupport::V3User& user = testsupport::snmpd_user("sha");
+  const CliResult result =
+      run_cli({"--port", port(), "--snmp-version", "v3", "--request", "Get", "--auth-protocol", "SHA1", "--user",
+               user.name, "127.0.0.1", "1.3.6.1.2.1.1.5.0"},
+              {"SNMP_AUTH_PASSWORD=Wrong-pass-phrase-91"});
+  EXPECT_EQ(result.status, 3);  // a report is no answer
+  // The lines stay as they are; the reason comes after them, on standard error.
+  EXPECT_NE(result.out.find("Oid = 1.3.6.1.6.3.15.1.1.5.0"), std::string::npos) << result.out;
+  EXPECT_EQ(result.err,
+            "snmp-browser-cli: Wrong digest: the authentication pass phrase or protocol is not the one the device "
+            "has for this user.\n");
+}
+
 TEST_F(CliAgainstSnmpd, SecretsNeverReachTheOutput) {
   const testsupport::V3User& user = testsupport::snmpd_user("md5_des");
   const std::string community = "Zq-community-7f3e";  // not the agent's: the request fails
@@ -256,8 +288,6 @@ class SilentPeer {
   int received_ = 0;
 };
 
-bool has_a_line(const std::string& out) { return out.find('\n') != std::string::npos; }
-
 TEST(Cli, MistypedOidIsRefusedWithStatus2AndNothingIsSent) {
   SilentPeer peer;
   const std::vector<std::string> v3 = {"--snmp-version", "v3", "--user", "operator"};
@@ -314,17 +344,52 @@ TEST(Cli, OutputIntoAClosedPipeEndsTheRunWithStatus1) {
   EXPECT_EQ(result.err, "snmp-browser-cli: the output could not be written: Broken pipe\n");
 }
 
-TEST(Cli, SecondCtrlCEndsAtOnceWithStatus130) {
-  SilentPeer peer;
-  CliProcess cli({"--port", peer.port(), "--timeout", "200", "127.0.0.1"}, {"SNMP_COMMUNITY=public"});
-  ASSERT_TRUE(cli.wait_for_output(has_a_line, 60s));
-  // Signals sent in a burst may merge into one; keep interrupting until it ends.
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (!cli.ended() && std::chrono::steady_clock::now() < deadline) {
-    cli.signal(SIGINT);
+// The first Ctrl+C ends a request's wait at once, as Stop does: a Get says
+// so in one line, a Walk ends as a stopped walk does.
+TEST(Cli, FirstCtrlCEndsTheWaitForAnAnswer) {
+  struct Case {
+    const char* request;
+    const char* version;
+    const char* last_line;
+  };
+  const Case cases[] = {
+      {"Get", "v2c", "Stopped before the answer came."},
+      {"GetBulk", "v3", "Stopped before the answer came."},
+      {"Walk", "v2c", "Community=p*******"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.request) + " " + c.version);
+    SilentPeer peer;
+    CliProcess cli({"--port", peer.port(), "--timeout", "200", "--request", c.request, "--snmp-version", c.version,
+                    "--user", "operator", "127.0.0.1", "1.3.6.1.2.1.1.1.0"},
+                   {"SNMP_COMMUNITY=public", "SNMP_AUTH_PASSWORD=Auth-pass-5521"});
+    // The request is out (its datagram arrived): it waits now.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (peer.datagrams() == 0 && std::chrono::steady_clock::now() < deadline) ::usleep(10'000);
+    ASSERT_GT(peer.datagrams(), 0);
     ::usleep(50'000);
+    cli.signal(SIGINT);
+    // Far within the 2 x 200 s the wait would take.
+    const CliResult result = cli.finish(30s);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto lines = lines_of(result.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.last_line);
   }
-  const CliResult result = cli.finish(10s);
+}
+
+TEST(Cli, SecondCtrlCEndsAtOnceWithStatus130) {
+  // A walk whose output nobody reads: once the pipe is full the worker waits
+  // in its write, which the first Ctrl+C does not end; the second ends the program.
+  const testsupport::ScriptedAgent agent("normal", 20000);
+  CliProcess cli({"--port", std::to_string(agent.port()), "--timeout", "5", "127.0.0.1"}, {"SNMP_COMMUNITY=public"});
+  ::usleep(1'000'000);
+  // Signals sent in a burst may merge into one: three, apart.
+  for (int i = 0; i < 3; ++i) {
+    cli.signal(SIGINT);
+    ::usleep(200'000);
+  }
+  const CliResult result = cli.finish(30s);
   EXPECT_EQ(result.status, 130);
 }
 

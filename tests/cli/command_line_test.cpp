@@ -168,6 +168,16 @@ TEST(CommandLine, TableAndCsvAreFlags) {
   }
 }
 
+TEST(CommandLine, SubtreeIsAFlagOfTheWalk) {
+  EXPECT_FALSE(parse({"10.0.0.1", "ifTable"}).subtree);
+  for (const auto& args : {std::vector<std::string>{"--subtree", "10.0.0.1", "ifTable"},
+                           std::vector<std::string>{"10.0.0.1", "--request", "Walk", "--subtree", "ifTable"}}) {
+    const CommandLine result = parse(args);
+    ASSERT_EQ(result.action, CommandLine::Action::kRun) << result.error;
+    EXPECT_TRUE(result.subtree);
+  }
+}
+
 TEST(CommandLine, RefusesWhatTheWindowCouldNotHold) {
   const std::string long_secret(80, 'k');
   const TempFile long_file(long_secret + "\n");
@@ -207,6 +217,7 @@ TEST(CommandLine, RefusesWhatTheWindowCouldNotHold) {
       {{"--csv", "10.0.0.1", "1.3.6"}, {}},                       // --csv only with --table
       {{"--table", "10.0.0.1"}, {}},                              // a table needs its OID
       {{"--table", "--request", "Get", "10.0.0.1", "1.3.6"}, {}},  // a table is walked
+      {{"--subtree", "--request", "Get", "10.0.0.1", "1.3.6"}, {}},  // only a Walk has a subtree to end at
   };
   for (const auto& c : cases) {
     std::string joined;

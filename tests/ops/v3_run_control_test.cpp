@@ -226,7 +226,7 @@ TEST_F(V3RunControl, RunsInARowEachMakeTheirOwnSecuritySetUp) {
   }
 }
 
-TEST_F(V3RunControl, StopWhileARequestIsOutstandingShowsThatAnswerAndNothingAfter) {
+TEST_F(V3RunControl, StopWhileARequestIsOutstandingEndsItsWaitAtOnce) {
   HoldingRelay relay(agent_->port());
   set_v3_form(u"Walk", "md5_aes256c", u"MD5", u"AES256", relay.port());
   window_.set_text(run::kTimeout, u"30");  // no resend while the request is held
@@ -243,11 +243,12 @@ TEST_F(V3RunControl, StopWhileARequestIsOutstandingShowsThatAnswerAndNothingAfte
   run::start_run();
   ASSERT_TRUE(relay.wait_held(std::chrono::seconds(60))) << "the second request never came";
   run::request_stop();
-  relay.release();
+  // The walk ends without its answer: the relay still holds the request.
   ASSERT_TRUE(window_.wait_idle()) << "the run did not end";
+  relay.release();
 
   const auto lines = narrow(run::all_lines());
-  ASSERT_EQ(lines.size(), 2u + 10u + 10u);  // header, first answer, the answer in flight
+  ASSERT_EQ(lines.size(), 2u + 10u);  // header and the first answer; a stopped walk adds no line
   EXPECT_EQ(lines[1], "securityName= md5_aes256c, securityLevel= 3, securityModel= 3");
   EXPECT_EQ(lines.back().rfind("Oid = ", 0), 0u) << lines.back();
   EXPECT_FALSE(run::stop_requested());

@@ -16,6 +16,7 @@
 
 #include "message.h"
 #include "transport.h"
+#include "snmp/cancel.h"
 #include "snmp/snmp_pp.h"
 
 using namespace snmp;
@@ -229,4 +230,73 @@ TEST(Udp, OnlyTheTargetsPortMayAnswer) {
       EXPECT_EQ(pdu.get_type(), sNMP_PDU_RESPONSE);
     }
   }
+}
+
+// Stop from another thread: a request waiting for its answer (v2c, and v3 in
+// its discovery) ends with SNMP_CLASS_SHUTDOWN without its resend; a
+// triggered handle lets nothing out; once reset, requests wait again.
+TEST(Udp, TriggeredCancelEndsTheWaitAndSendsNothingMore) {
+  SilentPeer peer;
+  const std::string at = "127.0.0.1/" + std::to_string(peer.port());
+  int status = -99;
+  Snmp snmp(status);
+  ASSERT_EQ(status, SNMP_CLASS_SUCCESS);
+  v3MP mp(OctetStr("local-engine"), 0, status);
+  ASSERT_EQ(status, SNMPv3_MP_OK);
+  EXPECT_STREQ(Snmp::error_msg(SNMP_CLASS_SHUTDOWN), "SNMP++: Blocked Mode Shutdown");
+
+  const std::shared_ptr<Cancel> cancel = Cancel::make();
+  ASSERT_NE(cancel, nullptr);
+  const CancelScope scope(cancel);
+  EXPECT_EQ(CancelScope::current(), cancel.get());
+
+  for (const bool v3 : {false, true}) {
+    SCOPED_TRACE(v3 ? "v3" : "v2c");
+    cancel->reset();
+    Pdu pdu = sys_descr();
+    CTarget ctarget = target_at(at, 3000);  // 30 s, twice
+    UTarget utarget{UdpAddress(at)};
+    utarget.set_version(version3);
+    utarget.set_security_model(SNMP_SECURITY_MODEL_USM);
+    utarget.set_security_name(OctetStr("nobody"));
+    utarget.set_retry(1);
+    utarget.set_timeout(3000);
+    SnmpTarget& target = v3 ? static_cast<SnmpTarget&>(utarget) : ctarget;
+    std::vector<std::uint8_t> first;
+    sockaddr_in from{};
+    std::thread stopper([&] {
+      // Once the request is out, it is waiting: stop it.
+      if (peer.receive(first, from, std::chrono::seconds(30))) cancel->trigger();
+    });
+    const int rc = snmp.get(pdu, target);
+    stopper.join();
+    EXPECT_EQ(rc, SNMP_CLASS_SHUTDOWN);
+    EXPECT_FALSE(first.empty()) << "the request went out";
+    EXPECT_TRUE(peer.drain(std::chrono::milliseconds(200)).empty()) << "no resend after the stop";
+  }
+
+  // Still triggered: the next request sends nothing.
+  Pdu pdu = sys_descr();
+  CTarget target = target_at(at, 10);
+  EXPECT_EQ(snmp.get(pdu, target), SNMP_CLASS_SHUTDOWN);
+  EXPECT_TRUE(peer.drain(std::chrono::milliseconds(200)).empty());
+  // Reset: it waits for its answer again, and times out.
+  cancel->reset();
+  EXPECT_FALSE(cancel->triggered());
+  EXPECT_EQ(snmp.get(pdu, target), SNMP_CLASS_TIMEOUT);
+  EXPECT_EQ(peer.drain(std::chrono::milliseconds(200)).size(), 2u);
+}
+
+// A handle watches only the threads inside its scope.
+TEST(Udp, CancelScopeIsTheThreadsOwn) {
+  const std::shared_ptr<Cancel> cancel = Cancel::make();
+  EXPECT_EQ(CancelScope::current(), nullptr);
+  {
+    const CancelScope scope(cancel);
+    const Cancel* elsewhere = cancel.get();
+    std::thread([&elsewhere] { elsewhere = CancelScope::current(); }).join();
+    EXPECT_EQ(elsewhere, nullptr);
+    EXPECT_EQ(CancelScope::current(), cancel.get());
+  }
+  EXPECT_EQ(CancelScope::current(), nullptr);
 }

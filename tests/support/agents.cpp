@@ -294,6 +294,37 @@ int free_udp_port() {
   return ntohs(addr.sin_port);
 }
 
+SilentPeer::SilentPeer() {
+  fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    throw std::runtime_error(std::string("silent peer: ") + std::strerror(errno));
+  port_ = ntohs(addr.sin_port);
+}
+
+SilentPeer::~SilentPeer() { ::close(fd_); }
+
+int SilentPeer::datagrams() {
+  char buffer[65536];
+  while (::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT) >= 0) ++received_;
+  return received_;
+}
+
+bool SilentPeer::wait_datagrams(int n, std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (datagrams() < n) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    (void)::poll(&p, 1, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 100)));
+  }
+  return true;
+}
+
 std::string run_command(const std::vector<std::string>& argv, int* exit_code, std::string* stderr_text) {
   if (argv.empty()) throw std::runtime_error("run_command: empty argv");
   int out_pipe[2], err_pipe[2] = {-1, -1};

@@ -7,6 +7,7 @@
 // test. Destructors stop the agent (SIGTERM, then SIGKILL) and remove its files.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -15,6 +16,26 @@ namespace testsupport {
 
 // A UDP port on 127.0.0.1 that was free a moment ago (bind to port 0, read it, close).
 int free_udp_port();
+
+// A UDP socket on 127.0.0.1 that never answers: a device that waits a
+// request out. It counts what arrives.
+class SilentPeer {
+ public:
+  SilentPeer();
+  ~SilentPeer();
+  SilentPeer(const SilentPeer&) = delete;
+  SilentPeer& operator=(const SilentPeer&) = delete;
+  int port() const { return port_; }
+  // The datagrams that have arrived so far (each read and counted once).
+  int datagrams();
+  // Waits up to `bound` until at least n datagrams have arrived.
+  bool wait_datagrams(int n, std::chrono::milliseconds bound);
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  int received_ = 0;
+};
 
 // Runs argv[0] (looked up on PATH, no shell) with the remaining arguments and
 // returns what it wrote to stdout. The exit code (or 128 + signal) goes to

@@ -93,6 +93,11 @@ std::vector<std::u16string> RecordingWindow::warnings() const {
   return warnings_;
 }
 
+std::vector<std::u16string> RecordingWindow::failure_reasons() const {
+  Lock lock(mutex_);
+  return failure_reasons_;
+}
+
 int RecordingWindow::repaint_count() const {
   Lock lock(mutex_);
   return repaints_;
@@ -218,6 +223,11 @@ void RecordingWindow::enable_inputs() {
   record("enable_inputs");
   inputs_enabled_ = true;
   enabled_[run::kSaveToFile] = true;
+}
+
+void RecordingWindow::show_failure_reason(const std::u16string& sentence) {
+  Lock lock(mutex_);
+  failure_reasons_.push_back(sentence);
 }
 
 bool RecordingWindow::on_window_thread(const std::function<void()>& f) {

@@ -48,6 +48,8 @@ class RecordingWindow : public run::WindowOps {
   // True when the pane was scrolled to its end and no line was added since.
   bool scrolled_to_bottom(int pane) const;
   std::vector<std::u16string> warnings() const;
+  // What show_failure_reason was given, in order.
+  std::vector<std::u16string> failure_reasons() const;
   int repaint_count() const;
   int clear_count() const;
   int hop_count() const;
@@ -75,6 +77,7 @@ class RecordingWindow : public run::WindowOps {
   void scroll_pane_to_bottom(int pane) override;
   void disable_inputs() override;
   void enable_inputs() override;
+  void show_failure_reason(const std::u16string& sentence) override;
   bool on_window_thread(const std::function<void()>& f) override;
 
  private:
@@ -89,6 +92,7 @@ class RecordingWindow : public run::WindowOps {
   std::map<int, int> selection_;
   std::map<int, bool> at_bottom_;
   std::vector<std::u16string> warnings_;
+  std::vector<std::u16string> failure_reasons_;
   std::vector<std::string> log_;
   std::function<void()> hop_hook_;
   bool inputs_enabled_ = true;

@@ -38,6 +38,8 @@ class ConsoleWindow final : public run::WindowOps {
   void scroll_pane_to_bottom(int pane) override;
   void disable_inputs() override;
   void enable_inputs() override;
+  // On standard error, after the run's lines: "snmp-browser-cli: " and the sentence.
+  void show_failure_reason(const std::u16string& sentence) override;
   bool on_window_thread(const std::function<void()>& f) override;
 
   // For --table: the lines no longer go to standard output (the table does,

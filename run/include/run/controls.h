@@ -34,6 +34,7 @@ enum Control : int {
   kStop = 1061,
   kClear = 1062,
   kAboutLink = 1063,
+  kSubtreeOnly = 1064,  // the "Subtree only" check box by the request type
 };
 
 }  // namespace run

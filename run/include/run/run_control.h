@@ -36,10 +36,15 @@ struct RunOptions {
   // Set: the panes show every binding in names form (names::binding_line), one
   // line each, while the kept lines (all_lines, Save) stay numeric.
   std::shared_ptr<const mib::Store> names;
+  // A Walk ends at the first OID past its start OID's subtree
+  // (ops/walk_options.h). A table run ignores it: it ends past its table.
+  bool subtree_only = false;
 };
 
-// On the window's thread, when Start / Stop is clicked. start_run() is the
-// window's: start_run(RunOptions{}).
+// On the window's thread, when Start / Stop is clicked. start_run() is
+// start_run(RunOptions{}). Stop also ends the wait of a request in progress
+// at once: its worker writes "Stopped before the answer came." (a Walk ends
+// as after a stop between its blocks).
 void start_run();
 void start_run(const RunOptions& options);
 void request_stop();

@@ -41,11 +41,22 @@ class WindowOps {
   // and re-applies the version-dependent enabling.
   virtual void disable_inputs() = 0;
   virtual void enable_inputs() = 0;
+  // Says, in plain words, why the run that is ending failed (an SNMPv3
+  // report, no answer with privacy: ops/v3/failure.h). Called at the end of
+  // such a run only, just before the window returns to idle; a window that
+  // has nowhere to say it may ignore it.
+  virtual void show_failure_reason(const std::u16string& sentence) { (void)sentence; }
 
   // Runs f on the window's thread and returns when it has run. Answers false,
   // without running f, when the window is gone (closed while a worker runs).
   // Called from worker threads only; never waits for a worker.
   virtual bool on_window_thread(const std::function<void()>& f) = 0;
+  // Runs f on the window's thread in order with every other call of this and
+  // of on_window_thread, but need not wait for it: a worker goes on with its
+  // next request while the window shows the lines. Answers false, without
+  // running f, when the window is gone. A window that cannot do that runs f
+  // as on_window_thread does.
+  virtual bool post_to_window_thread(std::function<void()> f) { return on_window_thread(f); }
 };
 
 }  // namespace run

@@ -24,6 +24,8 @@ inline constexpr int SNMP_CLASS_TL_UNSUPPORTED = -20;
 inline constexpr int SNMP_CLASS_TL_IN_USE = -21;
 inline constexpr int SNMP_CLASS_TL_FAILED = -22;
 inline constexpr int SNMP_CLASS_TL_ACCESS_DENIED = -23;
+// A blocking request whose wait was ended from another thread (snmp/cancel.h).
+inline constexpr int SNMP_CLASS_SHUTDOWN = -24;
 
 // Message processing (v3MP) codes.
 inline constexpr int SNMPv3_MP_ERROR = -1400;

@@ -1,0 +1,102 @@
+#include "menus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "find/find_bar.h"
+#include "main_window.h"
+#include "recent/recent_devices.h"
+#include "run/controls.h"
+#include "texts.h"
+
+namespace app {
+
+namespace {
+
+// One menu item: its text (with & before the mnemonic), object name, key
+// (empty: none) and what it does. A key works wherever the focus is in the window.
+template <typename Slot>
+QAction* item(MainWindow& window, QMenu* menu, const QString& text, const char* name, const QKeySequence& keys,
+              Slot slot) {
+  QAction* action = menu->addAction(text);
+  action->setObjectName(QString::fromLatin1(name));
+  if (!keys.isEmpty()) {
+    action->setShortcut(keys);
+    window.addAction(action);
+  }
+  QObject::connect(action, &QAction::triggered, &window, slot);
+  return action;
+}
+
+QMenu* menu(QMenuBar& bar, const QString& title, const char* name) {
+  QMenu* m = bar.addMenu(title);
+  m->setObjectName(QString::fromLatin1(name));
+  return m;
+}
+
+void file_menu(MainWindow& w, QMenuBar& bar, Menus& m) {
+  m.file = menu(bar, QStringLiteral("&File"), "fileMenu");
+  m.save_to_file = item(w, m.file, QStringLiteral("&Save to File…"), "saveToFileAction", {}, [&w] {
+    if (w.control(run::kSaveToFile)->isEnabled()) w.save_output();
+  });
+  m.recent = new RecentMenu(m.file);
+  m.file->addMenu(m.recent);
+  QObject::connect(m.recent, &RecentMenu::chosen, &w, [&w](const RecentDevice& d) { w.use_recent_device(d); });
+  m.file->addSeparator();
+  m.quit = item(w, m.file, QStringLiteral("&Quit"), "quitAction", QKeySequence(Qt::CTRL | Qt::Key_Q), [&w] { w.close(); });
+  // Save to File is there while the window is idle, as its button is.
+  QObject::connect(m.file, &QMenu::aboutToShow, &w, [&w, save = m.save_to_file] {
+    save->setEnabled(w.control(run::kSaveToFile)->isEnabled());
+  });
+}
+
+void edit_menu(MainWindow& w, QMenuBar& bar, Menus& m) {
+  m.edit = menu(bar, QStringLiteral("&Edit"), "editMenu");
+  m.find = item(w, m.edit, QStringLiteral("&Find…"), "findAction", QKeySequence(Qt::CTRL | Qt::Key_F),
+                [&w] { w.find_bar()->open(); });
+  m.find_next = item(w, m.edit, QStringLiteral("Find &Next"), "findNextAction", QKeySequence(Qt::Key_F3), [&w] {
+    w.find_bar()->isVisible() ? w.find_bar()->next() : w.find_bar()->open();
+  });
+  m.find_previous = item(w, m.edit, QStringLiteral("Find &Previous"), "findPreviousAction",
+                         QKeySequence(Qt::SHIFT | Qt::Key_F3), [&w] {
+                           w.find_bar()->isVisible() ? w.find_bar()->previous() : w.find_bar()->open();
+                         });
+}
+
+// The View menu goes here, between Edit and MIB.
+
+void mib_menu(MainWindow& w, QMenuBar& bar, Menus& m) {
+  m.mib = menu(bar, QStringLiteral("&MIB"), "mibMenu");
+  m.mib_tree = m.mib->addAction(QStringLiteral("MIB &Tree"));
+  m.mib_tree->setObjectName(QStringLiteral("mibTreeAction"));
+  m.mib_tree->setCheckable(true);
+  m.mib_tree->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  w.addAction(m.mib_tree);
+  QObject::connect(m.mib_tree, &QAction::toggled, &w, &MainWindow::set_mib_panel_visible);
+  m.mib->addSeparator();
+  m.load_mib_file = item(w, m.mib, QStringLiteral("Load MIB &File…"), "loadMibFileAction", {}, &MainWindow::load_mib_file);
+  m.load_mib_folder =
+      item(w, m.mib, QStringLiteral("Load MIB F&older…"), "loadMibFolderAction", {}, &MainWindow::load_mib_folder);
+  m.mib->addSeparator();
+  m.open_as_table =
+      item(w, m.mib, QStringLiteral("Open as T&able"), "openAsTableAction", {}, &MainWindow::open_oid_field_as_table);
+  m.open_as_table->setEnabled(false);
+  QObject::connect(m.mib, &QMenu::aboutToShow, &w, &MainWindow::update_table_action);
+}
+
+}  // namespace
+
+Menus build_menus(MainWindow& w, QMenuBar& bar) {
+  Menus m;
+  file_menu(w, bar, m);
+  edit_menu(w, bar, m);
+  mib_menu(w, bar, m);
+  m.about = bar.addAction(kAboutItem);
+  m.about->setObjectName(QStringLiteral("aboutAction"));
+  QObject::connect(m.about, &QAction::triggered, &w, &MainWindow::show_about);
+  return m;
+}
+
+}  // namespace app

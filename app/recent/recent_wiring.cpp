@@ -1,0 +1,71 @@
+// Start, and the Recent list in the main window: a request that starts puts
+// its device first in the list; choosing a device fills the fields.
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QCheckBox>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+
+#include "main_window.h"
+#include "menus.h"
+#include "recent/recent_devices.h"
+#include "run/controls.h"
+#include "run/run_control.h"
+
+namespace app {
+
+void MainWindow::start_request() {
+  if (!start_->isVisible() || !start_->isEnabled()) return;
+  const RecentDevice device = device_in(*this);
+  run::RunOptions options;
+  options.subtree_only = subtree_only_->isChecked();
+  run::start_run(options);
+  // A run that started (not refused, its worker made) is a device used.
+  if (run::run_active()) Settings::set_recent_devices(with_device_first(Settings::recent_devices(), device));
+}
+
+void MainWindow::use_recent_device(const RecentDevice& device) {
+  if (!start_->isVisible() || !start_->isEnabled()) return;
+  fill_in(*this, device);
+  // What is left to type is the secret: the community, or the pass phrase.
+  const bool v3 = device.version == QStringLiteral("v3");
+  control(v3 ? run::kAuthPassword : run::kCommunity)->setFocus();
+}
+
+namespace {
+
+// A drop-down list's arrow, as a combo box draws it.
+QIcon arrow_icon(const QWidget& field) {
+  const qreal scale = field.devicePixelRatioF();
+  QPixmap pixmap(QSize(16, 16) * scale);
+  pixmap.setDevicePixelRatio(scale);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(field.palette().color(QPalette::Text));
+  const QPointF corners[] = {{4.0, 6.0}, {12.0, 6.0}, {8.0, 11.0}};
+  painter.drawPolygon(corners, 3);
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+void MainWindow::build_recent_button() {
+  // A drop-down arrow at the end of the address field opens the list.
+  auto* address = static_cast<QLineEdit*>(control(run::kAddress));
+  QAction* button = address->addAction(arrow_icon(*address), QLineEdit::TrailingPosition);
+  button->setObjectName(QStringLiteral("recentDevicesButton"));
+  button->setToolTip(QStringLiteral("Recent devices (Alt+Down)"));
+  connect(button, &QAction::triggered, this, &MainWindow::show_recent_list);
+}
+
+void MainWindow::show_recent_list() {
+  QWidget* address = control(run::kAddress);
+  if (!address->isEnabled()) return;
+  menus_.recent->popup(address->mapToGlobal(QPoint(0, address->height())));
+}
+
+}  // namespace app

@@ -1,0 +1,59 @@
+// What the window remembers between runs, in the desktop's settings
+// (~/.config/Brellix/snmp-browser.conf on Linux), each under a named key.
+// Never a community or a pass phrase: nothing here can hold one.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace app {
+
+// A device the operator ran a request against: what the Recent list fills in.
+struct RecentDevice {
+  QString address;
+  QString port;
+  QString version;  // "v2c" or "v3"
+  QString context;
+  QString user;  // SNMPv3 user name
+  QString auth_protocol;
+  QString priv_protocol;
+  QString timeout;
+
+  // The same device (and the same way in): address, port, version, context and user.
+  bool same_device(const RecentDevice& other) const;
+  friend bool operator==(const RecentDevice&, const RecentDevice&) = default;
+};
+
+class Settings {
+ public:
+  // The keys, as they appear in the file.
+  static inline const QString kMibFiles = QStringLiteral("MIB/files");
+  static inline const QString kMibFolders = QStringLiteral("MIB/folders");
+  static inline const QString kWindowGeometry = QStringLiteral("window/geometry");
+  static inline const QString kMibPanelWidth = QStringLiteral("window/mibPanelWidth");
+  static inline const QString kSubtreeOnly = QStringLiteral("request/subtreeOnly");
+  static inline const QString kRecentDevices = QStringLiteral("recentDevices");
+
+  static QStringList mib_files();
+  static QStringList mib_folders();
+  static void set_mib_sources(const QStringList& files, const QStringList& folders);
+
+  // The window's frame (size, place, maximised), as QWidget::saveGeometry gives it.
+  static QByteArray window_geometry();
+  static void set_window_geometry(const QByteArray& geometry);
+  // The MIB panel's width in pixels; 0 when never set.
+  static int mib_panel_width();
+  static void set_mib_panel_width(int width);
+
+  static bool subtree_only();
+  static void set_subtree_only(bool on);
+
+  // Most recent first, at most kMaxRecent.
+  static constexpr int kMaxRecent = 10;
+  static QList<RecentDevice> recent_devices();
+  static void set_recent_devices(const QList<RecentDevice>& devices);
+};
+
+}  // namespace app

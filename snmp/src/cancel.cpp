@@ -1,0 +1,51 @@
+#include "snmp/cancel.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace snmp {
+
+namespace {
+
+thread_local const Cancel* t_current = nullptr;
+
+}  // namespace
+
+std::shared_ptr<Cancel> Cancel::make() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+  return std::shared_ptr<Cancel>(new Cancel(fds[0], fds[1]));
+}
+
+Cancel::~Cancel() {
+  ::close(read_fd_);
+  ::close(write_fd_);
+}
+
+void Cancel::trigger() noexcept {
+  if (triggered_.exchange(true)) return;
+  // One byte, never read: the pipe stays readable for every later poll().
+  const char byte = 1;
+  ssize_t written;
+  do {
+    written = ::write(write_fd_, &byte, 1);
+  } while (written < 0 && errno == EINTR);
+}
+
+void Cancel::reset() noexcept {
+  char bytes[16];
+  while (::read(read_fd_, bytes, sizeof bytes) > 0) {
+  }
+  triggered_.store(false);
+}
+
+CancelScope::CancelScope(std::shared_ptr<Cancel> cancel) : cancel_(std::move(cancel)), outer_(t_current) {
+  t_current = cancel_.get();
+}
+
+CancelScope::~CancelScope() { t_current = outer_; }
+
+const Cancel* CancelScope::current() { return t_current; }
+
+}  // namespace snmp
