@@ -244,10 +244,25 @@ std::vector<std::u16string> named_lines(const mib::Store& store, const std::vect
   return out;
 }
 
+// The latest line of the active run that shows no binding: for a walk that
+// broke off, its error line. Kept whether or not the run keeps its lines.
+std::mutex g_ending_mutex;
+std::u16string g_ending_line;
+
+void note_ending_line(const BlockLines& read) {
+  for (std::size_t i = read.lines.size(); i-- > 0;) {
+    if (read.marks[i] != kNoBinding) continue;
+    std::lock_guard<std::mutex> lock(g_ending_mutex);
+    g_ending_line = read.lines[i];
+    return;
+  }
+}
+
 // Keeps the block's lines (when the run keeps them) and answers the lines the
 // panes show.
 std::vector<std::u16string> keep_block(std::u16string_view block) {
   BlockLines read = read_block(block);
+  note_ending_line(read);
   std::vector<std::u16string> shown =
       g_names ? named_lines(*g_names, read.lines, read.marks, read.bindings) : read.lines;
   if (!g_keep_lines.load(std::memory_order_relaxed)) return shown;
@@ -472,6 +487,10 @@ void start(const RunOptions& options, std::optional<TableRun> table_run) {
 
   w.clear_panes();
   {
+    std::lock_guard<std::mutex> lock(g_ending_mutex);
+    g_ending_line.clear();
+  }
+  {
     std::lock_guard<std::mutex> lock(g_lines_mutex);
     g_all_lines.clear();
     g_line_marks.clear();
@@ -559,8 +578,12 @@ void finish_run(std::u16string /*text*/) {
         const ops::RunOutcome outcome = g_last_outcome.load();
         if (outcome == ops::RunOutcome::stopped) {
           table.unfinished = "stopped: the table holds only the rows read before the stop";
+          table.end = Table::End::stopped;
         } else if (outcome == ops::RunOutcome::failed) {
           table.unfinished = "the walk did not end normally: the table holds only the rows read before it ended";
+          table.end = Table::End::failed;
+          std::lock_guard<std::mutex> lock(g_ending_mutex);
+          table.error_line = g_ending_line;
         }
         table_finished(std::move(table));
       } catch (const std::exception& e) {

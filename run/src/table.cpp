@@ -27,6 +27,8 @@ bool never_sent(const mib::Node& column) {
 TableCell cell_of(const snmp::Vb& vb, const mib::Store& store, const mib::Node* column) {
   TableCell cell;
   cell.text = utf8_to_utf16(mib::format_value(store, column, names::value_of(vb)));
+  cell.raw = ops::widen(vb.get_printable_value());
+  if (cell.raw == cell.text) cell.raw.clear();
   cell.kind = TableCell::Kind::text;
   const snmp::Vb::Value& value = vb.value();
   switch (vb.value_syntax()) {
@@ -97,10 +99,29 @@ void csv_field(std::string& out, const std::u16string& text) {
 
 }  // namespace
 
+namespace {
+
+// A table no loaded MIB describes: its entry is arc 1, as in every table.
+std::optional<TableSpec> unnamed_table(std::shared_ptr<const mib::Store> store, const mib::Arcs& oid) {
+  if (oid.empty() || oid.size() + 3 > mib::max_arcs) return std::nullopt;  // room for entry, column and index
+  const mib::Node* holder = store->lookup(oid).node;
+  if (holder != nullptr && holder->kind != mib::Kind::node) return std::nullopt;
+  TableSpec shape;
+  shape.start = oid;
+  shape.entry_oid = oid;
+  shape.entry_oid.push_back(1);
+  shape.prefix = shape.entry_oid;
+  shape.title = store->format(oid);
+  shape.store = std::move(store);
+  return shape;
+}
+
+}  // namespace
+
 std::optional<TableSpec> table_spec(std::shared_ptr<const mib::Store> store, const mib::Arcs& oid) {
   if (!store) return std::nullopt;
   const mib::Node* node = store->find(oid);
-  if (node == nullptr) return std::nullopt;
+  if (node == nullptr) return unnamed_table(std::move(store), oid);
   TableSpec shape;
   shape.asked = node;
   shape.start = oid;
@@ -295,20 +316,39 @@ std::string table_text(const Table& table) {
   return out;
 }
 
-std::string table_csv(const Table& table) {
+namespace {
+
+std::string csv_header(const Table& table) {
   std::string out = "index";
   for (const TableColumn& column : table.columns) {
     out.push_back(',');
     csv_field(out, from_ascii(column.name));
   }
   out += "\r\n";
-  for (const TableRow& row : table.rows) {
-    csv_field(out, row.index_text);
-    for (const TableCell& cell : row.cells) {
-      out.push_back(',');
-      csv_field(out, cell.text);
-    }
-    out += "\r\n";
+  return out;
+}
+
+void csv_row(std::string& out, const TableRow& row) {
+  csv_field(out, row.index_text);
+  for (const TableCell& cell : row.cells) {
+    out.push_back(',');
+    csv_field(out, cell.text);
+  }
+  out += "\r\n";
+}
+
+}  // namespace
+
+std::string table_csv(const Table& table) {
+  std::string out = csv_header(table);
+  for (const TableRow& row : table.rows) csv_row(out, row);
+  return out;
+}
+
+std::string table_csv(const Table& table, const std::vector<std::size_t>& rows) {
+  std::string out = csv_header(table);
+  for (const std::size_t i : rows) {
+    if (i < table.rows.size()) csv_row(out, table.rows[i]);
   }
   return out;
 }
