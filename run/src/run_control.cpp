@@ -577,13 +577,10 @@ void finish_run(std::u16string /*text*/) {
         Table table = builder->table();
         const ops::RunOutcome outcome = g_last_outcome.load();
         if (outcome == ops::RunOutcome::stopped) {
-          table.unfinished = "stopped: the table holds only the rows read before the stop";
-          table.end = Table::End::stopped;
+          set_table_end(table, Table::End::stopped);
         } else if (outcome == ops::RunOutcome::failed) {
-          table.unfinished = "the walk did not end normally: the table holds only the rows read before it ended";
-          table.end = Table::End::failed;
           std::lock_guard<std::mutex> lock(g_ending_mutex);
-          table.error_line = g_ending_line;
+          set_table_end(table, Table::End::failed, g_ending_line);
         }
         table_finished(std::move(table));
       } catch (const std::exception& e) {

@@ -159,6 +159,23 @@ std::optional<TableSpec> table_spec(std::shared_ptr<const mib::Store> store, con
   return shape;
 }
 
+void set_table_end(Table& table, Table::End end, std::u16string error_line) {
+  table.end = end;
+  table.error_line.clear();
+  switch (end) {
+    case Table::End::complete:
+      table.unfinished.clear();
+      break;
+    case Table::End::stopped:
+      table.unfinished = "stopped: the table holds only the rows read before the stop";
+      break;
+    case Table::End::failed:
+      table.unfinished = "the walk did not end normally: the table holds only the rows read before it ended";
+      table.error_line = std::move(error_line);
+      break;
+  }
+}
+
 std::u16string cell_label(const TableColumn& column, const TableCell& cell) {
   if (!cell.integer || column.node == nullptr || cell.kind != TableCell::Kind::number) return {};
   for (const mib::NamedNumber& named : column.node->named_numbers) {

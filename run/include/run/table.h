@@ -90,6 +90,10 @@ struct Table {
   std::u16string error_line;
 };
 
+// Marks how the table's walk ended: end, error_line (kept only for a failed
+// walk) and the matching unfinished text.
+void set_table_end(Table& table, Table::End end, std::u16string error_line = {});
+
 // The index text of a row (see TableRow::index_text).
 std::u16string row_index_text(const mib::Store& store, const mib::Node* entry, const mib::Arcs& index);
 
