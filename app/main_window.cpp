@@ -337,26 +337,14 @@ bool MainWindow::table_hook_connected() const {
   return isSignalConnected(QMetaMethod::fromSignal(&MainWindow::open_as_table_requested));
 }
 
-namespace {
-
-// The object a typed OID names: the node of its longest known prefix.
-const mib::Node* typed_object(const mib::Store& store, const QString& text) {
-  const QByteArray utf8 = text.trimmed().toUtf8();
-  const auto arcs = store.resolve(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-  return arcs ? store.lookup(*arcs).node : nullptr;
-}
-
-}  // namespace
-
 void MainWindow::update_table_action() {
   const QString text = static_cast<QLineEdit*>(control(run::kOid))->text();
-  menus_.open_as_table->setEnabled(table_hook_connected() && opens_as_table(typed_object(mib_tree_->store(), text)));
+  menus_.open_as_table->setEnabled(table_hook_connected() && table_to_open(mib_tree_->store_ptr(), text));
 }
 
 void MainWindow::open_oid_field_as_table() {
   const QString text = static_cast<QLineEdit*>(control(run::kOid))->text();
-  const mib::Node* node = typed_object(mib_tree_->store(), text);
-  if (opens_as_table(node)) emit open_as_table_requested(node->oid);
+  if (const auto oid = table_to_open(mib_tree_->store_ptr(), text)) emit open_as_table_requested(*oid);
 }
 
 void MainWindow::update_status_line() {
@@ -589,7 +577,7 @@ void MainWindow::save_output() {
   if (!path) return;
   if (file_exists_for_reading(*path) && !dialogs_->confirm_overwrite(this)) return;
   QString reason;
-  if (!write_lines_file(*path, run::all_lines(), &reason)) {
+  if (!write_lines_file(*path, shown_lines(), &reason)) {
     dialogs_->warn(this, QStringLiteral("The output could not be saved to the file\n%1\n%2")
                              .arg(QDir::toNativeSeparators(*path), reason));
   }

@@ -74,8 +74,15 @@ QString describe_line(const mib::Store& store, QStringView line, const mib::Valu
   qsizetype end = rest.indexOf(u' ');
   const QStringView oid_text = end < 0 ? rest : rest.left(end);
   const QByteArray ascii = oid_text.toLatin1();
-  const auto arcs = mib::parse_dotted(std::string_view(ascii.constData(), static_cast<std::size_t>(ascii.size())));
-  if (!arcs) return {};
+  auto arcs = mib::parse_dotted(std::string_view(ascii.constData(), static_cast<std::size_t>(ascii.size())));
+  if (!arcs) {
+    // A line in names form: its OID by name runs to the value (an index
+    // string may hold a space).
+    end = rest.indexOf(value_lead);
+    const QByteArray named = (end < 0 ? rest : rest.left(end)).toUtf8();
+    arcs = store.resolve(std::string_view(named.constData(), static_cast<std::size_t>(named.size())));
+    if (!arcs) return {};
+  }
 
   QStringList parts;
   parts << qt(store.format(*arcs));
@@ -112,8 +119,16 @@ QString describe_line(const mib::Store& store, QStringView line, const mib::Valu
 QString describe_pane_line(const mib::Store& store, const QListWidgetItem& item) {
   const QString line = item.text();
   const int row = item.listWidget() != nullptr ? item.listWidget()->row(&item) : -1;
-  const std::optional<snmp::Vb> binding =
+  std::optional<snmp::Vb> binding =
       row < 0 ? std::nullopt : run::line_binding(static_cast<std::size_t>(row), line.toStdU16String());
+  if (!binding && row >= 0) {
+    // The row of a line in names form, when it shows that binding.
+    binding = run::named_line_binding(static_cast<std::size_t>(row));
+    if (binding && !line.startsWith(QStringLiteral("Oid = ") + QString::fromStdString(names::oid_text(store, *binding)) +
+                                    QStringLiteral("  "))) {
+      binding.reset();
+    }
+  }
   if (!binding) return describe_line(store, line);
   const mib::Value value = names::value_of(*binding);
   return describe_line(store, line, value.type == mib::Value::Type::null ? nullptr : &value);

@@ -30,7 +30,8 @@ QString arc_details(const mib::Arcs& oid);
 QString describe_line(const mib::Store& store, QStringView line, const mib::Value* value = nullptr);
 
 // describe_line for a line of the selectable pane, with the typed value the
-// latest run kept for that line when the item's row shows that kept line.
+// latest run kept for that line when the item's row shows that kept line, in
+// numbers or in names form. A line in names form is read by its name.
 QString describe_pane_line(const mib::Store& store, const QListWidgetItem& item);
 
 // The text put into the OID field for a node: a scalar's instance (OID.0),

@@ -616,6 +616,19 @@ std::optional<snmp::Vb> line_binding(std::size_t line, std::u16string_view text)
   return g_bindings[static_cast<std::size_t>(g_line_marks[line])];
 }
 
+std::optional<snmp::Vb> named_line_binding(std::size_t row) {
+  std::lock_guard<std::mutex> lock(g_lines_mutex);
+  // A binding's further lines have no row of their own in names form.
+  std::size_t shown = 0;
+  for (const std::int64_t mark : g_line_marks) {
+    if (mark == kContinues) continue;
+    if (shown++ != row) continue;
+    if (mark < 0) return std::nullopt;
+    return g_bindings[static_cast<std::size_t>(mark)];
+  }
+  return std::nullopt;
+}
+
 std::vector<std::u16string> block_lines() {
   std::lock_guard<std::mutex> lock(g_lines_mutex);
   return g_block_lines;

@@ -159,6 +159,45 @@ std::optional<TableSpec> table_spec(std::shared_ptr<const mib::Store> store, con
   return shape;
 }
 
+namespace {
+
+bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+char16_t folded(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+}  // namespace
+
+int natural_compare(std::u16string_view a, std::u16string_view b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (is_digit(a[i]) && is_digit(b[j])) {
+      // Two numbers: without their leading zeros, the longer is the larger,
+      // and of two as long the first differing digit decides.
+      std::size_t x = i;
+      std::size_t y = j;
+      while (x < a.size() && a[x] == u'0') ++x;
+      while (y < b.size() && b[y] == u'0') ++y;
+      std::size_t x_end = x;
+      std::size_t y_end = y;
+      while (x_end < a.size() && is_digit(a[x_end])) ++x_end;
+      while (y_end < b.size() && is_digit(b[y_end])) ++y_end;
+      if (x_end - x != y_end - y) return x_end - x < y_end - y ? -1 : 1;
+      if (const int c = a.substr(x, x_end - x).compare(b.substr(y, y_end - y)); c != 0) return c < 0 ? -1 : 1;
+      i = x_end;
+      j = y_end;
+      continue;
+    }
+    const char16_t x = folded(a[i]);
+    const char16_t y = folded(b[j]);
+    if (x != y) return x < y ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
+  const int c = a.compare(b);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
 void set_table_end(Table& table, Table::End end, std::u16string error_line) {
   table.end = end;
   table.error_line.clear();
@@ -271,6 +310,7 @@ Table TableBuilder::table() const {
   std::lock_guard lock(mutex_);
   Table table;
   table.title = shape_.title;
+  table.entry_oid = shape_.entry_oid;
   table.store = shape_.store;
   const mib::Store& store = *shape_.store;
 

@@ -122,12 +122,13 @@ class MibPanelTest : public WindowTest {
 
 TEST_F(MibPanelTest, MibMenuBesideAboutWithItsItemsAndShortcut) {
   const QList<QAction*> bar = window_->menu_bar()->actions();
-  ASSERT_EQ(bar.size(), 5);
-  EXPECT_EQ(bar[2]->text(), "&MIB");
-  EXPECT_EQ(bar[2]->menu(), window_->mib_menu());
-  EXPECT_EQ(bar[3]->text(), "&Tools");
-  EXPECT_EQ(bar[4]->text(), "&About");
-  EXPECT_EQ(bar[4]->menu(), nullptr);
+  ASSERT_EQ(bar.size(), 6);
+  EXPECT_EQ(bar[2]->text(), "&View");
+  EXPECT_EQ(bar[3]->text(), "&MIB");
+  EXPECT_EQ(bar[3]->menu(), window_->mib_menu());
+  EXPECT_EQ(bar[4]->text(), "&Tools");
+  EXPECT_EQ(bar[5]->text(), "&About");
+  EXPECT_EQ(bar[5]->menu(), nullptr);
   QStringList items;
   for (QAction* action : window_->mib_menu()->actions())
     if (!action->isSeparator()) items << action->text();

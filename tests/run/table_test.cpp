@@ -284,3 +284,19 @@ TEST(TableFormat, ValuesAndIndexesAsTheMibDescribesThem) {
 }
 
 }  // namespace
+
+TEST(TableOrder, TextsSortNaturallyInAnyCase) {
+  // Each row: a before b.
+  const std::pair<std::u16string, std::u16string> before[] = {
+      {u"eth2", u"eth10"},   {u"Eth2", u"eth10"},     {u"eth2", u"ETH10"},   {u"a", u"B"},
+      {u"", u"a"},           {u"eth", u"eth0"},       {u"10.0.0.9", u"10.0.0.10"},
+      {u"x9y", u"x10a"},     {u"007", u"8"},          {u"99999999999999999999", u"100000000000000000000"},
+      {u"Eth", u"eth"},      {u"07", u"7"},           {u"ab1c", u"ab01d"},
+  };
+  for (const auto& [a, b] : before) {
+    SCOPED_TRACE(run::to_utf8_text(a) + " < " + run::to_utf8_text(b));
+    EXPECT_LT(run::natural_compare(a, b), 0);
+    EXPECT_GT(run::natural_compare(b, a), 0);
+  }
+  EXPECT_EQ(run::natural_compare(u"eth10", u"eth10"), 0);
+}

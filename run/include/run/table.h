@@ -75,6 +75,7 @@ struct TableRow {
 
 struct Table {
   std::string title;
+  mib::Arcs entry_oid;  // the entry's OID: a cell's OID is this, its column's arc and the row's index
   std::shared_ptr<const mib::Store> store;
   std::vector<TableColumn> columns;
   std::vector<TableRow> rows;
@@ -96,6 +97,12 @@ void set_table_end(Table& table, Table::End end, std::u16string error_line = {})
 
 // The index text of a row (see TableRow::index_text).
 std::u16string row_index_text(const mib::Store& store, const mib::Node* entry, const mib::Arcs& index);
+
+// The order in which a table sorts texts: case-insensitive (ASCII letters)
+// and natural, runs of digits by their value ("eth2" before "eth10"); texts
+// equal that way by their code units. Negative, zero or positive as a is
+// before, equal to or after b.
+int natural_compare(std::u16string_view a, std::u16string_view b);
 
 // "up(1)" when the column names the cell's integer, else "".
 std::u16string cell_label(const TableColumn& column, const TableCell& cell);
