@@ -83,6 +83,27 @@ bool parse_named(std::string_view word, NamedNumber& out) {
   return true;
 }
 
+// "lo..hi|n|..." to ranges; a part that does not parse is skipped.
+std::vector<Range> parse_ranges(std::string_view text) {
+  std::vector<Range> out;
+  while (!text.empty()) {
+    const std::size_t bar = text.find('|');
+    const std::string_view part = text.substr(0, bar);
+    text.remove_prefix(bar == std::string_view::npos ? text.size() : bar + 1);
+    const std::size_t dots = part.find("..");
+    const std::string_view lo = part.substr(0, dots);
+    const std::string_view hi = dots == std::string_view::npos ? lo : part.substr(dots + 2);
+    Range r;
+    const auto a = std::from_chars(lo.data(), lo.data() + lo.size(), r.min);
+    const auto b = std::from_chars(hi.data(), hi.data() + hi.size(), r.max);
+    if (a.ec == std::errc() && a.ptr == lo.data() + lo.size() && b.ec == std::errc() &&
+        b.ptr == hi.data() + hi.size()) {
+      out.push_back(r);
+    }
+  }
+  return out;
+}
+
 // Calls f(module, fields) for each line of the given record type: the data
 // are lines "M<TAB>module" followed by that module's "X<TAB>fields" lines.
 template <class F>
@@ -106,7 +127,7 @@ void each_record(std::string_view text, char type, F&& f) {
 std::vector<Node> parse_builtin(std::string_view text) {
   std::vector<Node> nodes;
   each_record(text, 'N', [&](const std::string& module, std::string_view record) {
-    std::array<std::string_view, 11> f;
+    std::array<std::string_view, 14> f;
     if (split(record, '\t', f) != f.size()) return;
     const auto oid = parse_dotted(f[1]);
     const auto kind = kind_of(f[2]);
@@ -137,6 +158,9 @@ std::vector<Node> parse_builtin(std::string_view text) {
       }
       n.index.emplace_back(word);
     });
+    n.display_hint = std::string(f[11]);
+    n.ranges = parse_ranges(f[12]);
+    n.sizes = parse_ranges(f[13]);
   });
   return nodes;
 }

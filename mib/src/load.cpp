@@ -134,11 +134,25 @@ std::string basetype_syntax(SmiBasetype basetype) {
   }
 }
 
+// A bound of a SIZE or value range as int64, clamped where it does not fit.
+std::int64_t range_bound(const SmiValue& v) {
+  switch (v.basetype) {
+    case SMI_BASETYPE_INTEGER32: return v.value.integer32;
+    case SMI_BASETYPE_UNSIGNED32: return v.value.unsigned32;
+    case SMI_BASETYPE_INTEGER64: return v.value.integer64;
+    case SMI_BASETYPE_UNSIGNED64:
+      return v.value.unsigned64 > static_cast<SmiUnsigned64>(INT64_MAX) ? INT64_MAX
+                                                                          : static_cast<std::int64_t>(v.value.unsigned64);
+    default: return 0;
+  }
+}
+
 void read_type(SmiNode* node, Node& out) {
   SmiType* type = smiGetNodeType(node);
   if (type == nullptr) return;
   bool named_done = false;
   bool size_done = false;
+  bool ranges_done = false;
   int depth = 0;
   for (SmiType* t = type; t != nullptr && depth < 32; t = smiGetParentType(t), ++depth) {
     SmiModule* module = smiGetTypeModule(t);
@@ -162,6 +176,15 @@ void read_type(SmiNode* node, Node& out) {
         out.named_numbers.push_back({v, nn->name});
       }
       named_done = !out.named_numbers.empty();
+    }
+    if (out.display_hint.empty() && t->format != nullptr) out.display_hint = t->format;
+    if (!ranges_done && smiGetFirstRange(t) != nullptr) {
+      ranges_done = true;
+      const bool octets = t->basetype == SMI_BASETYPE_OCTETSTRING || t->basetype == SMI_BASETYPE_BITS;
+      auto& into = octets ? out.sizes : out.ranges;
+      for (SmiRange* r = smiGetFirstRange(t); r != nullptr; r = smiGetNextRange(r)) {
+        into.push_back({range_bound(r->minValue), range_bound(r->maxValue)});
+      }
     }
     if (!size_done && t->basetype == SMI_BASETYPE_OCTETSTRING) {
       SmiRange* r = smiGetFirstRange(t);

@@ -10,7 +10,7 @@ object to mib/data/builtin.txt, the file the build embeds into the mib library.
 The format, one record per line, fields separated by tabs:
   M <module>                      the modules whose objects follow
   N <name> <oid> <kind> <syntax> <textual convention> <access> <status> <units>
-    <fixed size> <named numbers> <index>
+    <fixed size> <named numbers> <index> <display hint> <ranges> <sizes>
   T <name> <syntax> <size> <named numbers> <display hint>
                                   a textual convention of the module
 kind: n node, s scalar, t table, r row, c column, o notification, g group.
@@ -19,6 +19,8 @@ T TimeTicks, A IpAddress, Q Opaque, S OCTET STRING, O OBJECT IDENTIFIER, B BITS;
 empty for none. access and status are written out ("read-only", "current").
 named numbers: "label(value)" joined by spaces. index: "MODULE::name" joined by
 spaces, the last prefixed by "+" when IMPLIED. size: SMI text, "SIZE (6)".
+ranges, sizes: the allowed values of an integer and the allowed lengths of a
+string where the MIB narrows them, "lo..hi" or "n" joined by "|".
 Empty fields stay empty.
 Nodes come in increasing precedence: where two modules define one OID or name,
 the later line wins (the SMIv1 RFC modules lose to their successors, obsolete
@@ -158,6 +160,79 @@ def _fixed_size(syntax):
     return None
 
 
+INT_FULL = {'i': (-2**31, 2**31 - 1), 'I': (-2**31, 2**31 - 1), 'u': (0, 2**32 - 1), 'G': (0, 2**32 - 1),
+            'C': (0, 2**32 - 1), 'T': (0, 2**32 - 1), 'D': (0, 2**64 - 1)}
+INT64 = (-2**63, 2**63 - 1)
+
+
+def _intervals(c, size):
+    """The values (or, with size, the lengths) a pysnmp constraint admits, as a
+    sorted list of closed intervals, or None where it says nothing of them."""
+    from pyasn1.type import constraint
+    want = constraint.ValueSizeConstraint if size else constraint.ValueRangeConstraint
+    if isinstance(c, want):
+        return [(int(c.start), int(c.stop))]
+    if isinstance(c, constraint.ConstraintsUnion):
+        parts = [_intervals(sub, size) for sub in c]
+        if any(p is None for p in parts) or not parts:
+            return None
+        return _merge([i for p in parts for i in p])
+    if isinstance(c, constraint.ConstraintsIntersection):
+        out = None
+        for sub in c:
+            p = _intervals(sub, size)
+            if p is None:
+                continue
+            out = p if out is None else _intersect(out, p)
+        return out
+    return None
+
+
+def _merge(intervals):
+    out = []
+    for lo, hi in sorted(intervals):
+        if out and lo <= out[-1][1] + 1:
+            out[-1] = (out[-1][0], max(out[-1][1], hi))
+        else:
+            out.append((lo, hi))
+    return out
+
+
+def _intersect(a, b):
+    out = []
+    for lo1, hi1 in a:
+        for lo2, hi2 in b:
+            lo, hi = max(lo1, lo2), min(hi1, hi2)
+            if lo <= hi:
+                out.append((lo, hi))
+    return _merge(out)
+
+
+def _limits(syntax, code):
+    """(ranges, sizes): an integer's allowed values and a string's allowed
+    lengths where the MIB narrows them, clamped to int64; empty lists otherwise."""
+    constraints = getattr(syntax, 'subtypeSpec', None)
+    if constraints is None or not code:
+        return [], []
+    clamp = lambda r: [(max(lo, INT64[0]), min(hi, INT64[1])) for lo, hi in r]
+    if code in INT_FULL:
+        r = _intervals(constraints, False) or []
+        if r == [INT_FULL[code]] or (r and r[0][0] <= INT_FULL[code][0] and r[-1][1] >= INT_FULL[code][1]
+                                       and len(r) == 1):
+            r = []
+        return clamp(r), []
+    if code in 'SQB':
+        s = _intervals(constraints, True) or []
+        if s == [(0, 65535)]:
+            s = []
+        return [], clamp(s)
+    return [], []
+
+
+def ranges_text(ranges):
+    return '|'.join(str(lo) if lo == hi else '%d..%d' % (lo, hi) for lo, hi in ranges)
+
+
 def _legacy(module):
     return re.match(r'^RFC\d', module) is not None
 
@@ -284,7 +359,8 @@ def objects():
                 continue
             rec = {'module': module, 'name': obj.getLabel() or sym, 'oid': oid, 'kind': kind,
                    'syntax': '', 'tc': '', 'access': '', 'status': '', 'units': '',
-                   'fixed': None, 'named': [], 'index': [], 'implied': False}
+                   'fixed': None, 'named': [], 'index': [], 'implied': False,
+                   'hint': '', 'ranges': [], 'sizes': []}
             status = getattr(obj, 'getStatus', lambda: '')() or ''
             rec['status'] = str(status)
             if kind in 'sc':
@@ -293,6 +369,8 @@ def objects():
                 rec['named'] = sorted(((str(label), int(value)) for label, value in named), key=lambda p: p[1])
                 rec['tc'] = _textual_convention(syntax, conventions)
                 rec['fixed'] = _fixed_size(syntax) if rec['syntax'] in ('S', 'B') else None
+                rec['hint'] = str(getattr(syntax, 'displayHint', '') or '')
+                rec['ranges'], rec['sizes'] = _limits(syntax, rec['syntax'])
             if kind in 'sctr':
                 rec['access'] = ACCESS.get(str(obj.getMaxAccess() or ''), str(obj.getMaxAccess() or ''))
                 rec['units'] = str(getattr(obj, 'getUnits', lambda: '')() or '')
@@ -304,7 +382,7 @@ def objects():
     for name, oid in RFC1155_SMI:
         out.append({'module': 'RFC1155-SMI', 'name': name, 'oid': oid, 'kind': 'n', 'syntax': '',
                     'tc': '', 'access': '', 'status': '', 'units': '', 'fixed': None, 'named': [],
-                    'index': [], 'implied': False})
+                    'index': [], 'implied': False, 'hint': '', 'ranges': [], 'sizes': []})
     # Lowest precedence first: SMIv1 RFC modules, then obsolete and deprecated nodes.
     out.sort(key=lambda r: (not _legacy(r['module']), STATUS_RANK.get(r['status'], 2), r['module'], r['oid']))
     return out
@@ -319,7 +397,8 @@ def line(rec):
         index[-1] = '+' + index[-1]
     fields = [rec['name'], '.'.join(map(str, rec['oid'])), rec['kind'], rec['syntax'], rec['tc'],
               rec['access'], rec['status'], rec['units'],
-              '' if rec['fixed'] is None else str(rec['fixed']), named, ' '.join(index)]
+              '' if rec['fixed'] is None else str(rec['fixed']), named, ' '.join(index),
+              rec['hint'], ranges_text(rec['ranges']), ranges_text(rec['sizes'])]
     return 'N\t' + '\t'.join(clean(f) for f in fields)
 
 

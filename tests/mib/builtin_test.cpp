@@ -147,6 +147,31 @@ std::vector<std::string> split_tabs(const std::string& line) {
   return out;
 }
 
+TEST(MibBuiltin, CarriesDisplayHintsAndLimits) {
+  const auto store = mib::builtin();
+  struct Case {
+    const char* name;
+    const char* hint;
+    std::vector<mib::Range> ranges;
+    std::vector<mib::Range> sizes;
+  };
+  const Case cases[] = {
+      {"IF-MIB::ifPhysAddress", "1x:", {}, {}},
+      {"SNMPv2-MIB::sysDescr", "255a", {}, {{0, 255}}},
+      {"SNMPv2-MIB::sysServices", "", {{0, 127}}, {}},
+      {"IF-MIB::ifAdminStatus", "", {}, {}},
+      {"IF-MIB::ifAlias", "255a", {}, {{0, 64}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const mib::Node* n = store->find(c.name);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->display_hint, c.hint);
+    EXPECT_EQ(n->ranges, c.ranges);
+    EXPECT_EQ(n->sizes, c.sizes);
+  }
+}
+
 TEST(MibBuiltin, AgreesWithTheCompiledModules) {
   const auto store = mib::builtin();
   const auto lines = compiled_objects(

@@ -54,6 +54,13 @@ void expect_vendor_module(const mib::Store& store) {
   EXPECT_EQ(name->access, "read-write");
   EXPECT_EQ(name->status, "current");
   EXPECT_EQ(name->description, "The device's name.");
+  // What the MIB says of values: the hint of the convention, the refined SIZE, a value range.
+  EXPECT_EQ(name->display_hint, "255a");
+  EXPECT_EQ(name->sizes, (std::vector<mib::Range>{{0, 64}}));
+  EXPECT_TRUE(name->ranges.empty());
+  EXPECT_EQ(store.find("brellixSensorMac")->display_hint, "1x:");
+  EXPECT_EQ(store.find("brellixSensorMac")->sizes, (std::vector<mib::Range>{{6, 6}}));
+  EXPECT_EQ(store.find("brellixSensorPort")->ranges, (std::vector<mib::Range>{{1, 64}}));
 
   const mib::Node* row = store.find("brellixSensorEntry");
   ASSERT_NE(row, nullptr);

@@ -39,6 +39,14 @@ struct NamedNumber {
   std::string label;
 };
 
+// A closed range of values: an integer's allowed values, or an octet string's
+// allowed lengths (its SIZE). A single value has min == max.
+struct Range {
+  std::int64_t min = 0;
+  std::int64_t max = 0;
+  bool operator==(const Range&) const = default;
+};
+
 struct Node {
   std::string module;  // the module that defines it, e.g. "IF-MIB"
   std::string name;    // e.g. "ifOperStatus"
@@ -55,6 +63,13 @@ struct Node {
   std::string access;                      // "read-only", "read-write", "not-accessible", ...
   std::string status;                      // "current", "deprecated", "obsolete", "mandatory", ...
   std::string units;
+  // What the MIB says a value looks like: the DISPLAY-HINT of its textual convention
+  // (e.g. "1x:", "255a", "d-2"; empty for none), the allowed values of an integer
+  // and the allowed lengths of an OCTET STRING, BITS or Opaque (empty: whatever
+  // the base syntax allows). Bounds above the int64 range are clamped to it.
+  std::string display_hint;
+  std::vector<Range> ranges;
+  std::vector<Range> sizes;
   // A row's INDEX objects in order, each as "MODULE::name" (an AUGMENTS row carries the
   // index of the row it augments); `implied` says the last one is IMPLIED.
   std::vector<std::string> index;
