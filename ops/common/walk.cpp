@@ -20,13 +20,32 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
   snmp::Pdu next = request;
   snmp::Pdu pdu;
   std::u16string cycle;
+  // SNMPv1 has no GetBulk: its walk asks for one successor at a time, and
+  // the agent answers noSuchName at the end of its view.
+  const bool v1 = target.get_version() == snmp::version1;
+  const auto reached_end = [&] {
+    cycle += end_of_mib_line();
+    cycle += request_total_line(result.requests);
+    cycle += object_total_line(result.objects);
+    if (observer) (void)observer(seen);
+    (void)append_output(std::move(cycle));
+    result.end = WalkEnd::end_of_view;
+    return result;
+  };
   for (;;) {
     cycle.clear();
     pdu = next;
-    const int status = session.get_bulk(pdu, target, kNonRepeaters, kMaxRepetitions);
+    const int status =
+        v1 ? session.get_next(pdu, target) : session.get_bulk(pdu, target, kNonRepeaters, kMaxRepetitions);
     ++result.requests;
+    if (v1 && status == snmp::SNMP_ERROR_NO_SUCH_NAME) {
+      seen.clear();
+      ++result.objects;  // the end of the view counts as an endOfMibView binding does
+      return reached_end();
+    }
     if (status != snmp::SNMP_CLASS_SUCCESS) {
       cycle += error_line(error_lead_in, status);
+      if (v1) cycle += error_status_line(status, pdu);
       (void)append_output(std::move(cycle));
       result.end = WalkEnd::failed;
       return result;
@@ -44,15 +63,7 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
         return result;
       }
       ++result.objects;
-      if (vb.get_syntax() == snmp::sNMP_SYNTAX::ENDOFMIBVIEW) {
-        cycle += end_of_mib_line();
-        cycle += request_total_line(result.requests);
-        cycle += object_total_line(result.objects);
-        if (observer) (void)observer(seen);
-        (void)append_output(std::move(cycle));
-        result.end = WalkEnd::end_of_view;
-        return result;
-      }
+      if (vb.get_syntax() == snmp::sNMP_SYNTAX::ENDOFMIBVIEW) return reached_end();
       append_binding_line(cycle, vb);
       if (observer) seen.push_back(vb);
     }

@@ -1,7 +1,7 @@
-// The loop of a walk, shared by the SNMPv2c and the SNMPv3 walk: one GetBulk
-// (non-repeaters 0, max-repetitions 10) per cycle, each continuing after the
-// last binding of the previous answer, each cycle's lines handed over as soon
-// as the answer is read.
+// The loop of a walk, shared by the SNMPv1, SNMPv2c and SNMPv3 walks: one
+// GetBulk (non-repeaters 0, max-repetitions 10) per cycle, or over SNMPv1 one
+// GetNext, each continuing after the last binding of the previous answer, each
+// cycle's lines handed over as soon as the answer is read.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +22,8 @@ namespace ops {
 using AnswerEndsWalk = std::function<bool(const snmp::Pdu& answer, const snmp::Vb& first, std::u16string& cycle)>;
 
 enum class WalkEnd {
-  end_of_view,   // an endOfMibView binding: end line and totals handed over
-  failed,        // a request failed: error line handed over
+  end_of_view,   // an endOfMibView binding (SNMPv1: noSuchName): end line and totals handed over
+  failed,        // a request failed: error line handed over (SNMPv1: and its error-status line)
   answer_ended,  // answer_ends_walk said so: its cycle text handed over
   stopped,       // append_output reported a stop after a cycle
   observer_done, // the walk observer had seen enough (ops/walk_observer.h)
