@@ -46,6 +46,16 @@ struct CommandLine {
   std::vector<std::string> compare;
   bool all_changes = false;
   std::vector<std::string> moving;
+  // --request Set: the OID TYPE VALUE triples after ADDRESS, as typed (TYPE
+  // one of net-snmp's letters, checked here); --force sends values the MIB
+  // refuses.
+  struct SetArgument {
+    std::string object;
+    std::string type;
+    std::string value;
+  };
+  std::vector<SetArgument> set_arguments;
+  bool force = false;
 };
 
 // Looks an environment variable up; nothing when it is not set.
