@@ -34,6 +34,7 @@
 #include "run/run_control.h"
 #include "run/settings.h"
 #include "save_file.h"
+#include "set/set_menu.h"
 #include "snapshots/snapshot_menu.h"
 #include "table_opener.h"
 #include "texts.h"
@@ -110,6 +111,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
 
   build_mib_menu();
   new SnapshotMenu(this);  // File > Save Walk as Snapshot, Open Snapshot, Compare
+  new SetMenu(this);  // Tools > Set..., and Set... in the context menus
   about_action_ = menu_bar_->addAction(kAboutItem);
   about_action_->setObjectName(QStringLiteral("aboutAction"));
   connect(about_action_, &QAction::triggered, this, &MainWindow::show_about);
@@ -368,6 +370,7 @@ MibPanel* MainWindow::ensure_mib_panel() {
   connect(mib_panel_, &MibPanel::open_as_table, this, [this](const mib::Arcs& oid) {
     emit open_as_table_requested(oid);
   });
+  connect(mib_panel_, &MibPanel::menu_shown, this, &MainWindow::mib_menu_shown);
   return mib_panel_;
 }
 
@@ -477,7 +480,7 @@ void MainWindow::init_controls() {
   line_editor_->hide();
   auth_protocol_->addItems({QStringLiteral("MD5"), QStringLiteral("SHA1")});
   auth_protocol_->setCurrentIndex(0);
-  version_->addItems({QStringLiteral("v2c"), QStringLiteral("v3")});
+  version_->addItems({QStringLiteral("v2c"), QStringLiteral("v3"), QStringLiteral("v1")});
   version_->setCurrentIndex(0);
   port_->setText(QStringLiteral("161"));
   priv_protocol_->addItems({QStringLiteral("None"), QStringLiteral("DES"), QStringLiteral("3DES"),
@@ -727,6 +730,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   menu->setAttribute(Qt::WA_DeleteOnClose);
   QAction* copy = menu->addAction(kCopyItem);
   connect(copy, &QAction::triggered, this, &MainWindow::copy_selection);
+  emit pane_menu_shown(menu);
   menu->popup(event->globalPos());
 }
 

@@ -111,6 +111,11 @@ class MainWindow : public QMainWindow {
   // GUI thread. Both "Open as Table" items stay disabled while nothing is
   // connected to this signal.
   void open_as_table_requested(std::vector<std::uint32_t> oid);
+  // A context menu about to be shown, for features to add their items: the
+  // selectable pane's (its current line is the one clicked) and the MIB
+  // panel's (its current entry is the one clicked).
+  void pane_menu_shown(QMenu* menu);
+  void mib_menu_shown(QMenu* menu);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
