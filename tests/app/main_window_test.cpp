@@ -66,13 +66,15 @@ TEST_F(WindowTest, StartsWithTheDefaults) {
   EXPECT_FALSE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
   // Three menu bar items: the "File" and "MIB" drop-downs, then "About", a command and not a drop-down.
   const QList<QAction*> bar = window_->menu_bar()->actions();
-  ASSERT_EQ(bar.size(), 3);
+  ASSERT_EQ(bar.size(), 4);
   EXPECT_EQ(bar[0]->text(), "File");
   EXPECT_NE(bar[0]->menu(), nullptr);
   EXPECT_EQ(bar[1]->text(), "MIB");
   EXPECT_NE(bar[1]->menu(), nullptr);
-  EXPECT_EQ(bar[2]->text(), "About");
-  EXPECT_EQ(bar[2]->menu(), nullptr);
+  EXPECT_EQ(bar[2]->text(), "Tools");
+  EXPECT_NE(bar[2]->menu(), nullptr);
+  EXPECT_EQ(bar[3]->text(), "About");
+  EXPECT_EQ(bar[3]->menu(), nullptr);
 }
 
 TEST_F(WindowTest, ShowsTheTextsOfItsLabelsButtonsAndLists) {
@@ -93,7 +95,7 @@ TEST_F(WindowTest, ShowsTheTextsOfItsLabelsButtonsAndLists) {
   EXPECT_EQ(button(run::kClear)->text(), "Clear");
   EXPECT_EQ(button(run::kStart)->text(), "Start");
   EXPECT_EQ(button(run::kStop)->text(), "Stop");
-  EXPECT_EQ(items(list(run::kVersion)), QStringList({"v2c", "v3"}));
+  EXPECT_EQ(items(list(run::kVersion)), QStringList({"v2c", "v3", "v1"}));
   EXPECT_EQ(items(list(run::kAuthProtocol)), QStringList({"MD5", "SHA1"}));
   EXPECT_EQ(items(list(run::kPrivProtocol)), QStringList({"None", "DES", "3DES", "AES128", "AES192", "AES256"}));
   EXPECT_EQ(items(list(run::kRequestType)), QStringList({"Get", "GetNext", "GetBulk", "Walk"}));
@@ -131,11 +133,12 @@ TEST_F(WindowTest, VersionSwitchesTheCommunityAndSecurityFields) {
     int index;
     bool v3;
   };
-  for (const Case c : {Case{1, true}, Case{0, false}, Case{1, true}}) {
+  // v2c, v3, v1: SNMPv1 takes the community as SNMPv2c does.
+  for (const Case c : {Case{1, true}, Case{2, false}, Case{1, true}, Case{0, false}, Case{1, true}}) {
     QComboBox* version = list(run::kVersion);
     version->setFocus();
     // Choose with the keyboard, as an operator would.
-    QTest::keyClick(version, c.index == 1 ? Qt::Key_Down : Qt::Key_Up);
+    QTest::keyClick(version, c.index > version->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
     ASSERT_EQ(version->currentIndex(), c.index);
     for (int number : v3_only) EXPECT_EQ(control(number)->isEnabled(), c.v3) << number;
     EXPECT_EQ(control(run::kCommunityLabel)->isEnabled(), !c.v3);

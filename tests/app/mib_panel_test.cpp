@@ -120,12 +120,13 @@ class MibPanelTest : public WindowTest {
 
 TEST_F(MibPanelTest, MibMenuBesideAboutWithItsItemsAndShortcut) {
   const QList<QAction*> bar = window_->menu_bar()->actions();
-  ASSERT_EQ(bar.size(), 3);
+  ASSERT_EQ(bar.size(), 4);
   EXPECT_EQ(bar[0]->text(), "File");
   EXPECT_EQ(bar[1]->text(), "MIB");
   EXPECT_EQ(bar[1]->menu(), window_->mib_menu());
-  EXPECT_EQ(bar[2]->text(), "About");
-  EXPECT_EQ(bar[2]->menu(), nullptr);
+  EXPECT_EQ(bar[2]->text(), "Tools");
+  EXPECT_EQ(bar[3]->text(), "About");
+  EXPECT_EQ(bar[3]->menu(), nullptr);
   QStringList items;
   for (QAction* action : window_->mib_menu()->actions())
     if (!action->isSeparator()) items << action->text();
