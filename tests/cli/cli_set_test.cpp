@@ -1,10 +1,6 @@
 // snmp-browser-cli --request Set against snmpd with a read-write community and
 // a read-write SNMPv3 user of the test's own (snmpget reads every Set back),
 // and the refusals that send nothing (a socket of the test's counts them).
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -115,38 +111,10 @@ TEST_F(CliSet, ForceSendsWhatTheMibRefusesAndTheDeviceSaysNo) {
                              }));
 }
 
-// A UDP socket of the test's own, standing where the device would be: it
-// counts what reaches it.
-class CountingSocket {
- public:
-  CountingSocket() {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
-  ~CountingSocket() { ::close(fd_); }
-  std::string port() const { return std::to_string(port_); }
-  int datagrams() const {
-    int count = 0;
-    char buffer[4096];
-    while (::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT) >= 0) ++count;
-    return count;
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 // Refused before anything is sent: exit status 2, the reason on standard
 // error, nothing on standard output, no datagram.
 TEST(CliSetRefusals, NothingIsSent) {
-  CountingSocket device;
+  clitest::SilentPeer device;  // where the device would be: it counts what reaches it
   const std::string seventeen(17, 'n');
   struct Case {
     std::vector<std::string> args;
