@@ -89,9 +89,13 @@ std::optional<std::string> edit_text(const mib::Store& store, const snmp::Vb& vb
     case Type::counter64:
       if (const auto* u = std::get_if<std::uint64_t>(&value)) return std::to_string(*u);
       return std::nullopt;
-    case Type::ip_address:
-      if (vb.value_syntax() == snmp::sNMP_SYNTAX::IPADDR) return vb.get_printable_value();
+    case Type::ip_address: {
+      // Only an IPv4 address can be typed back as a.b.c.d.
+      const auto* bytes = std::get_if<Bytes>(&value);
+      if (vb.value_syntax() == snmp::sNMP_SYNTAX::IPADDR && bytes != nullptr && bytes->size() == 4)
+        return vb.get_printable_value();
       return std::nullopt;
+    }
     case Type::oid:
       if (const auto* oid = std::get_if<snmp::Oid>(&value)) return store.format(oid->arcs());
       return std::nullopt;
