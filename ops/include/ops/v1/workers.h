@@ -4,7 +4,10 @@
 // status of the agent is followed by its line by name (error_status_line).
 // SNMPv1 has no GetBulk, so there is no GetBulk worker: run control refuses it
 // before anything is sent. The walk asks with GetNext, one object at a time,
-// and ends at the noSuchName an SNMPv1 agent answers at the end of its view.
+// and ends at the noSuchName an SNMPv1 agent answers at the end of its view:
+// the end line and the totals follow, that answer counted as one object as the
+// SNMPv2c walk counts its endOfMibView binding. Any other error ends the walk
+// with the error line and the error-status line.
 #pragma once
 
 #include "ops/worker.h"
