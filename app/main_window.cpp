@@ -30,6 +30,7 @@
 #include "dialog_units.h"
 #include "mib_panel.h"
 #include "mib_text.h"
+#include "notify/tools_menu.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "run/settings.h"
@@ -37,6 +38,7 @@
 #include "set/set_menu.h"
 #include "snapshots/snapshot_menu.h"
 #include "table_opener.h"
+#include "watch/watch_opener.h"
 #include "texts.h"
 #include "up_down.h"
 #include "window_link.h"
@@ -106,11 +108,13 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   table_opener_ = new TableOpener(this, dialogs_);
   // "Open as Table" of the MIB panel and of the MIB menu.
   connect(this, &MainWindow::open_as_table_requested, table_opener_, &TableOpener::open);
+  new WatchOpener(this, dialogs_);  // "Watch" in the menus
   run::set_main_window(link_);
   init_controls();
 
   build_mib_menu();
   new SnapshotMenu(this);  // File > Save Walk as Snapshot, Open Snapshot, Compare
+  add_tools_menu(this, menu_bar_, dialogs_);  // app/notify/tools_menu.h
   new SetMenu(this);  // Tools > Set..., and Set... in the context menus
   about_action_ = menu_bar_->addAction(kAboutItem);
   about_action_->setObjectName(QStringLiteral("aboutAction"));
@@ -157,7 +161,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
 
 MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
-  link_->detach();
+  WindowLink::retire(link_);
 }
 
 void MainWindow::build_controls() {
@@ -361,6 +365,7 @@ MibPanel* MainWindow::ensure_mib_panel() {
   mib_panel_->hide();
   static_cast<QHBoxLayout*>(body_->layout())->insertWidget(0, mib_panel_);
   mib_panel_->set_table_hook([this] { return table_hook_connected(); });
+  emit mib_panel_made(mib_panel_);
   mib_panel_->set_tree(mib_tree_);
   mib_panel_->set_loading(mib_loading());
   connect(mib_panel_, &MibPanel::picked, this, [this](const QString& text) {
@@ -370,7 +375,6 @@ MibPanel* MainWindow::ensure_mib_panel() {
   connect(mib_panel_, &MibPanel::open_as_table, this, [this](const mib::Arcs& oid) {
     emit open_as_table_requested(oid);
   });
-  connect(mib_panel_, &MibPanel::menu_shown, this, &MainWindow::mib_menu_shown);
   return mib_panel_;
 }
 
@@ -466,7 +470,7 @@ void MainWindow::update_status_line() {
     const QList<QListWidgetItem*> selected = selectable_pane_->selectedItems();
     item = selected.isEmpty() ? nullptr : selected.first();
   }
-  const QString text = item ? describe_line(mib_tree_->store(), item->text()) : QString();
+  const QString text = item ? describe_pane_line(mib_tree_->store(), *item) : QString();
   status_line_->setText(text);
   status_line_->setToolTip(text);
 }
@@ -730,7 +734,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   menu->setAttribute(Qt::WA_DeleteOnClose);
   QAction* copy = menu->addAction(kCopyItem);
   connect(copy, &QAction::triggered, this, &MainWindow::copy_selection);
-  emit pane_menu_shown(menu);
+  emit pane_menu_opening(menu);
   menu->popup(event->globalPos());
 }
 

@@ -111,11 +111,10 @@ class MainWindow : public QMainWindow {
   // GUI thread. Both "Open as Table" items stay disabled while nothing is
   // connected to this signal.
   void open_as_table_requested(std::vector<std::uint32_t> oid);
-  // A context menu about to be shown, for features to add their items: the
-  // selectable pane's (its current line is the one clicked) and the MIB
-  // panel's (its current entry is the one clicked).
-  void pane_menu_shown(QMenu* menu);
-  void mib_menu_shown(QMenu* menu);
+  // The result lines' context menu is about to show: others add their items.
+  void pane_menu_opening(QMenu* menu);
+  // The MIB panel has been made (when it is first shown).
+  void mib_panel_made(app::MibPanel* panel);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -149,7 +148,7 @@ class MainWindow : public QMainWindow {
   QTimer flush_timer_;
 
   std::shared_ptr<Dialogs> dialogs_;
-  WindowLink* link_ = nullptr;  // never deleted: workers may outlive the window
+  WindowLink* link_ = nullptr;  // retired with the window: workers may outlive it
   QHash<int, QWidget*> controls_;
   QSize initial_client_size_;
   QRect initial_pane_rect_;  // both panes' place and size at start-up

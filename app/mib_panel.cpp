@@ -221,7 +221,7 @@ void MibPanel::show_menu(QWidget* view, const QPoint& where) {
   connect(table, &QAction::triggered, this, [this] {
     if (opens_as_table(current_node_)) emit open_as_table(current_node_->oid);
   });
-  emit menu_shown(menu);
+  emit menu_opening(menu);
   menu->popup(item_view->viewport()->mapToGlobal(where));
 }
 

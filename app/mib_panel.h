@@ -45,8 +45,6 @@ class MibPanel : public QWidget {
   bool reveal(const mib::Arcs& oid);
   // The node whose details are shown (nullptr when none or an unnamed arc).
   const mib::Node* current_node() const { return current_node_; }
-  // The OID of the entry whose details are shown (empty when none).
-  const mib::Arcs& current_oid() const { return current_oid_; }
 
   QLineEdit* search_field() const { return search_; }
   QTreeView* tree_view() const { return tree_view_; }
@@ -59,8 +57,8 @@ class MibPanel : public QWidget {
   void picked(const QString& oid_text);
   // "Open as Table" on a table, row or column node.
   void open_as_table(const mib::Arcs& oid);
-  // The context menu of the current entry, about to be shown: others may add items.
-  void menu_shown(QMenu* menu);
+  // The context menu of current_node() is about to show: others add their items.
+  void menu_opening(QMenu* menu);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,9 +1,14 @@
 #include "mib_text.h"
 
 #include <charconv>
+#include <optional>
 #include <string_view>
 
+#include <QListWidget>
 #include <QStringList>
+
+#include "names/binding.h"
+#include "run/run_control.h"
 
 namespace app {
 
@@ -70,7 +75,7 @@ QString node_details(const mib::Node& node) {
 
 QString arc_details(const mib::Arcs& oid) { return QStringLiteral("OID: ") + qt(mib::dotted(oid)); }
 
-QString describe_line(const mib::Store& store, QStringView line) {
+QString describe_line(const mib::Store& store, QStringView line, const mib::Value* value) {
   static const QString lead = QStringLiteral("Oid = ");
   static const QString value_lead = QStringLiteral("  Value = ");
   const auto arcs = line_oid(line);
@@ -84,6 +89,11 @@ QString describe_line(const mib::Store& store, QStringView line) {
   const mib::Node* node = found.node;
   if (node == nullptr || node->syntax.empty()) return parts.join(QStringLiteral(" · "));
   parts << syntax_text(*node);
+  if (value != nullptr) {
+    const std::string text = mib::format_value(store, node, *value);
+    if (!text.empty()) parts << QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return parts.join(QStringLiteral(" · "));
+  }
 
   // The value's label, when the object names its numbers and the line has a value.
   if (!node->named_numbers.empty() && is_integer_syntax(node->syntax) && end >= 0 &&
@@ -103,6 +113,16 @@ QString describe_line(const mib::Store& store, QStringView line) {
     }
   }
   return parts.join(QStringLiteral(" · "));
+}
+
+QString describe_pane_line(const mib::Store& store, const QListWidgetItem& item) {
+  const QString line = item.text();
+  const int row = item.listWidget() != nullptr ? item.listWidget()->row(&item) : -1;
+  const std::optional<snmp::Vb> binding =
+      row < 0 ? std::nullopt : run::line_binding(static_cast<std::size_t>(row), line.toStdU16String());
+  if (!binding) return describe_line(store, line);
+  const mib::Value value = names::value_of(*binding);
+  return describe_line(store, line, value.type == mib::Value::Type::null ? nullptr : &value);
 }
 
 QString oid_for_field(const mib::Node* node, const mib::Arcs& oid) {

@@ -222,7 +222,12 @@ TableWindow::TableWindow(run::Table table, std::shared_ptr<Dialogs> dialogs, QWi
 void TableWindow::update_count() {
   const int all = model_->rowCount();
   const int shown = proxy_->rowCount();
-  count_->setText(shown == all ? QStringLiteral("%1 rows").arg(all) : QStringLiteral("%1 of %2 rows").arg(shown).arg(all));
+  QString count =
+      shown == all ? QStringLiteral("%1 rows").arg(all) : QStringLiteral("%1 of %2 rows").arg(shown).arg(all);
+  // A table whose walk did not end normally says so beside its count.
+  const std::string& unfinished = model_->table().unfinished;
+  if (!unfinished.empty()) count += QStringLiteral(" \u2014 ") + QString::fromStdString(unfinished);
+  count_->setText(count);
 }
 
 QString TableWindow::selected_text() const {

@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "main_window.h"
+#include "run/run_control.h"
 
 namespace app {
 
@@ -22,6 +23,11 @@ QObject* gui_receiver() {
 WindowLink::WindowLink(MainWindow* window) : window_(window) { gui_receiver(); }
 
 void WindowLink::detach() { gone_.store(true); }
+
+void WindowLink::retire(WindowLink* link) {
+  link->detach();
+  run::retire_main_window(std::unique_ptr<run::WindowOps>(link));
+}
 
 MainWindow* WindowLink::window() { return gone_.load() ? nullptr : window_.data(); }
 

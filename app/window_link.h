@@ -1,8 +1,9 @@
 // The window operations run control drives, carried out on the main window.
 //
-// The link outlives its window: a detached worker may still hold it after the
-// window is closed, so it is never deleted, and once the window is gone every
-// operation does nothing and on_window_thread answers false.
+// The link may outlive its window: a detached worker may still hold it after
+// the window is closed. Once the window is gone every operation does nothing
+// and on_window_thread answers false; run control deletes the link when no
+// worker can reach it any more (retire).
 #pragma once
 
 #include <atomic>
@@ -24,6 +25,9 @@ class WindowLink final : public run::WindowOps {
   // nothing reaches it.
   void detach();
   bool attached() const { return !gone_.load(); }
+  // On the GUI thread, when the window is destroyed: detaches the link and
+  // hands it to run control, which deletes it once no worker holds it.
+  static void retire(WindowLink* link);
 
   std::u16string read_text(int control) override;
   void warn(const std::u16string& text) override;

@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QWindow>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -50,6 +52,31 @@ void BM_WindowStartup(benchmark::State& state) {
 }
 
 BENCHMARK(BM_WindowStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// From nothing to the window's names ready (its MIB load delivered) with the
+// built-in table alone: MIBDIRS names an empty directory. At most 100 ms.
+void BM_WindowNamesReady(benchmark::State& state) {
+  const QByteArray old = qgetenv("MIBDIRS");
+  char dir[] = "/tmp/mib-bench-XXXXXX";
+  if (mkdtemp(dir) == nullptr) {
+    state.SkipWithError("no temporary directory");
+    return;
+  }
+  qputenv("MIBDIRS", dir);
+  for (auto _ : state) {
+    auto* window = new app::MainWindow;
+    window->show();
+    if (!wait_until([window] { return !window->mib_loading(); })) state.SkipWithError("names never ready");
+    state.PauseTiming();
+    window->close();
+    delete window;
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+  qputenv("MIBDIRS", old);
+  rmdir(dir);
+}
+BENCHMARK(BM_WindowNamesReady)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 

@@ -17,6 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # counts as a hang. Datagrams: the largest UDP payload over IPv4.
 case "$target" in
   response_fuzz | v3_message_fuzz | v3_plaintext_fuzz) options="-max_len=65507 -timeout=25" ;;
+  notification_fuzz) options="-max_len=65508 -timeout=25" ;;  # a mode byte, then a datagram
   mib_file_fuzz)
     # One load also merges the ~23,000 built-in objects: about a second, many
     # more on a crowded machine, so a hang is anything over two minutes.

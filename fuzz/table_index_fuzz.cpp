@@ -15,15 +15,16 @@
 //               value cut to 32 bits)
 //
 // Decoding must never crash, must give one text per INDEX object, and
-// index_text must agree with it. Where it succeeds, the harness encodes the
-// texts back into arcs by the INDEX objects' syntaxes and must get the input's
-// arcs: the printed index loses nothing and reads only one way.
+// index_text must agree with it. Where it succeeds, the printed index typed back
+// (mib::encode_index, as a user types it) must give the input's arcs: the
+// printed index loses nothing and reads only one way.
 //
 // The seeds in corpus/index are written by this file built without libFuzzer
 // and with INDEX_FUZZ_WRITE_SEEDS defined:
-//   c++ -std=c++20 -DINDEX_FUZZ_WRITE_SEEDS -Imib/include -Imib/src fuzz/table_index_fuzz.cpp mib/src/*.cpp builtin_table.S
+//   python3 mib/tools/compile_builtin.py mib/data/builtin.txt /tmp/builtin_table.inc
+//   c++ -std=c++20 -DINDEX_FUZZ_WRITE_SEEDS -Imib/include -Imib/src -I/tmp fuzz/table_index_fuzz.cpp mib/src/*.cpp \
+//     $(pkg-config --libs libsmi)
 //   ./a.out fuzz/corpus/index
-// (builtin_table.S: mib/src/builtin.S.in with the path of mib/data/builtin.txt filled in.)
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,15 +53,6 @@ constexpr Syntax kSyntaxes[] = {
     {nullptr, false},      // an INDEX object the store does not know
 };
 constexpr std::size_t kSyntaxCount = sizeof kSyntaxes / sizeof kSyntaxes[0];
-
-enum class Shape { number, address, octets, oid };
-
-Shape shape_of(std::string_view base) {
-  if (base == "IpAddress") return Shape::address;
-  if (base == "OCTET STRING" || base == "BITS" || base == "Opaque") return Shape::octets;
-  if (base == "OBJECT IDENTIFIER") return Shape::oid;
-  return Shape::number;
-}
 
 const Arcs kRowOid = {1, 3, 6, 1, 4, 1, 99999, 1, 1};
 
@@ -121,91 +113,6 @@ Arcs read_arcs(const std::uint8_t* data, std::size_t size, std::size_t at) {
   return arcs;
 }
 
-// Dotted decimal numbers, each at most 2^32-1 (an empty text is no numbers);
-// nothing on anything else.
-std::optional<Arcs> read_numbers(std::string_view text, std::uint64_t max) {
-  Arcs out;
-  if (text.empty()) return out;
-  std::size_t i = 0;
-  while (true) {
-    std::uint64_t v = 0;
-    const std::size_t start = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 11) v = v * 10 + (text[i++] - '0');
-    if (i == start || v > max) return std::nullopt;
-    out.push_back(static_cast<std::uint32_t>(v));
-    if (i == text.size()) return out;
-    if (text[i++] != '.') return std::nullopt;
-  }
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// A string index as printed: "quoted" (with \" and \\) or hex bytes joined by colons.
-std::optional<Arcs> read_octets(std::string_view text) {
-  Arcs out;
-  if (!text.empty() && text.front() == '"') {
-    if (text.size() < 2 || text.back() != '"') return std::nullopt;
-    text = text.substr(1, text.size() - 2);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      char c = text[i];
-      if (c == '"') return std::nullopt;
-      if (c == '\\') {
-        if (++i == text.size()) return std::nullopt;
-        c = text[i];
-      }
-      out.push_back(static_cast<unsigned char>(c));
-    }
-    return out;
-  }
-  for (std::size_t i = 0; i < text.size(); i += 3) {
-    if (i + 2 > text.size() || hex_digit(text[i]) < 0 || hex_digit(text[i + 1]) < 0) return std::nullopt;
-    if (i + 2 < text.size() && text[i + 2] != ':') return std::nullopt;
-    out.push_back(static_cast<std::uint32_t>(hex_digit(text[i]) * 16 + hex_digit(text[i + 1])));
-  }
-  if (out.empty()) return std::nullopt;  // an empty string prints as ""
-  return out;
-}
-
-// The arcs the decoded texts stand for, by the syntaxes of the row's INDEX objects.
-std::optional<Arcs> encode(const mib::Store& store, const mib::Node& row, const std::vector<std::string>& parts) {
-  Arcs arcs;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const mib::Node* object = store.find(row.index[i]);
-    if (object == nullptr) return std::nullopt;
-    const Shape shape = shape_of(object->syntax);
-    const bool fixed = shape == Shape::octets && object->fixed_size.has_value();
-    const bool implied_last = row.implied && i + 1 == parts.size();
-    std::optional<Arcs> value;
-    switch (shape) {
-      case Shape::number:
-        value = read_numbers(parts[i], 0xFFFFFFFFu);
-        if (!value || value->size() != 1) return std::nullopt;
-        break;
-      case Shape::address:
-        value = read_numbers(parts[i], 255);
-        if (!value || value->size() != 4) return std::nullopt;
-        break;
-      case Shape::octets:
-        value = read_octets(parts[i]);
-        if (!value) return std::nullopt;
-        if (fixed && !implied_last && value->size() != *object->fixed_size) return std::nullopt;
-        break;
-      case Shape::oid:
-        value = read_numbers(parts[i], 0xFFFFFFFFu);
-        if (!value) return std::nullopt;
-        break;
-    }
-    const bool counted = (shape == Shape::octets && !fixed) || shape == Shape::oid;
-    if (counted && !implied_last) arcs.push_back(static_cast<std::uint32_t>(value->size()));
-    arcs.insert(arcs.end(), value->begin(), value->end());
-  }
-  return arcs;
-}
-
 }  // namespace
 
 namespace {
@@ -222,7 +129,7 @@ bool check(const mib::Store& store, const mib::Node& row, const Arcs& arcs) {
   std::string joined;
   for (std::size_t i = 0; i < parts->size(); ++i) joined += (i == 0 ? "" : ".") + (*parts)[i];
   if (text != joined) __builtin_trap();
-  const auto back = encode(store, row, *parts);
+  const auto back = mib::encode_index(store, row, text);
   if (!back || *back != arcs) __builtin_trap();
   return true;
 }

@@ -46,8 +46,10 @@ SetMenu::SetMenu(MainWindow* window) : QObject(window), window_(window) {
   });
   // No Set while a request runs: one run at a time.
   connect(tools, &QMenu::aboutToShow, this, [this] { set_action_->setEnabled(!run::run_active()); });
-  connect(window, &MainWindow::pane_menu_shown, this, &SetMenu::add_to_pane_menu);
-  connect(window, &MainWindow::mib_menu_shown, this, &SetMenu::add_to_mib_menu);
+  connect(window, &MainWindow::pane_menu_opening, this, &SetMenu::add_to_pane_menu);
+  connect(window, &MainWindow::mib_panel_made, this, [this](MibPanel* panel) {
+    connect(panel, &MibPanel::menu_opening, this, [this, panel](QMenu* menu) { add_to_mib_menu(panel, menu); });
+  });
 }
 
 SetDialog* SetMenu::open_set(const QString& object) {
@@ -68,9 +70,8 @@ void SetMenu::add_to_pane_menu(QMenu* menu) {
   connect(set, &QAction::triggered, this, [this, object] { open_set(object); });
 }
 
-void SetMenu::add_to_mib_menu(QMenu* menu) {
-  const MibPanel* panel = window_->mib_panel();
-  const mib::Node* node = panel != nullptr ? panel->current_node() : nullptr;
+void SetMenu::add_to_mib_menu(const MibPanel* panel, QMenu* menu) {
+  const mib::Node* node = panel->current_node();
   // Only objects hold values: a scalar (its instance .0) or a column (the
   // operator adds the row's index).
   if (node == nullptr || (node->kind != mib::Kind::scalar && node->kind != mib::Kind::column)) return;

@@ -11,6 +11,7 @@ class QMenu;
 namespace app {
 
 class MainWindow;
+class MibPanel;
 class SetDialog;
 
 class SetMenu final : public QObject {
@@ -28,7 +29,7 @@ class SetMenu final : public QObject {
 
  private:
   void add_to_pane_menu(QMenu* menu);
-  void add_to_mib_menu(QMenu* menu);
+  void add_to_mib_menu(const MibPanel* panel, QMenu* menu);
 
   MainWindow* window_;
   QAction* set_action_ = nullptr;

@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <array>
 #include <fstream>
@@ -15,8 +17,11 @@ constexpr std::string_view kUsage =
     "Usage: snmp-browser-cli [OPTIONS] ADDRESS [OID]\n"
     "       snmp-browser-cli [OPTIONS] --request Set ADDRESS OID TYPE VALUE...\n"
     "       snmp-browser-cli [OPTIONS] --snapshot FILE [OID]\n"
-    "       snmp-browser-cli [MIB OPTIONS] --translate TEXT\n"
+    "       snmp-browser-cli [OPTIONS] --watch SECONDS [--count N] [--csv]\n"
+    "                        ADDRESS OID [OID ...]\n"
+    "       snmp-browser-cli [MIB OPTIONS] --translate TEXT [TEXT...]\n"
     "       snmp-browser-cli [--all-changes] [--moving OID] --compare A B\n"
+    "       snmp-browser-cli --listen [LISTEN OPTIONS] [MIB OPTIONS]\n"
     "\n"
     "Sends one SNMP request to the device at ADDRESS (a dotted IPv4 address) and\n"
     "prints the result lines as they arrive. OID is an object identifier in dotted\n"
@@ -43,7 +48,16 @@ constexpr std::string_view kUsage =
     "                             names and print it as rows and columns (a header\n"
     "                             of column names, one row per index) instead of\n"
     "                             the lines; errors go to standard error\n"
-    "  --csv                      with --table: print the table as CSV (RFC 4180)\n"
+    "  --csv                      with --table: print the table as CSV (RFC 4180);\n"
+    "                             with --watch: print time,oid,value,rate rows\n"
+    "  --watch SECONDS            Get the OIDs every SECONDS (1 to 3600) and print\n"
+    "                             one line per object per sample as it arrives:\n"
+    "                             the value, and for counters the rate per second\n"
+    "                             over the real time between answers (\"-\" for the\n"
+    "                             first sample and after a gap); an OID naming a\n"
+    "                             table column watches each of its rows\n"
+    "  --count N                  with --watch: stop after N samples (default: at\n"
+    "                             Ctrl+C)\n"
     "\n"
     "Set (one SetRequest with every OID TYPE VALUE given; a VALUE that starts\n"
     "with - goes after --):\n"
@@ -82,10 +96,22 @@ constexpr std::string_view kUsage =
     "MIB options (the standard modules are known without any file):\n"
     "  --mib-dir DIR              also read every MIB module in DIR (repeatable)\n"
     "  --mib-file FILE            also read the MIB module in FILE (repeatable)\n"
-    "  --names                    print each result line's OID as MODULE::name.index\n"
-    "  --translate TEXT           print the other form of a name or OID and exit\n"
+    "  --names                    print each result line as MODULE::name.index and its\n"
+    "                             value as the MIB describes it\n"
+    "  --translate TEXT...        print the other form of each name or OID, one line\n"
+    "                             each, and exit; TEXT - reads them from standard input\n"
     "  --mib-warnings             also report problems of the modules found in the\n"
     "                             default directories\n"
+    "\n"
+    "Listen options (--listen receives traps and informs until Ctrl+C, printing\n"
+    "each as a block: a line \"Notification TIME from SENDER VERSION KIND OID\",\n"
+    "then its bindings; at the end the counts of refused messages):\n"
+    "  --listen                   receive notifications instead of sending a request\n"
+    "  --listen-port N            UDP port to listen on, 1 to 65535 (default 162)\n"
+    "  --listen-address A         IPv4 address to listen on (default 0.0.0.0, all)\n"
+    "  --trap-users FILE          SNMPv3 users, one a line: USER AUTH-PROTOCOL\n"
+    "                             AUTH-PASS PRIV-PROTOCOL PRIV-PASS (None where\n"
+    "                             there is none); FILE must not be readable by others\n"
     "MIB modules are also read from the directories in MIBDIRS (colon-separated;\n"
     "a leading + adds them to the default list), else from ~/.snmp/mibs,\n"
     "/usr/share/snmp/mibs, /usr/share/snmp/mibs/iana and /usr/share/snmp/mibs/ietf.\n"
@@ -101,8 +127,8 @@ constexpr std::string_view kUsage =
     "Exit status: 0 when the run finished (SNMP errors are part of its output),\n"
     "1 when the output could not be written, 2 when the settings were refused\n"
     "(the reasons go to standard error), an OID or name is not known, the OID\n"
-    "of --table is not a table or a Set's value was refused, 64 on a usage error,\n"
-    "130 after a second Ctrl+C.\n";
+    "of --table is not a table, a Set's value was refused, or --listen cannot\n"
+    "listen or read its users, 64 on a usage error, 130 after a second Ctrl+C.\n";
 
 constexpr std::array<std::u16string_view, 3> kVersions{u"v1", u"v2c", u"v3"};
 constexpr std::array<std::u16string_view, 5> kRequestTypes{u"Get", u"GetNext", u"GetBulk", u"Walk", u"Set"};
@@ -222,6 +248,35 @@ CommandLine usage_error(std::string error) {
   return result;
 }
 
+// --listen and its options; no request is sent, so ADDRESS, OID, --table,
+// --csv and --translate have no place beside it.
+CommandLine listen_command(const std::vector<std::string>& positional, const std::optional<std::string>& port,
+                           const std::optional<std::string>& address, const std::optional<std::string>& users,
+                           bool other_action, std::vector<std::string> mib_dirs, std::vector<std::string> mib_files,
+                           bool names, bool mib_warnings) {
+  if (!positional.empty()) return usage_error("--listen takes no ADDRESS or OID");
+  if (other_action) return usage_error("--listen cannot be combined with --table, --csv or --translate");
+  CommandLine result;
+  result.action = CommandLine::Action::kListen;
+  if (port) {
+    const auto value = utf8_to_utf16(*port);
+    if (!value || !in_range(*value, 1, 65535)) return usage_error("--listen-port: not an accepted value");
+    result.listen_port = static_cast<std::uint16_t>(std::stoul(*port));
+  }
+  if (address) {
+    in_addr parsed{};
+    if (::inet_pton(AF_INET, address->c_str(), &parsed) != 1)
+      return usage_error("--listen-address: not a dotted IPv4 address");
+    result.listen_address = *address;
+  }
+  if (users) result.trap_users = *users;
+  result.mib_dirs = std::move(mib_dirs);
+  result.mib_files = std::move(mib_files);
+  result.names = names;
+  result.mib_warnings = mib_warnings;
+  return result;
+}
+
 }  // namespace
 
 std::string_view usage_text() { return kUsage; }
@@ -255,6 +310,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
 
   bool table = false;
   bool csv = false;
+  long watch_seconds = 0;
+  long count = 0;
   std::array<std::optional<std::string>, kSecrets.size()> secret_files;
   std::vector<std::string> positional;
   std::string error;
@@ -272,6 +329,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   std::vector<std::string> compare;
   std::vector<std::string> moving;
   std::vector<std::string> address_options;  // --port, --context: where a device is reached
+  bool listen = false;
+  std::optional<std::string> listen_port;
+  std::optional<std::string> listen_address;
+  std::optional<std::string> trap_users;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -288,7 +349,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
         {"--table", &table},   {"--csv", &csv},
         {"--names", &names},   {"--mib-warnings", &mib_warnings},
         {"--redact", &redact}, {"--all-changes", &all_changes},
-        {"--force", &force}};
+        {"--force", &force},   {"--listen", &listen}};
     bool is_flag = false;
     for (const auto& [flag, value] : flags) {
       if (arg == flag) *value = is_flag = true;
@@ -304,7 +365,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
       continue;
     }
     if (name == "--mib-dir" || name == "--mib-file" || name == "--translate" || name == "--save-snmprec" ||
-        name == "--snapshot" || name == "--moving") {
+        name == "--snapshot" || name == "--moving" || name == "--watch" || name == "--count" ||
+        name == "--listen-port" || name == "--listen-address" || name == "--trap-users") {
       std::string raw;
       if (equals != std::string::npos) {
         raw = arg.substr(equals + 1);
@@ -314,12 +376,23 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
         return usage_error(std::string(name) + " needs a value");
       }
       if (raw.empty()) return usage_error(std::string(name) + ": not an accepted value");
+      if (name == "--watch" || name == "--count") {
+        auto value = field_value(raw, name, error);
+        if (!value) return usage_error(error);
+        const bool ok = name == "--watch" ? in_range(*value, 1, 3600) : in_range(*value, 1, 1'000'000'000);
+        if (!ok) return usage_error(std::string(name) + ": not an accepted value");
+        (name == "--watch" ? watch_seconds : count) = std::stol(raw);
+        continue;
+      }
       if (name == "--mib-dir") mib_dirs.push_back(std::move(raw));
       if (name == "--mib-file") mib_files.push_back(std::move(raw));
       if (name == "--translate") translate = std::move(raw);
       if (name == "--save-snmprec") save_snmprec = std::move(raw);
       if (name == "--snapshot") snapshot_file = std::move(raw);
       if (name == "--moving") moving.push_back(std::move(raw));
+      if (name == "--listen-port") listen_port = std::move(raw);
+      if (name == "--listen-address") listen_address = std::move(raw);
+      if (name == "--trap-users") trap_users = std::move(raw);
       continue;
     }
     const auto option = std::find_if(kOptions.begin(), kOptions.end(),
@@ -355,11 +428,17 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     s.*(option->field) = std::move(*value);
   }
 
+  if (listen) return listen_command(positional, listen_port, listen_address, trap_users, table || csv || translate,
+                                    std::move(mib_dirs), std::move(mib_files), names, mib_warnings);
+  if (listen_port || listen_address || trap_users) {
+    return usage_error("--listen-port, --listen-address and --trap-users need --listen");
+  }
   if (translate) {
-    if (!positional.empty()) return usage_error("--translate takes no ADDRESS or OID");
+    // Every word that is no option is one more TEXT.
     CommandLine result;
     result.action = CommandLine::Action::kTranslate;
-    result.translate = std::move(*translate);
+    result.translate.push_back(std::move(*translate));
+    for (std::string& p : positional) result.translate.push_back(std::move(p));
     result.mib_dirs = std::move(mib_dirs);
     result.mib_files = std::move(mib_files);
     result.mib_warnings = mib_warnings;
@@ -401,13 +480,23 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     positional.resize(first_oid + 1);  // the first OID stands for the request's OID
   }
   if (force && !set) return usage_error("--force goes with --request Set");
-  if (positional.size() > first_oid + 1) return usage_error("too many arguments");
+  if (positional.size() > first_oid + 1 && watch_seconds == 0) return usage_error("too many arguments");
+  std::vector<std::u16string> watch_oids;
+  for (std::size_t k = first_oid; watch_seconds > 0 && k < positional.size(); ++k) {
+    auto oid = field_value(positional[k], "OID", error, false);
+    if (!oid) return usage_error(error);
+    watch_oids.push_back(std::move(*oid));
+  }
   if (first_oid == 1) {
     auto address = field_value(positional[0], "ADDRESS", error);
     if (!address) return usage_error(error);
     s.address = std::move(*address);
   }
-  if (positional.size() == first_oid + 1) {
+  if (!watch_oids.empty()) {
+    // Validated as a Get of the first: the others get the same checks when the watch starts.
+    s.oid = watch_oids.front();
+    s.request_type = u"Get";
+  } else if (positional.size() == first_oid + 1) {
     auto oid = field_value(positional[first_oid], "OID", error, false);
     if (!oid) return usage_error(error);
     s.oid = std::move(*oid);
@@ -431,7 +520,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     s.*(secret.field) = std::move(*value);
   }
 
-  if (csv && !table) return usage_error("--csv needs --table");
+  if (csv && !table && watch_seconds == 0) return usage_error("--csv needs --table or --watch");
+  if (count > 0 && watch_seconds == 0) return usage_error("--count needs --watch");
+  if (watch_seconds > 0 && table) return usage_error("--watch and --table do not go together");
+  if (watch_seconds > 0 && !snapshot_file.empty()) return usage_error("--watch and --snapshot do not go together");
+  if (watch_seconds > 0 && watch_oids.empty()) return usage_error("--watch needs ADDRESS and at least one OID");
+  if (watch_seconds > 0 && set) return usage_error("--watch reads values: --request Set does not apply");
   if (table && s.request_type != u"Walk") return usage_error("--table walks: --request must be Walk");
   if (table && s.oid.empty()) return usage_error("--table needs the OID of a table, table entry or column");
   if (!save_snmprec.empty() && s.request_type != u"Walk") return usage_error("--save-snmprec saves a walk: --request must be Walk");
@@ -446,6 +540,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   result.settings = std::move(s);
   result.table = table;
   result.csv = csv;
+  result.watch_seconds = static_cast<int>(watch_seconds);
+  result.count = count;
+  result.watch_oids = std::move(watch_oids);
   result.mib_dirs = std::move(mib_dirs);
   result.mib_files = std::move(mib_files);
   result.names = names;

@@ -1,24 +1,36 @@
 #include "cli/console_window.h"
 
+#include <cerrno>
 #include <string_view>
 #include <utility>
 
-#include "cli/names.h"
 #include "cli/text.h"
 #include "run/controls.h"
 
 namespace cli {
 namespace {
 
-// The lines of a walk that went as it should: header, community, security,
-// bindings, end and totals. Every other line tells of a problem.
-bool is_walk_line(std::u16string_view line) {
-  constexpr std::u16string_view kUsual[] = {u"Oid = ",       u"SNMP++ snmpWalk to ", u"Community=",
-                                            u"securityName= ", u"End of MIB Reached", u"Total # of "};
-  for (const std::u16string_view start : kUsual) {
+template <std::size_t N>
+bool starts_with_any(std::u16string_view line, const std::u16string_view (&starts)[N]) {
+  for (const std::u16string_view start : starts) {
     if (line.substr(0, start.size()) == start) return true;
   }
   return false;
+}
+
+// The lines of a walk that went as it should: header, community, security,
+// bindings, end and totals. Every other line tells of a problem.
+bool is_walk_line(std::u16string_view line) {
+  static constexpr std::u16string_view kUsual[] = {u"Oid = ",         u"SNMP++ snmpWalk to ", u"Community=",
+                                                   u"securityName= ", u"End of MIB Reached",  u"Total # of "};
+  return starts_with_any(line, kUsual);
+}
+
+// Lines that tell of a walk that broke off, even in the block of its last
+// bindings: its error line, and the line of a table that grew too large.
+bool is_walk_problem(std::u16string_view line) {
+  static constexpr std::u16string_view kProblems[] = {u"SNMP++ snmpWalk Error, ", u"Table stopped: "};
+  return starts_with_any(line, kProblems);
 }
 
 }  // namespace
@@ -101,7 +113,7 @@ bool ConsoleWindow::add_pane_line(int pane, const std::u16string& line) {
     // A value that spans lines goes on after its binding line, in the same
     // block; a problem comes in a block of its own, or before the header.
     if (line.rfind(u"Oid = ", 0) == 0) after_binding_ = true;
-    if (!is_walk_line(line) && !after_binding_) {
+    if (!is_walk_line(line) && (!after_binding_ || is_walk_problem(line))) {
       const std::string problem = utf16_to_utf8(line) + '\n';
       std::fwrite(problem.data(), 1, problem.size(), err_);
       std::fflush(err_);
@@ -116,18 +128,17 @@ bool ConsoleWindow::add_pane_line(int pane, const std::u16string& line) {
   if (!output_ok_) return true;
   std::string& into = in_group_ ? pending_ : scratch_;
   if (!in_group_) scratch_.clear();
-  if (names_) {
-    into += with_names(*names_, utf16_to_utf8(line));
-  } else {
-    append_as_utf8(into, line);
-  }
+  append_as_utf8(into, line);
   into.push_back('\n');
   if (!in_group_) output_ok_ = write_out(scratch_);
   return true;
 }
 
 bool ConsoleWindow::write_out(const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), out_) == text.size() && std::fflush(out_) == 0;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), out_) == text.size() && std::fflush(out_) == 0) return true;
+  output_error_ = errno != 0 ? errno : EIO;
+  return false;
 }
 
 void ConsoleWindow::select_pane_line(int, int) {}
@@ -161,10 +172,15 @@ bool ConsoleWindow::on_window_thread(const std::function<void()>& f) {
     pending_.clear();
     // Output that can no longer be written ends the run as Stop would; a stop
     // consumed by a block whose answer was ignored is raised again by the next.
-    failed = group_printed_ && !output_ok_;
+    failed = (group_printed_ && !output_ok_) || keep_stopping_;
   }
   if (failed && on_write_failed_) on_write_failed_();
   return true;
+}
+
+void ConsoleWindow::keep_stopping() {
+  std::lock_guard lock(state_);
+  keep_stopping_ = true;
 }
 
 void ConsoleWindow::set_table_mode(bool on) {
@@ -177,11 +193,6 @@ void ConsoleWindow::print_text(const std::string& text) {
   if (output_ok_) output_ok_ = write_out(text);
 }
 
-void ConsoleWindow::set_names(std::shared_ptr<const mib::Store> store) {
-  std::lock_guard lock(state_);
-  names_ = std::move(store);
-}
-
 int ConsoleWindow::warnings() const {
   std::lock_guard lock(state_);
   return warnings_;
@@ -190,6 +201,11 @@ int ConsoleWindow::warnings() const {
 bool ConsoleWindow::output_ok() const {
   std::lock_guard lock(state_);
   return output_ok_;
+}
+
+int ConsoleWindow::output_error() const {
+  std::lock_guard lock(state_);
+  return output_error_;
 }
 
 }  // namespace cli

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,11 +17,14 @@
 
 #include "cli/command_line.h"
 #include "cli/console_window.h"
+#include "cli/listen.h"
 #include "cli/names.h"
 #include "cli/set_command.h"
 #include "cli/snapshots.h"
 #include "cli/text.h"
+#include "cli/watch.h"
 #include "mib/store.h"
+#include "ops/outcome.h"
 #include "run/run_control.h"
 #include "run/set_run.h"
 #include "run/table.h"
@@ -28,6 +32,7 @@
 namespace {
 
 constexpr int kRefused = 2;
+constexpr int kNoAnswer = 3;
 constexpr int kUsage = 64;
 constexpr int kInterrupted = 130;
 
@@ -78,6 +83,12 @@ std::optional<run::TableSpec> table_to_walk(const std::shared_ptr<const mib::Sto
   return wanted;
 }
 
+// The exit status of a run that ended with its output written: 0 when it got
+// the answer it asked for or the first Ctrl+C stopped it, else 3.
+int run_status(ops::RunOutcome outcome, bool interrupted) {
+  return interrupted || outcome != ops::RunOutcome::failed ? 0 : kNoAnswer;
+}
+
 // Leaves without running destructors: the detached worker may still be
 // releasing its own objects after finish_run.
 [[noreturn]] void leave(int status) {
@@ -118,15 +129,13 @@ int main(int argc, char** argv) {
     mib::set_current(names);
   }
   if (command.action == cli::CommandLine::Action::kTranslate) {
-    const auto other = cli::translate(*names, command.translate);
-    if (!other) {
-      std::fprintf(stderr, "snmp-browser-cli: unknown OID or object name: %s\n", command.translate.c_str());
-      return kRefused;
-    }
-    std::printf("%s\n", other->c_str());
+    const int status = cli::translate_all(*names, command.translate, stdin, stdout, stderr);
+    if (status != 0) return status;
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (command.action == cli::CommandLine::Action::kCompare) return cli::run_compare(command, stdout, stderr);
+  if (command.watch_seconds > 0) leave(cli::run_watch(command, names, stdout, stderr));
+  if (command.action == cli::CommandLine::Action::kListen) leave(cli::run_listen(command, names, stdout, stderr));
   std::optional<run::TableSpec> table_spec;
   std::optional<std::vector<snmp::Vb>> set_bindings;
   if (!command.set_arguments.empty()) {
@@ -175,13 +184,13 @@ int main(int argc, char** argv) {
 
   cli::ConsoleWindow window(
       settings, stdout, stderr, [] { wake(kWakeFinished); }, [] { run::request_stop(); });
-  if (command.names) window.set_names(names);
   run::set_main_window(&window);
   // No window to settle before the worker starts, and no Save: no pause, and
   // no line kept once it is printed.
   run::RunOptions options;
   options.pause_before_worker = false;
   options.keep_lines = false;
+  if (command.names) options.names = names;
   if (table_spec) {
     window.set_table_mode(true);
     run::start_table_run(
@@ -198,19 +207,34 @@ int main(int argc, char** argv) {
   }
   if (window.warnings() > 0) leave(kRefused);
 
+  bool interrupted = false;
   for (;;) {
     char reason = 0;
     const ssize_t got = ::read(wake_pipe[0], &reason, 1);
     if (got < 0 && errno == EINTR) continue;
     if (got != 1) leave(1);
-    if (reason == kWakeStop) run::request_stop();
+    if (reason == kWakeStop) {
+      interrupted = true;
+      window.keep_stopping();
+      run::request_stop();
+    }
     if (reason == kWakeFinished) {
+      const ops::RunOutcome outcome = run::last_run_outcome();
       if (command.table) {
         std::lock_guard lock(g_table_mutex);
         if (g_table) window.print_text(command.csv ? run::table_csv(*g_table) : run::table_text(*g_table));
+        // Its reason went to standard error with the walk's lines.
+        if (g_table && !g_table->unfinished.empty()) {
+          std::fprintf(stderr, "snmp-browser-cli: --table: %s\n", g_table->unfinished.c_str());
+        }
+      }
+      if (!window.output_ok()) {
+        std::fprintf(stderr, "snmp-browser-cli: the output could not be written: %s\n",
+                     std::strerror(window.output_error()));
+        leave(1);
       }
       if (!command.save_snmprec.empty() && !cli::save_recorded_walk(command, stderr)) leave(1);
-      leave(window.output_ok() ? 0 : 1);
+      leave(run_status(outcome, interrupted));
     }
   }
 }

@@ -31,8 +31,13 @@ bool needs_names(const CommandLine& command) {
   if (command.action == CommandLine::Action::kTranslate || command.names) return true;
   if (!command.set_arguments.empty()) return true;  // a Set's values are checked against the MIB
   if (!command.mib_dirs.empty() || !command.mib_files.empty()) return true;
-  const std::u16string& oid = command.settings.oid;
-  return !oid.empty() && !(oid.front() == u'.' || (oid.front() >= u'0' && oid.front() <= u'9'));
+  const auto named = [](const std::u16string& oid) {
+    return !oid.empty() && !(oid.front() == u'.' || (oid.front() >= u'0' && oid.front() <= u'9'));
+  };
+  for (const std::u16string& oid : command.watch_oids) {
+    if (named(oid)) return true;
+  }
+  return named(command.settings.oid);
 }
 
 mib::LoadOptions mib_load_options(const CommandLine& command) {
@@ -59,26 +64,47 @@ std::shared_ptr<const mib::Store> load_names(const CommandLine& command, std::FI
   return store;
 }
 
-std::string with_names(const mib::Store& store, std::string_view line) {
-  constexpr std::string_view prefix = "Oid = ";
-  if (line.substr(0, prefix.size()) != prefix) return std::string(line);
-  const std::size_t start = prefix.size();
-  const std::size_t end = line.find("  ", start);
-  if (end == std::string_view::npos) return std::string(line);
-  const auto oid = mib::parse_dotted(line.substr(start, end - start));
-  if (!oid) return std::string(line);
-  std::string out(line.substr(0, start));
-  out += store.format(*oid);
-  out += line.substr(end);
-  return out;
-}
-
 std::optional<std::string> translate(const mib::Store& store, std::string_view text) {
   const auto oid = store.resolve(text);
   if (!oid) return std::nullopt;
   if (!is_numeric(text)) return mib::dotted(*oid);
-  if (store.lookup(*oid).node == nullptr) return std::nullopt;
+  const mib::Lookup known = store.lookup(*oid);
+  if (known.node == nullptr || (known.node->oid.size() == 1 && !known.index.empty())) return std::nullopt;
   return store.format(*oid);
+}
+
+int translate_all(const mib::Store& store, const std::vector<std::string>& texts, std::FILE* in, std::FILE* out,
+                  std::FILE* err) {
+  int status = 0;
+  const auto one = [&](std::string_view text) {
+    if (const auto other = translate(store, text)) {
+      std::fprintf(out, "%s\n", other->c_str());
+    } else {
+      std::fprintf(err, "snmp-browser-cli: unknown OID or object name: %.*s\n", static_cast<int>(text.size()),
+                   text.data());
+      status = 2;
+    }
+  };
+  for (const std::string& text : texts) {
+    if (text != "-") {
+      one(text);
+      continue;
+    }
+    std::string line;
+    for (int c = std::fgetc(in);; c = std::fgetc(in)) {
+      if (c == EOF || c == '\n') {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        std::size_t lead = 0;
+        while (lead < line.size() && (line[lead] == ' ' || line[lead] == '\t')) ++lead;
+        if (lead < line.size()) one(std::string_view(line).substr(lead));
+        line.clear();
+        if (c == EOF) break;
+      } else {
+        line.push_back(static_cast<char>(c));
+      }
+    }
+  }
+  return status;
 }
 
 }  // namespace cli

@@ -48,7 +48,7 @@ std::vector<std::string> default_search_path() {
 }
 
 std::shared_ptr<const Store> builtin() {
-  static const std::shared_ptr<const Store> store = std::make_shared<const Store>(detail::builtin_nodes());
+  static const std::shared_ptr<const Store> store = std::make_shared<const Store>(detail::builtin_table());
   return store;
 }
 
@@ -376,6 +376,11 @@ std::shared_ptr<const Store> load(const LoadOptions& options) {
   if (options.default_path) {
     for (std::string& d : default_search_path()) dirs.push_back(std::move(d));
   }
+  // With no module file to read, the compiled built-in table is the store as it is.
+  bool any_file = !options.files.empty();
+  for (std::size_t i = 0; i < dirs.size() && !any_file; ++i) any_file = !files_in(dirs[i]).empty();
+  if (!any_file) return builtin();
+
   std::vector<Problem> problems;
   std::vector<Node> file_nodes;
   {

@@ -1,9 +1,13 @@
 #include "mib/store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <mutex>
 #include <unordered_set>
+
+#include "builtin.h"
+#include "mib/index.h"
 
 namespace mib {
 
@@ -78,39 +82,189 @@ Store::Store(std::vector<Node> nodes, std::vector<Problem> problems) : problems_
   }
 }
 
+// The Nodes of the compiled table made so far, each made once and kept.
+struct Store::Made {
+  explicit Made(std::size_t n) : slots(new std::atomic<const Node*>[n]) {
+    for (std::size_t i = 0; i < n; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
+  }
+  std::unique_ptr<std::atomic<const Node*>[]> slots;
+  std::mutex mutex;
+  std::deque<Node> nodes;
+  std::once_flag sorted_once;
+};
+
+Store::Store(const detail::StaticTable& table) : table_(&table), made_(std::make_unique<Made>(table.node_count)) {}
+
+Store::Store() = default;
+Store::~Store() = default;
+
+const Node* Store::table_node(std::uint32_t i) const {
+  if (const Node* n = made_->slots[i].load(std::memory_order_acquire)) return n;
+  std::lock_guard lock(made_->mutex);
+  if (const Node* n = made_->slots[i].load(std::memory_order_relaxed)) return n;
+  const Node* n = &made_->nodes.emplace_back(table_->node(i));
+  made_->slots[i].store(n, std::memory_order_release);
+  return n;
+}
+
+namespace {
+
+// Arcs of a compiled node against arcs: <0, 0, >0 as std::vector's order.
+int compare_arcs(const detail::StaticTable& t, std::uint32_t node, const Arcs& oid) {
+  const detail::StaticNode& s = t.nodes[node];
+  const std::uint32_t* a = t.arcs + s.oid_at;
+  const std::size_t n = std::min<std::size_t>(s.oid_size, oid.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != oid[i]) return a[i] < oid[i] ? -1 : 1;
+  }
+  return s.oid_size == oid.size() ? 0 : (s.oid_size < oid.size() ? -1 : 1);
+}
+
+// The first of the compiled table's OID order not below `oid` (or, when `after`, not up to it).
+const std::uint32_t* oid_bound(const detail::StaticTable& t, const Arcs& oid, bool after) {
+  return std::partition_point(t.by_oid, t.by_oid + t.by_oid_count, [&](std::uint32_t i) {
+    const int c = compare_arcs(t, i, oid);
+    return after ? c <= 0 : c < 0;
+  });
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> Store::table_find(const Arcs& oid) const {
+  const std::uint32_t* it = oid_bound(*table_, oid, false);
+  if (it == table_->by_oid + table_->by_oid_count || compare_arcs(*table_, *it, oid) != 0) return std::nullopt;
+  return *it;
+}
+
+std::optional<std::uint32_t> Store::table_find(std::string_view name) const {
+  const detail::StaticTable& t = *table_;
+  const std::size_t colons = name.find("::");
+  if (colons == std::string_view::npos) {
+    const std::uint32_t* end = t.by_name + t.by_name_count;
+    const std::uint32_t* it =
+        std::partition_point(t.by_name, end, [&](std::uint32_t i) { return t.text(t.nodes[i].name) < name; });
+    if (it == end || t.text(t.nodes[*it].name) != name) return std::nullopt;
+    return *it;
+  }
+  const std::string_view module = name.substr(0, colons), object = name.substr(colons + 2);
+  const auto key = [&](std::uint32_t i) { return std::pair(t.text(t.nodes[i].module), t.text(t.nodes[i].name)); };
+  const std::uint32_t* end = t.by_qualified + t.by_qualified_count;
+  const std::uint32_t* it = std::partition_point(t.by_qualified, end,
+                                                 [&](std::uint32_t i) { return key(i) < std::pair(module, object); });
+  if (it == end || key(*it) != std::pair(module, object)) return std::nullopt;
+  return *it;
+}
+
+const std::vector<const Node*>& Store::sorted() const {
+  if (table_ != nullptr) {
+    std::call_once(made_->sorted_once, [this] {
+      std::vector<const Node*> out;
+      out.reserve(table_->by_oid_count);
+      for (std::size_t k = 0; k < table_->by_oid_count; ++k) out.push_back(table_node(table_->by_oid[k]));
+      sorted_ = std::move(out);
+    });
+  }
+  return sorted_;
+}
+
 const Node* Store::find(const Arcs& oid) const {
+  if (table_ != nullptr) {
+    const auto i = table_find(oid);
+    return i ? table_node(*i) : nullptr;
+  }
   const auto it = by_oid_.find(oid);
   return it == by_oid_.end() ? nullptr : it->second;
 }
 
 const Node* Store::find(std::string_view name) const {
+  if (table_ != nullptr) {
+    const auto i = table_find(name);
+    return i ? table_node(*i) : nullptr;
+  }
   const auto& map = name.find("::") == std::string_view::npos ? by_name_ : by_qualified_;
   const auto it = map.find(std::string(name));
   return it == map.end() ? nullptr : it->second;
 }
 
 Lookup Store::lookup(const Arcs& oid) const {
-  if (by_oid_.empty()) return {nullptr, oid};
-  // Every prefix of a known node need not be known, so look for each length.
-  Arcs prefix(oid.begin(), oid.end());
-  while (!prefix.empty()) {
-    if (const Node* n = find(prefix)) {
-      return {n, Arcs(oid.begin() + static_cast<std::ptrdiff_t>(prefix.size()), oid.end())};
+  if (table_ == nullptr && by_oid_.empty()) return {nullptr, oid};
+  // The greatest known OID not after `oid` is its longest known prefix when it
+  // is a prefix at all; else no known prefix is longer than what the two share,
+  // so look again below that. Each round shortens the OID looked for.
+  std::size_t length = oid.size();
+  while (length > 0) {
+    const std::uint32_t* arcs = nullptr;
+    std::size_t size = 0;
+    const Node* node = nullptr;
+    const Arcs key(oid.begin(), oid.begin() + static_cast<std::ptrdiff_t>(length));
+    if (table_ != nullptr) {
+      const std::uint32_t* it = oid_bound(*table_, key, true);
+      if (it == table_->by_oid) break;
+      const detail::StaticNode& s = table_->nodes[*(it - 1)];
+      arcs = table_->arcs + s.oid_at;
+      size = s.oid_size;
+      if (size <= length && std::equal(arcs, arcs + size, key.begin())) node = table_node(*(it - 1));
+    } else {
+      auto it = by_oid_.upper_bound(key);
+      if (it == by_oid_.begin()) break;
+      --it;
+      arcs = it->first.data();
+      size = it->first.size();
+      if (size <= length && std::equal(arcs, arcs + size, key.begin())) node = it->second;
     }
-    prefix.pop_back();
+    if (node != nullptr) return {node, Arcs(oid.begin() + static_cast<std::ptrdiff_t>(size), oid.end())};
+    std::size_t shared = 0;
+    while (shared < size && shared < length && arcs[shared] == key[shared]) ++shared;
+    length = std::min(shared, length - 1);
   }
   return {nullptr, oid};
 }
 
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The first dot of `text` that is not inside quotes, or npos.
+std::size_t dot_outside_quotes(std::string_view text) {
+  char quote = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote != 0) {
+      if (c == '\\') ++i;
+      else if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '.') {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+const Node* Store::row_of(const Node& column) const {
+  if (column.kind != Kind::column || column.oid.size() < 2) return nullptr;
+  const Node* row = find(Arcs(column.oid.begin(), column.oid.end() - 1));
+  return row != nullptr && row->kind == Kind::row ? row : nullptr;
+}
+
 std::optional<Arcs> Store::resolve(std::string_view text) const {
   if (text.empty()) return std::nullopt;
+  if (text.size() > 1 && text.front() == '.' && ((text[1] >= 'a' && text[1] <= 'z') || (text[1] >= 'A' && text[1] <= 'Z'))) {
+    text.remove_prefix(1);
+  }  // ".iso.org..."
   const char first = text.front();
-  if (first == '.' || (first >= '0' && first <= '9')) return parse_dotted(text);
+  if (first == '.' || is_digit(first)) return parse_dotted(text);
 
-  // A name, optionally qualified by its module, then optional dotted index arcs.
-  // Module and object names hold no dots, so the first dot after the "::" (or
-  // from the start) ends the name.
-  const std::size_t colons = text.find("::");
+  // A name, optionally qualified by its module, then what follows it: dotted
+  // numbers, names of the nodes below it (iso.org.dod...), and for a column its
+  // index in any of the forms format() prints. Module and object names hold no
+  // dots, so the first dot after the "::" (or from the start) ends the name.
+  std::size_t colons = text.find("::");
+  if (colons != std::string_view::npos && text.substr(0, colons).find_first_of(".\"'") != std::string_view::npos) {
+    colons = std::string_view::npos;  // the "::" of an index ("fe80::1"), not of a module
+  }
   const std::size_t name_start = colons == std::string_view::npos ? 0 : colons + 2;
   if (colons == 0) return std::nullopt;
   const std::size_t dot = text.find('.', name_start);
@@ -119,30 +273,81 @@ std::optional<Arcs> Store::resolve(std::string_view text) const {
   const Node* node = find(name);
   if (node == nullptr) return std::nullopt;
   Arcs arcs = node->oid;
-  if (dot != std::string_view::npos) {
-    const std::string_view rest = text.substr(dot + 1);
-    if (rest.empty() || rest.front() == '.') return std::nullopt;
-    auto index = parse_dotted(rest);
-    if (!index) return std::nullopt;
-    arcs.insert(arcs.end(), index->begin(), index->end());
+  if (dot == std::string_view::npos) return arcs;
+  std::string_view rest = text.substr(dot + 1);
+  if (rest.empty() || rest.front() == '.') return std::nullopt;
+  while (!rest.empty()) {
+    // Plain numbers say it all, whatever the node.
+    if (auto numbers = parse_dotted(rest); numbers && rest.front() != '.') {
+      arcs.insert(arcs.end(), numbers->begin(), numbers->end());
+      break;
+    }
+    if (const Node* row = node != nullptr ? row_of(*node) : nullptr) {
+      auto index = encode_index(*this, *row, rest);
+      if (!index) return std::nullopt;
+      arcs.insert(arcs.end(), index->begin(), index->end());
+      break;
+    }
+    // One part: a number, or the name of a node right below.
+    const std::size_t end = dot_outside_quotes(rest);
+    const std::string_view part = rest.substr(0, end);
+    if (part.empty()) return std::nullopt;
+    if (auto n = parse_dotted(part)) {
+      arcs.push_back((*n)[0]);
+    } else {
+      const Node* below = nullptr;
+      for (const Node* c : children(arcs)) {
+        if (c->name == part) below = c;
+      }
+      if (below == nullptr) return std::nullopt;
+      arcs = below->oid;
+    }
+    node = find(arcs);
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+    if (rest.empty()) return std::nullopt;
   }
   if (arcs.size() > max_arcs) return std::nullopt;
   return arcs;
 }
 
-std::string Store::format(const Arcs& oid) const {
-  const Lookup l = lookup(oid);
-  if (l.node == nullptr) return dotted(oid);
+std::string Store::format(const Arcs& oid) const { return format(oid, lookup(oid)); }
+
+std::string Store::format(const Arcs& oid, const Lookup& l) const {
+  // Below a root of the tree alone (iso, ccitt, joint-iso-ccitt) nothing is known.
+  if (l.node == nullptr || (l.node->oid.size() == 1 && !l.index.empty())) return dotted(oid);
   std::string out = l.node->module + "::" + l.node->name;
   if (!l.index.empty()) {
     out.push_back('.');
-    out += dotted(l.index);
+    const Node* row = row_of(*l.node);
+    out += row != nullptr ? index_text(*this, *row, l.index) : dotted(l.index);
   }
+  return out;
+}
+
+std::vector<const Node*> Store::every_node() const {
+  std::vector<const Node*> out;
+  if (table_ != nullptr) {
+    out.reserve(table_->node_count);
+    for (std::size_t i = 0; i < table_->node_count; ++i) out.push_back(table_node(static_cast<std::uint32_t>(i)));
+    return out;
+  }
+  out.reserve(all_.size());
+  for (const Node& n : all_) out.push_back(&n);
   return out;
 }
 
 std::vector<const Node*> Store::children(const Arcs& oid) const {
   std::vector<const Node*> out;
+  if (table_ != nullptr) {
+    const std::uint32_t* end = table_->by_oid + table_->by_oid_count;
+    for (const std::uint32_t* it = oid_bound(*table_, oid, true); it != end; ++it) {
+      const detail::StaticNode& s = table_->nodes[*it];
+      if (s.oid_size <= oid.size() || !std::equal(oid.begin(), oid.end(), table_->arcs + s.oid_at)) break;
+      if (s.oid_size == oid.size() + 1) out.push_back(table_node(*it));
+    }
+    return out;
+  }
   for (auto it = by_oid_.upper_bound(oid); it != by_oid_.end(); ++it) {
     const Arcs& k = it->first;
     if (k.size() <= oid.size() || !std::equal(oid.begin(), oid.end(), k.begin())) break;
@@ -178,6 +383,16 @@ std::vector<const Node*> Store::search(std::string_view text, std::size_t limit)
     if (open) t.remove_suffix(1);
     auto prefix = parse_dotted(t);
     if (!prefix) return out;
+    if (table_ != nullptr) {
+      const std::uint32_t* end = table_->by_oid + table_->by_oid_count;
+      for (const std::uint32_t* it = oid_bound(*table_, *prefix, false); it != end && out.size() < limit; ++it) {
+        const detail::StaticNode& s = table_->nodes[*it];
+        if (s.oid_size < prefix->size() || !std::equal(prefix->begin(), prefix->end(), table_->arcs + s.oid_at)) break;
+        if (open && s.oid_size == prefix->size()) continue;
+        out.push_back(table_node(*it));
+      }
+      return out;
+    }
     for (auto it = by_oid_.lower_bound(*prefix); it != by_oid_.end() && out.size() < limit; ++it) {
       const Arcs& k = it->first;
       if (k.size() < prefix->size() || !std::equal(prefix->begin(), prefix->end(), k.begin())) break;
@@ -188,7 +403,7 @@ std::vector<const Node*> Store::search(std::string_view text, std::size_t limit)
   }
   std::string needle(text);
   for (char& c : needle) c = lower(c);
-  for (const Node* n : sorted_) {
+  for (const Node* n : sorted()) {
     if (contains_folded(n->name, needle)) {
       out.push_back(n);
       if (out.size() == limit) break;

@@ -2,8 +2,11 @@
 """Writes the table of objects the browser knows with no MIB file.
 
 Reads the compiled standard modules of Debian's python3-pysnmp4-mibs (and the base
-modules pysnmp carries itself) through pysnmp's MibBuilder, and writes one line per
-object to mib/data/builtin.txt, the file the build embeds into the mib library.
+modules pysnmp carries itself) through pysnmp's MibBuilder, and every module text
+Debian ships (erlang-snmp's IETF modules, net-snmp's own in libsnmp-base) through
+libsmi's smidump (smitools); a module's text replaces its compiled form. Writes one
+line per object to mib/data/builtin.txt, the table the build compiles into the mib
+library. Needs: python3-pysnmp4 python3-pysnmp4-mibs erlang-snmp libsnmp-base smitools.
 
   /usr/bin/python3 mib/tools/gen_builtin.py [OUTPUT]
 
@@ -383,9 +386,312 @@ def objects():
         out.append({'module': 'RFC1155-SMI', 'name': name, 'oid': oid, 'kind': 'n', 'syntax': '',
                     'tc': '', 'access': '', 'status': '', 'units': '', 'fixed': None, 'named': [],
                     'index': [], 'implied': False, 'hint': '', 'ranges': [], 'sizes': []})
-    # Lowest precedence first: SMIv1 RFC modules, then obsolete and deprecated nodes.
-    out.sort(key=lambda r: (not _legacy(r['module']), STATUS_RANK.get(r['status'], 2), r['module'], r['oid']))
+    _by_precedence(out)
     return out
+
+
+def _by_precedence(recs):
+    # Lowest precedence first: SMIv1 RFC modules, then obsolete and deprecated nodes.
+    recs.sort(key=lambda r: (not _legacy(r['module']), STATUS_RANK.get(r['status'], 2), r['module'], r['oid']))
+
+
+# The roots of the OID tree, which no module defines.
+ROOTS = [('ccitt', (0,)), ('iso', (1,)), ('joint-iso-ccitt', (2,))]
+
+
+def table():
+    """(records, conventions) of the built-in table: the compiled modules, with
+    each module whose text Debian ships read from that text instead."""
+    recs = objects()
+    convs = conventions()
+    text_recs, text_convs = text_objects(convs)
+    from_text = {r['module'] for r in text_recs} | {c[0] for c in text_convs}
+    recs = [r for r in recs if r['module'] not in from_text] + text_recs
+    convs = [c for c in convs if c[0] not in from_text] + text_convs
+    rows = {'%s::%s' % (r['module'], r['name']): r for r in recs if r['kind'] == 'r'}
+    for r in recs:
+        if r['kind'] == 'r' and r['index'] and isinstance(r['index'][0], tuple):
+            target = rows.get(r['index'][0][1])
+            r['index'] = list(target['index']) if target else []
+            r['implied'] = bool(target and target['implied'])
+    known = {r['oid'] for r in recs}
+    for name, oid in ROOTS:
+        if oid not in known:
+            recs.append({'module': 'SNMPv2-SMI', 'name': name, 'oid': oid, 'kind': 'n', 'syntax': '', 'tc': '',
+                         'access': '', 'status': '', 'units': '', 'fixed': None, 'named': [], 'index': [],
+                         'implied': False, 'hint': '', 'ranges': [], 'sizes': []})
+    _by_precedence(recs)
+    convs.sort(key=lambda c: (c[0], c[1]))
+    return recs, convs
+
+
+# Module texts Debian ships (erlang-snmp's IETF modules, net-snmp's own modules in
+# libsnmp-base). Where a module's text is there, it is read (through libsmi's
+# smidump, package smitools) in place of the compiled module: the compiled ones
+# miss objects (RFC1213-MIB), get index columns' access wrong and lack net-snmp's
+# modules.
+TEXT_DIRS = [
+    ('/usr/lib/erlang/lib', 'mibs', '.mib'),  # erlang-snmp: lib/snmp-<version>/mibs
+    ('/usr/lib/erlang/lib', 'mibs/v1', '.mib'),  # and the SMIv1 base modules
+    ('/usr/share/snmp/mibs', '', '.txt'),     # libsnmp-base
+]
+# Erlang's own modules and its SMIv1 copy of the standard ones: not standard objects.
+TEXT_LEFT_OUT = {'OTP-REG', 'OTP-SNMPEA-MIB', 'OTP-TC', 'STANDARD-MIB'}
+
+
+def text_files():
+    """{module name: file} for every module text of TEXT_DIRS, by file name."""
+    import glob
+    found = {}
+    for root, sub, ext in TEXT_DIRS:
+        if sub:
+            pattern = os.path.join(root, 'snmp-*', sub, '*' + ext)
+        else:
+            pattern = os.path.join(root, '*' + ext)
+        for f in sorted(glob.glob(pattern)):
+            module = os.path.basename(f)[:-len(ext)]
+            if module not in TEXT_LEFT_OUT:
+                found.setdefault(module, f)
+    return found
+
+
+def _smidump(path, search):
+    import ast
+    import subprocess
+    env = dict(os.environ, SMIPATH=':'.join(search))
+    out = subprocess.run(['smidump', '-f', 'python', '-k', path], env=env, capture_output=True, text=True,
+                         check=False).stdout
+    tree = ast.parse(out)
+    for stmt in tree.body:
+        if isinstance(stmt, ast.Assign) and getattr(stmt.targets[0], 'id', '') == 'MIB':
+            return ast.literal_eval(stmt.value)
+    raise SystemExit('smidump gave nothing for %s' % path)
+
+
+SMI_TYPES = {
+    'Integer32': 'I', 'INTEGER': 'i', 'Unsigned32': 'u', 'Counter32': 'C', 'Counter': 'C', 'Counter64': 'D',
+    'Gauge32': 'G', 'Gauge': 'G', 'TimeTicks': 'T', 'IpAddress': 'A', 'NetworkAddress': 'A', 'Opaque': 'Q',
+}
+BASETYPES = {
+    'Integer32': 'I', 'Unsigned32': 'u', 'Integer64': 'i', 'Unsigned64': 'D', 'OctetString': 'S',
+    'ObjectIdentifier': 'O', 'Enumeration': 'i', 'Bits': 'B',
+}
+TEXT_ACCESS = {'noaccess': 'not-accessible', 'notifyonly': 'accessible-for-notify', 'readonly': 'read-only',
+               'readwrite': 'read-write', 'writeonly': 'write-only'}
+TYPE_KEYS = {'basetype', 'status', 'ranges', 'range', 'format', 'description', 'parent module', 'units',
+             'default', 'reference', 'module', 'name'}
+
+
+def _named(t):
+    out = []
+    for k, v in t.items():
+        if k not in TYPE_KEYS and isinstance(v, dict) and v.get('nodetype') == 'namednumber':
+            out.append((k, int(v['number'])))
+    return sorted(out, key=lambda p: p[1])
+
+
+def _ranges(t):
+    return [(int(r['min']), int(r['max'])) for r in t.get('ranges', [])]
+
+
+class TextTypes:
+    """The typedefs of the module texts, and of the compiled modules for what no
+    text defines, resolved to what a record needs."""
+
+    def __init__(self, typedefs, compiled):
+        self.typedefs = typedefs    # {(module, name): typedef dict}
+        self.compiled = compiled    # {name: (code, named, size, hint)} of the compiled conventions
+
+    def resolve(self, t, module):
+        """(code, tc, hint, named, ranges) of an inline type or a reference."""
+        tc, hint, named, ranges, code = '', None, None, None, ''
+        seen = 0
+        while t is not None and seen < 32:
+            seen += 1
+            if 'basetype' not in t and 'name' in t:
+                # a reference to a named type
+                mod, name = t.get('module', ''), t['name']
+                if mod in ('SNMPv2-SMI', 'RFC1155-SMI', 'RFC1065-SMI', '') and name in SMI_TYPES:
+                    code = code or SMI_TYPES[name]
+                    break
+                td = self.typedefs.get((mod, name))
+                if td is None:
+                    if mod == '' and name in BASETYPES:
+                        code = code or BASETYPES[name]
+                        break
+                    # an import libsmi could not find: the compiled convention of that name
+                    c = self.compiled.get(name)
+                    if c is None:
+                        break
+                    tc = tc or name
+                    code = code or c[0]
+                    named = named if named is not None else c[1]
+                    hint = hint if hint is not None else c[3]
+                    break
+                if not tc and mod not in ('SNMPv2-SMI', 'RFC1155-SMI'):
+                    tc = name
+                t = dict(td)
+                module = mod
+                continue
+            if hint is None and t.get('format'):
+                hint = t['format']
+            if named is None and _named(t):
+                named = _named(t)
+            if ranges is None and t.get('ranges'):
+                ranges = _ranges(t)
+            parent = t.get('parent module')
+            if parent:
+                t = {'module': parent['name'], 'name': parent['type']}
+                continue
+            code = code or BASETYPES.get(t.get('basetype', ''), '')
+            break
+        if code == 'I' and named:
+            code = 'i'
+        if code == 'S' and t is not None and t.get('basetype') == 'Bits':
+            code = 'B'
+        return code, tc, hint or '', named or [], ranges or []
+
+
+def text_objects(compiled_conventions):
+    """Every object and textual convention of the module texts: (records, conventions)."""
+    import tempfile
+    files = text_files()
+    search = sorted({os.path.dirname(f) for f in files.values()})
+    mibs = {}
+    for module, path in sorted(files.items()):
+        mib = _smidump(path, search)
+        mibs[mib['moduleName']] = mib
+    # An import no text defines (UCD-SNMP-MIB's CounterBasedGauge64 of HCNUM-TC)
+    # comes from a small text made of the compiled module's convention.
+    missing = {i['name'] for mib in mibs.values() for i in mib.get('imports', ()) if not i['module']}
+    if missing:
+        with tempfile.TemporaryDirectory() as stubs:
+            _write_stubs(stubs, [c for c in compiled_conventions if c[1] in missing])
+            for module, path in sorted(files.items()):
+                if any(not i['module'] for i in mibs[module].get('imports', ())):
+                    mibs[module] = _smidump(path, search + [stubs])
+    typedefs = {}
+    for module, mib in mibs.items():
+        for name, td in mib.get('typedefs', {}).items():
+            typedefs[(module, name)] = td
+    compiled = {name: (code, named, size, hint) for _, name, code, named, size, hint in compiled_conventions}
+    types = TextTypes(typedefs, compiled)
+
+    records = []
+    convs = []
+    for module, mib in sorted(mibs.items()):
+        v1_status = _v1_status(files.get(module)) if mib.get(mib['moduleName'], {}).get('language') == 'SMIv1' else {}
+        own = set(mib.get('nodes', {})) | set(mib.get('notifications', {})) | set(mib.get('groups', {})) | \
+            set(mib.get('compliances', {}))
+        imports = {i['name']: i['module'] for i in mib.get('imports', ())}
+
+        def qualified(name):
+            return '%s::%s' % (module if name in own else imports.get(name, module), name)
+
+        for section, fixed_kind in (('nodes', None), ('notifications', 'o'), ('groups', 'g'),
+                                    ('compliances', 'g')):
+            for name, n in mib.get(section, {}).items():
+                kind = fixed_kind or {'node': 'n', 'scalar': 's', 'table': 't', 'row': 'r',
+                                      'column': 'c'}.get(n.get('nodetype'), '')
+                if not kind or 'oid' not in n:
+                    continue
+                rec = {'module': module, 'name': name, 'oid': tuple(int(a) for a in n['oid'].split('.')),
+                       'kind': kind, 'syntax': '', 'tc': '', 'access': '',
+                       'status': v1_status.get(name, n.get('status', '')),
+                       'units': n.get('units', ''), 'fixed': None, 'named': [], 'index': [], 'implied': False,
+                       'hint': '', 'ranges': [], 'sizes': []}
+                if kind in 'sc' and 'syntax' in n:
+                    code, tc, hint, named, ranges = types.resolve(n['syntax']['type'], module)
+                    rec.update(syntax=code, tc=tc, hint=hint, named=named)
+                    if code in 'SQB':
+                        rec['sizes'] = [] if ranges == [(0, 65535)] else ranges
+                        if len(ranges) == 1 and ranges[0][0] == ranges[0][1]:
+                            rec['fixed'] = ranges[0][0]
+                    elif code:
+                        rec['ranges'] = ranges
+                if kind in 'sctr':
+                    access = TEXT_ACCESS.get(n.get('access', ''), n.get('access', ''))
+                    if kind in 'tr':
+                        access = 'not-accessible'
+                    parent_row = None
+                    if kind == 'c':
+                        parent_row = mib['nodes'].get(_parent_name(mib['nodes'], n['oid']))
+                    if access == 'read-write' and parent_row is not None and parent_row.get('create') == 'true':
+                        access = 'read-create'
+                    rec['access'] = access
+                if kind == 'r':
+                    index = []
+                    for item in n.get('linkage', []):
+                        if isinstance(item, str):
+                            index.append(qualified(item))
+                        else:
+                            for mod, spec in item.items():
+                                index.append(('AUGMENTS', '%s::%s' % (mod, spec['relatedNode'])))
+                    rec['index'] = index
+                    rec['implied'] = n.get('implied') == 'true'
+                records.append(rec)
+        for name, td in sorted(mib.get('typedefs', {}).items()):
+            code, tc, hint, named, ranges = types.resolve(dict(td), module)
+            if not code:
+                continue
+            size = ''
+            if code in 'SQ' and ranges and ranges != [(0, 65535)]:
+                lo = min(a for a, _ in ranges)
+                hi = max(b for _, b in ranges)
+                size = 'SIZE (%d)' % lo if lo == hi else 'SIZE (%d..%d)' % (lo, hi)
+            convs.append((module, name, code, named, size, hint))
+    # AUGMENTS rows are given their index by table(), which knows every row.
+    return records, convs
+
+
+SMI_SYNTAX = {'i': 'Integer32', 'I': 'Integer32', 'u': 'Unsigned32', 'C': 'Counter32', 'D': 'Counter64',
+              'G': 'Gauge32', 'T': 'TimeTicks', 'A': 'IpAddress', 'Q': 'Opaque', 'S': 'OCTET STRING',
+              'O': 'OBJECT IDENTIFIER', 'B': 'BITS'}
+
+
+def _write_stubs(directory, convs):
+    """Writes a module text per module of the given compiled conventions."""
+    by_module = {}
+    for c in convs:
+        by_module.setdefault(c[0], []).append(c)
+    for module, items in by_module.items():
+        lines = ['%s DEFINITIONS ::= BEGIN' % module,
+                 'IMPORTS TEXTUAL-CONVENTION FROM SNMPv2-TC',
+                 '  Integer32, Unsigned32, Counter32, Counter64, Gauge32, TimeTicks, IpAddress, Opaque',
+                 '  FROM SNMPv2-SMI;']
+        for _, name, code, named, size, hint in items:
+            syntax = SMI_SYNTAX[code]
+            if named:
+                syntax = ('BITS' if code == 'B' else 'INTEGER') + ' { %s }' % ', '.join(
+                    '%s(%d)' % p for p in named)
+            elif size:
+                syntax += ' (%s)' % size
+            lines.append('%s ::= TEXTUAL-CONVENTION' % name)
+            if hint:
+                lines.append('  DISPLAY-HINT "%s"' % hint)
+            lines += ['  STATUS current', '  DESCRIPTION " "', '  SYNTAX %s' % syntax]
+        lines.append('END')
+        with open(os.path.join(directory, module), 'w') as f:
+            f.write('\n'.join(lines) + '\n')
+
+
+def _v1_status(path):
+    """An SMIv1 module's own STATUS words by object ("mandatory", "deprecated"),
+    which libsmi gives in SMIv2's terms."""
+    if not path:
+        return {}
+    with open(path, encoding='latin-1') as f:
+        text = re.sub(r'--[^\n]*', '', f.read())
+    return {m.group(1): m.group(2) for m in
+            re.finditer(r'([a-z][A-Za-z0-9-]*)\s+OBJECT-TYPE\b.*?\bSTATUS\s+([a-z]+)', text, re.S)}
+
+
+def _parent_name(nodes, oid):
+    parent = oid.rsplit('.', 1)[0]
+    for name, n in nodes.items():
+        if n.get('oid') == parent:
+            return name
+    return None
 
 
 def line(rec):
@@ -405,8 +711,8 @@ def line(rec):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'data', 'builtin.txt')
-    recs = objects()
-    lines = ['# Generated by mib/tools/gen_builtin.py from python3-pysnmp4-mibs; do not edit.']
+    recs, convs = table()
+    lines = ['# Generated by mib/tools/gen_builtin.py from python3-pysnmp4-mibs and Debian\'s module texts; do not edit.']
     module = None
     for r in recs:
         if r['module'] != module:
@@ -414,7 +720,7 @@ def main():
             lines.append('M\t' + module)
         lines.append(line(r))
     module = None
-    for mod, name, code, named, size, hint in conventions():
+    for mod, name, code, named, size, hint in convs:
         if mod != module:
             module = mod
             lines.append('M\t' + module)

@@ -1,5 +1,7 @@
 #include "lines.h"
 
+#include "ops/binding_observer.h"
+
 #include "snmp/snmp.h"
 
 namespace ops {
@@ -55,23 +57,38 @@ std::u16string binding_line(const snmp::Vb& vb) {
 }
 
 void append_binding_line(std::u16string& out, const snmp::Vb& vb) {
+  const std::size_t start = out.size();
   out += u"Oid = ";
   append_widened(out, vb.get_printable_oid());
   out += u"  Value = ";
   append_widened(out, vb.get_printable_value());
   out += u'\n';
+  if (const BindingObserver observer = binding_observer()) observer(vb, std::u16string_view(out).substr(start));
 }
 
 std::u16string syntax_line(std::uint32_t syntax) { return u"Syntax = " + number(syntax) + u"\n"; }
 
 std::u16string exception_line(std::uint32_t syntax) { return u"Exception: " + number(syntax) + u" occured.\n"; }
 
-std::u16string error_line_with_code(std::u16string_view error_lead_in, int status) {
-  return std::u16string(error_lead_in) + widen(snmp::Snmp::error_msg(status)) + u" (" + number(status) + u")\n";
+std::string status_text(int status, const snmp::Pdu* answer) {
+  // RFC 3416 3: error-status is noError(0) .. inconsistentName(18).
+  constexpr int kLastErrorStatus = 18;
+  const bool from_agent = answer != nullptr && answer->get_type() == snmp::sNMP_PDU_RESPONSE &&
+                          answer->get_error_status() == status;
+  if (from_agent && (status < 0 || status > kLastErrorStatus)) return "unknown error status " + std::to_string(status);
+  return snmp::Snmp::error_msg(status);
 }
 
-std::u16string error_line(std::u16string_view error_lead_in, int status) {
-  return std::u16string(error_lead_in) + widen(snmp::Snmp::error_msg(status)) + u"\n";
+std::u16string error_line_with_code(std::u16string_view error_lead_in, int status, const snmp::Pdu* answer) {
+  return std::u16string(error_lead_in) + widen(status_text(status, answer)) + u" (" + number(status) + u")\n";
+}
+
+std::u16string error_line(std::u16string_view error_lead_in, int status, const snmp::Pdu* answer) {
+  return std::u16string(error_lead_in) + widen(status_text(status, answer)) + u"\n";
+}
+
+std::u16string empty_answer_line(std::u16string_view error_lead_in) {
+  return std::u16string(error_lead_in) + u"empty answer: no variable bindings\n";
 }
 
 std::u16string end_of_view_line(const snmp::Vb& vb) {

@@ -54,10 +54,18 @@ void append_binding_line(std::u16string& out, const snmp::Vb& vb);
 std::u16string syntax_line(std::uint32_t syntax);
 // "Exception: " + syntax + " occured."
 std::u16string exception_line(std::uint32_t syntax);
+// The text of a request's status. `answer` is the Pdu the request was made
+// with; when it holds the agent's Response and the status is that Response's
+// error-status outside RFC 3416's 0..18, the text is "unknown error status "
+// + the number (the library's texts for such numbers belong to its own codes).
+std::string status_text(int status, const snmp::Pdu* answer);
 // error lead-in + status text + " (" + status + ")"
-std::u16string error_line_with_code(std::u16string_view error_lead_in, int status);
+std::u16string error_line_with_code(std::u16string_view error_lead_in, int status,
+                                    const snmp::Pdu* answer = nullptr);
 // error lead-in + status text
-std::u16string error_line(std::u16string_view error_lead_in, int status);
+std::u16string error_line(std::u16string_view error_lead_in, int status, const snmp::Pdu* answer = nullptr);
+// error lead-in + "empty answer: no variable bindings", for an answer that held none
+std::u16string empty_answer_line(std::u16string_view error_lead_in);
 // "Oid = " + printable OID + "  End of MIB view."
 std::u16string end_of_view_line(const snmp::Vb& vb);
 // "End of MIB Reached"

@@ -18,10 +18,12 @@ void write_get_results(const snmp::Pdu& answer, std::u16string& out) {
   }
 }
 
-void write_get_next_result(const snmp::Pdu& answer, const snmp::Vb& request_vb, std::u16string& out) {
-  snmp::Vb vb;
-  if (!answer.get_vb(vb, 0)) vb = request_vb;
-  out += binding_line(vb);
+void write_get_next_result(const snmp::Pdu& answer, std::u16string_view error_lead_in, std::u16string& out) {
+  if (answer.vbs().empty()) {
+    out += empty_answer_line(error_lead_in);
+    return;
+  }
+  out += binding_line(answer.vbs().front());
 }
 
 void write_get_bulk_results(const snmp::Pdu& answer, std::u16string& out) {

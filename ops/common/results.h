@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "snmp/pdu.h"
 #include "snmp/vb.h"
@@ -13,9 +14,10 @@ namespace ops {
 // exception, the exception line.
 void write_get_results(const snmp::Pdu& answer, std::u16string& out);
 
-// The binding line of the first binding only; an answer without any shows the
-// request's own binding, with no value.
-void write_get_next_result(const snmp::Pdu& answer, const snmp::Vb& request_vb, std::u16string& out);
+// The binding line of the first binding only; an answer without any gives the
+// empty-answer line with the error lead-in instead (it never shows the
+// requested OID as if it were the object found).
+void write_get_next_result(const snmp::Pdu& answer, std::u16string_view error_lead_in, std::u16string& out);
 
 // Every binding, an end of the view as its end-of-view line; the list is not
 // cut after an end of the view.

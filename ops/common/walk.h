@@ -1,7 +1,8 @@
 // The loop of a walk, shared by the SNMPv1, SNMPv2c and SNMPv3 walks: one
 // GetBulk (non-repeaters 0, max-repetitions 10) per cycle, or over SNMPv1 one
 // GetNext, each continuing after the last binding of the previous answer, each
-// cycle's lines handed over as soon as the answer is read.
+// cycle's lines handed over as soon as the answer is read. Its stop rules are
+// kept together in walk.cpp.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "ops/outcome.h"
 #include "ops/worker.h"
 #include "snmp/pdu.h"
 #include "snmp/snmp.h"
@@ -22,11 +24,14 @@ namespace ops {
 using AnswerEndsWalk = std::function<bool(const snmp::Pdu& answer, const snmp::Vb& first, std::u16string& cycle)>;
 
 enum class WalkEnd {
-  end_of_view,   // an endOfMibView binding (SNMPv1: noSuchName): end line and totals handed over
-  failed,        // a request failed: error line handed over (SNMPv1: and its error-status line)
-  answer_ended,  // answer_ends_walk said so: its cycle text handed over
-  stopped,       // append_output reported a stop after a cycle
-  observer_done, // the walk observer had seen enough (ops/walk_observer.h)
+  end_of_view,    // an endOfMibView binding (SNMPv1: noSuchName): end line and totals handed over
+  failed,         // a request failed: error line handed over (SNMPv1: and its error-status line)
+  answer_ended,   // answer_ends_walk said so: its cycle text handed over
+  broken,         // an answer broke the walk's rules (an OID not increasing,
+                  // no binding at all): error line handed over
+  stopped,        // append_output reported a stop after a cycle
+  observer_done,  // the walk observer had seen enough (ops/walk_observer.h)
+  observer_full,  // the walk observer could take no more: its line handed over
 };
 
 struct WalkResult {
@@ -43,5 +48,8 @@ struct WalkResult {
 WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& request,
                 std::u16string_view error_lead_in, AppendOutput append_output,
                 const AnswerEndsWalk& answer_ends_walk = nullptr);
+
+// How a walk's ending counts (ops/outcome.h).
+RunOutcome walk_outcome(WalkEnd end);
 
 }  // namespace ops

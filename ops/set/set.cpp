@@ -8,6 +8,7 @@
 #include "../v3/v3_lines.h"
 #include "frame.h"
 #include "lines.h"
+#include "ops/outcome.h"
 
 namespace ops {
 namespace {
@@ -30,7 +31,7 @@ using WriteResult = std::function<void(int status, const snmp::Pdu& answer, std:
 // report in place of the answer, the report line.
 void write_failure(const LeadIns& lead_ins, int status, const snmp::Pdu& answer, std::u16string& out) {
   if (status != snmp::SNMP_CLASS_SUCCESS) {
-    out += error_line_with_code(lead_ins.error, status);
+    out += error_line_with_code(lead_ins.error, status, &answer);
     out += error_status_line(status, answer);
     return;
   }
@@ -98,7 +99,10 @@ bool set_answered(int status, const snmp::Pdu& answer) {
 void run_set(Device device, std::vector<snmp::Vb> bindings, AppendOutput append_output, FinishRun finish_run) {
   (void)one_request(device, kSetLeadIns, Op::set, std::move(bindings), append_output, finish_run,
                     [](int status, const snmp::Pdu& answer, std::u16string& out) {
-                      if (!set_answered(status, answer)) {
+                      // The run got its answer only when the device took the Set.
+                      const bool answered = set_answered(status, answer);
+                      set_run_outcome(answered ? RunOutcome::answered : RunOutcome::failed);
+                      if (!answered) {
                         write_failure(kSetLeadIns, status, answer, out);
                         return;
                       }

@@ -1,5 +1,6 @@
 #include "community_frame.h"
 #include "frame.h"
+#include "ops/outcome.h"
 #include "ops/v1/workers.h"
 #include "ops/v2c/workers.h"
 #include "results.h"
@@ -14,11 +15,12 @@ void get(const V2cInputs& in, snmp::snmp_version version) {
 
   const int status = run.session->get(run.pdu, run.target);
   if (status != snmp::SNMP_CLASS_SUCCESS) {
-    run.out += error_line_with_code(kGetLeadIns.error, status);
+    run.out += error_line_with_code(kGetLeadIns.error, status, &run.pdu);
     if (version == snmp::version1) run.out += error_status_line(status, run.pdu);
   } else {
     write_get_results(run.pdu, run.out);
   }
+  set_run_outcome(answer_outcome(Request::get, status, run.pdu));
   end_run(std::move(run.out), in.append_output, in.finish_run);
 }
 

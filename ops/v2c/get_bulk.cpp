@@ -1,5 +1,6 @@
 #include "community_frame.h"
 #include "frame.h"
+#include "ops/outcome.h"
 #include "ops/v2c/workers.h"
 #include "results.h"
 
@@ -14,11 +15,12 @@ void run_get_bulk(std::string address, std::string port, std::string community, 
 
   const int status = run.session->get_bulk(run.pdu, run.target, kNonRepeaters, kMaxRepetitions);
   if (status != snmp::SNMP_CLASS_SUCCESS) {
-    run.out += error_line(kGetBulkLeadIns.error, status);
+    run.out += error_line(kGetBulkLeadIns.error, status, &run.pdu);
   } else {
     // Every binding the device returned, an end of the view included.
     write_get_bulk_results(run.pdu, run.out);
   }
+  set_run_outcome(answer_outcome(Request::get_bulk, status, run.pdu));
   end_run(std::move(run.out), append_output, finish_run);
 }
 

@@ -1,5 +1,6 @@
 #include "community_frame.h"
 #include "frame.h"
+#include "ops/outcome.h"
 #include "ops/v1/workers.h"
 #include "ops/v2c/workers.h"
 #include "results.h"
@@ -14,13 +15,13 @@ void get_next(const V2cInputs& in, snmp::snmp_version version) {
 
   const int status = run.session->get_next(run.pdu, run.target);
   if (status != snmp::SNMP_CLASS_SUCCESS) {
-    run.out += error_line_with_code(kGetNextLeadIns.error, status);
+    run.out += error_line_with_code(kGetNextLeadIns.error, status, &run.pdu);
     if (version == snmp::version1) run.out += error_status_line(status, run.pdu);
   } else {
-    // Only the first binding is shown; an answer without any shows the
-    // request's own binding, with no value.
-    write_get_next_result(run.pdu, run.request_vb, run.out);
+    // Only the first binding is shown; an answer without any says so.
+    write_get_next_result(run.pdu, kGetNextLeadIns.error, run.out);
   }
+  set_run_outcome(answer_outcome(Request::get_next, status, run.pdu));
   end_run(std::move(run.out), in.append_output, in.finish_run);
 }
 

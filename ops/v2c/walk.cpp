@@ -2,6 +2,7 @@
 
 #include "community_frame.h"
 #include "frame.h"
+#include "ops/outcome.h"
 #include "ops/v1/workers.h"
 #include "ops/v2c/workers.h"
 
@@ -17,7 +18,7 @@ void walk_community(const V2cInputs& in, snmp::snmp_version version) {
 
   // The header goes first; a stop pending now is consumed without effect.
   (void)in.append_output(std::move(run.out));
-  (void)walk(*run.session, run.target, run.pdu, kWalkLeadIns.error, in.append_output);
+  set_run_outcome(walk_outcome(walk(*run.session, run.target, run.pdu, kWalkLeadIns.error, in.append_output).end));
   release_socket_layer();
   in.finish_run(u"");
 }

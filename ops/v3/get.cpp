@@ -1,4 +1,5 @@
 #include "lines.h"
+#include "ops/outcome.h"
 #include "ops/v3/workers.h"
 #include "results.h"
 #include "user_frame.h"
@@ -19,9 +20,10 @@ void run_get_v3(std::string address, std::string port, std::string context, std:
   // A report handed back in place of the response is written like one.
   const int status = run.session->get(run.pdu, run.target);
   if (status != snmp::SNMP_CLASS_SUCCESS)
-    run.out += error_line_with_code(kGetLeadIns.error, status);
+    run.out += error_line_with_code(kGetLeadIns.error, status, &run.pdu);
   else
     write_get_results(run.pdu, run.out);
+  set_run_outcome(answer_outcome(Request::get, status, run.pdu));
   end_user_run(run, std::move(run.out), in);
 }
 

@@ -1,4 +1,5 @@
 #include "lines.h"
+#include "ops/outcome.h"
 #include "ops/v3/workers.h"
 #include "results.h"
 #include "user_frame.h"
@@ -21,9 +22,10 @@ void run_get_bulk_v3(std::string address, std::string port, std::string context,
   run.out += community_line(masked_community);
   const int status = run.session->get_bulk(run.pdu, run.target, kNonRepeaters, kMaxRepetitions);
   if (status != snmp::SNMP_CLASS_SUCCESS)
-    run.out += error_line(kGetBulkLeadIns.error, status);
+    run.out += error_line(kGetBulkLeadIns.error, status, &run.pdu);
   else
     write_get_bulk_results(run.pdu, run.out);
+  set_run_outcome(answer_outcome(Request::get_bulk, status, run.pdu));
   end_user_run(run, std::move(run.out), in);
 }
 

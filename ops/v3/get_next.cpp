@@ -1,4 +1,5 @@
 #include "lines.h"
+#include "ops/outcome.h"
 #include "ops/v3/workers.h"
 #include "results.h"
 #include "user_frame.h"
@@ -18,9 +19,10 @@ void run_get_next_v3(std::string address, std::string port, std::string context,
   run.out += header_line(kGetNextLeadIns.header, address, 3, run.numbers.timeout_ms, false);
   const int status = run.session->get_next(run.pdu, run.target);
   if (status != snmp::SNMP_CLASS_SUCCESS)
-    run.out += error_line_with_code(kGetNextLeadIns.error, status);
+    run.out += error_line_with_code(kGetNextLeadIns.error, status, &run.pdu);
   else
-    write_get_next_result(run.pdu, run.request_vb, run.out);
+    write_get_next_result(run.pdu, kGetNextLeadIns.error, run.out);
+  set_run_outcome(answer_outcome(Request::get_next, status, run.pdu));
   end_user_run(run, std::move(run.out), in);
 }
 

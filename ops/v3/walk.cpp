@@ -31,7 +31,8 @@ void run_walk_v3(std::string address, std::string port, std::string context, std
     cycle += report_line(first.get_oid());
     return true;
   };
-  (void)walk(*run.session, run.target, run.pdu, kWalkLeadIns.error, append_output, report_ends_walk);
+  set_run_outcome(walk_outcome(
+      walk(*run.session, run.target, run.pdu, kWalkLeadIns.error, append_output, report_ends_walk).end));
   close_user_run(run, in);
 }
 

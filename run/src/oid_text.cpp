@@ -16,12 +16,13 @@ bool starts_numeric(std::u16string_view text) {
 }
 
 // A name, "name.index", "MODULE::name" or "MODULE::name.index", looked up in the
-// names known now. Names are ASCII; anything else names nothing.
+// names known now, its index in any form names print (a quoted string may hold
+// spaces). Names are ASCII; anything else names nothing.
 std::optional<std::vector<std::uint32_t>> resolve_name(std::u16string_view text) {
   std::string ascii;
   ascii.reserve(text.size());
   for (char16_t c : text) {
-    if (c <= u' ' || c > u'~') return std::nullopt;
+    if (c < u' ' || c > u'~') return std::nullopt;
     ascii.push_back(static_cast<char>(c));
   }
   const auto store = mib::current();

@@ -11,9 +11,12 @@
 #include <thread>
 #include <utility>
 
+#include "ops/outcome.h"
 #include "ops/v1/workers.h"
 #include "ops/v2c/workers.h"
 #include "ops/v3/workers.h"
+#include "names/binding.h"
+#include "ops/binding_observer.h"
 #include "ops/walk_observer.h"
 #include "ops/widen.h"
 #include "custom_run.h"
@@ -21,6 +24,7 @@
 #include "run/oid_text.h"
 #include "run/settings.h"
 #include "run/testing.h"
+#include "run/utf8.h"
 
 namespace run {
 namespace {
@@ -33,12 +37,43 @@ std::atomic<bool> g_thread_creation_fails{false};
 std::atomic<bool> g_keep_lines{true};
 // A quiet run (detail::CustomRun) leaves the panes as they are, at its end too.
 std::atomic<bool> g_quiet{false};
+std::atomic<ops::RunOutcome> g_last_outcome{ops::RunOutcome::failed};
+
+// Worker threads that exist, and the windows handed over while some did:
+// those go once the last such thread is done with them.
+std::mutex g_retired_mutex;
+int g_live_workers = 0;
+std::vector<std::unique_ptr<WindowOps>> g_retired;
 
 // The line stores. Written only by the active run's worker (and emptied by
 // start_run before that worker exists); the lock keeps readers honest.
 std::mutex g_lines_mutex;
 std::vector<std::u16string> g_all_lines;
 std::vector<std::u16string> g_block_lines;
+
+// What each kept line shows of the run's bindings (beside g_all_lines): the
+// index into g_bindings of the binding it begins, kContinues for the further
+// lines of a binding's value, kNoBinding for any other line.
+constexpr std::int64_t kNoBinding = -1;
+constexpr std::int64_t kContinues = -2;
+std::vector<std::int64_t> g_line_marks;
+std::vector<snmp::Vb> g_bindings;
+
+// The active run's wish for names in the panes, and whether its worker hands
+// over its typed bindings. Set by start_run before the worker exists.
+std::shared_ptr<const mib::Store> g_names;
+std::atomic<bool> g_collect_bindings{false};
+
+// The bindings a worker wrote since its latest append_output, with their lines.
+struct WrittenBinding {
+  snmp::Vb vb;
+  std::u16string line;
+};
+thread_local std::vector<WrittenBinding> t_written;
+
+void observe_binding(const snmp::Vb& vb, std::u16string_view line) {
+  if (g_collect_bindings.load(std::memory_order_relaxed)) t_written.push_back({vb, std::u16string(line)});
+}
 
 // The table being collected by the active run, when it is a table run, and
 // what to do with the table at its end.
@@ -50,7 +85,7 @@ std::function<void(Table)> g_table_finished;
 std::mutex g_recorder_mutex;
 WalkRecorder g_recorder;
 
-bool observe_walk(const std::vector<snmp::Vb>& bindings) {
+ops::Observed observe_walk(const std::vector<snmp::Vb>& bindings, std::u16string& lines) {
   std::function<void(const std::vector<snmp::Vb>&)> record;
   {
     std::lock_guard<std::mutex> lock(g_recorder_mutex);
@@ -62,7 +97,11 @@ bool observe_walk(const std::vector<snmp::Vb>& bindings) {
     std::lock_guard<std::mutex> lock(g_table_mutex);
     builder = g_table_builder;
   }
-  return builder && builder->add(bindings);
+  if (!builder || !builder->add(bindings)) return ops::Observed::more;
+  const std::u16string why = builder->limit_line();
+  if (why.empty()) return ops::Observed::enough;
+  lines += why;
+  return ops::Observed::full;
 }
 
 // Set on a worker's thread when that worker calls finish_run, so the thread
@@ -80,8 +119,9 @@ WorkerTable g_test_table{};
 // The white space trimmed from both ends of every line.
 bool is_space(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
-// Cuts a block at each line feed, trims every piece and keeps the non-empty ones.
-std::vector<std::u16string> split_block(std::u16string_view block) {
+// Cuts a block at each line feed, trims every piece and keeps the non-empty ones;
+// `starts` (when given) gets where each kept line starts in the block.
+std::vector<std::u16string> split_block(std::u16string_view block, std::vector<std::size_t>* starts = nullptr) {
   std::vector<std::u16string> lines;
   std::size_t start = 0;
   while (start < block.size()) {
@@ -91,7 +131,10 @@ std::vector<std::u16string> split_block(std::u16string_view block) {
     std::size_t last = end;
     while (first < last && is_space(block[first])) ++first;
     while (last > first && is_space(block[last - 1])) --last;
-    if (last > first) lines.emplace_back(block.substr(first, last - first));
+    if (last > first) {
+      lines.emplace_back(block.substr(first, last - first));
+      if (starts != nullptr) starts->push_back(first);
+    }
     start = end + 1;
   }
   return lines;
@@ -124,13 +167,79 @@ void show_idle(WindowOps& window) {
   g_run_active.store(false);
 }
 
+// A block's lines with what each shows of the bindings written into it.
+struct BlockLines {
+  std::vector<std::u16string> lines;
+  std::vector<std::int64_t> marks;  // as g_line_marks, indexes into `bindings`
+  std::vector<snmp::Vb> bindings;
+};
+
+// Finds each binding the worker wrote in the block, in order (a binding's line
+// lies after the one before it, so a value that looks like a binding line
+// cannot stand in for a later one), and marks the lines it spans.
+BlockLines read_block(std::u16string_view block) {
+  BlockLines out;
+  std::vector<std::size_t> starts;
+  out.lines = split_block(block, &starts);
+  out.marks.assign(out.lines.size(), kNoBinding);
+  std::vector<WrittenBinding> written;
+  written.swap(t_written);
+  std::size_t from = 0;
+  std::size_t line = 0;
+  for (WrittenBinding& w : written) {
+    const std::size_t at = block.find(w.line, from);
+    if (at == std::u16string_view::npos) continue;
+    from = at + w.line.size();
+    while (line < starts.size() && starts[line] < at) ++line;
+    bool first = true;
+    for (; line < starts.size() && starts[line] < from; ++line) {
+      out.marks[line] = first ? static_cast<std::int64_t>(out.bindings.size()) : kContinues;
+      first = false;
+    }
+    if (!first) out.bindings.push_back(std::move(w.vb));
+  }
+  return out;
+}
+
+std::u16string named_line(const mib::Store& store, const snmp::Vb& vb) {
+  return utf8_to_utf16(names::binding_line(store, vb));
+}
+
+// The lines in names form: a binding's first line becomes its names line, its
+// further lines go.
+std::vector<std::u16string> named_lines(const mib::Store& store, const std::vector<std::u16string>& lines,
+                                        const std::vector<std::int64_t>& marks, const std::vector<snmp::Vb>& bindings) {
+  std::vector<std::u16string> out;
+  out.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::int64_t mark = i < marks.size() ? marks[i] : kNoBinding;
+    if (mark >= 0 && static_cast<std::size_t>(mark) < bindings.size()) {
+      out.push_back(named_line(store, bindings[static_cast<std::size_t>(mark)]));
+    } else if (mark != kContinues) {
+      // A line the worker wrote with an OID of its own (endOfMibView) names it too.
+      out.push_back(lines[i].rfind(u"Oid = ", 0) == 0
+                        ? utf8_to_utf16(names::rename_oid_line(store, utf16_to_utf8(lines[i])))
+                        : lines[i]);
+    }
+  }
+  return out;
+}
+
+// Keeps the block's lines (when the run keeps them) and answers the lines the
+// panes show.
 std::vector<std::u16string> keep_block(std::u16string_view block) {
-  std::vector<std::u16string> lines = split_block(block);
-  if (!g_keep_lines.load(std::memory_order_relaxed)) return lines;
+  BlockLines read = read_block(block);
+  std::vector<std::u16string> shown =
+      g_names ? named_lines(*g_names, read.lines, read.marks, read.bindings) : read.lines;
+  if (!g_keep_lines.load(std::memory_order_relaxed)) return shown;
   std::lock_guard<std::mutex> lock(g_lines_mutex);
-  g_block_lines = lines;
-  g_all_lines.insert(g_all_lines.end(), lines.begin(), lines.end());
-  return lines;
+  g_block_lines = read.lines;
+  const auto base = static_cast<std::int64_t>(g_bindings.size());
+  for (std::int64_t mark : read.marks) g_line_marks.push_back(mark >= 0 ? mark + base : mark);
+  for (snmp::Vb& vb : read.bindings) g_bindings.push_back(std::move(vb));
+  g_all_lines.insert(g_all_lines.end(), std::make_move_iterator(read.lines.begin()),
+                     std::make_move_iterator(read.lines.end()));
+  return shown;
 }
 
 // What a worker thread carries: its own copies of every argument.
@@ -184,6 +293,11 @@ void worker_thread(std::unique_ptr<WorkerPackage> p) {
   // leave the window running for good.
   if (!t_finished) finish_run({});
   p.reset();
+  std::vector<std::unique_ptr<WindowOps>> retired;
+  {
+    std::lock_guard<std::mutex> lock(g_retired_mutex);
+    if (--g_live_workers == 0) retired.swap(g_retired);
+  }
 }
 
 std::unique_ptr<WorkerPackage> make_package(const RequestSettings& s) {
@@ -241,11 +355,19 @@ std::unique_ptr<WorkerPackage> make_package(const RequestSettings& s) {
 // made, the window is put back to idle here, on its own thread.
 void launch_worker(WindowOps& window, std::unique_ptr<WorkerPackage> package) {
   try {
+    {
+      std::lock_guard<std::mutex> lock(g_retired_mutex);
+      ++g_live_workers;
+    }
     if (g_thread_creation_fails.load()) {
       throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     }
     std::thread(worker_thread, std::move(package)).detach();
   } catch (const std::system_error& e) {
+    {
+      std::lock_guard<std::mutex> lock(g_retired_mutex);
+      --g_live_workers;
+    }
     {
       std::lock_guard<std::mutex> lock(g_table_mutex);
       g_table_builder.reset();
@@ -262,6 +384,14 @@ void launch_worker(WindowOps& window, std::unique_ptr<WorkerPackage> package) {
 
 void set_main_window(WindowOps* window) { g_window.store(window); }
 WindowOps* main_window() { return g_window.load(); }
+
+void retire_main_window(std::unique_ptr<WindowOps> window) {
+  WindowOps* current = window.get();
+  (void)g_window.compare_exchange_strong(current, nullptr);
+  std::lock_guard<std::mutex> lock(g_retired_mutex);
+  // A worker may have read the window before it stopped being the main one.
+  if (g_live_workers > 0) g_retired.push_back(std::move(window));
+}
 
 namespace {
 
@@ -305,6 +435,7 @@ bool start(const RunOptions& options, std::optional<TableRun> table_run,
   w.set_visible(kStop, true);
   w.repaint();
   g_run_active.store(true);
+  g_last_outcome.store(ops::RunOutcome::failed);
 
   std::unique_ptr<WorkerPackage> package = make_package(settings);
   if (custom) {
@@ -334,8 +465,13 @@ bool start(const RunOptions& options, std::optional<TableRun> table_run,
     w.clear_panes();
     std::lock_guard<std::mutex> lock(g_lines_mutex);
     g_all_lines.clear();
+    g_line_marks.clear();
+    g_bindings.clear();
   }
   g_keep_lines.store(options.keep_lines);
+  g_names = options.names;
+  g_collect_bindings.store(options.names != nullptr || options.keep_lines);
+  ops::set_binding_observer(&observe_binding);
   if (options.pause_before_worker) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
   launch_worker(w, std::move(package));
@@ -386,6 +522,7 @@ bool append_output(std::u16string block) {
 
 void finish_run(std::u16string /*text*/) {
   t_finished = true;
+  g_last_outcome.store(ops::take_run_outcome());
   std::shared_ptr<TableBuilder> builder;
   std::function<void(Table)> table_finished;
   {
@@ -398,7 +535,22 @@ void finish_run(std::u16string /*text*/) {
   WindowOps* w = main_window();
   const auto idle = [w, &builder, &table_finished] {
     // The table goes first: once the window is idle a new run may start.
-    if (builder && table_finished) table_finished(builder->table());
+    // Whatever becomes of it, the window returns to idle.
+    if (builder && table_finished) {
+      try {
+        Table table = builder->table();
+        const ops::RunOutcome outcome = g_last_outcome.load();
+        if (outcome == ops::RunOutcome::stopped) {
+          table.unfinished = "stopped: the table holds only the rows read before the stop";
+        } else if (outcome == ops::RunOutcome::failed) {
+          table.unfinished = "the walk did not end normally: the table holds only the rows read before it ended";
+        }
+        table_finished(std::move(table));
+      } catch (const std::exception& e) {
+        g_last_outcome.store(ops::RunOutcome::failed);
+        show_block(*w, keep_block(u"The table could not be built: " + ops::widen(e.what())));
+      }
+    }
     show_idle(*w);
   };
   if (w == nullptr || !w->on_window_thread(idle)) g_run_active.store(false);
@@ -407,6 +559,23 @@ void finish_run(std::u16string /*text*/) {
 std::vector<std::u16string> all_lines() {
   std::lock_guard<std::mutex> lock(g_lines_mutex);
   return g_all_lines;
+}
+
+std::vector<std::u16string> all_lines_named(const mib::Store& store) {
+  std::lock_guard<std::mutex> lock(g_lines_mutex);
+  return named_lines(store, g_all_lines, g_line_marks, g_bindings);
+}
+
+std::optional<snmp::Vb> line_binding(std::size_t line) {
+  std::lock_guard<std::mutex> lock(g_lines_mutex);
+  if (line >= g_line_marks.size() || g_line_marks[line] < 0) return std::nullopt;
+  return g_bindings[static_cast<std::size_t>(g_line_marks[line])];
+}
+
+std::optional<snmp::Vb> line_binding(std::size_t line, std::u16string_view text) {
+  std::lock_guard<std::mutex> lock(g_lines_mutex);
+  if (line >= g_line_marks.size() || g_line_marks[line] < 0 || g_all_lines[line] != text) return std::nullopt;
+  return g_bindings[static_cast<std::size_t>(g_line_marks[line])];
 }
 
 std::vector<std::u16string> block_lines() {
@@ -418,6 +587,8 @@ bool stop_requested() { return g_stop_requested.load(); }
 void clear_stop_requested() { g_stop_requested.store(false); }
 
 bool run_active() { return g_run_active.load(); }
+
+ops::RunOutcome last_run_outcome() { return g_last_outcome.load(); }
 
 const WorkerTable& default_worker_table() { return kDefaultTable; }
 

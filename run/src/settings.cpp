@@ -11,6 +11,8 @@ namespace {
 // The longest text a control other than the OID field yields. The window's
 // fields take no more than this, so the cut never changes what was shown.
 constexpr std::size_t kMaxFieldUnits = 79;
+// RFC 3411: a contextName is an SnmpAdminString of at most 32 octets.
+constexpr std::size_t kMaxContextBytes = 32;
 
 std::u16string read_field(WindowOps& window, int control) {
   std::u16string text = window.read_text(control);
@@ -137,6 +139,11 @@ bool validate_v3(const RequestSettings& s, WindowOps& window) {
     ok = false;
   } else if (s.priv_protocol != u"None" && s.priv_password.empty()) {
     window.warn(u"Missed Privacy Password value!");
+    ok = false;
+  }
+  // No agent serves a longer context: nothing is sent for one.
+  if (to_utf8(s.context).size() > kMaxContextBytes) {
+    window.warn(u"Context value is longer than 32 bytes!");
     ok = false;
   }
   return ok;

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "mib/index.h"
+#include "mib/value.h"
+#include "names/binding.h"
 #include "ops/widen.h"
 #include "run/utf8.h"
 
@@ -20,9 +22,11 @@ bool never_sent(const mib::Node& column) {
   return column.access == "not-accessible" || column.access == "accessible-for-notify";
 }
 
-TableCell cell_of(const snmp::Vb& vb) {
+// The cell of a binding: its value as the MIB describes the column (the same
+// text a names line shows), and what it sorts by.
+TableCell cell_of(const snmp::Vb& vb, const mib::Store& store, const mib::Node* column) {
   TableCell cell;
-  cell.text = ops::widen(vb.get_printable_value());
+  cell.text = utf8_to_utf16(mib::format_value(store, column, names::value_of(vb)));
   cell.kind = TableCell::Kind::text;
   const snmp::Vb::Value& value = vb.value();
   switch (vb.value_syntax()) {
@@ -137,14 +141,46 @@ std::optional<TableSpec> table_spec(std::shared_ptr<const mib::Store> store, con
 std::u16string cell_label(const TableColumn& column, const TableCell& cell) {
   if (!cell.integer || column.node == nullptr || cell.kind != TableCell::Kind::number) return {};
   for (const mib::NamedNumber& named : column.node->named_numbers) {
-    if (static_cast<long double>(named.value) == cell.number) {
-      return from_ascii(named.label) + u"(" + cell.text + u")";
-    }
+    if (static_cast<long double>(named.value) == cell.number) return cell.text;
   }
   return {};
 }
 
-TableBuilder::TableBuilder(TableSpec shape) : shape_(std::move(shape)) {}
+std::u16string row_index_text(const mib::Store& store, const mib::Node* entry, const mib::Arcs& index) {
+  if (entry == nullptr) return from_ascii(mib::dotted(index));
+  const auto parts = mib::decode_index(store, *entry, index);
+  if (!parts) return from_ascii(mib::dotted(index)) + std::u16string(kUndecodedMark);
+  std::string text;
+  for (std::size_t i = 0; i < parts->size(); ++i) text += (i == 0 ? "" : ".") + (*parts)[i];
+  return utf8_to_utf16(text);
+}
+
+namespace {
+
+// The arcs of the columns a table has whatever the agent sends: the one
+// column asked for, or the entry's columns an agent can send.
+std::vector<std::uint32_t> mib_columns(const TableSpec& shape) {
+  std::vector<std::uint32_t> arcs;
+  if (shape.only_column) {
+    arcs.push_back(*shape.only_column);
+  } else if (shape.entry && shape.store) {
+    for (const mib::Node* child : shape.store->children(shape.entry_oid)) {
+      if (!never_sent(*child)) arcs.push_back(child->oid.back());
+    }
+  }
+  return arcs;
+}
+
+}  // namespace
+
+TableBuilder::TableBuilder(TableSpec shape) : shape_(std::move(shape)) {
+  for (const std::uint32_t arc : mib_columns(shape_)) columns_.insert(arc);
+}
+
+std::u16string TableBuilder::limit_line() const {
+  std::lock_guard lock(mutex_);
+  return limit_line_;
+}
 
 bool TableBuilder::add(const std::vector<snmp::Vb>& bindings) {
   std::lock_guard lock(mutex_);
@@ -161,9 +197,34 @@ bool TableBuilder::add(const std::vector<snmp::Vb>& bindings) {
     // A column arc and at least one index arc; an exception carries no value.
     if (arcs.size() < after_entry + 2 || vb.exception() != 0) continue;
     mib::Arcs index(arcs.begin() + static_cast<std::ptrdiff_t>(after_entry + 1), arcs.end());
+    const std::uint32_t column = arcs[after_entry];
+    // Every row has a cell in every column: a new row or column must keep
+    // the grid within the limits.
+    const bool new_row = row_of_.find(index) == row_of_.end();
+    const bool new_column = columns_.find(column) == columns_.end();
+    const std::size_t rows = rows_.size() + (new_row ? 1 : 0);
+    const std::size_t columns = columns_.size() + (new_column ? 1 : 0);
+    if (columns > shape_.limits.columns) {
+      limit_line_ = u"Table stopped: it would have more than " +
+                    ops::widen(std::to_string(shape_.limits.columns)) + u" columns.\n";
+    } else if (rows * columns > shape_.limits.cells) {  // at most about 10^6 times 10^4
+      limit_line_ = u"Table stopped: it would have more than " + ops::widen(std::to_string(shape_.limits.cells)) +
+                    u" cells (rows times columns).\n";
+    }
+    if (!limit_line_.empty()) {
+      done_ = true;
+      break;
+    }
+    if (new_column) columns_.insert(column);
     auto [where, added] = row_of_.try_emplace(index, rows_.size());
     if (added) rows_.push_back(std::move(index));
-    values_.push_back(Value{where->second, arcs[after_entry], cell_of(vb)});
+    auto [node, fresh] = column_nodes_.try_emplace(column, nullptr);
+    if (fresh) {
+      mib::Arcs oid = shape_.entry_oid;
+      oid.push_back(column);
+      node->second = shape_.store->find(oid);
+    }
+    values_.push_back(Value{where->second, column, cell_of(vb, *shape_.store, node->second)});
   }
   return done_;
 }
@@ -184,17 +245,7 @@ Table TableBuilder::table() const {
     column.name = column.node ? column.node->name : std::to_string(arc);
     return column;
   };
-  std::vector<std::uint32_t> arcs;
-  if (shape_.only_column) {
-    arcs.push_back(*shape_.only_column);
-  } else if (shape_.entry) {
-    for (const mib::Node* child : store.children(shape_.entry_oid)) {
-      if (!never_sent(*child)) arcs.push_back(child->oid.back());
-    }
-  }
-  for (const Value& value : values_) arcs.push_back(value.column);
-  std::sort(arcs.begin(), arcs.end());
-  arcs.erase(std::unique(arcs.begin(), arcs.end()), arcs.end());
+  const std::vector<std::uint32_t> arcs(columns_.begin(), columns_.end());
   std::unordered_map<std::uint32_t, std::size_t> position;
   for (const std::uint32_t arc : arcs) {
     position.emplace(arc, table.columns.size());
@@ -205,7 +256,7 @@ Table TableBuilder::table() const {
   for (const mib::Arcs& index : rows_) {
     TableRow row;
     row.index = index;
-    row.index_text = from_ascii(shape_.entry ? mib::index_text(store, *shape_.entry, index) : mib::dotted(index));
+    row.index_text = row_index_text(store, shape_.entry, index);
     row.cells.resize(table.columns.size());
     table.rows.push_back(std::move(row));
   }

@@ -33,4 +33,17 @@ ber::Error decode_community_message(std::span<const std::uint8_t> bytes, std::in
   return ber::Error::none;
 }
 
+bool read_community_header(std::span<const std::uint8_t> bytes, std::int32_t& version, std::uint8_t& pdu_type,
+                           std::int32_t& request_id) {
+  ber::Reader top(bytes);
+  ber::Reader msg, body;
+  std::span<const std::uint8_t> community;
+  std::uint8_t tag = 0;
+  if (!top.read_sequence(msg) || !msg.read_int32(version) || !msg.read_octets(community) || !msg.peek_tag(tag) ||
+      tag < sNMP_PDU_GET || tag > sNMP_PDU_REPORT || !msg.read_any(tag, body) || !body.read_int32(request_id))
+    return false;
+  pdu_type = tag;
+  return true;
+}
+
 }  // namespace snmp::detail

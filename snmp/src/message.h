@@ -25,4 +25,9 @@ std::vector<std::uint8_t> encode_community_message(std::int32_t version, std::sp
 [[nodiscard]] ber::Error decode_community_message(std::span<const std::uint8_t> bytes, std::int32_t& version,
                                                   std::span<const std::uint8_t>& community, Pdu& pdu);
 
+// The version, PDU type and request id of a community message, read even when
+// its bindings do not read; false when these do not read either.
+[[nodiscard]] bool read_community_header(std::span<const std::uint8_t> bytes, std::int32_t& version,
+                                         std::uint8_t& pdu_type, std::int32_t& request_id);
+
 }  // namespace snmp::detail

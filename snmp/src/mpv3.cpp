@@ -100,7 +100,7 @@ int encode(const Outgoing& m, Bytes& out) {
   }
   const Bytes zero_digest(auth ? m.keys->auth->digest_len : 0, 0);
   Bytes msg = assemble(m, flags_for(level, m.reportable), zero_digest, priv_params, data, priv);
-  if (msg.size() > kMaxRequestSize) return SNMPv3_MP_BUILD_ERROR;
+  if (msg.size() > m.max_size) return SNMPv3_MP_BUILD_ERROR;
   if (auth) {
     Parsed p;
     if (parse(msg, p) != ber::Error::none || p.auth_params.size() != zero_digest.size())

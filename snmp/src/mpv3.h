@@ -58,6 +58,7 @@ struct Outgoing {
   bool null_values = true;
   const usm::UserKeys* keys = nullptr;  // auth and priv as the level needs
   std::uint64_t salt = 0;               // fresh salt counter value (authPriv)
+  std::size_t max_size = kMaxRequestSize;  // a longer message is not built
 };
 
 // 0, SNMPv3_MP_BUILD_ERROR (-1413: too big or unbuildable), or a USM status

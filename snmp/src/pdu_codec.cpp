@@ -29,9 +29,9 @@ void encode_value(ber::Writer& w, const Vb& vb) {
 }
 
 // One VarBind: SEQUENCE { name OBJECT IDENTIFIER, value }. Returns false for a
-// malformed binding; sets keep to false for a binding that is dropped.
-bool decode_varbind(ber::Reader& list, Vb& vb, bool& keep, ber::Error& why) {
-  keep = true;
+// binding that cannot be read: broken structure, a bad name, a value tag no
+// SNMPv2 value has.
+bool decode_varbind(ber::Reader& list, Vb& vb, ber::Error& why) {
   ber::Reader seq;
   if (!list.read_sequence(seq)) {
     why = list.error();
@@ -55,12 +55,18 @@ bool decode_varbind(ber::Reader& list, Vb& vb, bool& keep, ber::Error& why) {
     return false;
   }
   const auto c = value.rest();
+  // A value whose contents do not make its type is kept, raw and marked,
+  // rather than dropped or taken for a broken answer.
+  const auto malformed = [&] {
+    vb.set_malformed(tag, std::vector<std::uint8_t>(c.begin(), c.end()));
+    return true;
+  };
   switch (tag) {
     case ber::kInteger: {
       // Read as wide as a 64-bit long: some agents put values past 2^31-1
       // (or a redundant leading 00) in an INTEGER, and the answer stays usable.
       std::int64_t i = 0;
-      if (!ber::parse_int64(c, i)) return (why = ber::Error::bad_integer), false;
+      if (!ber::parse_int64(c, i)) return malformed();
       vb.set_int64(i);
       return true;
     }
@@ -73,28 +79,25 @@ bool decode_varbind(ber::Reader& list, Vb& vb, bool& keep, ber::Error& why) {
       return true;
     case ber::kObjectId: {
       std::vector<std::uint32_t> v;
-      if (!ber::parse_oid(c, v)) return (why = ber::Error::bad_oid), false;
+      if (!ber::parse_oid(c, v)) return malformed();
       vb.set_oid_value(Oid(std::move(v)));
       return true;
     }
     case ber::kIpAddress:
-      if (c.size() != 4 && c.size() != 16) {
-        keep = false;  // an invalid address value: the binding is left out
-        return true;
-      }
+      if (c.size() != 4 && c.size() != 16) return malformed();
       vb.set_ipaddress(std::vector<std::uint8_t>(c.begin(), c.end()));
       return true;
     case ber::kCounter32:
     case ber::kGauge32:
     case ber::kTimeTicks: {
       std::uint32_t u = 0;
-      if (!ber::parse_uint32(c, u)) return (why = ber::Error::bad_integer), false;
+      if (!ber::parse_uint32(c, u)) return malformed();
       vb.set_uint32(tag, u);
       return true;
     }
     case ber::kCounter64: {
       std::uint64_t u = 0;
-      if (!ber::parse_uint64(c, u)) return (why = ber::Error::bad_integer), false;
+      if (!ber::parse_uint64(c, u)) return malformed();
       vb.set_counter64(u);
       return true;
     }
@@ -115,6 +118,20 @@ bool decode_varbind(ber::Reader& list, Vb& vb, bool& keep, ber::Error& why) {
 }
 
 }  // namespace
+
+ber::Error decode_varbind_list(ber::Reader& list, std::vector<Vb>& vbs) {
+  // The binding count is bounded by the bytes: each binding takes at least
+  // six of them, so nothing here is sized from a number the peer claims.
+  std::vector<Vb> decoded;
+  while (!list.empty()) {
+    Vb vb;
+    ber::Error why = ber::Error::none;
+    if (!decode_varbind(list, vb, why)) return why == ber::Error::none ? ber::Error::bad_value : why;
+    decoded.push_back(std::move(vb));
+  }
+  vbs = std::move(decoded);
+  return ber::Error::none;
+}
 
 void encode_pdu(ber::Writer& w, const Pdu& pdu, bool null_values) {
   w.begin(static_cast<std::uint8_t>(pdu.get_type()));
@@ -154,16 +171,8 @@ ber::Error decode_pdu(ber::Reader& r, Pdu& out) {
   if (!body.read_sequence(list)) return body.error();
   if (!body.expect_end()) return body.error();
 
-  // The binding count is bounded by the bytes: each binding takes at least
-  // six of them, so nothing here is sized from a number the peer claims.
   std::vector<Vb> vbs;
-  while (!list.empty()) {
-    Vb vb;
-    bool keep = true;
-    ber::Error why = ber::Error::none;
-    if (!decode_varbind(list, vb, keep, why)) return why == ber::Error::none ? ber::Error::bad_value : why;
-    if (keep) vbs.push_back(std::move(vb));
-  }
+  if (const ber::Error e = decode_varbind_list(list, vbs); e != ber::Error::none) return e;
 
   (void)out.set_vblist(nullptr, 0);  // empties the bindings; answers false by design
   for (Vb& vb : vbs) out += std::move(vb);

@@ -24,14 +24,20 @@ void encode_pdu(ber::Writer& w, const Pdu& pdu, bool null_values);
 // Reads one PDU TLV (tags 0xA0..0xA8) from r into out. On failure returns the
 // reason and leaves out unchanged; on success the security level and the
 // contexts of out are kept. Decoding rules for values in answers:
-// - IpAddress whose length is not 4 or 16: that binding is left out;
+// - a value whose contents do not make its type (IpAddress not of 4 or 16
+//   bytes, INTEGER beyond 8 octets, Counter32/Gauge32/TimeTicks above
+//   2^32-1, Counter64 above 2^64-1, an empty number, a bad OID value) is
+//   kept raw and marked (Vb::set_malformed); no binding is ever left out;
 // - NsapAddress (0x45) and UInteger32 (0x47): the binding gets a NULL value;
 // - NULL and the exceptions 0x80..0x82: contents, if any, are ignored;
 // - INTEGER values are read up to 64 bits (8 octets after redundant sign
 //   octets) and printed whole;
-// - INTEGER beyond 8 octets, Counter32/Gauge32/TimeTicks above
-//   2^32-1, Counter64 above 2^64-1, a bad OID, BITS (0x03) or any other tag:
-//   the whole PDU is malformed.
+// - a binding whose structure or name is broken, BITS (0x03) or any other
+//   tag: the whole PDU is malformed.
 [[nodiscard]] ber::Error decode_pdu(ber::Reader& r, Pdu& out);
+
+// The contents of a VarBindList SEQUENCE, with the value rules of decode_pdu.
+// On failure returns the reason and leaves vbs unchanged.
+[[nodiscard]] ber::Error decode_varbind_list(ber::Reader& list, std::vector<Vb>& vbs);
 
 }  // namespace snmp::detail

@@ -43,11 +43,24 @@ int community_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, con
   if (request.size() > kMaxRequest) return 1;  // tooBig, as the classic library reports it
 
   Pdu answer;
+  int verdict = SNMP_CLASS_SUCCESS;
   const AcceptFn accept = [&](std::span<const std::uint8_t> datagram) {
     std::int32_t version = 0;
     std::span<const std::uint8_t> their_community;
     Pdu decoded;
-    if (decode_community_message(datagram, version, their_community, decoded) != ber::Error::none) return false;
+    if (decode_community_message(datagram, version, their_community, decoded) != ber::Error::none) {
+      // Our answer, but its bindings cannot be read (a BITS value, say): no
+      // resend can mend that, so the request ends now.
+      std::uint8_t their_type = 0;
+      std::int32_t their_id = 0;
+      if (!read_community_header(datagram, version, their_type, their_id) || version != wire_version ||
+          their_type != sNMP_PDU_RESPONSE || their_id != id)
+        return false;
+      verdict = SNMPv3_MP_PARSE_ERROR;
+      return true;
+    }
+    // An answer in another version than the request's answers nothing we sent.
+    if (version != wire_version) return false;
     if (decoded.get_type() != sNMP_PDU_RESPONSE || decoded.get_request_id() != id) return false;
     answer = std::move(decoded);
     return true;
@@ -58,6 +71,7 @@ int community_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, con
   params.timeout = target_timeout(target);
   const int status = exchange(session.transport, session.now, request, params, accept);
   if (status != SNMP_CLASS_SUCCESS) return status;
+  if (verdict != SNMP_CLASS_SUCCESS) return verdict;
 
   answer.set_security_level(pdu.get_security_level());
   answer.set_context_name(pdu.get_context_name());

@@ -26,9 +26,11 @@ struct SessionContext {
 // is handed to v3_request (v3_session.h).
 //
 // An answer is taken only from the target's address and port, only when it is
-// a well-formed RESPONSE with the request's id; the Pdu is then replaced by it
-// and its error-status is returned (0 for success). -5 after (retries + 1)
-// time-outs with no such answer.
+// a well-formed RESPONSE of the request's version with the request's id; the
+// Pdu is then replaced by it and its error-status is returned (0 for
+// success). A RESPONSE of that version and id whose bindings cannot be read
+// ends the request at once with SNMPv3_MP_PARSE_ERROR (-1408), as over
+// SNMPv3. -5 after (retries + 1) time-outs with no such answer.
 int run_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters,
                 int max_reps);
 

@@ -41,8 +41,9 @@ bool is_unauthenticated_counter(const Oid& oid) {
 }
 
 // An unauthenticated report to an authenticated request proves nothing, since
-// the msgID it repeats travels in clear: it is taken only when its one binding
-// is one of the counters above.
+// the msgID it repeats travels in clear: it is kept aside only when its one
+// binding is one of the counters above, and taken only when no authenticated
+// answer comes before the time-out.
 bool acceptable_unauthenticated_report(const Pdu& report) {
   if (report.get_vb_count() != 1) return false;
   Vb vb;
@@ -67,7 +68,11 @@ struct Phase {
 
 // Decides about one datagram from the target: nullopt to drop it and wait on,
 // otherwise the status to end the phase with (0: `got` holds the answer).
-std::optional<int> judge(mpv3::View datagram, const Phase& ph, const mpv3::Expect& expect, mpv3::Received& got) {
+// An unauthenticated report to an authenticated request proves nothing: when
+// it names one of the error counters it goes to `held` (the first one only)
+// and the wait goes on, since the agent's authenticated answer may still come.
+std::optional<int> judge(mpv3::View datagram, const Phase& ph, const mpv3::Expect& expect, mpv3::Received& got,
+                         std::optional<mpv3::Received>& held) {
   mpv3::Received r;
   const mpv3::InStatus in = mpv3::receive(datagram, expect, r);
   // Our answer, but its bindings cannot be read (a BITS value, say).
@@ -85,15 +90,19 @@ std::optional<int> judge(mpv3::View datagram, const Phase& ph, const mpv3::Expec
   }
 
   if (type == sNMP_PDU_REPORT) {
+    const bool unproven =
+        !ph.probe && ph.level >= SNMP_SECURITY_LEVEL_AUTH_NOPRIV && r.level == SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV;
     // A forged report is dropped like any other stray datagram: the wait goes on.
-    if (!ph.probe && ph.level >= SNMP_SECURITY_LEVEL_AUTH_NOPRIV && r.level == SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV &&
-        !acceptable_unauthenticated_report(answer))
-      return std::nullopt;
+    if (unproven && !acceptable_unauthenticated_report(answer)) return std::nullopt;
     // Agents that could not read the request answer with request id 0 or 2^31-1.
     if (answer.get_request_id() == 0 || answer.get_request_id() == 0x7FFFFFFF) answer.set_request_id(ph.request_id);
     if (answer.get_request_id() != ph.request_id) return std::nullopt;
     if (!r.user_name.empty() && !ph.probe && !same(r.user_name, ph.user_name))
       return SNMPv3_MP_MATCH_ERROR;
+    if (unproven) {
+      if (!held) held = std::move(r);
+      return std::nullopt;
+    }
     got = std::move(r);
     return 0;
   }
@@ -198,16 +207,23 @@ int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned shor
     expect.engine_id = ph.engine_id;
     expect.usm = &mp->usm;
     mpv3::Received got;
+    std::optional<mpv3::Received> held;
     int verdict = 0;
     const AcceptFn accept = [&](std::span<const std::uint8_t> datagram) {
-      const std::optional<int> v = judge(datagram, ph, expect, got);
+      const std::optional<int> v = judge(datagram, ph, expect, got, held);
       if (!v) return false;
       verdict = *v;
       return true;
     };
-    if (const int st = exchange(session.transport, session.now, message, params, accept); st != SNMP_CLASS_SUCCESS)
+    const int st = exchange(session.transport, session.now, message, params, accept);
+    if (st == SNMP_CLASS_TIMEOUT && held) {
+      // No authenticated answer came: the report kept aside is all there is.
+      got = std::move(*held);
+    } else if (st != SNMP_CLASS_SUCCESS) {
       return st;
-    if (verdict != 0) return verdict;
+    } else if (verdict != 0) {
+      return verdict;
+    }
 
     Pdu& answer = got.scoped.pdu;
     if (answer.get_type() == sNMP_PDU_REPORT) {

@@ -64,7 +64,8 @@ TEST_F(WindowTest, StartsWithTheDefaults) {
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
-  // Three menu bar items: the "File" and "MIB" drop-downs, then "About", a command and not a drop-down.
+  // Four menu bar items: the "File", "MIB" and "Tools" drop-downs, then "About",
+  // a command and not a drop-down.
   const QList<QAction*> bar = window_->menu_bar()->actions();
   ASSERT_EQ(bar.size(), 4);
   EXPECT_EQ(bar[0]->text(), "File");

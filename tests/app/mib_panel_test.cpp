@@ -330,15 +330,17 @@ TEST_F(MibPanelTest, StatusLineForTheLinesOfARealWalk) {
   }
   ASSERT_GE(descr, 0);
   ASSERT_GE(oper, 0);
+  // The values as the MIB describes them, from the run's typed bindings.
   pane->setCurrentRow(descr, QItemSelectionModel::ClearAndSelect);
-  EXPECT_EQ(window_->status_line()->text(), "SNMPv2-MIB::sysDescr.0 · OCTET STRING (DisplayString)");
+  EXPECT_EQ(window_->status_line()->text(), QString("SNMPv2-MIB::sysDescr.0 · OCTET STRING (DisplayString) · ") +
+                                                testsupport::SnmpdAgent::kSysDescr);
   // snmpd's loopback interface is up: ifOperStatus.N = 1.
   const QString line = pane->item(oper)->text();
   const QString instance = line.mid(6, line.indexOf(' ', 6) - 6).section('.', -1);
   pane->setCurrentRow(oper, QItemSelectionModel::ClearAndSelect);
   const QString value = line.section("Value = ", 1);
   EXPECT_EQ(window_->status_line()->text(),
-            "IF-MIB::ifOperStatus." + instance + " · INTEGER" + (value == "1" ? " · up(1)" : value == "2" ? " · down(2)" : ""));
+            "IF-MIB::ifOperStatus." + instance + " · INTEGER · " + (value == "1" ? "up(1)" : value == "2" ? "down(2)" : value));
   // Copies keep the numbers.
   window_->copy_selection();
   EXPECT_EQ(QApplication::clipboard()->text(), line + "\n");

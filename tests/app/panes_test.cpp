@@ -83,8 +83,11 @@ TEST_F(PanesTest, ContextMenuCopiesOnlyWhileThePaneHasTheFocus) {
   QApplication::sendEvent(control(run::kSaveToFile), &right);
   auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
   ASSERT_NE(menu, nullptr);
-  ASSERT_EQ(menu->actions().size(), 1);
+  ASSERT_EQ(menu->actions().size(), 2);
   EXPECT_EQ(menu->actions()[0]->text(), app::kCopyItem);
+  // "Watch" takes binding lines only.
+  EXPECT_EQ(menu->actions()[1]->text(), "Watch");
+  EXPECT_FALSE(menu->actions()[1]->isEnabled());
   menu->actions()[0]->trigger();
   menu->close();
   EXPECT_EQ(QApplication::clipboard()->text(), "line 3\nline 5\n");

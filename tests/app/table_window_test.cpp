@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -46,9 +47,9 @@ class TableWindowTest : public WindowTest {
   }
 
   // Open as Table with the window's settings; the table window that opens.
-  app::TableWindow* open_table(const mib::Arcs& oid) {
+  app::TableWindow* open_table(const mib::Arcs& oid, int port = 0) {
     edit(run::kAddress)->setText("127.0.0.1");
-    edit(run::kPort)->setText(QString::number(agent_->port()));
+    edit(run::kPort)->setText(QString::number(port != 0 ? port : agent_->port()));
     edit(run::kCommunity)->setText("public");
     app::TableWindow* opened = nullptr;
     const QMetaObject::Connection connection = QObject::connect(
@@ -163,6 +164,16 @@ TEST_F(TableWindowTest, TheMibMenuOpensTheOidFieldsTable) {
   EXPECT_EQ(column(opened, 1), QStringList({"0", "4294967295", "7"}));
   // The field is as the operator left it.
   EXPECT_EQ(edit(run::kOid)->text(), "btCount");
+}
+
+TEST_F(TableWindowTest, ATableWhoseWalkDidNotEndNormallySaysSo) {
+  // Nothing answers there: the walk times out, and the table holds nothing.
+  app::TableWindow* table = open_table(testsupport::kTestTable, testsupport::free_udp_port());
+  ASSERT_NE(table, nullptr);
+  auto* count = table->findChild<QLabel*>(QStringLiteral("tableCount"));
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->text(), QStringLiteral("0 rows \u2014 the walk did not end normally: the table holds only the rows "
+                                          "read before it ended"));
 }
 
 TEST_F(TableWindowTest, RefusesWhatIsNotATableWithoutSending) {

@@ -121,6 +121,8 @@ TEST_F(CliNamesAgainstSnmpd, NamesPrintsTheWalksOidsAsModuleNameIndex) {
       {"1.3.6.1.2.1.1.8.0", "SNMPv2-MIB::sysORLastChange.0"}, {"1.3.6.1.2.1.1.9.1.2.", "SNMPv2-MIB::sysORID."},
       {"1.3.6.1.2.1.1.9.1.3.", "SNMPv2-MIB::sysORDescr."}, {"1.3.6.1.2.1.1.9.1.4.", "SNMPv2-MIB::sysORUpTime."},
   };
+  // The OIDs are renamed; the values are as the MIB describes them (checked below).
+  const auto oid_part = [](const std::string& line) { return line.substr(0, line.find("  Value = ")); };
   std::size_t renamed = 0;
   for (std::size_t i = 0; i < numeric_lines.size(); ++i) {
     std::string expected = numeric_lines[i];
@@ -132,9 +134,18 @@ TEST_F(CliNamesAgainstSnmpd, NamesPrintsTheWalksOidsAsModuleNameIndex) {
         break;
       }
     }
-    EXPECT_EQ(named_lines[i], expected);
+    EXPECT_EQ(oid_part(named_lines[i]), oid_part(expected));
   }
   EXPECT_GE(renamed, 10u);
+  const auto value_of = [&](const std::string& oid) {
+    for (const auto& line : named_lines) {
+      if (line.rfind("Oid = " + oid + "  Value = ", 0) == 0) return line.substr(oid.size() + 16);
+    }
+    return std::string("(none)");
+  };
+  EXPECT_NE(value_of("SNMPv2-MIB::sysObjectID.0").find("::"), std::string::npos) << names.out;
+  EXPECT_NE(value_of("SNMPv2-MIB::sysORID.1").find("::"), std::string::npos) << names.out;
+  EXPECT_EQ(value_of("SNMPv2-MIB::sysORLastChange.0").rfind("(", 0), 0u) << names.out;
   EXPECT_NE(names.out.find(std::string("Oid = SNMPv2-MIB::sysName.0  Value = ") + testsupport::SnmpdAgent::kSysName),
             std::string::npos)
       << names.out;

@@ -143,20 +143,24 @@ TEST_F(CliAgainstSnmpd, SecretsNeverReachTheOutput) {
   const struct {
     std::vector<std::string> args;
     std::vector<std::string> env;
+    int status;  // 3: no answer (the community), a report (the pass phrase)
   } runs[] = {
       {{"--port", port(), "--request", "GetBulk", "--timeout", "1", "127.0.0.1", "1.3.6.1.2.1.1"},
-       {"SNMP_COMMUNITY=" + community}},
+       {"SNMP_COMMUNITY=" + community},
+       3},
       {{"--port", port(), "--snmp-version", "v3", "--request", "GetNext", "--user", user.name, "--priv-protocol", "DES",
         "127.0.0.1", "1.3.6.1.2.1.1.9"},
-       {"SNMP_COMMUNITY=" + community, "SNMP_AUTH_PASSWORD=" + user.auth_pass, "SNMP_PRIV_PASSWORD=" + user.priv_pass}},
+       {"SNMP_COMMUNITY=" + community, "SNMP_AUTH_PASSWORD=" + user.auth_pass, "SNMP_PRIV_PASSWORD=" + user.priv_pass},
+       0},
       {{"--port", port(), "--snmp-version", "v3", "--request", "GetBulk", "--user", user.name, "--priv-protocol",
         "DES", "127.0.0.1", "1.3.6.1.2.1.1"},
        {"SNMP_COMMUNITY=" + community, "SNMP_AUTH_PASSWORD=Wrong-pass-phrase-91",
-        "SNMP_PRIV_PASSWORD=" + user.priv_pass}},
+        "SNMP_PRIV_PASSWORD=" + user.priv_pass},
+       3},
   };
   for (const auto& r : runs) {
     const CliResult result = run_cli(r.args, r.env);
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, r.status) << result.err;
     EXPECT_FALSE(result.out.empty());
     for (const auto& secret : secrets) {
       EXPECT_EQ(result.out.find(secret), std::string::npos) << "a secret is on standard output";
@@ -179,6 +183,9 @@ TEST(Cli, RefusedSettingsGiveTheWarningsOnStandardErrorAndStatus2) {
       {{"--snmp-version", "v3", "--user", "operator", "--priv-protocol", "DES", "127.0.0.1"},
        {"SNMP_AUTH_PASSWORD=Auth-pass-5521"},
        "Missed Privacy Password value!\n"},
+      {{"--snmp-version", "v3", "--user", "operator", "--context", std::string(33, 'c'), "127.0.0.1"},
+       {"SNMP_AUTH_PASSWORD=Auth-pass-5521"},
+       "Context value is longer than 32 bytes!\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.warnings);
@@ -248,7 +255,7 @@ TEST(Cli, MistypedOidIsRefusedWithStatus2AndNothingIsSent) {
   EXPECT_EQ(peer.datagrams(), 0);
   // The count is real: a valid OID goes out, and once more after the time-out.
   const CliResult sent = run_cli({"--port", peer.port(), "--request", "Get", "127.0.0.1", ".1.3.6.1.2.1.1.5.0"}, env);
-  EXPECT_EQ(sent.status, 0) << sent.err;
+  EXPECT_EQ(sent.status, 3) << sent.err;  // no answer
   EXPECT_EQ(peer.datagrams(), 2);
 }
 
@@ -276,7 +283,7 @@ TEST(Cli, OutputIntoAClosedPipeEndsTheRunWithStatus1) {
   cli.close_output();
   const CliResult result = cli.finish(120s);
   EXPECT_EQ(result.status, 1) << result.err;
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "snmp-browser-cli: the output could not be written: Broken pipe\n");
 }
 
 TEST(Cli, SecondCtrlCEndsAtOnceWithStatus130) {

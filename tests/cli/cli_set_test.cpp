@@ -65,7 +65,7 @@ TEST_F(CliSet, SetOverV2cWithLabelsAndNames) {
                                  "Community=p*******",
                                  "Oid = SNMPv2-MIB::sysContact.0  Value = cli contact",
                                  "Oid = SNMPv2-MIB::sysLocation.0  Value = cli rack",
-                                 "Oid = BROWSER-SET-TEST-MIB::stStatus.0  Value = 2",
+                                 "Oid = BROWSER-SET-TEST-MIB::stStatus.0  Value = down(2)",
                              }));
   EXPECT_EQ(snmpget({"1.3.6.1.2.1.1.4.0", "1.3.6.1.2.1.1.6.0", "1.3.6.1.4.1.99999.20.1.0"}),
             ".1.3.6.1.2.1.1.4.0 = STRING: \"cli contact\"\n"

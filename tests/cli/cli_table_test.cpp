@@ -101,44 +101,48 @@ std::string trimmed(std::string text) {
   return text;
 }
 
-// A plain walk's values of one table with one integer index, by column arc and
-// index, from its binding lines (the output sink trims each line's ends, so the
-// values are compared trimmed); the indexes in the walk's order.
+// A --names walk's values of one table, by column name and index, from its
+// binding lines (the output sink trims each line's ends, so the values are
+// compared trimmed); the indexes in the walk's order.
 struct WalkValues {
   std::vector<std::string> indexes;
-  std::map<std::pair<std::uint32_t, std::string>, std::string> values;
+  std::map<std::pair<std::string, std::string>, std::string> values;
 };
 
-WalkValues walk_values(const std::string& entry, const std::vector<std::string>& walk_lines) {
+WalkValues walk_values(const std::string& module, const std::vector<std::string>& walk_lines) {
   WalkValues walk;
-  const std::string lead = "Oid = " + entry + ".";
+  const std::string lead = "Oid = " + module + "::";
   for (const std::string& line : walk_lines) {
     if (line.rfind(lead, 0) != 0) continue;
-    const std::size_t value_at = line.find("  Value =");
+    const std::size_t value_at = line.find("  Value = ");
+    if (value_at == std::string::npos) continue;
     const std::string column_and_index = line.substr(lead.size(), value_at - lead.size());
     const std::size_t dot = column_and_index.find('.');
-    const auto column = static_cast<std::uint32_t>(std::stoul(column_and_index.substr(0, dot)));
+    if (dot == std::string::npos) continue;
+    const std::string column = column_and_index.substr(0, dot);
     const std::string index = column_and_index.substr(dot + 1);
     if (std::find(walk.indexes.begin(), walk.indexes.end(), index) == walk.indexes.end()) {
       walk.indexes.push_back(index);
     }
-    walk.values[{column, index}] = trimmed(line.substr(value_at + 9));
+    walk.values[{column, index}] = trimmed(line.substr(value_at + 10));
   }
   return walk;
 }
 
-TEST_F(CliTable, BuiltInTablesByNameEqualANumericWalk) {
+// The table shows each index and value as a --names walk shows them.
+TEST_F(CliTable, BuiltInTablesByNameEqualANamesWalk) {
   const struct {
     const char* name;
     const char* entry;
+    const char* module;
     std::vector<std::string> columns;
   } tables[] = {
-      {"IF-MIB::ifTable", "1.3.6.1.2.1.2.2.1",
+      {"IF-MIB::ifTable", "1.3.6.1.2.1.2.2.1", "IF-MIB",
        {"ifIndex", "ifDescr", "ifType", "ifMtu", "ifSpeed", "ifPhysAddress", "ifAdminStatus", "ifOperStatus",
         "ifLastChange", "ifInOctets", "ifInUcastPkts", "ifInNUcastPkts", "ifInDiscards", "ifInErrors",
         "ifInUnknownProtos", "ifOutOctets", "ifOutUcastPkts", "ifOutNUcastPkts", "ifOutDiscards", "ifOutErrors",
         "ifOutQLen", "ifSpecific"}},
-      {"hrStorageTable", "1.3.6.1.2.1.25.2.3.1",
+      {"hrStorageTable", "1.3.6.1.2.1.25.2.3.1", "HOST-RESOURCES-MIB",
        {"hrStorageIndex", "hrStorageType", "hrStorageDescr", "hrStorageAllocationUnits", "hrStorageSize",
         "hrStorageUsed", "hrStorageAllocationFailures"}},
   };
@@ -147,9 +151,9 @@ TEST_F(CliTable, BuiltInTablesByNameEqualANumericWalk) {
     const CliResult table = table_cli({"--table", "--csv", "127.0.0.1", t.name});
     EXPECT_EQ(table.status, 0) << table.err;
     EXPECT_EQ(table.err, "");
-    const CliResult walk = table_cli({"127.0.0.1", t.entry});
+    const CliResult walk = table_cli({"--names", "127.0.0.1", t.entry});
     ASSERT_EQ(walk.status, 0) << walk.err;
-    const WalkValues expected = walk_values(t.entry, lines_of(walk.out));
+    const WalkValues expected = walk_values(t.module, lines_of(walk.out));
     // Both have rows: the loopback interface, the agent's memory.
     ASSERT_FALSE(expected.indexes.empty());
 
@@ -162,8 +166,8 @@ TEST_F(CliTable, BuiltInTablesByNameEqualANumericWalk) {
       const std::vector<std::string>& record = records[r + 1];
       ASSERT_EQ(record.size(), header.size()) << table.out;
       EXPECT_EQ(record[0], expected.indexes[r]);
-      for (std::uint32_t c = 1; c < header.size(); ++c) {
-        const auto it = expected.values.find({c, expected.indexes[r]});
+      for (std::size_t c = 1; c < header.size(); ++c) {
+        const auto it = expected.values.find({header[c], expected.indexes[r]});
         EXPECT_EQ(trimmed(record[c]), it == expected.values.end() ? "" : it->second)
             << header[c] << "." << expected.indexes[r];
         // A cell the agent did not send stays empty; one it sent is its whole value.
@@ -202,9 +206,9 @@ TEST_F(CliTable, TheTestsOwnTableFromItsModuleFile) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out,
             "index    btStatus  btCount     btDescr          btAddress  9\n"
-            "\"lo\"     1         0           loopback\n"
-            "\"eth0\"   1         4294967295  first\n"
-            "\"wan,1\"  2         7           say \"hi\", twice             -3\n");
+            "\"lo\"     up(1)     0           loopback\n"
+            "\"eth0\"   up(1)     4294967295  first\n"
+            "\"wan,1\"  down(2)   7           say \"hi\", twice             -3\n");
   result = table_cli({"--mib-file", testsupport::test_table_mib_file(), "--table", "127.0.0.1",
                       "1.3.6.1.4.1.99999.18.1.1.3"});
   EXPECT_EQ(result.out, "index    btCount\n\"lo\"     0\n\"eth0\"   4294967295\n\"wan,1\"  7\n");
@@ -226,11 +230,33 @@ TEST_F(CliTable, ErrorsOfTheWalkGoToStandardError) {
   const std::vector<std::string> args{"--port", std::to_string(testsupport::free_udp_port()), "--table",
                                       "127.0.0.1", "hrStorageTable"};
   const CliResult result = run_cli(args, {"SNMP_COMMUNITY=public"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "SNMP++ snmpWalk Error, SNMP++: SNMP request timed out\n");
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err,
+            "SNMP++ snmpWalk Error, SNMP++: SNMP request timed out\n"
+            "snmp-browser-cli: --table: the walk did not end normally: the table holds only the rows read before it "
+            "ended\n");
   EXPECT_EQ(result.out,
             "index  hrStorageIndex  hrStorageType  hrStorageDescr  hrStorageAllocationUnits  hrStorageSize  "
             "hrStorageUsed  hrStorageAllocationFailures\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Rows whose indexes a careless decoder shows alike ((1, 0x10) and the
+// undecodable (1, 10) both as "1.10") stay two rows, told apart.
+TEST(CliTableScripted, IndexesThatDecodeAlikeStayApart) {
+  testsupport::ScriptedAgent agent("normal,rcv_address_collision");
+  const CliResult result = run_cli({"--port", std::to_string(agent.port()), "--table", "--csv", "127.0.0.1",
+                                    "IF-MIB::ifRcvAddressTable"},
+                                   {"SNMP_COMMUNITY=public"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "index,ifRcvAddressStatus,ifRcvAddressType\r\n"
+            "\"1.\"\"\\x10\"\"\",active(1),volatile(2)\r\n"
+            "1.10 (undecoded),notInService(2),other(1)\r\n");
 }
 
 }  // namespace

@@ -235,11 +235,15 @@ TEST(CommandLine, MibOptionsAreRepeatableAndTranslateNeedsNoAddress) {
 
   const CommandLine translate = parse({"--mib-file", "/b/X-MIB", "--translate", "ifIndex.3"});
   ASSERT_EQ(translate.action, CommandLine::Action::kTranslate) << translate.error;
-  EXPECT_EQ(translate.translate, "ifIndex.3");
+  EXPECT_EQ(translate.translate, (std::vector<std::string>{"ifIndex.3"}));
+  // Any number of TEXTs, "-" among them.
+  const CommandLine several = parse({"--translate", "sysName.0", "1.3.6.1", "-"});
+  ASSERT_EQ(several.action, CommandLine::Action::kTranslate) << several.error;
+  EXPECT_EQ(several.translate, (std::vector<std::string>{"sysName.0", "1.3.6.1", "-"}));
   EXPECT_EQ(translate.mib_files, (std::vector<std::string>{"/b/X-MIB"}));
 
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {"--translate"}, {"--mib-dir"}, {"--translate", "sysName.0", "127.0.0.1"}, {"--mib-file=", "127.0.0.1"}}) {
+           {"--translate"}, {"--mib-dir"}, {"--translate", "sysName.0", "--bogus"}, {"--mib-file=", "127.0.0.1"}}) {
     EXPECT_EQ(parse(args).action, CommandLine::Action::kUsageError) << args.front();
   }
 }
@@ -327,6 +331,45 @@ TEST(CommandLine, SetTakesTriples) {
     const CommandLine refused = parse(args);
     EXPECT_EQ(refused.action, CommandLine::Action::kUsageError) << joined;
     EXPECT_FALSE(refused.error.empty()) << joined;
+  }
+}
+
+TEST(CommandLine, ListenTakesItsOwnOptions) {
+  const CommandLine plain = parse({"--listen"});
+  ASSERT_EQ(plain.action, CommandLine::Action::kListen);
+  EXPECT_EQ(plain.listen_port, 162);
+  EXPECT_EQ(plain.listen_address, "0.0.0.0");
+  EXPECT_EQ(plain.trap_users, "");
+  const CommandLine full = parse({"--listen-port=1162", "--listen", "--listen-address", "127.0.0.1", "--trap-users",
+                                  "users.txt", "--names", "--mib-dir", "mibs"});
+  ASSERT_EQ(full.action, CommandLine::Action::kListen) << full.error;
+  EXPECT_EQ(full.listen_port, 1162);
+  EXPECT_EQ(full.listen_address, "127.0.0.1");
+  EXPECT_EQ(full.trap_users, "users.txt");
+  EXPECT_TRUE(full.names);
+  EXPECT_EQ(full.mib_dirs, std::vector<std::string>{"mibs"});
+  EXPECT_EQ(parse({"--listen", "--listen-port", "65535"}).listen_port, 65535);
+}
+
+TEST(CommandLine, ListenRefusesWhatDoesNotBelong) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--listen", "127.0.0.1"}, "--listen takes no ADDRESS or OID"},
+      {{"--listen", "--table"}, "--listen cannot be combined with --table, --csv or --translate"},
+      {{"--listen", "--translate", "sysName"}, "--listen cannot be combined with --table, --csv or --translate"},
+      {{"--listen", "--listen-port", "0"}, "--listen-port: not an accepted value"},
+      {{"--listen", "--listen-port", "65536"}, "--listen-port: not an accepted value"},
+      {{"--listen", "--listen-port", "16x"}, "--listen-port: not an accepted value"},
+      {{"--listen", "--listen-address", "localhost"}, "--listen-address: not a dotted IPv4 address"},
+      {{"--listen", "--listen-address", "010.0.0.1"}, "--listen-address: not a dotted IPv4 address"},
+      {{"--listen", "--trap-users"}, "--trap-users needs a value"},
+      {{"--listen-port", "1162", "127.0.0.1"}, "--listen-port, --listen-address and --trap-users need --listen"},
+      {{"--trap-users", "u", "127.0.0.1"}, "--listen-port, --listen-address and --trap-users need --listen"},
+  };
+  for (const auto& [args, error] : cases) {
+    SCOPED_TRACE(args.back());
+    const CommandLine c = parse(args);
+    EXPECT_EQ(c.action, CommandLine::Action::kUsageError);
+    EXPECT_EQ(c.error, error);
   }
 }
 

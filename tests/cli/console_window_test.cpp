@@ -226,20 +226,34 @@ TEST(ConsoleWindow, EnablingTheInputsEndsOnlyARunThatWasNotRefused) {
 
 namespace {
 
-TEST(ConsoleWindow, NamesRenameOnlyTheOidOfBindingLines) {
+// --translate TEXT...: one answer line each, in order; "-" reads standard input.
+TEST(Translate, EveryTextInOrderAndStandardInput) {
   const auto store = mib::builtin();
-  const struct {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"Oid = 1.3.6.1.2.1.1.5.0  Value = host-1", "Oid = SNMPv2-MIB::sysName.0  Value = host-1"},
-      {"Oid = 1.3.6.1.2.1.2.2.1.8.3  Value = 1", "Oid = IF-MIB::ifOperStatus.3  Value = 1"},
-      {"Oid = 1.3.6.1.4.1.99999.5  End of MIB view.", "Oid = SNMPv2-SMI::enterprises.99999.5  End of MIB view."},
-      {"Oid = 2.999.1  Value = 5", "Oid = 2.999.1  Value = 5"},
-      {"Request timed out. Oid = 1.3.6.1.2.1.1.5.0  x", "Request timed out. Oid = 1.3.6.1.2.1.1.5.0  x"},
-      {"Oid = not an oid  Value = 1", "Oid = not an oid  Value = 1"},
+  std::FILE* in = std::tmpfile();
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_TRUE(in && out && err);
+  std::fputs("ifDescr.3\r\n\n  1.3.6.1.2.1.4.34.1.3.1.4.127.0.0.1 \nnoSuchName\n", in);
+  std::rewind(in);
+  const int status = cli::translate_all(
+      *store, {"sysName.0", "-", "SNMP-VIEW-BASED-ACM-MIB::vacmGroupName.3.\"test-user\"", "iso.3.6.1.2.1.1.5.0"}, in,
+      out, err);
+  const auto text_of = [](std::FILE* f) {
+    std::rewind(f);
+    std::string s;
+    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) s.push_back(static_cast<char>(c));
+    std::fclose(f);
+    return s;
   };
-  for (const auto& c : cases) EXPECT_EQ(cli::with_names(*store, c.in), c.out);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(text_of(out),
+            "1.3.6.1.2.1.1.5.0\n"
+            "1.3.6.1.2.1.2.2.1.2.3\n"
+            "IP-MIB::ipAddressIfIndex.ipv4.\"127.0.0.1\"\n"
+            "1.3.6.1.6.3.16.1.2.1.3.3.9.116.101.115.116.45.117.115.101.114\n"
+            "1.3.6.1.2.1.1.5.0\n");
+  EXPECT_EQ(text_of(err), "snmp-browser-cli: unknown OID or object name: noSuchName\n");
+  std::fclose(in);
 }
 
 }  // namespace

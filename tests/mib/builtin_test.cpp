@@ -2,6 +2,7 @@
 // the compiled modules of python3-pysnmp4-mibs so that the table cannot drift.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -147,6 +148,76 @@ std::vector<std::string> split_tabs(const std::string& line) {
   return out;
 }
 
+TEST(MibBuiltin, HoldsWhatTheModuleTextsDefine) {
+  const auto store = mib::builtin();
+  const auto oid = [&](const char* text) { return mib::dotted(store->resolve(text).value_or(mib::Arcs{})); };
+  // The whole RFC1213-MIB, net-snmp's own modules, snmpCommunityGroup, the roots.
+  const struct {
+    const char* text;
+    const char* oid;
+  } names[] = {
+      {"RFC1213-MIB::sysDescr.0", "1.3.6.1.2.1.1.1.0"},
+      {"RFC1213-MIB::egpNeighAddr", "1.3.6.1.2.1.8.5.1.2"},
+      {"SNMP-COMMUNITY-MIB::snmpCommunityGroup", "1.3.6.1.6.3.18.2.2.1"},
+      {"UCD-SNMP-MIB::memTotalReal.0", "1.3.6.1.4.1.2021.4.5.0"},
+      {"NET-SNMP-TC::linux", "1.3.6.1.4.1.8072.3.2.10"},
+      {"NET-SNMP-EXTEND-MIB::nsExtendOutput1Line", "1.3.6.1.4.1.8072.1.3.2.3.1.1"},
+      {"UCD-DISKIO-MIB::diskIODevice", "1.3.6.1.4.1.2021.13.15.1.1.2"},
+      {"iso", "1"},
+      {"ccitt", "0"},
+      {"joint-iso-ccitt", "2"},
+      {"iso.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.5.0"},
+      {"iso.org.dod.internet.mgmt.mib-2.system.sysName.0", "1.3.6.1.2.1.1.5.0"},
+      {".iso.org.dod.internet.private.enterprises.8072", "1.3.6.1.4.1.8072"},
+      {"SNMPv2-SMI::iso.3.6", "1.3.6"},
+  };
+  for (const auto& n : names) EXPECT_EQ(oid(n.text), n.oid) << n.text;
+  EXPECT_FALSE(store->resolve("iso.org.nosuch.1"));
+  std::size_t rfc1213 = 0;
+  for (const mib::Node* n : store->every_node()) rfc1213 += n->module == "RFC1213-MIB" ? 1 : 0;
+  EXPECT_EQ(rfc1213, 201u);
+  // Index columns are not-accessible, as their modules say.
+  for (const char* column : {"SNMPv2-MIB::sysORIndex", "SNMP-VIEW-BASED-ACM-MIB::vacmSecurityModel",
+                             "SNMP-USER-BASED-SM-MIB::usmUserEngineID", "SNMP-TARGET-MIB::snmpTargetAddrName",
+                             "IF-MIB::ifRcvAddressAddress"}) {
+    const mib::Node* n = store->find(column);
+    ASSERT_NE(n, nullptr) << column;
+    EXPECT_EQ(n->access, "not-accessible") << column;
+  }
+}
+
+// The compiled table searched in place answers as a store built from its nodes
+// (the one a loaded MIB file gives, whose built-in part is made of the same table).
+TEST(MibBuiltin, TheCompiledTableAnswersAsAStoreOfItsNodes) {
+  const auto compiled = mib::builtin();
+  mib::LoadOptions options;
+  options.default_path = false;
+  options.files = {BROWSER_SOURCE_DIR "/tests/mib/data/vendor/BRELLIX-TEST-MIB.txt"};
+  const auto built = mib::load(options);
+  EXPECT_GT(built->nodes().size(), compiled->nodes().size());
+  std::size_t checked = 0;
+  for (const mib::Node* n : compiled->every_node()) {
+    const std::string qualified = n->module + "::" + n->name;
+    const mib::Node* b = built->find(qualified);
+    ASSERT_NE(b, nullptr) << qualified;
+    EXPECT_EQ(mib::dotted(b->oid), mib::dotted(n->oid)) << qualified;
+    const mib::Node* by_name = compiled->find(n->name);
+    const mib::Node* built_by_name = built->find(n->name);
+    ASSERT_NE(by_name, nullptr) << n->name;
+    EXPECT_EQ(by_name->module, built_by_name->module) << n->name;
+    EXPECT_EQ(compiled->format(n->oid), built->format(n->oid)) << qualified;
+    // (the vendor module adds a child to the nodes above its own)
+    const mib::Arcs vendor{1, 3, 6, 1, 4, 1, 99999};
+    if (n->oid.size() > vendor.size() || !std::equal(n->oid.begin(), n->oid.end(), vendor.begin())) {
+      EXPECT_EQ(compiled->children(n->oid).size(), built->children(n->oid).size()) << qualified;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 20000u);
+  EXPECT_EQ(compiled->search("1.3.6.1.2.1.2.2.1.", 5).size(), 5u);
+  EXPECT_EQ(compiled->search("ifoperstat", 10).size(), built->search("ifoperstat", 10).size());
+}
+
 TEST(MibBuiltin, CarriesDisplayHintsAndLimits) {
   const auto store = mib::builtin();
   struct Case {
@@ -174,12 +245,13 @@ TEST(MibBuiltin, CarriesDisplayHintsAndLimits) {
 
 TEST(MibBuiltin, AgreesWithTheCompiledModules) {
   const auto store = mib::builtin();
+  // The modules whose text Debian ships (SNMPv2-MIB, the SNMP-*-MIB framework,
+  // RFC1213-MIB, net-snmp's own) are made from those texts and checked against
+  // them in builtin_texts_test.cpp; the rest come from the compiled modules.
   const auto lines = compiled_objects(
-      "SNMPv2-MIB IF-MIB IP-MIB IP-FORWARD-MIB TCP-MIB UDP-MIB HOST-RESOURCES-MIB ENTITY-MIB BRIDGE-MIB "
-      "EtherLike-MIB IANAifType-MIB SNMP-FRAMEWORK-MIB SNMP-USER-BASED-SM-MIB SNMP-VIEW-BASED-ACM-MIB "
-      "SNMP-TARGET-MIB RFC1213-MIB Q-BRIDGE-MIB DISMAN-EVENT-MIB NET-SNMP-AGENT-MIB "
-      "RMON-MIB Printer-MIB");
-  ASSERT_GT(lines.size(), 1500u) << (lines.empty() ? "no output" : lines.front());
+      "IF-MIB IP-MIB IP-FORWARD-MIB TCP-MIB UDP-MIB HOST-RESOURCES-MIB ENTITY-MIB BRIDGE-MIB "
+      "EtherLike-MIB IANAifType-MIB Q-BRIDGE-MIB DISMAN-EVENT-MIB RMON-MIB Printer-MIB");
+  ASSERT_GT(lines.size(), 1000u) << (lines.empty() ? "no output" : lines.front());
   std::size_t checked = 0;
   for (const std::string& line : lines) {
     const auto f = split_tabs(line);

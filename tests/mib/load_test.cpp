@@ -44,7 +44,7 @@ void expect_vendor_module(const mib::Store& store) {
   EXPECT_EQ(mib::dotted(store.resolve("BRELLIX-TEST-MIB::brellixSensorLevel").value_or(mib::Arcs{})),
             "1.3.6.1.4.1.99999.1.2.1.3");
   EXPECT_EQ(store.format({1, 3, 6, 1, 4, 1, 99999, 1, 2, 1, 3, 0, 26, 43, 60, 77, 94, 7}),
-            "BRELLIX-TEST-MIB::brellixSensorLevel.0.26.43.60.77.94.7");
+            "BRELLIX-TEST-MIB::brellixSensorLevel.00:1a:2b:3c:4d:5e.7");
 
   const mib::Node* name = store.find("BRELLIX-TEST-MIB::brellixName");
   ASSERT_NE(name, nullptr);

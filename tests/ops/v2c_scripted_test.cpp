@@ -35,7 +35,7 @@ struct ScriptCase {
 TEST(V2cScripted, OneShotWorkersWriteWhatTheAnswerHolds) {
   const ScriptCase cases[] = {
       {"no_bindings", &ops::run_get, str_oid(1), {}},
-      {"no_bindings", &ops::run_get_next, str_oid(1), {"Oid = " + str_oid(1) + "  Value = "}},
+      {"no_bindings", &ops::run_get_next, str_oid(1), {"SNMP++ GetNext Error, empty answer: no variable bindings"}},
       {"no_bindings", &ops::run_get_bulk, str_oid(1), {}},
       {"no_such_instance_and_null", &ops::run_get, str_oid(1),
        {"VB nr: 0", "Oid = " + str_oid(1) + "  Value = ", "Syntax = 129", "Exception: 129 occured.", "VB nr: 1",
@@ -123,11 +123,12 @@ TEST(V2cScripted, WalkEndsAtEndOfViewWithItsTotals) {
   }
 }
 
-TEST(V2cScripted, WalkRepeatsAnAnswerWithoutBindingsUntilStopped) {
+TEST(V2cScripted, AnAnswerWithoutBindingsEndsTheWalkWithItsErrorLine) {
+  // Asking again would get the same again: the walk ends at once.
   testsupport::ScriptedAgent agent("no_bindings");
   const auto c = run_v2c(&ops::run_walk, "127.0.0.1", std::to_string(agent.port()), str_oid(1), "1", 6);
-  ASSERT_EQ(c.blocks.size(), 6u);
-  for (std::size_t b = 1; b < c.blocks.size(); ++b) EXPECT_TRUE(c.blocks[b].empty()) << b;
+  ASSERT_EQ(c.blocks.size(), 2u);
+  EXPECT_EQ(c.texts()[1], "SNMP++ snmpWalk Error, empty answer: no variable bindings\n");
   EXPECT_EQ(c.finish_calls, 1);
   EXPECT_FALSE(c.call_after_finish);
 }

@@ -6,8 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -111,6 +114,39 @@ TEST(V3Usm, AV3mpThatCannotBeCreatedIsReportedOnStandardOutputOnly) {
     EXPECT_EQ(c.finish_calls, 1);
     EXPECT_FALSE(c.call_after_finish);
   }
+}
+
+// A watch window's poller borrows the one v3MP for a moment: a run waits
+// for it rather than failing, and a borrower waits for a run's.
+TEST(V3Usm, ABorrowedV3mpMakesARunWaitAndARunMakesABorrowerWait) {
+  using namespace std::chrono_literals;
+  const auto p = ops::derive_usm_params("MD5", "u", "auth-pass", "None", "");
+  const auto soon = [](auto wait) { return std::chrono::steady_clock::now() + wait; };
+  std::unique_ptr<snmp::v3MP> run_mp;
+  {
+    auto lent = ops::borrow_usm(p, soon(1s));
+    ASSERT_NE(lent, nullptr);
+    EXPECT_EQ(ops::borrow_usm(p, soon(50ms)), nullptr);  // one borrower at a time
+    std::atomic<bool> started{false};
+    std::atomic<bool> done{false};
+    testing::internal::CaptureStdout();
+    std::thread run([&] {
+      started = true;
+      run_mp = ops::setup_usm(p);
+      done = true;
+    });
+    while (!started) std::this_thread::yield();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(done);  // waiting, not failed
+    lent.reset();
+    run.join();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_NE(run_mp, nullptr);
+  }
+  // The run's v3MP is left alone: the borrower gets none by its deadline.
+  EXPECT_EQ(ops::borrow_usm(p, soon(50ms)), nullptr);
+  ops::release_usm(std::move(run_mp));
+  EXPECT_NE(ops::borrow_usm(p, soon(1s)), nullptr);
 }
 
 TEST(V3Usm, PortAndTimeOutTextsWithoutANumberEndTheRunAsForSnmpv2c) {

@@ -2,15 +2,20 @@
 // detached threads.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "agents.h"
 #include "ops/widen.h"
 #include "recording_window.h"
+#include "ops/outcome.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "run/set_run.h"
@@ -461,6 +466,79 @@ TEST_F(RunControl, ValueReadLeavesThePanesAlone) {
   EXPECT_FALSE(run::start_value_read({snmp::Oid("1.3.6.1.2.1.1.4.0")}, [&](ops::ReadResult r) { result = std::move(r); }));
   EXPECT_FALSE(result);
   EXPECT_FALSE(run::run_active());
+}
+
+}  // namespace
+
+namespace {
+
+void answers(std::string, std::string, std::string, std::string, std::string, ops::AppendOutput append_output,
+             ops::FinishRun finish_run, std::u16string) {
+  (void)append_output(u"line\n");
+  ops::set_run_outcome(ops::RunOutcome::answered);
+  finish_run(u"");
+}
+
+TEST_F(RunControl, TheRunsOutcomeIsWhatItsWorkerDecided) {
+  const struct {
+    const char* name;
+    ops::V2cWorker worker;
+    ops::RunOutcome outcome;
+  } cases[] = {
+      {"answered", &answers, ops::RunOutcome::answered},
+      {"nothing decided", &v2c_worker<0>, ops::RunOutcome::failed},
+      {"an internal error", &throws_before_finish, ops::RunOutcome::failed},
+      // What a worker decided does not carry over to the next run of its thread.
+      {"nothing decided after an answer", &never_finishes, ops::RunOutcome::failed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    run::WorkerTable table = kTestTable;
+    table.get = c.worker;
+    run::set_worker_table_for_testing(table);
+    window_.set_text(run::kRequestType, u"Get");
+    run_once();
+    EXPECT_EQ(run::last_run_outcome(), c.outcome);
+  }
+}
+
+// A window that notes when it is deleted.
+class NotedWindow : public RecordingWindow {
+ public:
+  explicit NotedWindow(std::atomic<bool>& deleted) : deleted_(deleted) {}
+  ~NotedWindow() override { deleted_.store(true); }
+
+ private:
+  std::atomic<bool>& deleted_;
+};
+
+TEST_F(RunControl, ARetiredWindowIsDeletedOnceNoWorkerCanHoldIt) {
+  std::atomic<bool> deleted{false};
+  // No worker: at once.
+  auto idle = std::make_unique<NotedWindow>(deleted);
+  run::set_main_window(idle.get());
+  run::retire_main_window(std::move(idle));
+  EXPECT_TRUE(deleted.load());
+  EXPECT_EQ(run::main_window(), nullptr);
+
+  // A worker that runs until it is told no window is there any more.
+  deleted.store(false);
+  auto busy = std::make_unique<NotedWindow>(deleted);
+  NotedWindow& window = *busy;
+  window.set_v2c_form();
+  run::WorkerTable table = kTestTable;
+  table.get = &until_stopped;
+  run::set_worker_table_for_testing(table);
+  window.set_text(run::kRequestType, u"Get");
+  run::set_main_window(&window);
+  run::start_run();
+  ASSERT_TRUE(window.wait_until([&] { return window.pane(run::kRunningPane).size() >= 3; }, 60s));
+  run::retire_main_window(std::move(busy));
+  EXPECT_EQ(run::main_window(), nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!deleted.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(deleted.load());
+  run::set_main_window(&window_);
 }
 
 }  // namespace

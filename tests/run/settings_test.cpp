@@ -124,6 +124,13 @@ TEST(ValidateV3, GroupsRunInOrderAndEachStopsAtItsFirstFailure) {
        {"IP address is not valid!", "OID value is not valid!", "Missed Authentication Username value!"}},
       {"Walk with a trailing dot", [](run::RequestSettings& s) { s.request_type = u"Walk"; s.oid = u"1.3.6."; },
        {"OID value is not valid!"}},
+      // A contextName has at most 32 bytes: counted in UTF-8, and checked beside the other groups.
+      {"context of 32 bytes", [](run::RequestSettings& s) { s.context = std::u16string(32, u'c'); }, {}},
+      {"context of 33 bytes",
+       [](run::RequestSettings& s) { s.context = std::u16string(33, u'c'); s.auth_password = u""; },
+       {"Missed Authentication Password value!", "Context value is longer than 32 bytes!"}},
+      {"context of 17 characters, 34 bytes", [](run::RequestSettings& s) { s.context = std::u16string(17, u'\u00e9'); },
+       {"Context value is longer than 32 bytes!"}},
   };
   for (const auto& c : cases) check_validation(c, false);
 }
@@ -275,9 +282,14 @@ TEST(ParseOidText, TakesTheNamesKnownNow) {
       {u"IF-MIB::ifOperStatus.3", {1, 3, 6, 1, 2, 1, 2, 2, 1, 8, 3}},
       {u"system", {1, 3, 6, 1, 2, 1, 1}},
       {u"enterprises.99999.5", {1, 3, 6, 1, 4, 1, 99999, 5}},
+      // index forms as names print them, a quoted space among them
+      {u"vacmGroupName.3.\"a b\"", {1, 3, 6, 1, 6, 3, 16, 1, 2, 1, 3, 3, 3, 97, 32, 98}},
+      {u"IP-MIB::ipAddressIfIndex.ipv4.\"127.0.0.1\"", {1, 3, 6, 1, 2, 1, 4, 34, 1, 3, 1, 4, 127, 0, 0, 1}},
+      {u"iso.3.6.1.2.1.1.5.0", {1, 3, 6, 1, 2, 1, 1, 5, 0}},
   };
   const std::u16string refused[] = {u"sysname.0", u"sysName.", u"sysName..0", u"sysName.0 ", u"NO-MIB::sysName",
-                                    u"SNMPv2-MIB::ifIndex", u"sysName.x", u"sysNäme"};
+                                    u"SNMPv2-MIB::ifIndex", u"sysName.x", u"sysNäme",
+                                    u"vacmGroupName.3.\"a\tb\"", u"ipAddressIfIndex.ipv4.\"1.2.3\""};
   {
     CurrentNames names(mib::builtin());
     for (const auto& [text, arcs] : named) {

@@ -60,11 +60,13 @@ class TableRun : public ::testing::Test {
     return *table;
   }
 
-  // "Value = X" of every binding line for an OID below `prefix`.
-  static std::vector<std::string> values_in_lines(const std::string& prefix) {
+  // "Value = X" of every binding line for an OID below `prefix`, of the lines
+  // kept (numeric) or of the same lines in names form.
+  static std::vector<std::string> values_in_lines(const std::string& prefix, bool named = false) {
     std::vector<std::string> values;
-    for (const std::string& line : narrow(run::all_lines())) {
-      if (line.rfind("Oid = " + prefix, 0) != 0) continue;
+    const auto lines = named ? run::all_lines_named(*testsupport::test_table_store()) : run::all_lines();
+    for (const std::string& line : narrow(lines)) {
+      if (line.rfind("Oid = " + prefix, 0) != 0 || line.find("::btScalar") != std::string::npos) continue;
       values.push_back(line.substr(line.find("  Value = ") + 10));
     }
     return values;
@@ -90,14 +92,17 @@ TEST_F(TableRun, TheTableOverBothVersionsMatchesTheWalkLines) {
     EXPECT_EQ(lines[0].rfind("SNMP++ snmpWalk to 127.0.0.1 SNMPV" + std::string(v3 ? "3" : "2"), 0), 0u);
     EXPECT_EQ(window_.pane(run::kSelectablePane), run::all_lines());
     for (const std::string& line : lines) EXPECT_EQ(line.rfind("Total #", 0), std::string::npos) << line;
-    // Every value of the table is the value of its binding line, in the walk's order.
+    // Every value of the table is the value of its binding line in names form,
+    // in the walk's order; the kept lines stay numeric.
     std::vector<std::string> cells;
     for (std::size_t c = 0; c < table->columns.size(); ++c) {
       for (const auto& row : table->rows) {
         if (row.cells[c].kind != run::TableCell::Kind::empty) cells.push_back(narrow(row.cells[c].text));
       }
     }
-    EXPECT_EQ(cells, values_in_lines("1.3.6.1.4.1.99999.18.1.1."));
+    EXPECT_EQ(cells, values_in_lines("BROWSER-TABLE-TEST-MIB::bt", true));
+    EXPECT_EQ(values_in_lines("1.3.6.1.4.1.99999.18.1.1.").size(), cells.size());
+    EXPECT_EQ(values_in_lines("1.3.6.1.4.1.99999.18.1.1.2.").front(), "1");
     EXPECT_TRUE(window_.visible(run::kStart));
   }
 }

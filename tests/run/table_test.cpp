@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "mib/load.h"
 #include "run/table.h"
 
 namespace {
@@ -148,8 +149,49 @@ TEST(TableBuilder, OneColumnAndIndexesTheMibCannotDecode) {
   ASSERT_EQ(table.columns.size(), 1u);
   EXPECT_EQ(table.columns[0].name, "btCount");
   ASSERT_EQ(table.rows.size(), 2u);
-  EXPECT_EQ(table.rows[0].index_text, u"3.2");  // a length of 3 with one arc after it: shown dotted
+  // a length of 3 with one arc after it: shown dotted, and marked
+  EXPECT_EQ(table.rows[0].index_text, u"3.2 (undecoded)");
   EXPECT_EQ(table.rows[1].index_text, u"\"wan,1\"");
+}
+
+TEST(TableBuilder, LimitsStopTheTableAndSayWhich) {
+  // btTable has four columns an agent can send (btStatus, btCount, btDescr, btAddress).
+  struct Case {
+    const char* name;
+    run::TableLimits limits;
+    std::vector<snmp::Vb> bindings;
+    std::size_t rows, columns;  // of the table kept
+    std::u16string line;
+  };
+  // Every binding a new column and a new row, as an exploding agent sends them.
+  std::vector<snmp::Vb> exploding;
+  for (std::uint32_t c = 10; c < 20; ++c) exploding.push_back(integer(cell(c, {c}), 1));
+  std::vector<snmp::Vb> one_column;
+  for (std::uint32_t r = 1; r <= 10; ++r) one_column.push_back(integer(cell(2, {1, r}), 1));
+  const Case cases[] = {
+      {"columns", {6, 1000}, exploding, 2, 6, u"Table stopped: it would have more than 6 columns.\n"},
+      {"cells, columns growing", {100, 30}, exploding, 3, 7,
+       u"Table stopped: it would have more than 30 cells (rows times columns).\n"},
+      {"cells, rows growing", {100, 30}, one_column, 7, 4,
+       u"Table stopped: it would have more than 30 cells (rows times columns).\n"},
+      {"within both", {14, 196}, exploding, 10, 14, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run::TableSpec shape = *run::table_spec(store(), kTable);
+    shape.limits = c.limits;
+    run::TableBuilder builder(std::move(shape));
+    EXPECT_EQ(builder.add(c.bindings), !c.line.empty());
+    EXPECT_EQ(builder.limit_line(), c.line);
+    // Nothing is taken after the limit, not even a binding that fits.
+    if (!c.line.empty()) {
+      EXPECT_TRUE(builder.add({integer(cell(2, kEth0), 1)}));
+    }
+    const run::Table table = builder.table();
+    EXPECT_EQ(table.rows.size(), c.rows);
+    EXPECT_EQ(table.columns.size(), c.columns);
+    EXPECT_LE(table.rows.size() * table.columns.size(), c.limits.cells);
+  }
 }
 
 TEST(TableFormat, AlignedTextAndCsv) {
@@ -158,29 +200,61 @@ TEST(TableFormat, AlignedTextAndCsv) {
   const run::Table table = builder.table();
   EXPECT_EQ(run::table_text(table),
             "index    btStatus  btCount     btDescr          btAddress  9\n"
-            "\"eth0\"   1         4294967295  first\n"
-            "\"wan,1\"  2         7           say \"hi\", twice             -3\n");
+            "\"eth0\"   up(1)     4294967295  first\n"
+            "\"wan,1\"  down(2)   7           say \"hi\", twice             -3\n");
   EXPECT_EQ(run::table_csv(table),
             "index,btStatus,btCount,btDescr,btAddress,9\r\n"
-            "\"\"\"eth0\"\"\",1,4294967295,first,,\r\n"
-            "\"\"\"wan,1\"\"\",2,7,\"say \"\"hi\"\", twice\",,-3\r\n");
+            "\"\"\"eth0\"\"\",up(1),4294967295,first,,\r\n"
+            "\"\"\"wan,1\"\"\",down(2),7,\"say \"\"hi\"\", twice\",,-3\r\n");
 }
 
 TEST(TableFormat, ValuesWithLineEnds) {
   run::TableBuilder builder(*run::table_spec(store(), under(kEntry, {4})));
-  const snmp::Vb binary = text(cell(4, kWan), "caf\xe9");
-  (void)builder.add({text(cell(4, kEth0), "two\nlines"), binary});
+  (void)builder.add({text(cell(4, kEth0), "two\nlines"), text(cell(4, kWan), "caf\xe9")});
   const run::Table table = builder.table();
-  // Exactly the value of the binding line, a hex dump over lines included.
-  const std::string dump = binary.get_printable_value();
-  ASSERT_NE(dump.find('\n'), std::string::npos);
-  EXPECT_EQ(table.rows[1].cells[0].text, std::u16string(dump.begin(), dump.end()));
+  // A value that is not one line of text is one line of hex bytes: no line feed,
+  // no ASCII side column, in a cell or a CSV field.
+  EXPECT_EQ(table.rows[0].cells[0].text, u"74 77 6F 0A 6C 69 6E 65 73");
+  EXPECT_EQ(table.rows[1].cells[0].text, u"63 61 66 E9");
   EXPECT_EQ(run::table_csv(table),
-            "index,btDescr\r\n\"\"\"eth0\"\"\",\"two\nlines\"\r\n\"\"\"wan,1\"\"\",\"" + dump + "\"\r\n");
-  // On a terminal, every row stays on its line.
+            "index,btDescr\r\n\"\"\"eth0\"\"\",74 77 6F 0A 6C 69 6E 65 73\r\n\"\"\"wan,1\"\"\",63 61 66 E9\r\n");
   const std::string text = run::table_text(table);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
-  EXPECT_EQ(text.rfind("index    btDescr\n\"eth0\"   two lines\n\"wan,1\"  ", 0), 0u);
+}
+
+// Values and indexes as the MIB describes them, from the built-in table: enum
+// labels, hex for a MAC, index forms; indexes that decode alike stay apart.
+TEST(TableFormat, ValuesAndIndexesAsTheMibDescribesThem) {
+  const auto builtin = mib::builtin();
+  const Arcs status{1, 3, 6, 1, 2, 1, 31, 1, 4, 1, 2};  // IF-MIB::ifRcvAddressStatus
+  run::TableBuilder builder(*run::table_spec(builtin, {1, 3, 6, 1, 2, 1, 31, 1, 4}));
+  const auto at = [&](const Arcs& index) {
+    Arcs oid = status;
+    oid.insert(oid.end(), index.begin(), index.end());
+    return oid;
+  };
+  (void)builder.add({integer(at({1, 1, 16}), 1), integer(at({1, 10}), 2),
+                     integer(at({2, 6, 0, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}), 1)});
+  const run::Table table = builder.table();
+  ASSERT_EQ(table.rows.size(), 3u);
+  EXPECT_EQ(table.rows[0].index_text, u"1.\"\\x10\"");
+  EXPECT_EQ(table.rows[1].index_text, u"1.10 (undecoded)");
+  EXPECT_EQ(table.rows[2].index_text, u"2.00:1a:2b:3c:4d:5e");
+  ASSERT_EQ(table.columns.size(), 2u);  // ifRcvAddressStatus, ifRcvAddressType
+  EXPECT_EQ(table.rows[0].cells[0].text, u"active(1)");
+  EXPECT_EQ(table.rows[1].cells[0].text, u"notInService(2)");
+
+  // An InetAddressType and InetAddress index, and an OID value by name.
+  run::TableBuilder ip(*run::table_spec(builtin, {1, 3, 6, 1, 2, 1, 4, 34}));  // IP-MIB::ipAddressTable
+  snmp::Vb prefix = binding({1, 3, 6, 1, 2, 1, 4, 34, 1, 5, 1, 4, 127, 0, 0, 1});
+  prefix.set_oid_value(snmp::Oid(std::vector<std::uint32_t>{0, 0}));
+  (void)ip.add({integer({1, 3, 6, 1, 2, 1, 4, 34, 1, 3, 1, 4, 127, 0, 0, 1}, 1), prefix});
+  const run::Table ips = ip.table();
+  ASSERT_EQ(ips.rows.size(), 1u);
+  EXPECT_EQ(ips.rows[0].index_text, u"ipv4.\"127.0.0.1\"");
+  std::u16string values;
+  for (const auto& c : ips.rows[0].cells) values += c.text + u"|";
+  EXPECT_NE(values.find(u"SNMPv2-SMI::zeroDotZero|"), std::u16string::npos);
 }
 
 }  // namespace

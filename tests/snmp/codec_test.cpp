@@ -85,12 +85,6 @@ TEST(Codec, MalformedMessagesEndInAReason) {
       {"BITS value", with_value(hex("03 02 00 80")), Error::bad_value},
       {"unknown value tag", with_value(hex("48 01 00")), Error::bad_value},
       {"constructed value", with_value(hex("30 03 02 01 01")), Error::bad_value},
-      {"negative 9-byte INTEGER", with_value(hex("02 09 80 00 00 00 00 00 00 00 00")), Error::bad_integer},
-      {"9-byte INTEGER above 2^63-1", with_value(hex("02 09 00 80 00 00 00 00 00 00 00")), Error::bad_integer},
-      {"Counter32 above 2^32-1", with_value(hex("41 05 01 00 00 00 00")), Error::bad_integer},
-      {"empty Gauge32", with_value(hex("42 00")), Error::bad_integer},
-      {"Counter64 above 2^64-1", with_value(hex("46 09 01 00 00 00 00 00 00 00 00")), Error::bad_integer},
-      {"OID value with arc overflow", with_value(hex("06 07 2B FF FF FF FF 7F 00")), Error::bad_oid},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,6 +138,22 @@ TEST(Codec, ValuesDecodeToTheirSyntaxAndText) {
       {"noSuchObject", hex("80 00"), 0x80, ""},
       {"noSuchInstance", hex("81 00"), 0x81, ""},
       {"endOfMibView with stray contents", hex("82 01 00"), 0x82, ""},
+      // Contents that do not make their type: kept raw, and marked.
+      {"IpAddress of 3 bytes", hex("40 03 C0 00 02"), 0x40, "[malformed IpAddress] C0 00 02"},
+      {"IpAddress of 5 bytes", hex("40 05 01 02 03 04 05"), 0x40, "[malformed IpAddress] 01 02 03 04 05"},
+      {"empty IpAddress", hex("40 00"), 0x40, "[malformed IpAddress]"},
+      {"negative 9-byte INTEGER", hex("02 09 80 00 00 00 00 00 00 00 00"), 0x02,
+       "[malformed INTEGER] 80 00 00 00 00 00 00 00 00"},
+      {"9-byte INTEGER above 2^63-1", hex("02 09 00 80 00 00 00 00 00 00 00"), 0x02,
+       "[malformed INTEGER] 00 80 00 00 00 00 00 00 00"},
+      {"empty INTEGER", hex("02 00"), 0x02, "[malformed INTEGER]"},
+      {"Counter32 above 2^32-1", hex("41 05 01 00 00 00 00"), 0x41, "[malformed Counter32] 01 00 00 00 00"},
+      {"empty Gauge32", hex("42 00"), 0x42, "[malformed Gauge32]"},
+      {"TimeTicks above 2^32-1", hex("43 06 00 01 00 00 00 00"), 0x43, "[malformed TimeTicks] 00 01 00 00 00 00"},
+      {"Counter64 above 2^64-1", hex("46 09 01 00 00 00 00 00 00 00 00"), 0x46,
+       "[malformed Counter64] 01 00 00 00 00 00 00 00 00"},
+      {"OID value with arc overflow", hex("06 07 2B FF FF FF FF 7F 00"), 0x06,
+       "[malformed OBJECT IDENTIFIER] 2B FF FF FF FF 7F 00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,15 +168,20 @@ TEST(Codec, ValuesDecodeToTheirSyntaxAndText) {
   }
 }
 
-TEST(Codec, IpAddressOfWrongLengthDropsOnlyItsBinding) {
+TEST(Codec, AValueThatDoesNotMakeItsTypeKeepsItsBindingAndTheOthers) {
   const Decoded d = decode(v2c_message(cat({varbind(sys_descr_oid(), hex("40 05 01 02 03 04 05")),
                                             varbind(hex("06 03 2B 06 01"), hex("02 01 07"))})));
   ASSERT_EQ(d.error, Error::none);
-  ASSERT_EQ(d.pdu.get_vb_count(), 1);
-  snmp::Vb vb;
-  ASSERT_TRUE(d.pdu.get_vb(vb, 0));
-  EXPECT_EQ(vb.get_printable_oid(), "1.3.6.1");
-  EXPECT_EQ(vb.get_printable_value(), "7");
+  ASSERT_EQ(d.pdu.get_vb_count(), 2);
+  EXPECT_TRUE(d.pdu.vbs()[0].malformed());
+  EXPECT_EQ(d.pdu.vbs()[0].get_printable_oid(), "1.3.6.1.2.1.1.1.0");
+  EXPECT_FALSE(d.pdu.vbs()[1].malformed());
+  EXPECT_EQ(d.pdu.vbs()[1].get_printable_value(), "7");
+  // A value set afterwards is an ordinary one again.
+  snmp::Vb vb = d.pdu.vbs()[0];
+  vb.set_int32(3);
+  EXPECT_FALSE(vb.malformed());
+  EXPECT_EQ(vb.get_printable_value(), "3");
 }
 
 TEST(Codec, OidLimits) {

@@ -39,7 +39,7 @@ Pdu decode_request(const Bytes& request) {
 // A response to the request: its id (plus `id_offset`), the given error-status
 // and the requested OID with an OCTET STRING "ok".
 Bytes response_to(const Bytes& request, std::int32_t id_offset = 0, std::int32_t error_status = 0,
-                  unsigned short type = sNMP_PDU_RESPONSE) {
+                  unsigned short type = sNMP_PDU_RESPONSE, std::int32_t version = kWireVersion2c) {
   const Pdu req = decode_request(request);
   Pdu resp;
   Vb vb(req.vbs().empty() ? Oid("1.3") : req.vbs()[0].get_oid());
@@ -50,7 +50,17 @@ Bytes response_to(const Bytes& request, std::int32_t id_offset = 0, std::int32_t
   resp.set_error_status(error_status);
   resp.set_error_index(error_status != 0 ? 1 : 0);
   const Bytes community{'p', 'u', 'b', 'l', 'i', 'c'};
-  return encode_community_message(kWireVersion2c, community, resp, false);
+  return encode_community_message(version, community, resp, false);
+}
+
+// The same answer with its "ok" value tagged BITS (03), which no answer may
+// hold: the binding cannot be read.
+Bytes unreadable(Bytes answer) {
+  const Bytes ok{0x04, 0x02, 'o', 'k'};
+  const auto at = std::search(answer.begin(), answer.end(), ok.begin(), ok.end());
+  EXPECT_NE(at, answer.end());
+  if (at != answer.end()) *at = 0x03;
+  return answer;
 }
 
 CTarget agent_target(int retries = 1) {
@@ -111,6 +121,19 @@ TEST(Session, WhichDatagramIsTheAnswer) {
       {"the answer twice", [](const Bytes& q, int) { return R{{response_to(q)}, {response_to(q)}}; }, 0, 1},
       {"error-status noSuchName", [](const Bytes& q, int) { return R{{response_to(q, 0, 2)}}; }, 2, 1},
       {"error-status out of range", [](const Bytes& q, int) { return R{{response_to(q, 0, 1405)}}; }, 1405, 1},
+      // An answer of another version answers nothing this request sent.
+      {"an SNMPv1 answer", [](const Bytes& q, int) { return R{{response_to(q, 0, 0, sNMP_PDU_RESPONSE, 0)}}; },
+       SNMP_CLASS_TIMEOUT, 2},
+      {"an answer of version 3, then the right one",
+       [](const Bytes& q, int) { return R{{response_to(q, 0, 0, sNMP_PDU_RESPONSE, 3)}, {response_to(q)}}; }, 0, 1},
+      // Our answer, but unreadable: no resend can mend it.
+      {"bindings that do not read", [](const Bytes& q, int) { return R{{unreadable(response_to(q))}}; },
+       SNMPv3_MP_PARSE_ERROR, 1},
+      {"unreadable bindings under another request id",
+       [](const Bytes& q, int) { return R{{unreadable(response_to(q, 1))}}; }, SNMP_CLASS_TIMEOUT, 2},
+      {"unreadable bindings in another version",
+       [](const Bytes& q, int) { return R{{unreadable(response_to(q, 0, 0, sNMP_PDU_RESPONSE, 0))}}; },
+       SNMP_CLASS_TIMEOUT, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,8 +145,9 @@ TEST(Session, WhichDatagramIsTheAnswer) {
     ASSERT_EQ(fake.sent.size(), c.sends);
     for (const Bytes& s : fake.sent) EXPECT_EQ(s, fake.sent[0]) << "a resend repeats the bytes";
     for (const Endpoint& to : fake.sent_to) EXPECT_EQ(to, kAgent);
-    if (c.status == SNMP_CLASS_TIMEOUT) {
-      EXPECT_EQ(fake.now - start, std::chrono::milliseconds(2000));
+    if (c.status == SNMP_CLASS_TIMEOUT || c.status == SNMPv3_MP_PARSE_ERROR) {
+      // A time-out waits both times; an unreadable answer not at all.
+      EXPECT_EQ(fake.now - start, std::chrono::milliseconds(c.status == SNMP_CLASS_TIMEOUT ? 2000 : 0));
       EXPECT_EQ(pdu.get_type(), sNMP_PDU_GET) << "the Pdu keeps the request's changes";
     } else {
       EXPECT_EQ(pdu.get_type(), sNMP_PDU_RESPONSE);
@@ -289,7 +313,16 @@ TEST(Session, RequestFieldsOnTheWire) {
 TEST(Session, SetRequestOnTheWire) {
   for (const snmp_version version : {version1, version2c}) {
     SCOPED_TRACE(version == version1 ? "v1" : "v2c");
-    FakeTransport fake([](const Bytes& q, int) { return std::vector<Incoming>{{response_to(q, 0, 17)}}; });
+    // The agent refuses it, answering in the request's own version.
+    FakeTransport fake([version](const Bytes& q, int) {
+      Pdu answer = decode_request(q);
+      answer.set_type(sNMP_PDU_RESPONSE);
+      answer.set_error_status(17);
+      answer.set_error_index(1);
+      const Bytes community{'w', 'r', 'i', 't', 'e', 'r'};
+      return std::vector<Incoming>{{encode_community_message(version == version1 ? kWireVersion1 : kWireVersion2c,
+                                                             community, answer, false)}};
+    });
     Pdu pdu;
     Vb text(Oid("1.3.6.1.2.1.1.4.0"));
     text.set_octets(sNMP_SYNTAX::OCTETS, {'o', 'p', 's'});

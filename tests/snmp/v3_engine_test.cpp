@@ -444,6 +444,12 @@ TEST(V3Request, OddAndHostileAnswers) {
                                    agent.answer(m, sNMP_PDU_RESPONSE, 3, kSysDescr)};
        },
        0, sNMP_PDU_RESPONSE, kSysDescr},
+      {"a forged counter report, then the authenticated answer, which wins",
+       [&](const auto& m) {
+         return std::vector<Bytes>{agent.answer(m, sNMP_PDU_REPORT, 1, kUnknownUser, 0, 0, ""),
+                                   agent.answer(m, sNMP_PDU_RESPONSE, 3, kSysDescr)};
+       },
+       0, sNMP_PDU_RESPONSE, kSysDescr},
       {"unauthenticated snmpInvalidMsgs report",
        [&](const auto& m) {
          return std::vector<Bytes>{agent.answer(m, sNMP_PDU_REPORT, 1, "1.3.6.1.6.3.11.2.1.2.0", 0, 0, "")};
@@ -474,6 +480,21 @@ TEST(V3Request, OddAndHostileAnswers) {
       EXPECT_EQ(first_oid(r.pdu), c.oid);
     }
   }
+}
+
+TEST(V3Request, AnUnauthenticatedCounterReportIsTakenOnlyAfterTheTimeOut) {
+  // Kept aside while the request waits for an authenticated answer, through
+  // its resend; only then is the first such report handed back.
+  Agent agent;
+  const RunResult r = run([&](const Bytes& req, int i) -> std::vector<Bytes> {
+    const auto m = agent.read(req);
+    if (i == 0) return {agent.answer(m, sNMP_PDU_REPORT, 1, kUnknownEngine)};
+    return {agent.answer(m, sNMP_PDU_REPORT, 1, i == 1 ? kUnknownUser : "1.3.6.1.6.3.15.1.1.5.0", 0, 0, "")};
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.pdu.get_type(), sNMP_PDU_REPORT);
+  EXPECT_EQ(first_oid(r.pdu), kUnknownUser);
+  EXPECT_EQ(r.sent.size(), 3u) << "the probe, the request and its resend";
 }
 
 TEST(V3Request, AnsweringTheProbeWithAResponseIsAMatchError) {

@@ -63,9 +63,9 @@ std::vector<std::string> test_table_config() {
 std::string test_table_csv() {
   // In the order of the index arcs: "lo" is the shortest string.
   return "index,btStatus,btCount,btDescr,btAddress,9\r\n"
-         "\"\"\"lo\"\"\",1,0,loopback,,\r\n"
-         "\"\"\"eth0\"\"\",1,4294967295,first,,\r\n"
-         "\"\"\"wan,1\"\"\",2,7,\"say \"\"hi\"\", twice\",,-3\r\n";
+         "\"\"\"lo\"\"\",up(1),0,loopback,,\r\n"
+         "\"\"\"eth0\"\"\",up(1),4294967295,first,,\r\n"
+         "\"\"\"wan,1\"\"\",down(2),7,\"say \"\"hi\"\", twice\",,-3\r\n";
 }
 
 std::shared_ptr<const mib::Store> test_table_store() {

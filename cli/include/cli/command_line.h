@@ -2,6 +2,7 @@
 // secrets, which come only from the environment or from files.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,7 +19,7 @@ namespace cli {
 inline constexpr std::size_t kFieldLimit = 79;
 
 struct CommandLine {
-  enum class Action { kRun, kTranslate, kCompare, kHelp, kVersion, kUsageError };
+  enum class Action { kRun, kTranslate, kCompare, kListen, kHelp, kVersion, kUsageError };
   Action action = Action::kUsageError;
   // The thirteen fields as the window would hold them; the derived
   // community_sent and masked_community are left to run control.
@@ -27,6 +28,12 @@ struct CommandLine {
   // rows and columns instead of the lines; --csv (only with --table) as CSV.
   bool table = false;
   bool csv = false;
+  // --watch SECONDS (1 to 3600): poll the OIDs after ADDRESS (one or more,
+  // all in watch_oids) every SECONDS and print each sample; --count N ends
+  // after N polls (0: at Ctrl+C). With --csv the samples are CSV rows.
+  int watch_seconds = 0;
+  long count = 0;
+  std::vector<std::u16string> watch_oids;
   // For kUsageError: what is wrong. Never holds a secret.
   std::string error;
   // MIB modules: --mib-dir and --mib-file, in the order given.
@@ -34,7 +41,7 @@ struct CommandLine {
   std::vector<std::string> mib_files;
   bool names = false;         // --names: binding lines print MODULE::name.index
   bool mib_warnings = false;  // --mib-warnings: problems of the default directories too
-  std::string translate;      // for kTranslate: the name or OID to print in its other form
+  std::vector<std::string> translate;  // for kTranslate: the names or OIDs to print in their other form ("-": read from standard input)
   // Snapshots: --save-snmprec FILE keeps the walk's bindings in FILE, --redact
   // first replaces names, places, people and addresses; --snapshot FILE
   // serves FILE in place of a device (no ADDRESS then).
@@ -56,6 +63,11 @@ struct CommandLine {
   };
   std::vector<SetArgument> set_arguments;
   bool force = false;
+  // For kListen (--listen): where to receive notifications, and the file of
+  // SNMPv3 users (--trap-users; empty: none).
+  std::uint16_t listen_port = 162;
+  std::string listen_address = "0.0.0.0";
+  std::string trap_users;
 };
 
 // Looks an environment variable up; nothing when it is not set.

@@ -21,7 +21,8 @@ class ConsoleWindow final : public run::WindowOps {
   // on_finished runs when the inputs are enabled again after a run that was
   // not refused, that is inside finish_run; it must not block.
   // on_write_failed runs, on the worker's thread, after every block that could
-  // not be written (a closed pipe, a full disk); it may raise the stop flag.
+  // not be written (a closed pipe, a full disk), and after every block once
+  // keep_stopping was called; it may raise the stop flag.
   ConsoleWindow(run::RequestSettings fields, std::FILE* out, std::FILE* err, std::function<void()> on_finished,
                 std::function<void()> on_write_failed = nullptr);
 
@@ -48,14 +49,18 @@ class ConsoleWindow final : public run::WindowOps {
   // for output_ok, and nothing is written after one).
   void print_text(const std::string& text);
 
+  // From now on every block asks for a stop again (on_write_failed), so that
+  // a stop consumed by a hand-over whose answer a worker ignores still ends
+  // the run: the first Ctrl+C always does.
+  void keep_stopping();
+
   // Warnings shown so far. Validation warns only when it refuses a run.
   int warnings() const;
-  // With a store, binding lines print their OID as MODULE::name.index (--names);
-  // only the terminal's lines change, never what the run keeps.
-  void set_names(std::shared_ptr<const mib::Store> store);
   // False once a write to standard output has failed. Nothing more is
   // written after that.
   bool output_ok() const;
+  // The errno of that failed write (0 while none failed).
+  int output_error() const;
 
  private:
   const run::RequestSettings fields_;
@@ -72,16 +77,18 @@ class ConsoleWindow final : public run::WindowOps {
   int selectable_count_ = 0;
   int running_count_ = 0;
   bool output_ok_ = true;
+  int output_error_ = 0;
   // Inside on_window_thread: the lines wait in pending_ for the group's end.
   bool in_group_ = false;
   bool group_printed_ = false;
   std::string pending_;
   std::string scratch_;  // one line outside a group
   bool table_mode_ = false;
+  bool keep_stopping_ = false;
   bool after_binding_ = false;  // in table mode: a binding line came earlier in this block
-  std::shared_ptr<const mib::Store> names_;
 
-  // Writes text (and flushes); false when that failed. Called with state_ held.
+  // Writes text (and flushes); false when that failed, with its errno kept.
+  // Called with state_ held.
   bool write_out(const std::string& text);
 };
 

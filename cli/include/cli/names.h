@@ -1,5 +1,5 @@
-// MIB names on the command line: which modules to read, their problems, result
-// lines with names, and --translate.
+// MIB names on the command line: which modules to read, their problems, and
+// --translate.
 #pragma once
 
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "mib/load.h"
@@ -26,12 +27,15 @@ mib::LoadOptions mib_load_options(const CommandLine& command);
 // for the default directories only with --mib-warnings.
 std::shared_ptr<const mib::Store> load_names(const CommandLine& command, std::FILE* err);
 
-// A binding line ("Oid = 1.3.6.1.2.1.1.5.0  Value = ...") with its OID as
-// MODULE::name.index; any other line, or an OID with no known name, as it is.
-std::string with_names(const mib::Store& store, std::string_view line);
-
 // --translate: a name to its dotted OID, an OID to MODULE::name.index by its
 // longest known prefix; nothing when the text is neither.
 std::optional<std::string> translate(const mib::Store& store, std::string_view text);
+
+// --translate TEXT...: the other form of each text, one line each on `out`, in
+// order; a text "-" stands for the lines of `in` (each one text, empty lines
+// skipped). Each unknown text is named on `err` and gets no line. Answers 0,
+// or 2 when any text was unknown.
+int translate_all(const mib::Store& store, const std::vector<std::string>& texts, std::FILE* in, std::FILE* out,
+                  std::FILE* err);
 
 }  // namespace cli

@@ -16,6 +16,10 @@
 
 namespace mib {
 
+namespace detail {
+struct StaticTable;
+}
+
 using Arcs = std::vector<std::uint32_t>;
 
 // An OID's sub-identifiers may number at most this many.
@@ -92,7 +96,7 @@ struct Lookup {
 
 class Store {
  public:
-  Store() = default;
+  Store();
   // `nodes` in increasing precedence: where two nodes share an OID, the later one is
   // the one an OID is printed by and the one the tree shows; where two share a plain
   // name, the later one is found by that name. "MODULE::name" always finds that
@@ -109,17 +113,32 @@ class Store {
   Lookup lookup(const Arcs& oid) const;
 
   // What a user types for an OID: dotted numbers with or without a leading dot,
-  // "name", "name.index", "MODULE::name" or "MODULE::name.index" (index: dotted
-  // numbers). Names are case-sensitive. Nothing when the text is not a valid OID
-  // (empty parts, an arc over 2^32-1, more than 128 arcs, an unknown name).
+  // "name", "name.index", "MODULE::name" or "MODULE::name.index", where the index
+  // is dotted numbers, the names of the nodes below ("iso.org.dod.internet",
+  // with or without a leading dot), or, after a column, any form format() prints
+  // (`vacmGroupName.3."test-user"`, `ipAddressIfIndex.ipv4."127.0.0.1"`; see
+  // index.h). Names are case-sensitive. Nothing when the text is not a valid OID
+  // (empty parts, an arc over 2^32-1, more than 128 arcs, an unknown name, an
+  // index that does not fit the row).
   std::optional<Arcs> resolve(std::string_view text) const;
 
-  // "MODULE::name.index" by the longest known prefix, e.g. "IF-MIB::ifOperStatus.3";
-  // the dotted numbers without a leading dot when no prefix is known.
+  // "MODULE::name.index" by the longest known prefix, e.g. "IF-MIB::ifOperStatus.3",
+  // a column's index decoded by its row's INDEX as net-snmp prints it
+  // (`SNMP-VIEW-BASED-ACM-MIB::vacmGroupName.3."test-user"`), else dotted; the
+  // dotted numbers without a leading dot when no prefix but a root of the tree
+  // (iso, ccitt, joint-iso-ccitt) is known.
   std::string format(const Arcs& oid) const;
+  // The same with lookup(oid) already at hand.
+  std::string format(const Arcs& oid, const Lookup& known) const;
+
+  // The row a column belongs to (its parent, when that is a row), or nullptr.
+  const Node* row_of(const Node& column) const;
 
   // Every node that an OID is printed by, in OID order.
-  const std::vector<const Node*>& nodes() const { return sorted_; }
+  const std::vector<const Node*>& nodes() const { return sorted(); }
+  // Every node, also those of an OID that another node prints, in increasing
+  // precedence.
+  std::vector<const Node*> every_node() const;
   // The known nodes right below `oid` (one arc longer), in arc order.
   std::vector<const Node*> children(const Arcs& oid) const;
   // Nodes whose name contains `text` (case-insensitive), or, for text of digits and
@@ -128,13 +147,27 @@ class Store {
 
   const std::vector<Problem>& problems() const { return problems_; }
 
+  // A store that searches the compiled built-in table in place (see load.h's
+  // builtin()); its Nodes are made when first asked for.
+  explicit Store(const detail::StaticTable& table);
+  ~Store();
+
  private:
+  const Node* table_node(std::uint32_t i) const;
+  std::optional<std::uint32_t> table_find(const Arcs& oid) const;
+  std::optional<std::uint32_t> table_find(std::string_view name) const;
+  const std::vector<const Node*>& sorted() const;
+
   std::deque<Node> all_;
-  std::vector<const Node*> sorted_;
+  mutable std::vector<const Node*> sorted_;
   std::map<Arcs, const Node*> by_oid_;
   std::unordered_map<std::string, const Node*> by_name_;
   std::unordered_map<std::string, const Node*> by_qualified_;
   std::vector<Problem> problems_;
+  // The compiled table, when the store is that table's.
+  const detail::StaticTable* table_ = nullptr;
+  struct Made;
+  std::unique_ptr<Made> made_;
 };
 
 // Dotted numbers ("1.3.6.1", ".1.3.6.1") to arcs: digits only between single dots,

@@ -3,9 +3,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "mib/store.h"
+#include "ops/outcome.h"
 #include "ops/worker.h"
 #include "snmp/vb.h"
 #include "run/table.h"
@@ -17,6 +21,10 @@ namespace run {
 // any worker exists. nullptr until then.
 void set_main_window(WindowOps* window);
 WindowOps* main_window();
+// Hands over a window that is going away: no run reaches it from now on (it
+// stops being the main window if it was), and it is deleted once no worker
+// thread can still hold it, at once when none is running.
+void retire_main_window(std::unique_ptr<WindowOps> window);
 
 // What a front end asks of its runs. The window pauses 100 ms before the
 // worker starts and keeps every line for Save to File; a terminal has no
@@ -25,6 +33,9 @@ WindowOps* main_window();
 struct RunOptions {
   bool pause_before_worker = true;
   bool keep_lines = true;
+  // Set: the panes show every binding in names form (names::binding_line), one
+  // line each, while the kept lines (all_lines, Save) stay numeric.
+  std::shared_ptr<const mib::Store> names;
 };
 
 // On the window's thread, when Start / Stop is clicked. start_run() is the
@@ -63,11 +74,29 @@ std::vector<std::u16string> all_lines();
 // The lines of the latest append_output call of a run that keeps its lines.
 std::vector<std::u16string> block_lines();
 
+// The kept lines of the latest run (as all_lines) with every binding in names
+// form: the line or lines of each binding become one names::binding_line, UTF-16;
+// every other line as kept. Read only while no run is active.
+std::vector<std::u16string> all_lines_named(const mib::Store& store);
+
+// The binding that kept line `line` (an index into all_lines) begins, if it
+// begins one; nothing for any other line, also for the further lines of a value
+// that spans several.
+std::optional<snmp::Vb> line_binding(std::size_t line);
+// The same when kept line `line` is exactly `text` (what a pane row shows), so a
+// row of other lines never gets another line's binding.
+std::optional<snmp::Vb> line_binding(std::size_t line, std::u16string_view text);
+
 // The process-wide stop flag.
 bool stop_requested();
 void clear_stop_requested();
 
 // True from an accepted Start until that run's finish_run.
 bool run_active();
+
+// How the latest run ended: what its worker decided (ops/outcome.h), known
+// before the window returns to idle; failed for a run whose worker decided
+// nothing, could not start or ended with an internal error.
+ops::RunOutcome last_run_outcome();
 
 }  // namespace run

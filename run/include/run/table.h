@@ -8,13 +8,23 @@
 #include <mutex>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mib/store.h"
 #include "snmp/vb.h"
 
 namespace run {
+
+// How large a table the builder takes: far beyond any real device's, and
+// small enough that the rows and columns of the table view (one cell for each
+// row and column) stay a bounded size.
+struct TableLimits {
+  std::size_t columns = 10'000;
+  std::size_t cells = 1'000'000;  // rows times columns
+};
 
 // What to walk for a table, its entry or one of its columns.
 struct TableSpec {
@@ -26,6 +36,7 @@ struct TableSpec {
   mib::Arcs entry_oid;                      // the entry's OID: column arc and index follow it
   std::optional<std::uint32_t> only_column; // set when one column was asked for
   std::string title;                        // "IF-MIB::ifTable"
+  TableLimits limits;
 };
 
 // The shape for the node whose OID is `oid` exactly; nothing when the store
@@ -43,12 +54,17 @@ struct TableCell {
   Kind kind = Kind::empty;  // empty: the agent sent no value for it
   bool integer = false;     // an INTEGER value: `number` may have a named number's label
   long double number = 0;   // for numbers (and IP addresses): what they sort by; exact for 64 bits
-  std::u16string text;      // the printable value, exactly as the walk's lines show it
+  std::u16string text;      // the value as the MIB describes the column (mib/value.h), as a names line shows it
 };
+// What follows an index the entry's INDEX objects cannot decode, shown by its numbers.
+inline constexpr std::u16string_view kUndecodedMark = u" (undecoded)";
 
 struct TableRow {
   mib::Arcs index;          // the arcs after the column's OID
-  std::u16string index_text;  // decoded by the entry's INDEX objects, or dotted
+  // Decoded by the entry's INDEX objects as names show it (mib/index.h); dotted
+  // and followed by kUndecodedMark when they cannot decode it; dotted when the
+  // MIB knows no entry. Two rows never show the same text.
+  std::u16string index_text;
   std::vector<TableCell> cells;  // one per column
 };
 
@@ -57,7 +73,13 @@ struct Table {
   std::shared_ptr<const mib::Store> store;
   std::vector<TableColumn> columns;
   std::vector<TableRow> rows;
+  // Empty when the walk read the whole table; otherwise why it holds only
+  // the rows read before its walk ended ("stopped: ...").
+  std::string unfinished;
 };
+
+// The index text of a row (see TableRow::index_text).
+std::u16string row_index_text(const mib::Store& store, const mib::Node* entry, const mib::Arcs& index);
 
 // "up(1)" when the column names the cell's integer, else "".
 std::u16string cell_label(const TableColumn& column, const TableCell& cell);
@@ -69,8 +91,12 @@ class TableBuilder {
   explicit TableBuilder(TableSpec shape);
 
   // Adds the bindings that belong to the table; answers true once a binding
-  // lies after the table (the walk has read all of it).
+  // lies after the table (the walk has read all of it) or once a binding
+  // would take the table past its limits (it is not added, nor any after it).
+  // The memory taken grows with the bindings kept, nothing more.
   bool add(const std::vector<snmp::Vb>& bindings);
+  // The line saying which limit stopped the table; empty while none did.
+  std::u16string limit_line() const;
   // The table as collected so far: the entry's columns in MIB order (those
   // the agent can never send left out, unless it sent them all the same), a
   // column the MIB does not know where its arc puts it, one row per index in
@@ -88,7 +114,10 @@ class TableBuilder {
   mutable std::mutex mutex_;
   std::vector<mib::Arcs> rows_;
   std::map<mib::Arcs, std::size_t> row_of_;
+  std::map<std::uint32_t, const mib::Node*> column_nodes_;  // by column arc, as the store knows them
   std::vector<Value> values_;
+  std::set<std::uint32_t> columns_;  // the arcs the table will have a column for
+  std::u16string limit_line_;
   bool done_ = false;
 };
 

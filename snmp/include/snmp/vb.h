@@ -63,6 +63,11 @@ class Vb {
   void set_ipaddress(std::vector<std::uint8_t> bytes);
   // NOSUCHOBJECT, NOSUCHINSTANCE or ENDOFMIBVIEW.
   void set_exception(std::uint32_t code);
+  // A value an agent sent under `syntax` whose contents do not make a value
+  // of that type (an IpAddress of 3 bytes, a Counter32 above 2^32-1): kept as
+  // its raw bytes, printed as "[malformed TYPE]" and the bytes in hex.
+  void set_malformed(std::uint32_t syntax, std::vector<std::uint8_t> raw);
+  bool malformed() const { return malformed_; }
 
   // The value as the codec sees it.
   struct Null {};
@@ -76,6 +81,7 @@ class Vb {
   std::uint32_t syntax_ = sNMP_SYNTAX::NULL_;
   Value value_;
   std::uint32_t exception_ = 0;
+  bool malformed_ = false;
 };
 
 }  // namespace snmp

@@ -24,6 +24,26 @@ The community is not checked; answers carry the request's community.
                               request's bindings
   wrong_id_first              each answer is preceded by one with request-id + 1
   slow_ms=M                   waits M ms before each answer
+  same_oid_after=K            GetNext / GetBulk: after the first K objects, every further
+                              object is the K-th again (the same OID over and over)
+  backwards_after=K           GetNext / GetBulk: after the first K objects, every further
+                              object is the first one again (the OIDs go backwards);
+                              also with the two tables below
+  short_ipaddress             the IpAddress object (1.3.6.1.4.1.99999.1.0.6.0) is 3 bytes, C0 00 02
+  bits_value                  every binding of a response has a BITS value (03 02 00 80),
+                              which no SNMPv2 value has
+  version_first=V             each answer is preceded by the same answer in message
+                              version V, every value replaced by the text "wrong-version"
+  exploding_table             instead of the objects above: IF-MIB's ifEntry
+                              1.3.6.1.2.1.2.2.1.<c>.<c> = INTEGER c for c = 1..N
+                              (--objects N): every object a new column and a new row
+  endless_table               instead of the objects above: ifEntry 1.3.6.1.2.1.2.2.1.1.<i>
+                              = INTEGER i for every i from 1 on, without end; stderr
+                              gets "served N" after every 10th request
+  rcv_address_collision       also serves IF-MIB::ifRcvAddressTable (status and type
+                              columns) with the rows (ifIndex 1, address 0x10) and
+                              (ifIndex 1, the undecodable 10), whose indexes a careless
+                              decoder shows alike ("1.10")
 """
 
 import argparse
@@ -88,6 +108,10 @@ NO_SUCH_OBJECT = b'\x80\x00'
 NO_SUCH_INSTANCE = b'\x81\x00'
 END_OF_MIB_VIEW = b'\x82\x00'
 
+SHORT_IPADDRESS = tlv(0x40, bytes([192, 0, 2]))
+BITS = b'\x03\x02\x00\x80'
+IF_ENTRY = (1, 3, 6, 1, 2, 1, 2, 2, 1)
+
 TYPED = [
     ('Integer32', enc_int(0x02, -42)),
     ('Counter32', enc_unsigned(0x41, 4294967295)),
@@ -104,11 +128,25 @@ def binding(oid, value_bytes):
     return tlv(0x30, enc_oid(oid) + value_bytes)
 
 
+RCV_ADDRESS_ENTRY = (1, 3, 6, 1, 2, 1, 31, 1, 4, 1)
+# (index arcs, ifRcvAddressStatus, ifRcvAddressType)
+RCV_ADDRESS_ROWS = [((1, 1, 0x10), 1, 2), ((1, 10), 2, 1)]
+
+
 class Mib:
-    def __init__(self, objects):
+    def __init__(self, objects, sc):
         self.oids = []
         self.encoded = []   # pre-encoded VarBind TLVs, same order as oids
-        for k, (_, value) in enumerate(TYPED, start=1):
+        self.same_after = sc.get('same_oid_after')
+        self.back_after = sc.get('backwards_after')
+        if sc.get('rcv_address_collision'):
+            for column in (2, 3):
+                for index, status, kind in sorted(RCV_ADDRESS_ROWS):
+                    self.add(RCV_ADDRESS_ENTRY + (column,) + index,
+                             enc_int(0x02, status if column == 2 else kind))
+        for k, (name, value) in enumerate(TYPED, start=1):
+            if name == 'IpAddress' and sc.get('short_ipaddress'):
+                value = SHORT_IPADDRESS
             self.add(TYPED_PREFIX + (k, 0), value)
         for i in range(1, objects + 1):
             self.add(STRING_PREFIX + (i, 0), tlv(0x04, b'value-%d' % i))
@@ -129,6 +167,10 @@ class Mib:
         return bisect.bisect_right(self.oids, oid)
 
     def entry(self, index, asked):
+        if self.same_after is not None and index >= self.same_after:
+            index = self.same_after - 1
+        if self.back_after is not None and index >= self.back_after:
+            index = 0
         if index < len(self.oids):
             return self.encoded[index], self.oids[index]
         return binding(asked, END_OF_MIB_VIEW), asked
@@ -137,13 +179,16 @@ class Mib:
 # ---------------------------------------------------------------- requests
 
 def parse_scenario(text):
-    s = {'stop_after': None, 'error_status': None, 'slow_ms': 0}
+    s = {'stop_after': None, 'error_status': None, 'slow_ms': 0, 'same_oid_after': None,
+         'backwards_after': None, 'version_first': None}
     for part in filter(None, (p.strip() for p in text.split(','))):
         name, _, value = part.partition('=')
-        if name in ('stop_after', 'error_status', 'slow_ms'):
+        if name in ('stop_after', 'error_status', 'slow_ms', 'same_oid_after', 'backwards_after',
+                    'version_first'):
             s[name] = int(value)
         elif name in ('normal', 'no_bindings', 'end_of_view_middle', 'no_such_instance_and_null',
-                      'two_bindings', 'more_than_ten', 'wrong_id_first'):
+                      'two_bindings', 'more_than_ten', 'wrong_id_first', 'short_ipaddress', 'bits_value',
+                      'exploding_table', 'endless_table', 'rcv_address_collision'):
             s[name] = True
         else:
             raise SystemExit('unknown scenario: %s' % part)
@@ -191,10 +236,49 @@ def getbulk_bindings(mib, oids, non_repeaters, max_repetitions):
     return out
 
 
-def response(community, request_id, error_status, error_index, bindings):
+def response(community, request_id, error_status, error_index, bindings, version=1):
     pdu = (enc_int(0x02, request_id) + enc_int(0x02, error_status) + enc_int(0x02, error_index)
            + tlv(0x30, b''.join(bindings)))
-    return tlv(0x30, enc_int(0x02, 1) + tlv(0x04, community) + tlv(0xa2, pdu))
+    return tlv(0x30, enc_int(0x02, version) + tlv(0x04, community) + tlv(0xa2, pdu))
+
+
+class Generated:
+    """The objects of exploding_table and endless_table, made on demand."""
+
+    def __init__(self, sc, objects):
+        self.exploding = bool(sc.get('exploding_table'))
+        self.objects = objects
+        self.back_after = sc.get('backwards_after')
+
+    def oid(self, n):
+        return IF_ENTRY + ((n, n) if self.exploding else (1, n))
+
+    def number_after(self, oid):
+        """n of the first generated object after oid, or None past the last."""
+        if oid < self.oid(1):
+            return 1
+        if oid[:len(IF_ENTRY)] != IF_ENTRY:
+            return None
+        column, rest = oid[len(IF_ENTRY)], oid[len(IF_ENTRY) + 1:]
+        if self.exploding:
+            n = max(1, column + 1 if rest >= (column,) else column)
+            return n if n <= self.objects else None
+        if column > 1:
+            return None
+        return rest[0] + 1 if column == 1 and rest else 1
+
+    def next_bindings(self, oid, count):
+        out = []
+        for _ in range(count):
+            n = self.number_after(oid)
+            if n is not None and self.back_after is not None and n > self.back_after:
+                n = 1
+            if n is None:
+                out.append(binding(oid, END_OF_MIB_VIEW))
+                break
+            oid = self.oid(n)
+            out.append(binding(oid, enc_int(0x02, n)))
+        return out
 
 
 def answer(mib, sc, data):
@@ -209,6 +293,12 @@ def answer(mib, sc, data):
     if sc['error_status'] is not None:
         bindings = [binding(o, NULL) for o in oids]
         status, index = sc['error_status'], 1
+    elif sc.get('generated') and tag in (P.GetNextRequestPDU.tagSet, P.GetBulkRequestPDU.tagSet):
+        status, index = 0, 0
+        count = 1
+        if tag == P.GetBulkRequestPDU.tagSet:
+            count = max(1, min(int(P.apiBulkPDU.getMaxRepetitions(pdu)), 100))
+        bindings = sc['generated'].next_bindings(oids[0], count) if oids else []
     elif tag == P.GetRequestPDU.tagSet:
         status, index = 0, 0
         if sc.get('no_such_instance_and_null') and oids:
@@ -238,7 +328,12 @@ def answer(mib, sc, data):
 
     if sc.get('no_bindings'):
         bindings = []
+    if sc.get('bits_value'):
+        bindings = [binding(o, BITS) for o in oids]
     out = []
+    if sc['version_first'] is not None:
+        wrong = [binding(o, tlv(0x04, b'wrong-version')) for o in oids]
+        out.append(response(community, request_id, status, index, wrong, sc['version_first']))
     if sc.get('wrong_id_first'):
         wrong = request_id + 1 if request_id < 2147483647 else request_id - 1
         out.append(response(community, wrong, status, index, bindings))
@@ -254,7 +349,9 @@ def main():
     args = ap.parse_args()
 
     sc = parse_scenario(args.scenario)
-    mib = Mib(args.objects)
+    mib = Mib(args.objects, sc)
+    if sc.get('exploding_table') or sc.get('endless_table'):
+        sc['generated'] = Generated(sc, args.objects)
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 20)
     sock.bind(('127.0.0.1', args.port))
@@ -272,6 +369,9 @@ def main():
             sys.stderr.write('dropped a request: %r\n' % (e,))
             continue
         answered += 1
+        if sc.get('endless_table') and answered % 10 == 0:
+            sys.stderr.write('served %d\n' % answered)
+            sys.stderr.flush()
         if sc['slow_ms']:
             time.sleep(sc['slow_ms'] / 1000.0)
         for d in datagrams:

@@ -20,11 +20,17 @@ one binding, as a stranger on the path could send it:
                              "genuine-answer"
   --scenario counter=OID     the binding is OID (Counter32 1), for the error
                              counters an agent may report without authentication
+
+With --forward PORT it stands in front of the real agent on 127.0.0.1:PORT:
+every request goes on to that agent and its answers come back, but each
+authenticated request is first answered with the forged Report of --scenario
+(counter=OID), as a stranger racing the agent would.
 """
 
 import argparse
 import hashlib
 import hmac
+import select
 import socket
 import sys
 
@@ -174,17 +180,52 @@ def answers(args, data):
     return [forged]
 
 
+def forged_only(args, data):
+    """The forged Report for an authenticated request, or nothing."""
+    msg_id, flags, user, _, _ = parse_request(data)
+    if not user or not flags & FLAG_AUTH:
+        return []
+    return answers(args, data)
+
+
+def relay(args, sock):
+    upstream = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    upstream.bind(('127.0.0.1', 0))
+    agent = ('127.0.0.1', args.forward)
+    client = None
+    while True:
+        ready, _, _ = select.select([sock, upstream], [], [])
+        if sock in ready:
+            data, client = sock.recvfrom(65535)
+            try:
+                out = forged_only(args, data)
+            except Exception as e:  # malformed input: forward it as it is
+                sys.stderr.write('not forged for: %r\n' % (e,))
+                out = []
+            for d in out:
+                sock.sendto(d, client)
+            upstream.sendto(data, agent)
+        if upstream in ready:
+            data, _ = upstream.recvfrom(65535)
+            if client is not None:
+                sock.sendto(data, client)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument('--port', type=int, required=True)
     ap.add_argument('--scenario', default='forge')
     ap.add_argument('--auth-pass', default='')
+    ap.add_argument('--forward', type=int, default=0)
     args = ap.parse_args()
 
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.bind(('127.0.0.1', args.port))
     sys.stdout.write('READY\n')
     sys.stdout.flush()
+    if args.forward:
+        relay(args, sock)
+        return
     while True:
         data, peer = sock.recvfrom(65535)
         try:

@@ -1,0 +1,423 @@
+#include "notifications_window.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app_icon.h"
+#include "dialogs.h"
+#include "mib/store.h"
+#include "notification_model.h"
+#include "notify/engine_state.h"
+#include "notify/format.h"
+#include "notify/names.h"
+#include "texts.h"
+
+namespace app {
+
+namespace {
+
+// The settings keep where to listen, never a user or a pass phrase.
+const QString kAddressKey = QStringLiteral("notifications/address");
+const QString kPortKey = QStringLiteral("notifications/port");
+const QString kKeepKey = QStringLiteral("notifications/keep");
+
+QString text_of(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+template <typename Names>
+void fill(QComboBox* box, const Names& names) {
+  for (std::string_view name : names) box->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+// How to mend a refused start, after the reason.
+QString remedy(const notify::StartResult& r) {
+  switch (r.error) {
+    case notify::StartResult::Error::permission_denied:
+      return QStringLiteral(
+                 "Ports below 1024 need a right this program lacks. Listen on a port from 1024 up (and point the "
+                 "senders at it), or grant the right once: sudo setcap cap_net_bind_service=+ep %1")
+          .arg(QCoreApplication::applicationFilePath());
+    case notify::StartResult::Error::address_in_use:
+      return QStringLiteral("Another program (snmptrapd?) receives on that port: stop it, or choose another port.");
+    default:
+      return {};
+  }
+}
+
+QTableWidget* make_table(QWidget* parent, const QStringList& headers, const QString& name) {
+  auto* table = new QTableWidget(0, static_cast<int>(headers.size()), parent);
+  table->setObjectName(name);
+  table->setHorizontalHeaderLabels(headers);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->verticalHeader()->hide();
+  table->horizontalHeader()->setStretchLastSection(true);
+  return table;
+}
+
+}  // namespace
+
+NotificationsWindow::NotificationsWindow(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      dialogs_(dialogs ? std::move(dialogs) : make_qt_dialogs()),
+      log_(std::make_shared<notify::Log>()),
+      receiver_(std::make_unique<notify::Receiver>(log_)) {
+  setObjectName(QStringLiteral("notificationsWindow"));
+  setWindowIcon(app_icon());
+  setWindowTitle(QStringLiteral("Notifications - ") + kProductTitle);
+  choose_save_ = [](QWidget* owner) -> std::optional<QString> {
+    const QString path = QFileDialog::getSaveFileName(owner, QStringLiteral("Export CSV"),
+                                                      QStringLiteral("notifications.csv"), QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+  };
+  choose_open_ = [](QWidget* owner) -> std::optional<QString> {
+    const QString path = QFileDialog::getOpenFileName(owner, QStringLiteral("Load SNMPv3 Users"));
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+  };
+  build();
+  poll_timer_.setInterval(kPollMs);
+  connect(&poll_timer_, &QTimer::timeout, this, &NotificationsWindow::poll);
+  update_controls();
+  update_status();
+  resize(900, 640);
+}
+
+NotificationsWindow::~NotificationsWindow() = default;  // the receiver stops with it
+
+void NotificationsWindow::build() {
+  const QSettings settings;
+  address_ = new QComboBox(this);
+  address_->setObjectName(QStringLiteral("listenAddress"));
+  address_->setEditable(true);
+  address_->addItems({QStringLiteral("0.0.0.0"), QStringLiteral("127.0.0.1")});
+  address_->setCurrentText(settings.value(kAddressKey, QStringLiteral("0.0.0.0")).toString());
+  port_ = new QSpinBox(this);
+  port_->setObjectName(QStringLiteral("listenPort"));
+  port_->setRange(0, 65535);
+  port_->setSpecialValueText(QStringLiteral("any free port"));
+  port_->setValue(settings.value(kPortKey, 162).toInt());
+  keep_ = new QSpinBox(this);
+  keep_->setObjectName(QStringLiteral("keepCount"));
+  keep_->setRange(1, 1000000);
+  keep_->setGroupSeparatorShown(true);
+  keep_->setValue(settings.value(kKeepKey, static_cast<int>(notify::Log::kDefaultKeep)).toInt());
+  start_ = new QPushButton(QStringLiteral("Start"), this);
+  start_->setObjectName(QStringLiteral("startButton"));
+  stop_ = new QPushButton(QStringLiteral("Stop"), this);
+  stop_->setObjectName(QStringLiteral("stopButton"));
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel(QStringLiteral("Address"), this));
+  top->addWidget(address_);
+  top->addWidget(new QLabel(QStringLiteral("Port"), this));
+  top->addWidget(port_);
+  top->addWidget(new QLabel(QStringLiteral("Keep the last"), this));
+  top->addWidget(keep_);
+  top->addStretch(1);
+  top->addWidget(start_);
+  top->addWidget(stop_);
+
+  auto* users = new QGroupBox(QStringLiteral("SNMPv3 users (pass phrases stay in memory, never saved)"), this);
+  users_table_ = make_table(users, {QStringLiteral("User"), QStringLiteral("Authentication"), QStringLiteral("Privacy")},
+                            QStringLiteral("usersTable"));
+  users_table_->setMaximumHeight(110);
+  user_name_ = new QLineEdit(users);
+  user_name_->setObjectName(QStringLiteral("userName"));
+  user_name_->setPlaceholderText(QStringLiteral("User"));
+  auth_protocol_ = new QComboBox(users);
+  auth_protocol_->setObjectName(QStringLiteral("authProtocol"));
+  fill(auth_protocol_, notify::kAuthProtocolNames);
+  auth_password_ = new QLineEdit(users);
+  auth_password_->setObjectName(QStringLiteral("authPassword"));
+  auth_password_->setEchoMode(QLineEdit::Password);
+  auth_password_->setPlaceholderText(QStringLiteral("Auth pass phrase"));
+  priv_protocol_ = new QComboBox(users);
+  priv_protocol_->setObjectName(QStringLiteral("privProtocol"));
+  fill(priv_protocol_, notify::kPrivProtocolNames);
+  priv_password_ = new QLineEdit(users);
+  priv_password_->setObjectName(QStringLiteral("privPassword"));
+  priv_password_->setEchoMode(QLineEdit::Password);
+  priv_password_->setPlaceholderText(QStringLiteral("Priv pass phrase"));
+  add_user_ = new QPushButton(QStringLiteral("Add"), users);
+  add_user_->setObjectName(QStringLiteral("addUser"));
+  remove_user_ = new QPushButton(QStringLiteral("Remove"), users);
+  remove_user_->setObjectName(QStringLiteral("removeUser"));
+  load_users_ = new QPushButton(QStringLiteral("Load File\u2026"), users);
+  load_users_->setObjectName(QStringLiteral("loadUsers"));
+  auto* fields = new QHBoxLayout;
+  for (QWidget* w : std::initializer_list<QWidget*>{user_name_, auth_protocol_, auth_password_, priv_protocol_,
+                                                    priv_password_, add_user_, remove_user_, load_users_})
+    fields->addWidget(w);
+  auto* users_layout = new QVBoxLayout(users);
+  users_layout->addWidget(users_table_);
+  users_layout->addLayout(fields);
+
+  filter_ = new QLineEdit(this);
+  filter_->setObjectName(QStringLiteral("filterEdit"));
+  filter_->setPlaceholderText(QStringLiteral("Filter"));
+  filter_->setClearButtonEnabled(true);
+  clear_ = new QPushButton(QStringLiteral("Clear"), this);
+  clear_->setObjectName(QStringLiteral("clearButton"));
+  export_ = new QPushButton(QStringLiteral("Export CSV\u2026"), this);
+  export_->setObjectName(QStringLiteral("exportCsv"));
+  auto* filter_row = new QHBoxLayout;
+  filter_row->addWidget(filter_, 1);
+  filter_row->addWidget(clear_);
+  filter_row->addWidget(export_);
+
+  model_ = new NotificationModel(this);
+  model_->set_keep(static_cast<std::size_t>(keep_->value()));
+  proxy_ = new NotificationProxy(model_, this);
+  list_ = new QTableView(this);
+  list_->setObjectName(QStringLiteral("notificationList"));
+  list_->setModel(proxy_);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setWordWrap(false);
+  list_->setAlternatingRowColors(true);
+  // Rows of one height, columns of fixed widths: a burst never makes the
+  // view measure what it does not show.
+  list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
+  list_->verticalHeader()->hide();
+  const int widths[] = {100, 140, 190, 60, 220};
+  for (int c = 0; c < NotificationModel::kBindings; ++c) list_->setColumnWidth(c, widths[c]);
+  list_->horizontalHeader()->setStretchLastSection(true);
+  bindings_ = make_table(this, {QStringLiteral("Name"), QStringLiteral("Value")}, QStringLiteral("bindingsView"));
+  bindings_->setColumnWidth(0, 320);
+  auto* split = new QSplitter(Qt::Vertical, this);
+  split->addWidget(list_);
+  split->addWidget(bindings_);
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 2);
+
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("statusLabel"));
+  status_->setWordWrap(true);
+  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(users);
+  layout->addLayout(filter_row);
+  layout->addWidget(split, 1);
+  layout->addWidget(status_);
+
+  connect(start_, &QPushButton::clicked, this, [this] { (void)start(); });
+  connect(stop_, &QPushButton::clicked, this, &NotificationsWindow::stop);
+  connect(add_user_, &QPushButton::clicked, this, [this] { (void)add_user_from_fields(); });
+  connect(remove_user_, &QPushButton::clicked, this, [this] {
+    const int row = users_table_->currentRow();
+    if (row < 0 || row >= static_cast<int>(users_.size())) return;
+    users_.erase(users_.begin() + row);
+    refresh_users();
+  });
+  connect(load_users_, &QPushButton::clicked, this, [this] {
+    if (const auto path = choose_open_(this)) (void)load_users_file(*path);
+  });
+  connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) { proxy_->set_filter_text(text); });
+  connect(clear_, &QPushButton::clicked, this, &NotificationsWindow::clear);
+  connect(export_, &QPushButton::clicked, this, &NotificationsWindow::export_csv);
+  connect(keep_, &QSpinBox::valueChanged, this, [this](int keep) {
+    log_->set_keep(static_cast<std::size_t>(keep));
+    model_->set_keep(static_cast<std::size_t>(keep));
+  });
+  connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          &NotificationsWindow::show_bindings);
+  connect(proxy_, &QAbstractItemModel::modelReset, this, &NotificationsWindow::show_bindings);
+}
+
+bool NotificationsWindow::start() {
+  if (receiving()) return true;
+  notify::Options options;
+  options.address = address_->currentText().trimmed().toStdString();
+  options.port = static_cast<std::uint16_t>(port_->value());
+  options.users = users_;
+  QString warning;
+  if (users_.empty()) {
+    options.engine.engine_id = notify::new_engine_id();
+  } else {
+    std::string why;
+    options.engine = notify::advance_engine_state(notify::default_engine_state_path(), why);
+    warning = text_of(why);
+  }
+  const notify::StartResult result = receiver_->start(options);
+  if (!result.ok()) {
+    start_error_ = text_of(result.message);
+    const QString fix = remedy(result);
+    if (!fix.isEmpty()) start_error_ += QStringLiteral(".\n") + fix;
+    update_status();
+    dialogs_->warn(this, start_error_);
+    return false;
+  }
+  start_error_ = warning;
+  listening_on_ = QStringLiteral("%1:%2").arg(text_of(options.address)).arg(receiver_->port());
+  QSettings settings;
+  settings.setValue(kAddressKey, text_of(options.address));
+  settings.setValue(kPortKey, port_->value());
+  settings.setValue(kKeepKey, keep_->value());
+  poll_timer_.start();
+  update_controls();
+  update_status();
+  return true;
+}
+
+void NotificationsWindow::stop() {
+  receiver_->stop();
+  poll_timer_.stop();
+  poll();  // what came before the stop
+  update_controls();
+  update_status();
+}
+
+bool NotificationsWindow::receiving() const { return receiver_->running(); }
+
+std::uint16_t NotificationsWindow::port() const { return receiver_->port(); }
+
+void NotificationsWindow::poll() {
+  std::uint64_t missed = 0;
+  const std::vector<notify::EntryPtr> batch = log_->since(last_seq_, kRowsPerPoll, &missed);
+  if (!batch.empty()) {
+    QScrollBar* bar = list_->verticalScrollBar();
+    const bool at_end = bar->value() == bar->maximum();
+    model_->append(batch, notify::mib_naming(mib::current()));
+    last_seq_ = batch.back()->seq;
+    if (at_end) list_->scrollToBottom();
+  }
+  update_status();
+}
+
+bool NotificationsWindow::add_user_from_fields() {
+  std::string error;
+  auto spec = notify::make_user(user_name_->text().toStdString(), auth_protocol_->currentText().toStdString(),
+                                auth_password_->text().toStdString(), priv_protocol_->currentText().toStdString(),
+                                priv_password_->text().toStdString(), error);
+  if (!spec) {
+    dialogs_->warn(this, QStringLiteral("The user cannot be added: %1.").arg(text_of(error)));
+    return false;
+  }
+  const std::string name = spec->name();
+  std::erase_if(users_, [&name](const notify::UserSpec& u) { return u.name() == name; });
+  users_.push_back(std::move(*spec));
+  user_name_->clear();
+  auth_password_->clear();
+  priv_password_->clear();
+  refresh_users();
+  return true;
+}
+
+bool NotificationsWindow::load_users_file(const QString& path) {
+  std::vector<notify::UserSpec> loaded;
+  std::string error;
+  if (!notify::read_users_file(path.toStdString(), loaded, error)) {
+    dialogs_->warn(this, QStringLiteral("The users cannot be loaded: %1").arg(text_of(error)));
+    return false;
+  }
+  for (notify::UserSpec& u : loaded) {
+    const std::string name = u.name();
+    std::erase_if(users_, [&name](const notify::UserSpec& old) { return old.name() == name; });
+    users_.push_back(std::move(u));
+  }
+  refresh_users();
+  return true;
+}
+
+std::vector<QString> NotificationsWindow::user_names() const {
+  std::vector<QString> names;
+  for (const notify::UserSpec& u : users_) names.push_back(text_of(u.name()));
+  return names;
+}
+
+void NotificationsWindow::refresh_users() {
+  users_table_->setRowCount(static_cast<int>(users_.size()));
+  for (int row = 0; row < static_cast<int>(users_.size()); ++row) {
+    const notify::UserSpec& u = users_[static_cast<std::size_t>(row)];
+    users_table_->setItem(row, 0, new QTableWidgetItem(text_of(u.name())));
+    users_table_->setItem(row, 1, new QTableWidgetItem(text_of(u.auth_name)));
+    users_table_->setItem(row, 2, new QTableWidgetItem(text_of(u.priv_name)));
+  }
+}
+
+void NotificationsWindow::clear() {
+  poll();  // whatever arrived is cleared too
+  model_->clear();
+  log_->clear();
+  receiver_->reset_counts();
+  show_bindings();
+  update_status();
+}
+
+void NotificationsWindow::set_save_chooser(FileChooser chooser) { choose_save_ = std::move(chooser); }
+void NotificationsWindow::set_open_chooser(FileChooser chooser) { choose_open_ = std::move(chooser); }
+
+void NotificationsWindow::export_csv() {
+  if (const auto path = choose_save_(this)) (void)export_csv_to(*path);
+}
+
+bool NotificationsWindow::export_csv_to(const QString& path) {
+  const notify::Naming naming = notify::mib_naming(mib::current());
+  std::string csv = notify::csv_header();
+  for (int row = 0; row < proxy_->rowCount(); ++row)
+    csv += notify::csv_row(*model_->entry(proxy_->mapToSource(proxy_->index(row, 0)).row()), naming);
+  QSaveFile file(path);
+  if (file.open(QIODevice::WriteOnly) &&
+      file.write(csv.data(), static_cast<qint64>(csv.size())) == static_cast<qint64>(csv.size()) && file.commit()) {
+    return true;
+  }
+  dialogs_->warn(this, QStringLiteral("The notifications could not be saved to %1: %2").arg(path, file.errorString()));
+  return false;
+}
+
+void NotificationsWindow::show_bindings() {
+  bindings_->setRowCount(0);
+  const QModelIndex current = list_->selectionModel()->currentIndex();
+  if (!current.isValid()) return;
+  const int row = proxy_->mapToSource(current).row();
+  if (row < 0 || row >= model_->rowCount()) return;
+  const notify::Naming naming = notify::mib_naming(mib::current());
+  const std::vector<snmp::Vb>& vbs = model_->entry(row)->notification.vbs;
+  bindings_->setRowCount(static_cast<int>(vbs.size()));
+  for (int i = 0; i < static_cast<int>(vbs.size()); ++i) {
+    const notify::BindingText b = naming.binding_text(vbs[static_cast<std::size_t>(i)]);
+    bindings_->setItem(i, 0, new QTableWidgetItem(text_of(b.oid)));
+    bindings_->setItem(i, 1, new QTableWidgetItem(text_of(b.value)));
+  }
+}
+
+void NotificationsWindow::update_controls() {
+  const bool on = receiving();
+  start_->setEnabled(!on);
+  stop_->setEnabled(on);
+  for (QWidget* w : std::initializer_list<QWidget*>{address_, port_, user_name_, auth_protocol_, auth_password_,
+                                                    priv_protocol_, priv_password_, add_user_, remove_user_,
+                                                    load_users_})
+    w->setEnabled(!on);
+}
+
+void NotificationsWindow::update_status() {
+  const notify::Counts counts = receiver_->counts();
+  QString text = receiving() ? QStringLiteral("Receiving on %1").arg(listening_on_) : QStringLiteral("Stopped");
+  text += QStringLiteral(": %1 notifications, %2 listed. ").arg(counts.notifications).arg(model_->rowCount());
+  text += text_of(notify::refusal_summary(counts)) + QLatin1Char('.');
+  if (!start_error_.isEmpty()) text = start_error_ + QLatin1Char('\n') + text;
+  status_->setText(text);
+}
+
+}  // namespace app

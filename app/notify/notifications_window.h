@@ -1,0 +1,124 @@
+// Tools > Notifications: the trap and inform receiver in a window of its own.
+// Start and Stop with the address and port to listen on, the SNMPv3 users
+// (their pass phrases live in this window only, never in the settings), the
+// list of notifications received with a filter, the selected one's bindings
+// by name, Clear, Export CSV and the counts of what was refused.
+//
+// The receiver runs on its own thread; the window takes what arrived at most
+// every kPollMs, so a burst never stalls it and runs of the main window go on.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QTimer>
+#include <QWidget>
+
+#include "notify/log.h"
+#include "notify/receiver.h"
+#include "notify/users.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+class QTableWidget;
+
+namespace app {
+
+class Dialogs;
+class NotificationModel;
+class NotificationProxy;
+
+class NotificationsWindow final : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kPollMs = 50;
+  // Rows taken into the list in one go at most; more wait for the next turn.
+  static constexpr std::size_t kRowsPerPoll = 5000;
+
+  // A top-level window that hides when closed and goes on receiving.
+  explicit NotificationsWindow(std::shared_ptr<Dialogs> dialogs, QWidget* parent = nullptr);
+  ~NotificationsWindow() override;
+
+  // Starts receiving with the fields' address, port and users; a refusal
+  // shows a warning box. Stop ends it; what was received stays listed.
+  bool start();
+  void stop();
+  bool receiving() const;
+  // The bound port while receiving (a port field of 0 binds any free port).
+  std::uint16_t port() const;
+
+  // Adds the user the fields describe (a warning box when they do not make one).
+  bool add_user_from_fields();
+  // Adds the users of a --trap-users file, replacing any of the same name.
+  bool load_users_file(const QString& path);
+  std::vector<QString> user_names() const;
+
+  // Empties the list, the bindings and the counts.
+  void clear();
+  // Asks for a file and writes the notifications the filter shows, as CSV.
+  void export_csv();
+  bool export_csv_to(const QString& path);
+
+  // Replaces the file dialogs (tests): the chosen path or nothing.
+  using FileChooser = std::function<std::optional<QString>(QWidget* owner)>;
+  void set_save_chooser(FileChooser chooser);
+  void set_open_chooser(FileChooser chooser);
+
+  NotificationModel* model() const { return model_; }
+  NotificationProxy* proxy() const { return proxy_; }
+  QTableView* list() const { return list_; }
+  QTableWidget* bindings() const { return bindings_; }
+  QLabel* status() const { return status_; }
+  // Takes what arrived now, not at the next turn (tests).
+  void poll();
+
+ private:
+  void build();
+  void show_bindings();
+  void update_controls();
+  void update_status();
+  void refresh_users();
+
+  std::shared_ptr<Dialogs> dialogs_;
+  FileChooser choose_save_;
+  FileChooser choose_open_;
+  std::shared_ptr<notify::Log> log_;
+  std::unique_ptr<notify::Receiver> receiver_;
+  std::vector<notify::UserSpec> users_;
+  std::uint64_t last_seq_ = 0;
+  QString listening_on_;
+  QString start_error_;
+  QTimer poll_timer_;
+
+  QComboBox* address_ = nullptr;
+  QSpinBox* port_ = nullptr;
+  QSpinBox* keep_ = nullptr;
+  QPushButton* start_ = nullptr;
+  QPushButton* stop_ = nullptr;
+  QTableWidget* users_table_ = nullptr;
+  QLineEdit* user_name_ = nullptr;
+  QComboBox* auth_protocol_ = nullptr;
+  QLineEdit* auth_password_ = nullptr;
+  QComboBox* priv_protocol_ = nullptr;
+  QLineEdit* priv_password_ = nullptr;
+  QPushButton* add_user_ = nullptr;
+  QPushButton* remove_user_ = nullptr;
+  QPushButton* load_users_ = nullptr;
+  QLineEdit* filter_ = nullptr;
+  QPushButton* clear_ = nullptr;
+  QPushButton* export_ = nullptr;
+  QTableView* list_ = nullptr;
+  QTableWidget* bindings_ = nullptr;
+  QLabel* status_ = nullptr;
+  NotificationModel* model_ = nullptr;
+  NotificationProxy* proxy_ = nullptr;
+};
+
+}  // namespace app

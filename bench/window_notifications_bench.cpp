@@ -1,0 +1,129 @@
+// The notifications window (offscreen) under a steady stream of SNMPv2c
+// traps, 2,000 a second for five seconds and faster: does the list keep up,
+// and how long was the GUI thread kept from its event loop?
+//
+//   <build>/bench/window_notifications_bench
+//
+// longest_stall_ms is the longest gap between two firings of a 1 ms timer
+// while the traps arrive; listed counts the rows the list shows at the end
+// (all of them: the window keeps 10,000).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <thread>
+
+#include "mib/load.h"
+#include "notify/names.h"
+#include "notify/notification_model.h"
+#include "notify/notifications_window.h"
+#include "trap_blaster.h"
+
+namespace {
+
+void BM_WindowTrapStream(benchmark::State& state) {
+  const std::size_t count = static_cast<std::size_t>(state.range(0));
+  const double rate = static_cast<double>(state.range(1));
+  qint64 stall = 0;
+  int listed = 0;
+  for (auto _ : state) {
+    app::NotificationsWindow window(nullptr);
+    window.show();
+    window.findChild<QComboBox*>(QStringLiteral("listenAddress"))->setCurrentText(QStringLiteral("127.0.0.1"));
+    window.findChild<QSpinBox*>(QStringLiteral("listenPort"))->setValue(0);
+    if (!window.start()) state.SkipWithError("cannot listen");
+    QApplication::processEvents();
+
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      const qint64 now = clock.nsecsElapsed();
+      longest = std::max(longest, now - last);
+      last = now;
+    });
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+      benchsupport::blast(window.port(), benchsupport::v2c_link_down(), count, rate);
+      sent = true;
+    });
+    QEventLoop loop;
+    QTimer done;
+    done.setInterval(5);
+    QObject::connect(&done, &QTimer::timeout, [&] {
+      if (sent && window.model()->rowCount() >= static_cast<int>(std::min<std::size_t>(count, 10000))) loop.quit();
+    });
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    clock.start();
+    probe.start();
+    done.start();
+    bound.start(static_cast<int>(count / std::max(rate, 1.0) * 1000) + 10000);
+    loop.exec();
+    probe.stop();
+    sender.join();
+    stall = std::max(stall, longest);
+    listed = window.model()->rowCount();
+    window.stop();
+  }
+  state.counters["sent"] = static_cast<double>(count);
+  state.counters["listed"] = listed;
+  state.counters["longest_stall_ms"] = static_cast<double>(stall) / 1e6;
+}
+
+// What one turn of the window's poll costs at 2,000 a second: 100
+// notifications named by the built-in MIB and added to a list of 10,000.
+void BM_ListTurn(benchmark::State& state) {
+  mib::LoadOptions options;
+  options.default_path = false;
+  const notify::Naming naming = notify::mib_naming(mib::load(options));
+  std::int32_t version = 0;
+  std::span<const std::uint8_t> community;
+  snmp::Pdu pdu;
+  const auto datagram = benchsupport::v2c_link_down();
+  (void)snmp::detail::decode_community_message(datagram, version, community, pdu);
+  std::vector<notify::EntryPtr> batch;
+  for (int i = 0; i < 100; ++i) {
+    auto e = std::make_shared<notify::Entry>();
+    e->time = std::chrono::system_clock::now();
+    e->notification.version = 1;
+    e->notification.vbs = pdu.vbs();
+    e->notification.trap_oid = snmp::Oid("1.3.6.1.6.3.1.1.5.3");
+    batch.push_back(std::move(e));
+  }
+  app::NotificationModel model;
+  for (int i = 0; i < 100; ++i) model.append(batch, naming);
+  for (auto _ : state) model.append(batch, naming);
+  state.counters["rows"] = model.rowCount();
+}
+
+// {count, rate per second}
+BENCHMARK(BM_ListTurn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowTrapStream)->Args({10000, 2000})->Args({50000, 10000})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The window remembers where it listened: in a folder of the run's own.
+  QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::fflush(stdout);
+  std::_Exit(0);
+}

@@ -1,0 +1,180 @@
+#include "cli/listen.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <string>
+#include <thread>
+
+#include "notify/engine_state.h"
+#include "notify/format.h"
+#include "notify/log.h"
+#include "notify/names.h"
+#include "notify/receiver.h"
+#include "notify/users.h"
+
+namespace cli {
+
+namespace {
+
+constexpr int kCannotListen = 2;
+constexpr int kInterrupted = 130;
+// Entries printed between two flushes at most.
+constexpr std::size_t kBatch = 1024;
+
+std::string program_path() {
+  char path[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "snmp-browser-cli";
+  return std::string(path, static_cast<std::size_t>(n));
+}
+
+// How to mend a refused bind, after the reason.
+std::string remedy(const notify::StartResult& r) {
+  switch (r.error) {
+    case notify::StartResult::Error::permission_denied:
+      return "Ports below 1024 need a right this program lacks. Listen on another port (--listen-port 1162, "
+             "with the senders set to it), or grant the right once: sudo setcap cap_net_bind_service=+ep " +
+             program_path() + "\n";
+    case notify::StartResult::Error::address_in_use:
+      return "Another program (snmptrapd?) receives on that port: stop it, or use --listen-port.\n";
+    default:
+      return {};
+  }
+}
+
+void say(std::FILE* err, const std::string& text) {
+  const std::string line = "snmp-browser-cli: " + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), err);
+  std::fflush(err);
+}
+
+// Prints what arrives until told to stop, then what is still waiting.
+class Printer {
+ public:
+  Printer(std::shared_ptr<notify::Log> log, notify::Naming naming, std::FILE* out, std::FILE* err)
+      : log_(std::move(log)), naming_(std::move(naming)), out_(out), err_(err), thread_([this] { run(); }) {}
+
+  // Prints what is left, then ends the thread.
+  void finish() {
+    stop_.store(true);
+    log_->wake();
+    thread_.join();
+  }
+  bool failed() const { return failed_.load(); }
+
+ private:
+  void run() {
+    std::uint64_t last = 0;
+    std::string text;
+    for (;;) {
+      const bool stopping = stop_.load();
+      std::uint64_t missed = 0;
+      const std::vector<notify::EntryPtr> batch = log_->since(last, kBatch, &missed);
+      if (missed > 0)
+        say(err_, std::to_string(missed) + " notifications not printed: the output did not keep up");
+      if (batch.empty()) {
+        if (stopping) return;
+        (void)log_->wait_after(last, std::chrono::milliseconds(500));
+        continue;
+      }
+      text.clear();
+      for (const notify::EntryPtr& e : batch) text += notify::block(*e, naming_);
+      last = batch.back()->seq;
+      log_->mark_read(last);
+      if (!failed_.load() &&
+          (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0)) {
+        // Nobody reads any more: end as Ctrl+C would.
+        failed_.store(true);
+        ::kill(::getpid(), SIGTERM);
+      }
+    }
+  }
+
+  std::shared_ptr<notify::Log> log_;
+  notify::Naming naming_;
+  std::FILE* out_;
+  std::FILE* err_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> failed_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+int run_listen(const CommandLine& command, std::shared_ptr<const mib::Store> names, std::FILE* out,
+               std::FILE* err) {
+  notify::Options options;
+  options.address = command.listen_address;
+  options.port = command.listen_port;
+  if (!command.trap_users.empty()) {
+    std::string error;
+    if (!notify::read_users_file(command.trap_users, options.users, error)) {
+      say(err, "--trap-users: " + error);
+      return kCannotListen;
+    }
+  }
+  if (options.users.empty()) {
+    // No SNMPv3 user, so no inform to answer as an engine: nothing to keep.
+    options.engine.engine_id = notify::new_engine_id();
+  } else {
+    std::string warning;
+    options.engine = notify::advance_engine_state(notify::default_engine_state_path(), warning);
+    if (!warning.empty()) say(err, "warning: " + warning);
+  }
+
+  // Ctrl+C and SIGTERM are taken by sigwait below, in this thread only;
+  // SIGUSR1 says the receiver and the printer have ended.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  auto log = std::make_shared<notify::Log>();
+  // Every notification taken is printed: when the printer falls behind, the
+  // receiver waits and the kernel drops (and counts) what comes meanwhile.
+  log->hold_unread(true);
+  notify::Receiver receiver(log);
+  const notify::StartResult started = receiver.start(options);
+  if (!started.ok()) {
+    say(err, started.message);
+    const std::string fix = remedy(started);
+    std::fwrite(fix.data(), 1, fix.size(), err);
+    std::fflush(err);
+    return kCannotListen;
+  }
+  say(err, "listening on " + command.listen_address + ":" + std::to_string(receiver.port()) +
+               (options.users.empty() ? std::string() : ", " + std::to_string(options.users.size()) + " SNMPv3 users") +
+               "; Ctrl+C ends");
+
+  Printer printer(log, command.names ? notify::mib_naming(names) : notify::Naming{}, out, err);
+  int signal_number = 0;
+  while (sigwait(&signals, &signal_number) != 0 || signal_number == SIGUSR1) {
+  }
+  // Ends in a thread of its own, so that a second Ctrl+C still ends the
+  // program at once when the output blocks.
+  std::thread closer([&] {
+    receiver.stop();
+    printer.finish();
+    ::kill(::getpid(), SIGUSR1);
+  });
+  while (sigwait(&signals, &signal_number) != 0) {
+  }
+  if (signal_number != SIGUSR1) {
+    std::fflush(err);
+    ::_exit(kInterrupted);
+  }
+  closer.join();
+  const notify::Counts counts = receiver.counts();
+  say(err, std::to_string(counts.notifications) + " notifications received (" + std::to_string(counts.informs) +
+               " informs acknowledged). " + notify::refusal_summary(counts));
+  return printer.failed() ? 1 : 0;
+}
+
+}  // namespace cli

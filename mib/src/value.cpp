@@ -1,0 +1,308 @@
+#include "mib/value.h"
+
+#include <arpa/inet.h>
+
+#include <optional>
+
+#include "address.h"
+
+namespace mib {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr char lower_hex[] = "0123456789abcdef";
+constexpr char upper_hex[] = "0123456789ABCDEF";
+
+// One byte of text, with control characters (and, for ASCII text, bytes of 0x80
+// or more) written as escapes, so the text stays on one line.
+void append_text_byte(std::string& out, std::uint8_t b, bool ascii_only) {
+  switch (b) {
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: break;
+  }
+  if (b < 0x20 || b == 0x7F || (ascii_only && b >= 0x80)) {
+    out += "\\x";
+    out.push_back(lower_hex[b >> 4]);
+    out.push_back(lower_hex[b & 0xF]);
+    return;
+  }
+  out.push_back(static_cast<char>(b));
+}
+
+// The length of the UTF-8 sequence at `at`, or 0 when it is not a valid one.
+std::size_t utf8_sequence(const Bytes& b, std::size_t at) {
+  const std::uint8_t c = b[at];
+  std::size_t n = 0;
+  std::uint32_t cp = 0;
+  if (c < 0x80) return 1;
+  if ((c & 0xE0) == 0xC0) n = 2, cp = c & 0x1F;
+  else if ((c & 0xF0) == 0xE0) n = 3, cp = c & 0x0F;
+  else if ((c & 0xF8) == 0xF0) n = 4, cp = c & 0x07;
+  else return 0;
+  if (at + n > b.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((b[at + k] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b[at + k] & 0x3F);
+  }
+  static constexpr std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  if (cp >= 0x80 && cp < 0xA0) return 0;  // C1 controls
+  return n;
+}
+
+// Printable as text: no control character, and valid UTF-8.
+bool printable_text(const Bytes& b) {
+  for (std::size_t i = 0; i < b.size();) {
+    if (b[i] < 0x20 || b[i] == 0x7F) return false;
+    const std::size_t n = utf8_sequence(b, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string hex_bytes(const Bytes& b) {
+  std::string out;
+  out.reserve(b.size() * 3);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    if (i != 0) out.push_back(' ');
+    out.push_back(upper_hex[b[i] >> 4]);
+    out.push_back(upper_hex[b[i] & 0xF]);
+  }
+  return out;
+}
+
+std::string plain_octets(const Bytes& b) {
+  if (!printable_text(b)) return hex_bytes(b);
+  return std::string(b.begin(), b.end());
+}
+
+std::string dotted_quad(const Bytes& b) {
+  return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
+}
+
+std::string bits_text(const Node& node, const Bytes& b) {
+  std::string out;
+  for (std::size_t bit = 0; bit < b.size() * 8; ++bit) {
+    if ((b[bit / 8] & (0x80 >> (bit % 8))) == 0) continue;
+    if (!out.empty()) out.push_back(' ');
+    std::string label;
+    for (const NamedNumber& n : node.named_numbers) {
+      if (n.value >= 0 && static_cast<std::size_t>(n.value) == bit) label = n.label;
+    }
+    out += label.empty() ? std::to_string(bit) : label + "(" + std::to_string(bit) + ")";
+  }
+  return out;
+}
+
+std::string in_base(std::uint64_t v, unsigned base, std::size_t min_digits) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), lower_hex[v % base]);
+    v /= base;
+  } while (v != 0);
+  if (digits.size() < min_digits) digits.insert(0, min_digits - digits.size(), '0');
+  return digits;
+}
+
+bool is_integer_syntax(const std::string& s) { return s == "INTEGER" || s == "Integer32"; }
+
+}  // namespace
+
+namespace detail {
+
+std::int64_t address_type_by_size(std::size_t size) {
+  switch (size) {
+    case 4: return ipv4;
+    case 8: return ipv4z;
+    case 16: return ipv6;
+    case 20: return ipv6z;
+    default: return 0;
+  }
+}
+
+std::optional<std::string> address_text(std::int64_t type, const Bytes& b) {
+  const auto zone = [&b](std::size_t at) {
+    return std::to_string((std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+                          (std::uint32_t{b[at + 2]} << 8) | b[at + 3]);
+  };
+  if ((type == ipv4 && b.size() == 4) || (type == ipv4z && b.size() == 8)) {
+    std::string out = dotted_quad(b);
+    if (type == ipv4z) out += "%" + zone(4);
+    return out;
+  }
+  if ((type == ipv6 && b.size() == 16) || (type == ipv6z && b.size() == 20)) {
+    char buf[INET6_ADDRSTRLEN];
+    if (inet_ntop(AF_INET6, b.data(), buf, sizeof buf) == nullptr) return std::nullopt;
+    std::string out(buf);
+    if (type == ipv6z) out += "%" + zone(16);
+    return out;
+  }
+  if (type == dns && printable_text(b)) return std::string(b.begin(), b.end());
+  return std::nullopt;
+}
+
+}  // namespace detail
+
+std::string timeticks_text(std::uint64_t ticks) {
+  const std::uint64_t hundredths = ticks % 100;
+  std::uint64_t seconds = ticks / 100;
+  const std::uint64_t days = seconds / 86400;
+  seconds %= 86400;
+  const auto two = [](std::uint64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  std::string out = "(" + std::to_string(ticks) + ") ";
+  if (days != 0) out += std::to_string(days) + (days == 1 ? " day, " : " days, ");
+  out += std::to_string(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" + two(seconds % 60) + "." + two(hundredths);
+  return out;
+}
+
+std::optional<std::string> integer_by_hint(std::string_view hint, std::int64_t value) {
+  if (hint.empty()) return std::nullopt;
+  const bool negative = value < 0;
+  const std::uint64_t magnitude =
+      negative ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
+  std::string out;
+  switch (hint.front()) {
+    case 'd': {
+      std::size_t point = 0;
+      if (hint.size() > 1) {
+        if (hint[1] != '-' || hint.size() < 3 || hint.size() > 4) return std::nullopt;
+        for (char c : hint.substr(2)) {
+          if (c < '0' || c > '9') return std::nullopt;
+          point = point * 10 + static_cast<std::size_t>(c - '0');
+        }
+      }
+      out = in_base(magnitude, 10, point + 1);
+      if (point != 0) out.insert(out.size() - point, 1, '.');
+      break;
+    }
+    case 'x': out = in_base(magnitude, 16, 1); break;
+    case 'o': out = in_base(magnitude, 8, 1); break;
+    case 'b': out = in_base(magnitude, 2, 1); break;
+    default: return std::nullopt;
+  }
+  if (hint.front() != 'd' && hint.size() != 1) return std::nullopt;
+  return negative ? "-" + out : out;
+}
+
+std::optional<std::string> octets_by_hint(std::string_view hint, const Bytes& bytes) {
+  struct Spec {
+    bool star = false;
+    std::size_t length = 0;
+    char format = 0;
+    char separator = 0;
+    char terminator = 0;
+  };
+  std::vector<Spec> specs;
+  std::size_t i = 0;
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  while (i < hint.size()) {
+    Spec s;
+    if (hint[i] == '*') {
+      s.star = true;
+      ++i;
+    }
+    if (i >= hint.size() || !is_digit(hint[i])) return std::nullopt;
+    while (i < hint.size() && is_digit(hint[i])) {
+      s.length = s.length * 10 + static_cast<std::size_t>(hint[i] - '0');
+      if (s.length > 65535) return std::nullopt;
+      ++i;
+    }
+    if (i >= hint.size()) return std::nullopt;
+    s.format = hint[i++];
+    if (s.format != 'x' && s.format != 'd' && s.format != 'o' && s.format != 'a' && s.format != 't') {
+      return std::nullopt;
+    }
+    if (s.length == 0) return std::nullopt;
+    if ((s.format == 'x' || s.format == 'd' || s.format == 'o') && s.length > 8) return std::nullopt;
+    if (i < hint.size() && !is_digit(hint[i]) && hint[i] != '*') s.separator = hint[i++];
+    if (s.star && i < hint.size() && !is_digit(hint[i]) && hint[i] != '*') s.terminator = hint[i++];
+    specs.push_back(s);
+  }
+  if (specs.empty()) return std::nullopt;
+
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t k = 0; at < bytes.size(); ++k) {
+    const Spec& s = specs[std::min(k, specs.size() - 1)];
+    std::size_t repeats = 1;
+    if (s.star) repeats = bytes[at++];
+    for (std::size_t r = 0; r < repeats && at < bytes.size(); ++r) {
+      const std::size_t take = std::min(s.length, bytes.size() - at);
+      if (s.format == 'a' || s.format == 't') {
+        for (std::size_t j = 0; j < take; ++j) append_text_byte(out, bytes[at + j], s.format == 'a');
+      } else {
+        std::uint64_t v = 0;
+        for (std::size_t j = 0; j < take; ++j) v = (v << 8) | bytes[at + j];
+        if (s.format == 'd') out += std::to_string(v);
+        else if (s.format == 'o') out += in_base(v, 8, 1);
+        else out += in_base(v, 16, take * 2);
+      }
+      at += take;
+      if (at < bytes.size()) {
+        if (s.star && r + 1 == repeats && s.terminator != 0) out.push_back(s.terminator);
+        else if (s.separator != 0) out.push_back(s.separator);
+      }
+    }
+  }
+  // A 't' hint may still have let through text that is not UTF-8.
+  for (std::size_t j = 0; j < out.size();) {
+    const std::size_t n = utf8_sequence(Bytes(out.begin() + static_cast<std::ptrdiff_t>(j),
+                                              out.begin() + static_cast<std::ptrdiff_t>(std::min(out.size(), j + 4))),
+                                        0);
+    if (n == 0) return std::nullopt;
+    j += n;
+  }
+  return out;
+}
+
+std::string format_value(const Store& store, const Node* node, const Value& v) {
+  switch (v.type) {
+    case Value::Type::null:
+      return {};
+    case Value::Type::integer:
+      if (node != nullptr && is_integer_syntax(node->syntax)) {
+        for (const NamedNumber& n : node->named_numbers) {
+          if (n.value == v.integer) return n.label + "(" + std::to_string(v.integer) + ")";
+        }
+        if (auto text = integer_by_hint(node->display_hint, v.integer)) return *text;
+      }
+      return std::to_string(v.integer);
+    case Value::Type::unsigned32:
+    case Value::Type::counter64:
+      if (node != nullptr && !node->display_hint.empty() && v.number <= static_cast<std::uint64_t>(INT64_MAX)) {
+        if (auto text = integer_by_hint(node->display_hint, static_cast<std::int64_t>(v.number))) return *text;
+      }
+      return std::to_string(v.number);
+    case Value::Type::timeticks:
+      return timeticks_text(v.number);
+    case Value::Type::ip_address:
+      if (v.bytes.size() == 4) return dotted_quad(v.bytes);
+      if (auto text = detail::address_text(detail::ipv6, v.bytes)) return *text;
+      return hex_bytes(v.bytes);
+    case Value::Type::octets:
+    case Value::Type::opaque:
+      if (node != nullptr && v.type == Value::Type::octets) {
+        if (node->syntax == "BITS") return bits_text(*node, v.bytes);
+        if (node->textual_convention == "InetAddress" || node->textual_convention == "InetAddressIPv6") {
+          if (auto text = detail::address_text(detail::address_type_by_size(v.bytes.size()), v.bytes)) return *text;
+        }
+      }
+      if (node != nullptr && !node->display_hint.empty()) {
+        if (auto text = octets_by_hint(node->display_hint, v.bytes)) return *text;
+      }
+      return v.type == Value::Type::opaque ? hex_bytes(v.bytes) : plain_octets(v.bytes);
+    case Value::Type::object_id:
+      return store.format(v.oid);
+  }
+  return {};
+}
+
+std::string format_value(const Store& store, const Arcs& oid, const Value& value) {
+  return format_value(store, store.lookup(oid).node, value);
+}
+
+}  // namespace mib

@@ -1,0 +1,50 @@
+// The SNMPv3 users whose notifications are taken, as the operator gives them:
+// the protocol names of the browser and one user a line in a file
+//
+//   USER AUTH-PROTOCOL AUTH-PASS PRIV-PROTOCOL PRIV-PASS
+//
+// with "None" where there is none. Blank lines and lines starting with '#'
+// are skipped. No message ever holds a pass phrase.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "snmp/notification.h"
+
+namespace notify {
+
+// The names, "None" last (authentication) and first (privacy), as the
+// browser's SNMPv3 fields offer them.
+inline constexpr std::array<std::string_view, 7> kAuthProtocolNames{
+    "MD5", "SHA1", "HMAC128SHA224", "HMAC192SHA256", "HMAC256SHA384", "HMAC384SHA512", "None"};
+inline constexpr std::array<std::string_view, 7> kPrivProtocolNames{"None",   "DES",    "3DES",  "IDEA",
+                                                                    "AES128", "AES192", "AES256"};
+
+// A user as entered, with the protocol names kept for showing it.
+struct UserSpec {
+  snmp::NotificationUser user;
+  std::string auth_name;  // "None" when there is no authentication
+  std::string priv_name;  // "None" when there is no privacy
+
+  std::string name() const;
+};
+
+// Checks and builds one user: a name of 1 to 32 bytes without white space,
+// known protocol names, privacy only with authentication, and a pass phrase
+// (not "None", not empty) for each protocol. Nothing and the reason when the
+// fields do not make a user.
+std::optional<UserSpec> make_user(std::string_view name, std::string_view auth, std::string_view auth_pass,
+                                  std::string_view priv, std::string_view priv_pass, std::string& error);
+
+// The users of a file's text; the reason names the line. A name given twice is refused.
+bool parse_users(std::string_view text, std::vector<UserSpec>& users, std::string& error);
+
+// Reads a users file: a regular file that others may not read or write
+// (refused with a message saying so), at most 1 MiB.
+bool read_users_file(const std::string& path, std::vector<UserSpec>& users, std::string& error);
+
+}  // namespace notify

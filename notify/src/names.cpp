@@ -1,0 +1,18 @@
+#include "notify/names.h"
+
+namespace notify {
+
+BindingText format_binding(const mib::Store& store, const snmp::Vb& vb) {
+  const snmp::Oid& oid = vb.get_oid();
+  return {oid.len() > 0 ? store.format(oid.arcs()) : oid.get_printable(), vb.get_printable_value()};
+}
+
+Naming mib_naming(std::shared_ptr<const mib::Store> store) {
+  Naming naming;
+  if (!store) return naming;
+  naming.oid = [store](const snmp::Oid& oid) { return oid.len() > 0 ? store->format(oid.arcs()) : std::string(); };
+  naming.binding = [store](const snmp::Vb& vb) { return format_binding(*store, vb); };
+  return naming;
+}
+
+}  // namespace notify

@@ -1,0 +1,316 @@
+#include "notify/receiver.h"
+
+#include <arpa/inet.h>
+#include <linux/sock_diag.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "snmp/status.h"
+
+namespace notify {
+
+namespace {
+
+// How long a stop goes on reading what the kernel holds already.
+constexpr auto kFinalDrain = std::chrono::seconds(2);
+// Asked for as the socket's receive buffer, so that a burst waits in the
+// kernel rather than being dropped (the kernel may grant less).
+constexpr int kReceiveBuffer = 4 << 20;
+
+std::string endpoint_text(const std::string& address, std::uint16_t port) {
+  return address + ":" + std::to_string(port);
+}
+
+StartResult failure(StartResult::Error error, std::string message) {
+  StartResult r;
+  r.error = error;
+  r.message = std::move(message);
+  return r;
+}
+
+StartResult bind_failure(int err, const std::string& where) {
+  const std::string prefix = "cannot listen on " + where + ": ";
+  switch (err) {
+    case EACCES:
+    case EPERM:
+      return failure(StartResult::Error::permission_denied, prefix + "permission denied");
+    case EADDRINUSE:
+      return failure(StartResult::Error::address_in_use, prefix + "the port is in use");
+    case EADDRNOTAVAIL:
+      return failure(StartResult::Error::address_not_available, prefix + "no such address on this host");
+    default:
+      return failure(StartResult::Error::other, prefix + std::strerror(err));
+  }
+}
+
+// Where no answer is sent, whatever the datagram claims: the sender's address
+// cannot be a unicast host (a forged source would turn an answer into a broadcast).
+bool answerable(const sockaddr_in& from) {
+  const std::uint32_t ip = ntohl(from.sin_addr.s_addr);
+  return from.sin_port != 0 && ip != 0 && ip != 0xFFFFFFFFu && (ip >> 28) != 0xE;
+}
+
+std::string user_failure(const UserSpec& u, int status) {
+  switch (status) {
+    case snmp::SNMPv3_USM_UNSUPPORTED_AUTHPROTOCOL:
+      return "user " + u.name() + ": authentication protocol " + u.auth_name + " is not available";
+    case snmp::SNMPv3_USM_UNSUPPORTED_PRIVPROTOCOL:
+      return "user " + u.name() + ": privacy protocol " + u.priv_name + " is not available";
+    default:
+      return "user " + u.name() + ": its keys cannot be made";
+  }
+}
+
+}  // namespace
+
+std::uint64_t Counts::refused_total() const {
+  std::uint64_t total = 0;
+  for (std::uint64_t n : refused) total += n;
+  return total;
+}
+
+std::string refusal_summary(const Counts& c) {
+  using snmp::Refusal;
+  const std::pair<Refusal, const char*> kShown[] = {
+      {Refusal::undecodable, "undecodable"},
+      {Refusal::not_notification, "not a notification"},
+      {Refusal::unknown_engine_id, "unknown engine ID"},
+      {Refusal::unknown_user, "unknown user"},
+      {Refusal::unsupported_level, "unsupported security level"},
+      {Refusal::wrong_digest, "wrong digest"},
+      {Refusal::not_in_time_window, "not in time window"},
+      {Refusal::decryption_error, "decryption error"},
+  };
+  std::string out = "Refused: ";
+  bool first = true;
+  for (const auto& [reason, text] : kShown) {
+    if (!first) out += ", ";
+    first = false;
+    out += std::to_string(c.refused[static_cast<std::size_t>(reason)]) + " " + text;
+  }
+  out += "; " + std::to_string(c.kernel_drops) + " dropped by the kernel";
+  return out;
+}
+
+Receiver::Receiver(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+
+Receiver::~Receiver() { stop(); }
+
+void Receiver::set_on_arrival(std::function<void()> on_arrival) { on_arrival_ = std::move(on_arrival); }
+
+bool Receiver::running() const { return running_.load(); }
+
+std::uint16_t Receiver::port() const { return running_.load() ? port_ : 0; }
+
+StartResult Receiver::start(const Options& options) {
+  if (running_.load()) return failure(StartResult::Error::other, "the receiver is running already");
+  const std::string where = endpoint_text(options.address, options.port);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(options.port);
+  if (::inet_pton(AF_INET, options.address.c_str(), &addr.sin_addr) != 1)
+    return failure(StartResult::Error::bad_address, "cannot listen on " + where + ": not an IPv4 address");
+
+  auto engine = std::make_unique<snmp::NotificationEngine>(options.engine.engine_id, options.engine.boots);
+  for (const UserSpec& u : options.users) {
+    const int status = engine->add_user(u.user);
+    if (status != snmp::SNMPv3_USM_OK) return failure(StartResult::Error::bad_user, user_failure(u, status));
+  }
+
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return bind_failure(errno, where);
+  // Best effort: a smaller buffer still works.
+  (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return bind_failure(err, where);
+  }
+  sockaddr_in bound{};
+  socklen_t len = sizeof bound;
+  (void)::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
+  const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake < 0) {
+    const int err = errno;
+    ::close(fd);
+    return failure(StartResult::Error::other, "cannot listen on " + where + ": " + std::strerror(err));
+  }
+  fd_ = fd;
+  wake_fd_ = wake;
+  port_ = ntohs(bound.sin_port);
+  engine_ = std::move(engine);
+  running_.store(true);
+  thread_ = std::thread([this] { loop(); });
+  return {};
+}
+
+void Receiver::stop() {
+  if (!thread_.joinable()) return;
+  const std::uint64_t one = 1;
+  ssize_t written;
+  do {
+    written = ::write(wake_fd_, &one, sizeof one);
+  } while (written < 0 && errno == EINTR);
+  thread_.join();
+  update_drops();
+  ::close(fd_);
+  ::close(wake_fd_);
+  fd_ = wake_fd_ = -1;
+  running_.store(false);
+  engine_.reset();  // its keys go with it
+  drops_offset_ += socket_drops_.exchange(0);
+}
+
+Counts Receiver::counts() const {
+  Counts c;
+  c.datagrams = datagrams_.load(std::memory_order_relaxed);
+  c.notifications = notifications_.load(std::memory_order_relaxed);
+  c.informs = informs_.load(std::memory_order_relaxed);
+  c.repeats = repeats_.load(std::memory_order_relaxed);
+  c.discovery = discovery_.load(std::memory_order_relaxed);
+  for (std::size_t i = 0; i < Counts::kReasons; ++i) c.refused[i] = refused_[i].load(std::memory_order_relaxed);
+  c.kernel_drops = static_cast<std::uint64_t>(drops_offset_.load() + socket_drops_.load());
+  return c;
+}
+
+void Receiver::reset_counts() {
+  datagrams_ = 0;
+  notifications_ = 0;
+  informs_ = 0;
+  repeats_ = 0;
+  discovery_ = 0;
+  for (auto& r : refused_) r = 0;
+  drops_offset_ = -static_cast<std::int64_t>(socket_drops_.load());
+}
+
+void Receiver::update_drops() {
+  // The kernel's count of the datagrams it dropped for this socket (its
+  // buffer was full). SO_RXQ_OVFL would only tell it with a later datagram.
+  std::uint32_t info[SK_MEMINFO_VARS] = {};
+  socklen_t len = sizeof info;
+  if (::getsockopt(fd_, SOL_SOCKET, SO_MEMINFO, info, &len) == 0 && len > SK_MEMINFO_DROPS * sizeof info[0])
+    socket_drops_.store(info[SK_MEMINFO_DROPS], std::memory_order_relaxed);
+}
+
+void Receiver::handle(const std::uint8_t* data, std::size_t size, const void* from_ptr,
+                      std::chrono::system_clock::time_point now) {
+  const auto& from = *static_cast<const sockaddr_in*>(from_ptr);
+  datagrams_.fetch_add(1, std::memory_order_relaxed);
+  snmp::NotificationEngine::Result r = engine_->receive({data, size});
+  if (!r.reply.empty() && answerable(from)) {
+    (void)::sendto(fd_, r.reply.data(), r.reply.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&from),
+                   sizeof from);
+  }
+  switch (r.outcome) {
+    case snmp::NotificationEngine::Outcome::notification: {
+      Entry e;
+      e.time = now;
+      const std::uint32_t ip = ntohl(from.sin_addr.s_addr);
+      e.sender_ip = {static_cast<std::uint8_t>(ip >> 24), static_cast<std::uint8_t>(ip >> 16),
+                     static_cast<std::uint8_t>(ip >> 8), static_cast<std::uint8_t>(ip)};
+      e.sender_port = ntohs(from.sin_port);
+      e.notification = std::move(r.notification);
+      if (e.notification.kind == snmp::NotificationKind::inform) {
+        if (is_repeat(e)) {
+          repeats_.fetch_add(1, std::memory_order_relaxed);
+          break;
+        }
+        informs_.fetch_add(1, std::memory_order_relaxed);
+      }
+      log_->add(std::move(e));
+      notifications_.fetch_add(1, std::memory_order_relaxed);
+      break;
+    }
+    case snmp::NotificationEngine::Outcome::discovery:
+      discovery_.fetch_add(1, std::memory_order_relaxed);
+      break;
+    case snmp::NotificationEngine::Outcome::refused:
+      refused_[static_cast<std::size_t>(r.refusal)].fetch_add(1, std::memory_order_relaxed);
+      break;
+  }
+}
+
+bool Receiver::is_repeat(const Entry& e) {
+  // A sender resends within its time-outs: seconds, a minute at the most.
+  constexpr auto kWithin = std::chrono::seconds(60);
+  constexpr std::size_t kRemembered = 256;
+  const auto now = std::chrono::steady_clock::now();
+  while (!recent_informs_.empty() &&
+         (recent_informs_.size() >= kRemembered || now - recent_informs_.front().at > kWithin))
+    recent_informs_.pop_front();
+  const snmp::Notification& n = e.notification;
+  for (const Recent& r : recent_informs_) {
+    if (r.ip == e.sender_ip && r.port == e.sender_port && r.version == n.version && r.request_id == n.request_id)
+      return true;
+  }
+  recent_informs_.push_back({e.sender_ip, e.sender_port, n.version, n.request_id, now});
+  return false;
+}
+
+void Receiver::loop() {
+  Batch batch;
+  for (;;) {
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;  // nothing sensible left to wait on
+    }
+    if ((fds[1].revents & POLLIN) != 0) {
+      // What the kernel took before the stop is still read, for a while at most.
+      const auto end = std::chrono::steady_clock::now() + kFinalDrain;
+      bool added = false;
+      while (std::chrono::steady_clock::now() < end) {
+        bool more = false;
+        added = drain(batch, more) || added;
+        if (!more) break;
+      }
+      if (added && on_arrival_) on_arrival_();
+      break;
+    }
+    bool more = false;
+    const bool added = drain(batch, more);
+    update_drops();
+    if (added && on_arrival_) on_arrival_();
+  }
+}
+
+bool Receiver::drain(Batch& b, bool& more) {
+  const std::uint64_t before = notifications_.load(std::memory_order_relaxed);
+  more = false;
+  // A bounded number of rounds before looking at stop again.
+  for (int round = 0; round < 64; ++round) {
+    for (int i = 0; i < kBatch; ++i) {
+      b.iov[i] = {b.room.data() + static_cast<std::size_t>(i) * kRoom, kRoom};
+      b.msgs[i].msg_hdr = msghdr{};
+      b.msgs[i].msg_hdr.msg_name = &b.from[i];
+      b.msgs[i].msg_hdr.msg_namelen = sizeof b.from[i];
+      b.msgs[i].msg_hdr.msg_iov = &b.iov[i];
+      b.msgs[i].msg_hdr.msg_iovlen = 1;
+      b.msgs[i].msg_len = 0;
+    }
+    const int n = ::recvmmsg(fd_, b.msgs, kBatch, MSG_DONTWAIT, nullptr);
+    if (n <= 0) break;
+    const auto now = std::chrono::system_clock::now();
+    for (int i = 0; i < n; ++i) {
+      const msghdr& h = b.msgs[i].msg_hdr;
+      if (h.msg_namelen != sizeof(sockaddr_in) || (h.msg_flags & MSG_TRUNC) != 0) {
+        datagrams_.fetch_add(1, std::memory_order_relaxed);
+        refused_[static_cast<std::size_t>(snmp::Refusal::undecodable)].fetch_add(1, std::memory_order_relaxed);
+        continue;
+      }
+      handle(static_cast<const std::uint8_t*>(b.iov[i].iov_base), b.msgs[i].msg_len, &b.from[i], now);
+    }
+    if (n < kBatch) return notifications_.load(std::memory_order_relaxed) != before;
+  }
+  more = true;
+  return notifications_.load(std::memory_order_relaxed) != before;
+}
+
+}  // namespace notify

@@ -1,0 +1,186 @@
+#include "notify/users.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "ops/v3/usm_setup.h"
+#include "snmp/v3.h"
+
+namespace notify {
+
+namespace {
+
+constexpr std::size_t kMaxUserName = 32;
+constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+
+// Overwrites text that held pass phrases (volatile, so the stores stay).
+void wipe(char* p, std::size_t n) {
+  volatile char* v = p;
+  for (std::size_t i = 0; i < n; ++i) v[i] = '\0';
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+template <std::size_t N>
+bool known(const std::array<std::string_view, N>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+snmp::OctetStr octets(std::string_view text) {
+  return snmp::OctetStr(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+std::vector<std::string_view> fields_of(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && is_space(line[i])) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !is_space(line[i])) ++i;
+    if (i > start) fields.push_back(line.substr(start, i - start));
+  }
+  return fields;
+}
+
+}  // namespace
+
+std::string UserSpec::name() const {
+  return std::string(reinterpret_cast<const char*>(user.name.data()), user.name.len());
+}
+
+std::optional<UserSpec> make_user(std::string_view name, std::string_view auth, std::string_view auth_pass,
+                                  std::string_view priv, std::string_view priv_pass, std::string& error) {
+  if (name.empty() || name.size() > kMaxUserName ||
+      std::any_of(name.begin(), name.end(), [](char c) { return is_space(c) || c == '\n' || c == '\0'; })) {
+    error = "a user name has 1 to 32 characters and no spaces";
+    return std::nullopt;
+  }
+  if (!known(kAuthProtocolNames, auth)) {
+    error = "unknown authentication protocol " + std::string(auth);
+    return std::nullopt;
+  }
+  if (!known(kPrivProtocolNames, priv)) {
+    error = "unknown privacy protocol " + std::string(priv);
+    return std::nullopt;
+  }
+  const bool has_auth = auth != "None";
+  const bool has_priv = priv != "None";
+  if (has_priv && !has_auth) {
+    error = "privacy needs authentication";
+    return std::nullopt;
+  }
+  const auto missing = [](std::string_view pass) { return pass.empty() || pass == "None"; };
+  if (has_auth && missing(auth_pass)) {
+    error = "an authentication pass phrase is missing";
+    return std::nullopt;
+  }
+  if (has_priv && missing(priv_pass)) {
+    error = "a privacy pass phrase is missing";
+    return std::nullopt;
+  }
+  UserSpec spec;
+  spec.user.name = octets(name);
+  spec.user.auth_protocol = ops::auth_protocol_number(auth);
+  spec.user.priv_protocol = ops::priv_protocol_number(priv);
+  if (has_auth) spec.user.auth_password = octets(auth_pass);
+  if (has_priv) spec.user.priv_password = octets(priv_pass);
+  spec.auth_name = std::string(auth);
+  spec.priv_name = std::string(priv);
+  return spec;
+}
+
+bool parse_users(std::string_view text, std::vector<UserSpec>& users, std::string& error) {
+  std::vector<UserSpec> parsed;
+  int number = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    const std::vector<std::string_view> f = fields_of(line);
+    if (f.empty() || f.front().front() == '#') continue;
+    const std::string where = "line " + std::to_string(number) + ": ";
+    if (f.size() != 5) {
+      error = where + "5 fields expected (USER AUTH-PROTOCOL AUTH-PASS PRIV-PROTOCOL PRIV-PASS), found " +
+              std::to_string(f.size());
+      return false;
+    }
+    std::string why;
+    auto spec = make_user(f[0], f[1], f[2], f[3], f[4], why);
+    if (!spec) {
+      error = where + why;
+      return false;
+    }
+    const std::string name = spec->name();
+    if (std::any_of(parsed.begin(), parsed.end(), [&](const UserSpec& u) { return u.name() == name; })) {
+      error = where + "user " + name + " is given twice";
+      return false;
+    }
+    parsed.push_back(std::move(*spec));
+  }
+  users = std::move(parsed);
+  return true;
+}
+
+bool read_users_file(const std::string& path, std::vector<UserSpec>& users, std::string& error) {
+  // Opened first and judged by what was opened, so the file checked is the
+  // file read; never blocking on a FIFO or a device.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  std::string text;
+  bool ok = ::fstat(fd, &st) == 0;
+  if (!ok) {
+    error = "cannot read " + path + ": " + std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    error = path + " is not a regular file";
+    ok = false;
+  } else if ((st.st_mode & (S_IROTH | S_IWOTH)) != 0) {
+    // It holds pass phrases.
+    error = path + " may be read or written by others; allow its owner alone (chmod 600 " + path + ")";
+    ok = false;
+  } else if (static_cast<std::size_t>(st.st_size) > kMaxFileBytes) {
+    error = path + " is larger than 1 MiB";
+    ok = false;
+  }
+  char buf[4096];
+  // Room for the whole file at once: no copy of a pass phrase is left behind
+  // in memory given back by a growing string.
+  if (ok) text.reserve(static_cast<std::size_t>(st.st_size) + sizeof buf);
+  while (ok) {
+    const ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = "cannot read " + path + ": " + std::strerror(errno);
+      ok = false;
+    } else if (got == 0) {
+      break;
+    } else if (text.size() + static_cast<std::size_t>(got) > kMaxFileBytes) {
+      error = path + " is larger than 1 MiB";
+      ok = false;
+    } else {
+      text.append(buf, static_cast<std::size_t>(got));
+    }
+  }
+  wipe(buf, sizeof buf);
+  ::close(fd);
+  if (ok && !parse_users(text, users, error)) {
+    error = path + ": " + error;
+    ok = false;
+  }
+  // The pass phrases live on in the users only.
+  wipe(text.data(), text.size());
+  return ok;
+}
+
+}  // namespace notify

@@ -1,0 +1,29 @@
+// The device a watch polls and how: address, version and credentials.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace watch {
+
+enum class Version : std::uint8_t { v1, v2c, v3 };
+
+// Everything a Get to the device needs. The secrets are only ever sent; no
+// function of this library prints or stores them elsewhere.
+struct Target {
+  std::string address;  // dotted IPv4
+  std::uint16_t port = 161;
+  Version version = Version::v2c;
+  std::string community;  // v1 and v2c: the community as sent
+  std::string context;    // v3: the contextName
+  // v3: the protocol names as the window offers them ("MD5", "AES128", "None", ...).
+  std::string auth_protocol = "None";
+  std::string user;
+  std::string auth_password;
+  std::string priv_protocol = "None";
+  std::string priv_password;
+  unsigned timeout_seconds = 1;  // per attempt
+  int retries = 1;               // resends after the first attempt
+};
+
+}  // namespace watch

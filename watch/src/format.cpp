@@ -1,0 +1,186 @@
+#include "watch/format.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <variant>
+
+namespace watch {
+
+std::string format_value(const snmp::Vb& vb) {
+  std::string text = vb.get_printable_value();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
+ValueKind value_kind(const snmp::Vb& vb) {
+  if (vb.exception() != 0) return ValueKind::none;
+  switch (vb.value_syntax()) {
+    case snmp::sNMP_SYNTAX::CNTR32:
+      return ValueKind::counter32;
+    case snmp::sNMP_SYNTAX::CNTR64:
+      return ValueKind::counter64;
+    case snmp::sNMP_SYNTAX::GAUGE32:
+      return ValueKind::gauge32;
+    case snmp::sNMP_SYNTAX::TIMETICKS:
+      return ValueKind::timeticks;
+    case snmp::sNMP_SYNTAX::INT32:
+      return ValueKind::integer;
+    case snmp::sNMP_SYNTAX::NULL_:
+      return ValueKind::none;
+    default:
+      return ValueKind::text;
+  }
+}
+
+std::uint64_t value_number(const snmp::Vb& vb) {
+  const auto& v = vb.value();
+  if (const auto* u32 = std::get_if<std::uint32_t>(&v)) return *u32;
+  if (const auto* u64 = std::get_if<std::uint64_t>(&v)) return *u64;
+  if (const auto* i64 = std::get_if<std::int64_t>(&v)) return static_cast<std::uint64_t>(*i64);
+  return 0;
+}
+
+snmp::Vb number_binding(ValueKind kind, std::uint64_t number) {
+  snmp::Vb vb;
+  switch (kind) {
+    case ValueKind::counter32:
+      vb.set_uint32(snmp::sNMP_SYNTAX::CNTR32, static_cast<std::uint32_t>(number));
+      break;
+    case ValueKind::counter64:
+      vb.set_counter64(number);
+      break;
+    case ValueKind::gauge32:
+      vb.set_uint32(snmp::sNMP_SYNTAX::GAUGE32, static_cast<std::uint32_t>(number));
+      break;
+    case ValueKind::timeticks:
+      vb.set_uint32(snmp::sNMP_SYNTAX::TIMETICKS, static_cast<std::uint32_t>(number));
+      break;
+    case ValueKind::integer:
+      vb.set_int64(static_cast<std::int64_t>(number));
+      break;
+    case ValueKind::none:
+    case ValueKind::text:
+      break;
+  }
+  return vb;
+}
+
+double number_value(ValueKind kind, std::uint64_t number) {
+  if (kind == ValueKind::integer) return static_cast<double>(static_cast<std::int64_t>(number));
+  return static_cast<double>(number);
+}
+
+std::string_view missing_reason(const snmp::Vb& vb) {
+  switch (vb.exception()) {
+    case snmp::sNMP_SYNTAX::NOSUCHOBJECT:
+      return "noSuchObject";
+    case snmp::sNMP_SYNTAX::NOSUCHINSTANCE:
+      return "noSuchInstance";
+    case snmp::sNMP_SYNTAX::ENDOFMIBVIEW:
+      return "endOfMibView";
+    default:
+      break;
+  }
+  return vb.value_syntax() == snmp::sNMP_SYNTAX::NULL_ ? "NULL" : "";
+}
+
+std::string format_rate(double per_second) {
+  const double size = std::fabs(per_second);
+  const int decimals = size >= 100 ? 1 : size >= 1 ? 2 : 4;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, per_second);
+  std::string text = buffer;
+  const auto point = text.find('.');
+  if (point != std::string::npos) {
+    while (text.size() > point + 2 && text.back() == '0') text.pop_back();
+  }
+  if (text == "-0.0") text = "0.0";
+  return text;
+}
+
+std::string format_time(std::int64_t wall_ms) {
+  std::int64_t seconds = wall_ms / 1000;
+  std::int64_t millis = wall_ms % 1000;
+  if (millis < 0) {
+    millis += 1000;
+    seconds -= 1;
+  }
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(millis));
+  return buffer;
+}
+
+std::string sample_line(std::int64_t wall_ms, std::string_view object, ValueKind kind, std::string_view value,
+                        std::optional<double> rate, Note note) {
+  std::string line = format_time(wall_ms);
+  line += "  Oid = ";
+  line += object;
+  if (kind == ValueKind::none) {
+    line += "  Gap = ";
+    line += value;
+    return line;
+  }
+  line += "  Value = ";
+  line += value;
+  if (is_counter(kind)) {
+    line += "  Rate = ";
+    if (rate) {
+      line += format_rate(*rate);
+      line += "/s";
+    } else {
+      line += "-";
+      if (note != Note::first && note != Note::none) {
+        line += "  (";
+        line += note_text(note);
+        line += ")";
+      }
+    }
+  }
+  return line;
+}
+
+std::string error_line(std::int64_t wall_ms, std::string_view reason) {
+  return format_time(wall_ms) + "  SNMP++ Get Error, " + std::string(reason);
+}
+
+std::string_view csv_header() { return "time,oid,value,rate\r\n"; }
+
+namespace {
+
+void add_field(std::string& row, std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    row += field;
+    return;
+  }
+  row += '"';
+  for (const char c : field) {
+    if (c == '"') row += '"';
+    row += c;
+  }
+  row += '"';
+}
+
+}  // namespace
+
+std::string csv_row(std::int64_t wall_ms, std::string_view object, ValueKind kind, std::string_view value,
+                    std::optional<double> rate) {
+  std::string row = format_time(wall_ms);
+  row += ',';
+  add_field(row, object);
+  row += ',';
+  if (kind != ValueKind::none) add_field(row, value);
+  row += ',';
+  if (rate) row += format_rate(*rate);
+  row += "\r\n";
+  return row;
+}
+
+}  // namespace watch
