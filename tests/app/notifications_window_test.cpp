@@ -131,7 +131,7 @@ TEST_F(NotificationsWindowTest, NotificationsArriveByNameWithFilterAndCsv) {
   ASSERT_EQ(lines.size(), 3);  // header, one row, the empty piece after the last line end
   EXPECT_EQ(lines[0], QByteArray("Time,Sender,Version,Kind,Notification,Bindings\r"));
   EXPECT_TRUE(lines[1].contains(",v1,Trap,")) << lines[1].toStdString();
-  EXPECT_TRUE(lines[1].contains(".10.0.17,")) << lines[1].toStdString();  // enterprise.0.specific
+  EXPECT_TRUE(lines[1].contains("NET-SNMP-TC::linux.0.17,")) << lines[1].toStdString();  // enterprise.0.specific
   EXPECT_TRUE(lines[1].contains("SNMP-COMMUNITY-MIB::snmpTrapAddress.0 = 192.0.2.5")) << lines[1].toStdString();
   EXPECT_FALSE(lines[1].contains("public"));
 
