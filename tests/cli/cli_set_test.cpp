@@ -59,6 +59,7 @@ TEST_F(CliSet, SetOverV2cWithLabelsAndNames) {
       run_cli({"--port", port(), "--timeout", "2", "--mib-file", kMib, "--names", "--request", "Set", "127.0.0.1",
                "sysContact.0", "s", "cli contact", "sysLocation.0", "=", "cli rack", "stStatus.0", "=", "down"},
               {"SNMP_COMMUNITY=private"});
+  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(lines_of(r.out), (std::vector<std::string>{
                                  "SNMP++ Set to 127.0.0.1 SNMPV2 Retries=1 Timeout=2000ms",
@@ -102,6 +103,7 @@ TEST_F(CliSet, SetOverV3AndV1) {
 TEST_F(CliSet, ForceSendsWhatTheMibRefusesAndTheDeviceSaysNo) {
   const clitest::CliResult r = run_cli(
       {"--port", port(), "--force", "--request", "Set", "127.0.0.1", "sysDescr.0", "s", "x"}, {"SNMP_COMMUNITY=private"});
+  EXPECT_EQ(r.status, 3);  // the device refused the Set: the run did not get its answer
   EXPECT_EQ(r.err, "snmp-browser-cli: SNMPv2-MIB::sysDescr.0 is read-only (sent anyway: --force)\n");
   EXPECT_EQ(lines_of(r.out), (std::vector<std::string>{
                                  "SNMP++ Set to 127.0.0.1 SNMPV2 Retries=1 Timeout=1000ms",

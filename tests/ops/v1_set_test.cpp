@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "agents.h"
+#include "ops/outcome.h"
 #include "ops/set.h"
 #include "ops/v1/workers.h"
 #include "recording_window.h"
@@ -107,6 +108,7 @@ TEST_F(V1AndSet, V1WalkEqualsSnmpwalkV1) {
   EXPECT_EQ(c.texts().back().substr(c.texts().back().find("End of MIB Reached")),
             "End of MIB Reached\nTotal # of Requests = " + n + "\nTotal # of Objects  = " + n + "\n");
   EXPECT_EQ(c.finish_calls, 1);
+  EXPECT_EQ(ops::take_run_outcome(), ops::RunOutcome::answered);  // the walk reached the end of the view
 }
 
 // noSuchName and the other SNMPv1 error statuses print with their names and
@@ -117,17 +119,20 @@ TEST_F(V1AndSet, V1GetAndGetNextLines) {
     ops::V2cWorker worker;
     const char* oid;
     std::string lines;
+    ops::RunOutcome outcome = ops::RunOutcome::failed;
   } cases[] = {
       {"Get", &ops::run_get_v1, "1.3.6.1.2.1.1.1.0",
        "SNMP++ Get to 127.0.0.1 SNMPV1 Retries=1 Timeout=2000ms\n Community=p*******\nVB nr: 0\n"
-       "Oid = 1.3.6.1.2.1.1.1.0  Value = Test agent for the SNMP browser\nSyntax = 4\n"},
+       "Oid = 1.3.6.1.2.1.1.1.0  Value = Test agent for the SNMP browser\nSyntax = 4\n",
+       ops::RunOutcome::answered},
       {"Get of a missing object", &ops::run_get_v1, "1.3.6.1.2.1.1.99.0",
        "SNMP++ Get to 127.0.0.1 SNMPV1 Retries=1 Timeout=2000ms\n Community=p*******\n"
        "SNMP++ Get Error, SNMP: Variable does not exist (2)\n"
        "Error Status = noSuchName, Error Index = 1, Oid = 1.3.6.1.2.1.1.99.0\n"},
       {"GetNext", &ops::run_get_next_v1, "1.3.6.1.2.1.1.1",
        "SNMP++ GetNext to 127.0.0.1 SNMPV1 Retries=1 Timeout=2000ms\n Community=p*******\n"
-       "Oid = 1.3.6.1.2.1.1.1.0  Value = Test agent for the SNMP browser\n"},
+       "Oid = 1.3.6.1.2.1.1.1.0  Value = Test agent for the SNMP browser\n",
+       ops::RunOutcome::answered},
       {"GetNext past the end", &ops::run_get_next_v1, "1.3.6.1.7",
        "SNMP++ GetNext to 127.0.0.1 SNMPV1 Retries=1 Timeout=2000ms\n Community=p*******\n"
        "SNMP++ GetNext Error, SNMP: Variable does not exist (2)\n"
@@ -136,6 +141,7 @@ TEST_F(V1AndSet, V1GetAndGetNextLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(run_v2c(c.worker, "127.0.0.1", port(), c.oid, "2").text(), c.lines);
+    EXPECT_EQ(ops::take_run_outcome(), c.outcome);
   }
 }
 
@@ -159,6 +165,7 @@ TEST_F(V1AndSet, SetOfSysContactAndSysLocationOverEachVersion) {
                               location + "\n");
     EXPECT_EQ(out.blocks.size(), 1u);
     EXPECT_EQ(out.finish_calls, 1);
+    EXPECT_EQ(ops::take_run_outcome(), ops::RunOutcome::answered);
     EXPECT_EQ(snmpget({"1.3.6.1.2.1.1.4.0", "1.3.6.1.2.1.1.6.0"}),
               ".1.3.6.1.2.1.1.4.0 = STRING: \"" + contact + "\"\n.1.3.6.1.2.1.1.6.0 = STRING: \"" + location + "\"\n");
   }
@@ -194,6 +201,7 @@ TEST_F(V1AndSet, SetRefusedByTheDevice) {
         set(device(c.version, c.community), {text("1.3.6.1.2.1.1.4.0", "after"), text("1.3.6.1.2.1.1.1.0", "x")});
     const std::string all = out.text();
     EXPECT_EQ(all.substr(all.find("SNMP++ Set Error")), c.lines);
+    EXPECT_EQ(ops::take_run_outcome(), ops::RunOutcome::failed);
     EXPECT_EQ(snmpget({"1.3.6.1.2.1.1.4.0"}), ".1.3.6.1.2.1.1.4.0 = STRING: \"before\"\n");
   }
 }
