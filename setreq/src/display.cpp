@@ -1,5 +1,6 @@
 #include <variant>
 
+#include "names/binding.h"
 #include "setreq/value.h"
 #include "text.h"
 
@@ -42,34 +43,11 @@ std::string display_value(const mib::Store& store, const snmp::Vb& vb) {
     case snmp::sNMP_SYNTAX::ENDOFMIBVIEW: return "endOfMibView";
     default: break;
   }
-  const mib::Node* node = value_node(store, vb);
-  const snmp::Vb::Value& value = vb.value();
-  if (std::holds_alternative<snmp::Vb::Null>(value)) return "NULL";
-  if (const auto* i = std::get_if<std::int64_t>(&value)) {
-    const mib::NamedNumber* named = label_of(node, *i);
-    return named != nullptr ? named->label + "(" + std::to_string(*i) + ")" : std::to_string(*i);
-  }
-  if (const auto* u = std::get_if<std::uint32_t>(&value)) {
-    // TimeTicks as net-snmp shows them: the ticks, then days and time.
-    if (vb.value_syntax() == snmp::sNMP_SYNTAX::TIMETICKS)
-      return "(" + std::to_string(*u) + ") " + vb.get_printable_value();
-    return std::to_string(*u);
-  }
-  if (const auto* oid = std::get_if<snmp::Oid>(&value)) return store.format(oid->arcs());
-  const auto* bytes = std::get_if<Bytes>(&value);
-  if (bytes == nullptr || vb.value_syntax() == snmp::sNMP_SYNTAX::IPADDR) return vb.get_printable_value();
-  if (is_bits(node)) {
-    std::string text;
-    for (const std::int64_t bit : bits_set(*bytes)) {
-      if (!text.empty()) text += ' ';
-      const mib::NamedNumber* named = label_of(node, bit);
-      text += named != nullptr ? named->label + "(" + std::to_string(bit) + ")" : std::to_string(bit);
-    }
-    return text.empty() ? "(no bit set)" : text;
-  }
-  const bool as_text = (node == nullptr || hint_style(node->display_hint) == HintStyle::text) && readable_text(*bytes);
-  if (as_text) return std::string(bytes->begin(), bytes->end());
-  return bytes->empty() ? "\"\"" : hex_text(*bytes);
+  if (std::holds_alternative<snmp::Vb::Null>(vb.value())) return "NULL";
+  // The one formatter of values by the MIB; what it leaves empty is said.
+  std::string text = names::value_text(store, vb);
+  if (text.empty()) return is_bits(value_node(store, vb)) ? "(no bit set)" : "\"\"";
+  return text;
 }
 
 std::optional<std::string> edit_text(const mib::Store& store, const snmp::Vb& vb, Type type) {

@@ -204,7 +204,8 @@ TEST(SetValue, TheMibsTypeOfAnObject) {
   }
 }
 
-// Values shown as the MIB describes them, and typed back from the field's text.
+// Values shown as the MIB describes them (the names formatter, with the
+// exceptions by name), and typed back from the field's text.
 TEST(SetValue, DisplayAndEditText) {
   const auto vb = [](const char* oid) { return snmp::Vb(snmp::Oid(oid)); };
   snmp::Vb status = vb("1.3.6.1.2.1.2.2.1.7.3");
@@ -233,9 +234,11 @@ TEST(SetValue, DisplayAndEditText) {
       {&status, "down(2)", Type::integer, "2"},
       {&flags, "red(0) blue(2) alarm(9)", Type::bits, "red blue alarm"},
       {&contact, "ops", Type::text, "ops"},
-      {&binary, "00 FF", Type::text, std::nullopt},
-      {&binary, "00 FF", Type::hex, "00 FF"},
-      {&mac, "61 62 63", Type::decimal_bytes, "97.98.99"},
+      // A DisplayString is text: bytes that are not, escaped.
+      {&binary, "\\x00\\xff", Type::text, std::nullopt},
+      {&binary, "\\x00\\xff", Type::hex, "00 FF"},
+      // PhysAddress shows by its hint, "1x:".
+      {&mac, "61:62:63", Type::decimal_bytes, "97.98.99"},
       {&ticks, "(123456) 0:20:34.56", Type::timeticks, "123456"},
       {&object, "SNMPv2-MIB::sysName", Type::oid, "SNMPv2-MIB::sysName"},
       {&missing, "noSuchInstance", Type::text, std::nullopt},
