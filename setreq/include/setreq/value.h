@@ -73,11 +73,11 @@ struct Checked {
 
 Checked check(const mib::Store& store, const Assignment& assignment, const Options& options = {});
 
-// A value as the operator reads it, by what the MIB says of its object: an
-// enumeration as label(number), BITS as the names of the bits set, text as
-// text, other octets as hex bytes, an OID by name, TimeTicks as days and time
-// with the ticks; an exception by its name. The one place values are made
-// readable for the Set window and its confirmation.
+// A value as the operator reads it, by what the MIB says of its object
+// (names::value_text: an enumeration as label(number), BITS as the names of the
+// bits set, octets by their display hint, an OID by name, ...); an exception
+// by its name, an empty value as "" (BITS: "(no bit set)"). What the Set window
+// and its confirmation show.
 std::string display_value(const mib::Store& store, const snmp::Vb& vb);
 
 // The value as text that `type` reads back to the same value (for a field to
