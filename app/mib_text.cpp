@@ -26,13 +26,22 @@ bool is_integer_syntax(const std::string& syntax) {
   return syntax == "INTEGER" || syntax == "Integer32" || syntax == "Unsigned32" || syntax == "Gauge32";
 }
 
+}  // namespace
+
 QString syntax_text(const mib::Node& node) {
   QString text = qt(node.syntax);
   if (!node.textual_convention.empty()) text += QStringLiteral(" (") + qt(node.textual_convention) + QLatin1Char(')');
   return text;
 }
 
-}  // namespace
+std::optional<mib::Arcs> line_oid(QStringView line) {
+  static const QString lead = QStringLiteral("Oid = ");
+  if (!line.startsWith(lead)) return std::nullopt;
+  const QStringView rest = line.mid(lead.size());
+  const qsizetype end = rest.indexOf(u' ');
+  const QByteArray ascii = (end < 0 ? rest : rest.left(end)).toLatin1();
+  return mib::parse_dotted(std::string_view(ascii.constData(), static_cast<std::size_t>(ascii.size())));
+}
 
 QString node_details(const mib::Node& node) {
   QStringList lines;
@@ -69,13 +78,10 @@ QString arc_details(const mib::Arcs& oid) { return QStringLiteral("OID: ") + qt(
 QString describe_line(const mib::Store& store, QStringView line, const mib::Value* value) {
   static const QString lead = QStringLiteral("Oid = ");
   static const QString value_lead = QStringLiteral("  Value = ");
-  if (!line.startsWith(lead)) return {};
-  QStringView rest = line.mid(lead.size());
-  qsizetype end = rest.indexOf(u' ');
-  const QStringView oid_text = end < 0 ? rest : rest.left(end);
-  const QByteArray ascii = oid_text.toLatin1();
-  const auto arcs = mib::parse_dotted(std::string_view(ascii.constData(), static_cast<std::size_t>(ascii.size())));
+  const auto arcs = line_oid(line);
   if (!arcs) return {};
+  const QStringView rest = line.mid(lead.size());
+  const qsizetype end = rest.indexOf(u' ');
 
   QStringList parts;
   parts << qt(store.format(*arcs));
