@@ -35,6 +35,7 @@
 #include "run/run_control.h"
 #include "run/settings.h"
 #include "save_file.h"
+#include "set/set_menu.h"
 #include "snapshots/snapshot_menu.h"
 #include "table_opener.h"
 #include "watch/watch_opener.h"
@@ -106,6 +107,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   menus_ = build_menus(*this, *menu_bar_);
   new SnapshotMenu(this);  // File > Save Walk as Snapshot, Open Snapshot, Compare
   add_tools_menu(this, menu_bar_, dialogs_);  // app/notify/tools_menu.h
+  new SetMenu(this);  // Tools > Set..., and Set... in the context menus
   build_recent_button();
   keys_ = new WindowKeys(this);
   set_start_size();
@@ -368,7 +370,7 @@ void MainWindow::init_controls() {
   line_editor_->hide();
   auth_protocol_->addItems({QStringLiteral("MD5"), QStringLiteral("SHA1")});
   auth_protocol_->setCurrentIndex(0);
-  version_->addItems({QStringLiteral("v2c"), QStringLiteral("v3")});
+  version_->addItems({QStringLiteral("v2c"), QStringLiteral("v3"), QStringLiteral("v1")});
   version_->setCurrentIndex(0);
   port_->setText(QStringLiteral("161"));
   priv_protocol_->addItems({QStringLiteral("None"), QStringLiteral("DES"), QStringLiteral("3DES"),

@@ -26,13 +26,29 @@ bool is_integer_syntax(const std::string& syntax) {
   return syntax == "INTEGER" || syntax == "Integer32" || syntax == "Unsigned32" || syntax == "Gauge32";
 }
 
+}  // namespace
+
 QString syntax_text(const mib::Node& node) {
   QString text = qt(node.syntax);
   if (!node.textual_convention.empty()) text += QStringLiteral(" (") + qt(node.textual_convention) + QLatin1Char(')');
   return text;
 }
 
-}  // namespace
+std::optional<mib::Arcs> line_oid(QStringView line, const mib::Store* store) {
+  static const QString lead = QStringLiteral("Oid = ");
+  static const QString value_lead = QStringLiteral("  Value = ");
+  if (!line.startsWith(lead)) return std::nullopt;
+  const QStringView rest = line.mid(lead.size());
+  const qsizetype end = rest.indexOf(u' ');
+  const QByteArray ascii = (end < 0 ? rest : rest.left(end)).toLatin1();
+  auto arcs = mib::parse_dotted(std::string_view(ascii.constData(), static_cast<std::size_t>(ascii.size())));
+  if (arcs || store == nullptr) return arcs;
+  // A line in names form: its OID by name runs to the value (an index string
+  // may hold a space).
+  const qsizetype value = rest.indexOf(value_lead);
+  const QByteArray named = (value < 0 ? rest : rest.left(value)).toUtf8();
+  return store->resolve(std::string_view(named.constData(), static_cast<std::size_t>(named.size())));
+}
 
 QString node_details(const mib::Node& node) {
   QStringList lines;
@@ -69,20 +85,10 @@ QString arc_details(const mib::Arcs& oid) { return QStringLiteral("OID: ") + qt(
 QString describe_line(const mib::Store& store, QStringView line, const mib::Value* value) {
   static const QString lead = QStringLiteral("Oid = ");
   static const QString value_lead = QStringLiteral("  Value = ");
-  if (!line.startsWith(lead)) return {};
-  QStringView rest = line.mid(lead.size());
-  qsizetype end = rest.indexOf(u' ');
-  const QStringView oid_text = end < 0 ? rest : rest.left(end);
-  const QByteArray ascii = oid_text.toLatin1();
-  auto arcs = mib::parse_dotted(std::string_view(ascii.constData(), static_cast<std::size_t>(ascii.size())));
-  if (!arcs) {
-    // A line in names form: its OID by name runs to the value (an index
-    // string may hold a space).
-    end = rest.indexOf(value_lead);
-    const QByteArray named = (end < 0 ? rest : rest.left(end)).toUtf8();
-    arcs = store.resolve(std::string_view(named.constData(), static_cast<std::size_t>(named.size())));
-    if (!arcs) return {};
-  }
+  const auto arcs = line_oid(line, &store);
+  if (!arcs) return {};
+  const QStringView rest = line.mid(lead.size());
+  const qsizetype end = rest.indexOf(u' ');
 
   QStringList parts;
   parts << qt(store.format(*arcs));

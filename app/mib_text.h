@@ -2,6 +2,8 @@
 // panel, and the status line for an output line.
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QStringView>
 
@@ -37,5 +39,13 @@ QString describe_pane_line(const mib::Store& store, const QListWidgetItem& item)
 // The text put into the OID field for a node: a scalar's instance (OID.0),
 // any other node's OID.
 QString oid_for_field(const mib::Node* node, const mib::Arcs& oid);
+
+// A node's syntax with its textual convention: "OCTET STRING (DisplayString)".
+QString syntax_text(const mib::Node& node);
+
+// The OID of a binding line or an end-of-view line ("Oid = 1.3.6.1.2.1.1.5.0  ..."),
+// or nothing for a line that names none. With a store, a line in names form
+// ("Oid = IF-MIB::ifDescr.3  Value = ...") is read by its name too.
+std::optional<mib::Arcs> line_oid(QStringView line, const mib::Store* store = nullptr);
 
 }  // namespace app

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "agents.h"
+#include "walk_ratio.h"
 #include "ops/v2c/workers.h"
 #include "recording_window.h"
 #include "run/controls.h"
@@ -54,17 +55,6 @@ std::size_t walk_theirs() {
   return lines;
 }
 
-double seconds_of(std::size_t (*walk)(), std::size_t& lines) {
-  const auto start = std::chrono::steady_clock::now();
-  lines = walk();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void BM_WalkOurs(benchmark::State& state) {
   (void)agent();
   std::size_t lines = 0;
@@ -81,19 +71,7 @@ void BM_WalkSnmpbulkwalk(benchmark::State& state) {
 
 void BM_WalkRatio(benchmark::State& state) {
   (void)agent();
-  std::vector<double> ours;
-  std::vector<double> theirs;
-  std::size_t our_lines = 0;
-  std::size_t their_lines = 0;
-  for (auto _ : state) {
-    ours.push_back(seconds_of(&walk_ours, our_lines));
-    theirs.push_back(seconds_of(&walk_theirs, their_lines));
-  }
-  state.counters["ours_ms"] = median(ours) * 1000;
-  state.counters["theirs_ms"] = median(theirs) * 1000;
-  state.counters["ratio"] = median(theirs) > 0 ? median(ours) / median(theirs) : 0;
-  state.counters["our_lines"] = static_cast<double>(our_lines);
-  state.counters["their_lines"] = static_cast<double>(their_lines);
+  benchwalk::walk_ratio(state, &walk_ours, &walk_theirs);
 }
 
 BENCHMARK(BM_WalkOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

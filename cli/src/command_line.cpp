@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: snmp-browser-cli [OPTIONS] ADDRESS [OID]\n"
+    "       snmp-browser-cli [OPTIONS] --request Set ADDRESS OID TYPE VALUE...\n"
     "       snmp-browser-cli [OPTIONS] --snapshot FILE [OID]\n"
     "       snmp-browser-cli [OPTIONS] --watch SECONDS [--count N] [--csv]\n"
     "                        ADDRESS OID [OID ...]\n"
@@ -30,8 +31,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Options:\n"
     "  --port N                   UDP port of the device, 1 to 65535 (default 161)\n"
-    "  --snmp-version v2c|v3      SNMP version (default v2c)\n"
-    "  --request TYPE             Get, GetNext, GetBulk or Walk (default Walk)\n"
+    "  --snmp-version v1|v2c|v3   SNMP version (default v2c); v1 has no GetBulk\n"
+    "  --request TYPE             Get, GetNext, GetBulk, Walk or Set (default Walk)\n"
     "  --timeout SECONDS          time-out in whole seconds, 1 to 200 (default 1)\n"
     "  --context TEXT             context: v2c sends TEXT@community, v3 sends TEXT\n"
     "                             as the contextName (default empty)\n"
@@ -60,6 +61,17 @@ constexpr std::string_view kUsage =
     "                             table column watches each of its rows\n"
     "  --count N                  with --watch: stop after N samples (default: at\n"
     "                             Ctrl+C)\n"
+    "\n"
+    "Set (one SetRequest with every OID TYPE VALUE given; a VALUE that starts\n"
+    "with - goes after --):\n"
+    "  TYPE                       i INTEGER (a number or a label), u Unsigned32,\n"
+    "                             c Counter32, g Gauge32, t TimeTicks, a IpAddress,\n"
+    "                             o OBJECT IDENTIFIER (numbers or a name), s text,\n"
+    "                             x hex bytes, d decimal bytes, b BITS (names or\n"
+    "                             numbers), U Counter64, = the type the MIB gives\n"
+    "  --force                    send values the MIB refuses (a read-only object,\n"
+    "                             another type, a value outside its range or\n"
+    "                             labels); without it they are refused, unsent\n"
     "\n"
     "Snapshots (files of what a device answered):\n"
     "  --save-snmprec FILE        with a Walk: also save the walk's objects, typed,\n"
@@ -117,12 +129,14 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status: 0 when the run finished (SNMP errors are part of its output),\n"
     "1 when the output could not be written, 2 when the settings were refused\n"
-    "(the reasons go to standard error), an OID or name is not known or the OID\n"
-    "of --table is not a table, or --listen cannot listen or read its users,\n"
-    "64 on a usage error, 130 after a second Ctrl+C.\n";
+    "(the reasons go to standard error), an OID or name is not known, the OID\n"
+    "of --table is not a table, a Set's value was refused, or --listen cannot\n"
+    "listen or read its users, 64 on a usage error, 130 after a second Ctrl+C.\n";
 
-constexpr std::array<std::u16string_view, 2> kVersions{u"v2c", u"v3"};
-constexpr std::array<std::u16string_view, 4> kRequestTypes{u"Get", u"GetNext", u"GetBulk", u"Walk"};
+constexpr std::array<std::u16string_view, 3> kVersions{u"v1", u"v2c", u"v3"};
+constexpr std::array<std::u16string_view, 5> kRequestTypes{u"Get", u"GetNext", u"GetBulk", u"Walk", u"Set"};
+// net-snmp's TYPE letters of a Set, and "=" for the MIB's type.
+constexpr std::string_view kSetTypes = "iucgtaosxdbU=";
 constexpr std::array<std::u16string_view, 7> kAuthProtocols{
     u"MD5", u"SHA1", u"HMAC128SHA224", u"HMAC192SHA256", u"HMAC256SHA384", u"HMAC384SHA512", u"None"};
 constexpr std::array<std::u16string_view, 7> kPrivProtocols{u"None",   u"DES",    u"3DES",  u"IDEA",
@@ -313,6 +327,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   std::optional<std::string> translate;
   bool redact = false;
   bool all_changes = false;
+  bool force = false;
   std::string save_snmprec;
   std::string snapshot_file;
   std::vector<std::string> compare;
@@ -338,7 +353,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
         {"--table", &table},   {"--csv", &csv},
         {"--names", &names},   {"--mib-warnings", &mib_warnings},
         {"--redact", &redact}, {"--all-changes", &all_changes},
-        {"--listen", &listen}, {"--subtree", &subtree}};
+        {"--listen", &listen}, {"--subtree", &subtree},
+        {"--force", &force}};
     bool is_flag = false;
     for (const auto& [flag, value] : flags) {
       if (arg == flag) *value = is_flag = true;
@@ -450,6 +466,25 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   // With --snapshot the file stands where the address would.
   const std::size_t first_oid = snapshot_file.empty() ? 1 : 0;
   if (positional.size() < first_oid) return usage_error("ADDRESS is missing");
+  const bool set = s.request_type == u"Set";
+  std::vector<CommandLine::SetArgument> set_arguments;
+  if (set) {
+    // OID TYPE VALUE, once or more.
+    const std::size_t count = positional.size() - first_oid;
+    if (count == 0 || count % 3 != 0) return usage_error("--request Set needs OID TYPE VALUE, once or more");
+    for (std::size_t i = first_oid; i < positional.size(); i += 3) {
+      for (std::size_t k = i; k < i + 3; ++k) {
+        if (!field_value(positional[k], k == i ? "OID" : k == i + 1 ? "TYPE" : "VALUE", error, false))
+          return usage_error(error);
+      }
+      const std::string& type = positional[i + 1];
+      if (type.size() != 1 || kSetTypes.find(type[0]) == std::string_view::npos)
+        return usage_error("TYPE " + type + ": not one of i u c g t a o s x d b U =");
+      set_arguments.push_back({positional[i], type, positional[i + 2]});
+    }
+    positional.resize(first_oid + 1);  // the first OID stands for the request's OID
+  }
+  if (force && !set) return usage_error("--force goes with --request Set");
   if (positional.size() > first_oid + 1 && watch_seconds == 0) return usage_error("too many arguments");
   std::vector<std::u16string> watch_oids;
   for (std::size_t k = first_oid; watch_seconds > 0 && k < positional.size(); ++k) {
@@ -495,10 +530,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   if (watch_seconds > 0 && table) return usage_error("--watch and --table do not go together");
   if (watch_seconds > 0 && !snapshot_file.empty()) return usage_error("--watch and --snapshot do not go together");
   if (watch_seconds > 0 && watch_oids.empty()) return usage_error("--watch needs ADDRESS and at least one OID");
+  if (watch_seconds > 0 && set) return usage_error("--watch reads values: --request Set does not apply");
   if (table && s.request_type != u"Walk") return usage_error("--table walks: --request must be Walk");
   if (table && s.oid.empty()) return usage_error("--table needs the OID of a table, table entry or column");
   if (!save_snmprec.empty() && s.request_type != u"Walk") return usage_error("--save-snmprec saves a walk: --request must be Walk");
   if (!snapshot_file.empty() && s.version != u"v2c") return usage_error("--snapshot serves SNMPv2c: --snmp-version must be v2c");
+  if (!snapshot_file.empty() && set) return usage_error("--snapshot serves what was read: --request Set does not apply");
   if (!snapshot_file.empty() && !address_options.empty()) {
     return usage_error("--snapshot serves the file itself: " + address_options.front() + " does not apply");
   }
@@ -520,6 +557,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   result.redact = redact;
   result.snapshot = std::move(snapshot_file);
   result.subtree = subtree;
+  result.set_arguments = std::move(set_arguments);
+  result.force = force;
   return result;
 }
 

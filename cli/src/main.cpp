@@ -19,12 +19,14 @@
 #include "cli/console_window.h"
 #include "cli/listen.h"
 #include "cli/names.h"
+#include "cli/set_command.h"
 #include "cli/snapshots.h"
 #include "cli/text.h"
 #include "cli/watch.h"
 #include "mib/store.h"
 #include "ops/outcome.h"
 #include "run/run_control.h"
+#include "run/set_run.h"
 #include "run/table.h"
 
 namespace {
@@ -135,7 +137,12 @@ int main(int argc, char** argv) {
   if (command.watch_seconds > 0) leave(cli::run_watch(command, names, stdout, stderr));
   if (command.action == cli::CommandLine::Action::kListen) leave(cli::run_listen(command, names, stdout, stderr));
   std::optional<run::TableSpec> table_spec;
-  if (command.table) {
+  std::optional<std::vector<snmp::Vb>> set_bindings;
+  if (!command.set_arguments.empty()) {
+    // Refused before anything is sent.
+    set_bindings = cli::set_bindings(command, *names, stderr);
+    if (!set_bindings) return kRefused;
+  } else if (command.table) {
     // Refused before anything is sent.
     table_spec = table_to_walk(names, settings.oid);
     if (!table_spec) return kRefused;
@@ -194,6 +201,8 @@ int main(int argc, char** argv) {
           g_table = std::move(table);
         },
         options);
+  } else if (set_bindings) {
+    (void)run::start_set_run(std::move(*set_bindings), options);
   } else {
     run::start_run(options);
   }

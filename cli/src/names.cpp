@@ -29,6 +29,7 @@ bool same_file(const std::string& a, const std::string& b) {
 
 bool needs_names(const CommandLine& command) {
   if (command.action == CommandLine::Action::kTranslate || command.names) return true;
+  if (!command.set_arguments.empty()) return true;  // a Set's values are checked against the MIB
   if (!command.mib_dirs.empty() || !command.mib_files.empty()) return true;
   const auto named = [](const std::u16string& oid) {
     return !oid.empty() && !(oid.front() == u'.' || (oid.front() >= u'0' && oid.front() <= u'9'));

@@ -1,10 +1,12 @@
 #include "notify/names.h"
 
+#include "names/binding.h"
+
 namespace notify {
 
 BindingText format_binding(const mib::Store& store, const snmp::Vb& vb) {
   const snmp::Oid& oid = vb.get_oid();
-  return {oid.len() > 0 ? store.format(oid.arcs()) : oid.get_printable(), vb.get_printable_value()};
+  return {oid.len() > 0 ? names::oid_text(store, vb) : oid.get_printable(), names::value_text(store, vb)};
 }
 
 Naming mib_naming(std::shared_ptr<const mib::Store> store) {

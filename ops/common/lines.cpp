@@ -111,6 +111,18 @@ std::u16string object_total_line(std::int64_t objects) {
   return u"Total # of Objects  = " + number(objects) + u"\n";
 }
 
+std::u16string error_status_line(int status, const snmp::Pdu& answer) {
+  if (status <= 0 || answer.get_type() != snmp::sNMP_PDU_RESPONSE || answer.get_error_status() != status) return {};
+  const std::string_view name = snmp::error_status_name(status);
+  std::u16string line = u"Error Status = " + (name.empty() ? number(status) : widen(name));
+  const std::int32_t index = answer.get_error_index();
+  line += u", Error Index = " + number(index);
+  snmp::Vb failing;
+  if (index >= 1 && answer.get_vb(failing, index - 1)) line += u", Oid = " + widen(failing.get_printable_oid());
+  line += u"\n";
+  return line;
+}
+
 bool is_exception_syntax(std::uint32_t syntax) {
   return syntax == snmp::sNMP_SYNTAX::NOSUCHOBJECT || syntax == snmp::sNMP_SYNTAX::NOSUCHINSTANCE ||
          syntax == snmp::sNMP_SYNTAX::ENDOFMIBVIEW;

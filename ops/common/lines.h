@@ -27,6 +27,7 @@ inline constexpr LeadIns kGetLeadIns{u"SNMP++ Get to ", u"SNMP++ Get Error, "};
 inline constexpr LeadIns kGetNextLeadIns{u"SNMP++ GetNext to ", u"SNMP++ GetNext Error, "};
 inline constexpr LeadIns kGetBulkLeadIns{u"SNMP++ GetBulk to ", u"SNMP++ GetBulk Error, "};
 inline constexpr LeadIns kWalkLeadIns{u"SNMP++ snmpWalk to ", u"SNMP++ snmpWalk Error, "};
+inline constexpr LeadIns kSetLeadIns{u"SNMP++ Set to ", u"SNMP++ Set Error, "};
 
 // Fixed request parameters of every worker.
 inline constexpr int kRetries = 1;
@@ -78,6 +79,14 @@ std::u16string end_of_subtree_line();
 std::u16string request_total_line(std::int64_t requests);
 // "Total # of Objects  = " + count
 std::u16string object_total_line(std::int64_t objects);
+
+// The error-status of an SNMPv1 run's or a Set's answer, by name, and the
+// binding it names: "Error Status = " + name + ", Error Index = " + index, then
+// ", Oid = " + the failing binding's printable OID when the index names one of
+// the answer's bindings. A status with no name (outside RFC 3416's 1..18)
+// shows as its number. Empty when `answer` carries no error-status of the agent
+// (`status` is not the error-status of a response: a time-out, for one).
+std::u16string error_status_line(int status, const snmp::Pdu& answer);
 
 // The exception syntaxes: noSuchObject, noSuchInstance, endOfMibView.
 bool is_exception_syntax(std::uint32_t syntax);

@@ -65,11 +65,23 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
     result.end = how;
     return result;
   };
+  // The end of the view or of the subtree: its line and the totals.
+  const auto end_with_totals = [&](const std::u16string& line, WalkEnd how) {
+    cycle += line;
+    cycle += request_total_line(result.requests);
+    cycle += object_total_line(result.objects);
+    return end(how);
+  };
+  const auto end_of_view = [&] { return end_with_totals(end_of_mib_line(), WalkEnd::end_of_view); };
+  // SNMPv1 has no GetBulk: its walk asks for one successor at a time, and
+  // the agent answers noSuchName at the end of its view.
+  const bool v1 = target.get_version() == snmp::version1;
   for (;;) {
     cycle.clear();
     seen.clear();
     pdu = next;
-    const int status = session.get_bulk(pdu, target, kNonRepeaters, kMaxRepetitions);
+    const int status =
+        v1 ? session.get_next(pdu, target) : session.get_bulk(pdu, target, kNonRepeaters, kMaxRepetitions);
     ++result.requests;
     if (status == snmp::SNMP_CLASS_SHUTDOWN) {
       // Stop ended the wait: the walk ends as after a stop between cycles,
@@ -78,9 +90,14 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
       result.end = WalkEnd::stopped;
       return result;
     }
+    if (v1 && status == snmp::SNMP_ERROR_NO_SUCH_NAME) {
+      ++result.objects;  // the end of the view counts as an endOfMibView binding does
+      return end_of_view();
+    }
     if (status != snmp::SNMP_CLASS_SUCCESS) {
       result.status = status;
       cycle += error_line(error_lead_in, status, &pdu);
+      if (v1) cycle += error_status_line(status, pdu);
       (void)append_output(std::move(cycle));
       result.end = WalkEnd::failed;
       return result;
@@ -107,11 +124,9 @@ WalkResult walk(snmp::Snmp& session, snmp::SnmpTarget& target, const snmp::Pdu& 
       if (verdict != Verdict::past_subtree) ++result.objects;
       switch (verdict) {
         case Verdict::past_subtree:
+          return end_with_totals(end_of_subtree_line(), WalkEnd::end_of_subtree);
         case Verdict::end_of_view:
-          cycle += verdict == Verdict::past_subtree ? end_of_subtree_line() : end_of_mib_line();
-          cycle += request_total_line(result.requests);
-          cycle += object_total_line(result.objects);
-          return end(verdict == Verdict::past_subtree ? WalkEnd::end_of_subtree : WalkEnd::end_of_view);
+          return end_of_view();
         case Verdict::not_increasing:
           cycle += not_increasing_line(error_lead_in, *previous, vb);
           return end(WalkEnd::broken);

@@ -1,7 +1,8 @@
-// The loop of a walk, shared by the SNMPv2c and the SNMPv3 walk: one GetBulk
-// (non-repeaters 0, max-repetitions 10) per cycle, each continuing after the
-// last binding of the previous answer, each cycle's lines handed over as soon
-// as the answer is read. Its stop rules are kept together in walk.cpp.
+// The loop of a walk, shared by the SNMPv1, SNMPv2c and SNMPv3 walks: one
+// GetBulk (non-repeaters 0, max-repetitions 10) per cycle, or over SNMPv1 one
+// GetNext, each continuing after the last binding of the previous answer, each
+// cycle's lines handed over as soon as the answer is read. Its stop rules are
+// kept together in walk.cpp.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +24,9 @@ namespace ops {
 using AnswerEndsWalk = std::function<bool(const snmp::Pdu& answer, const snmp::Vb& first, std::u16string& cycle)>;
 
 enum class WalkEnd {
-  end_of_view,     // an endOfMibView binding: end line and totals handed over
+  end_of_view,     // an endOfMibView binding (SNMPv1: noSuchName): end line and totals handed over
   end_of_subtree,  // subtree only (ops/walk_options.h): an OID past the start's subtree; end line and totals
-  failed,          // a request failed: error line handed over
+  failed,          // a request failed: error line handed over (SNMPv1: and its error-status line)
   answer_ended,    // answer_ends_walk said so: its cycle text handed over
   broken,          // an answer broke the walk's rules (an OID not increasing,
                    // no binding at all): error line handed over

@@ -7,7 +7,7 @@
 namespace ops {
 
 bool begin_community_run(CommunityRun& run, const V2cInputs& in, const LeadIns& lead_ins, bool bulk_tail,
-                         std::string_view oid_text) {
+                         std::string_view oid_text, snmp::snmp_version version) {
   run.out.clear();
   start_socket_layer();
   snmp::UdpAddress address = make_address(in.address, run.out);
@@ -31,12 +31,13 @@ bool begin_community_run(CommunityRun& run, const V2cInputs& in, const LeadIns& 
 
   address.set_port(static_cast<std::uint16_t>(numbers->port & 0xFFFF));
   run.target = snmp::CTarget(address);
-  run.target.set_version(snmp::version2c);
+  run.target.set_version(version);
   run.target.set_retry(kRetries);
   run.target.set_timeout(numbers->timeout_hundredths);
   run.target.set_readcommunity(community);
 
-  run.out += header_line(lead_ins.header, in.address, 2, numbers->timeout_ms, bulk_tail);
+  run.out += header_line(lead_ins.header, in.address, version == snmp::version1 ? 1 : 2, numbers->timeout_ms,
+                         bulk_tail);
   run.out += community_line(in.masked_community);
   return true;
 }

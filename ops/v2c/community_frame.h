@@ -34,11 +34,13 @@ struct CommunityRun {
 };
 
 // Runs the frame up to and including the header line (with the bulk tail when
-// asked) and the community line. oid_text is the OID of the request's binding.
+// asked) and the community line. oid_text is the OID of the request's binding;
+// version is snmp::version2c or, for an SNMPv1 run, snmp::version1 (the
+// header's digit follows it).
 // Answers false when the run has ended already (session failure, a port or
 // time-out text that makes no number, an OID text that makes no OID): its
 // text was handed over and finish_run called.
 bool begin_community_run(CommunityRun& run, const V2cInputs& in, const LeadIns& lead_ins, bool bulk_tail,
-                         std::string_view oid_text);
+                         std::string_view oid_text, snmp::snmp_version version = snmp::version2c);
 
 }  // namespace ops

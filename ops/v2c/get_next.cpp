@@ -1,27 +1,42 @@
 #include "community_frame.h"
 #include "frame.h"
 #include "ops/outcome.h"
+#include "ops/v1/workers.h"
 #include "ops/v2c/workers.h"
 #include "results.h"
 
 namespace ops {
+namespace {
 
-void run_get_next(std::string address, std::string port, std::string community, std::string timeout,
-                  std::string oid, AppendOutput append_output, FinishRun finish_run,
-                  std::u16string masked_community) {
-  const V2cInputs in{address, port, community, timeout, oid, append_output, finish_run, masked_community};
+// The GetNext over SNMPv2c or SNMPv1.
+void get_next(const V2cInputs& in, snmp::snmp_version version) {
   CommunityRun run;
-  if (!begin_community_run(run, in, kGetNextLeadIns, false, oid)) return;
+  if (!begin_community_run(run, in, kGetNextLeadIns, false, in.oid, version)) return;
 
   const int status = run.session->get_next(run.pdu, run.target);
   if (status != snmp::SNMP_CLASS_SUCCESS) {
     run.out += error_line_with_code(kGetNextLeadIns.error, status, &run.pdu);
+    if (version == snmp::version1) run.out += error_status_line(status, run.pdu);
   } else {
     // Only the first binding is shown; an answer without any says so.
     write_get_next_result(run.pdu, kGetNextLeadIns.error, run.out);
   }
   set_run_outcome(answer_outcome(Request::get_next, status, run.pdu));
-  end_run(std::move(run.out), append_output, finish_run);
+  end_run(std::move(run.out), in.append_output, in.finish_run);
+}
+
+}  // namespace
+
+void run_get_next(std::string address, std::string port, std::string community, std::string timeout,
+                  std::string oid, AppendOutput append_output, FinishRun finish_run,
+                  std::u16string masked_community) {
+  get_next({address, port, community, timeout, oid, append_output, finish_run, masked_community}, snmp::version2c);
+}
+
+void run_get_next_v1(std::string address, std::string port, std::string community, std::string timeout,
+                     std::string oid, AppendOutput append_output, FinishRun finish_run,
+                     std::u16string masked_community) {
+  get_next({address, port, community, timeout, oid, append_output, finish_run, masked_community}, snmp::version1);
 }
 
 }  // namespace ops

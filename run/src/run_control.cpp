@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "ops/outcome.h"
+#include "ops/v1/workers.h"
 #include "ops/v2c/workers.h"
 #include "ops/v3/failure.h"
 #include "ops/v3/workers.h"
@@ -20,6 +21,7 @@
 #include "ops/walk_observer.h"
 #include "ops/walk_options.h"
 #include "ops/widen.h"
+#include "custom_run.h"
 #include "run/controls.h"
 #include "run/oid_text.h"
 #include "run/settings.h"
@@ -36,6 +38,8 @@ std::atomic<bool> g_run_active{false};
 std::atomic<bool> g_thread_creation_fails{false};
 // Set by start_run before the worker exists; read by that worker's append_output.
 std::atomic<bool> g_keep_lines{true};
+// A quiet run (detail::CustomRun) leaves the panes as they are, at its end too.
+std::atomic<bool> g_quiet{false};
 std::atomic<ops::RunOutcome> g_last_outcome{ops::RunOutcome::failed};
 
 // Worker threads that exist, and the windows handed over while some did:
@@ -133,6 +137,7 @@ thread_local bool t_finished = false;
 const WorkerTable kDefaultTable{
     &ops::run_get,    &ops::run_get_next,    &ops::run_get_bulk,    &ops::run_walk,
     &ops::run_get_v3, &ops::run_get_next_v3, &ops::run_get_bulk_v3, &ops::run_walk_v3,
+    &ops::run_get_v1, &ops::run_get_next_v1, &ops::run_walk_v1,
 };
 std::atomic<const WorkerTable*> g_table{&kDefaultTable};
 WorkerTable g_test_table{};
@@ -180,9 +185,11 @@ void show_idle(WindowOps& window) {
   window.set_visible(kStart, true);
   window.repaint();
   window.enable_inputs();
-  window.scroll_pane_to_bottom(kSelectablePane);
-  window.set_visible(kSelectablePane, true);
-  window.set_visible(kRunningPane, false);
+  if (!g_quiet.exchange(false)) {
+    window.scroll_pane_to_bottom(kSelectablePane);
+    window.set_visible(kSelectablePane, true);
+    window.set_visible(kRunningPane, false);
+  }
   g_run_active.store(false);
 }
 
@@ -278,7 +285,7 @@ std::vector<std::u16string> keep_block(std::u16string_view block) {
 
 // What a worker thread carries: its own copies of every argument.
 struct WorkerPackage {
-  enum class Kind { kV2c, kV3, kUnknownType } kind = Kind::kUnknownType;
+  enum class Kind { kV2c, kV3, kUnknownType, kCustom } kind = Kind::kUnknownType;
   ops::V2cWorker v2c = nullptr;
   ops::V3Worker v3 = nullptr;
   std::string address, port, community, timeout, oid;
@@ -286,6 +293,7 @@ struct WorkerPackage {
   std::string auth_protocol, auth_user, auth_password, priv_protocol, priv_password;
   std::u16string request_type;
   std::shared_ptr<snmp::Cancel> cancel;
+  std::function<void()> custom;  // kCustom: the whole worker, its inputs bound
 };
 
 void end_abnormally(const std::u16string& line) {
@@ -311,6 +319,9 @@ void worker_thread(std::unique_ptr<WorkerPackage> p) {
               std::move(p->auth_protocol), std::move(p->auth_user), std::move(p->auth_password),
               std::move(p->priv_protocol), std::move(p->priv_password));
         break;
+      case WorkerPackage::Kind::kCustom:
+        p->custom();
+        break;
       case WorkerPackage::Kind::kUnknownType:
         (void)append_output(u"Unknown request type \"" + p->request_type + u"\": no request was sent.");
         finish_run({});
@@ -335,7 +346,9 @@ void worker_thread(std::unique_ptr<WorkerPackage> p) {
 std::unique_ptr<WorkerPackage> make_package(const RequestSettings& s) {
   const WorkerTable& table = *g_table.load();
   auto p = std::make_unique<WorkerPackage>();
-  const bool v2c = is_v2c(s);
+  const bool v1 = is_v1(s);
+  // SNMPv1 runs the community workers' argument list, as SNMPv2c does.
+  const bool v2c = is_v2c(s) || v1;
   const std::u16string& type = s.request_type;
   if (type == u"Get") {
     p->v2c = table.get;
@@ -350,30 +363,34 @@ std::unique_ptr<WorkerPackage> make_package(const RequestSettings& s) {
     p->v2c = table.get_next;
     p->v3 = table.get_next_v3;
   }
+  if (v1) {
+    // No GetBulk: validation refuses it before a worker is chosen.
+    p->v2c = type == u"Get" ? table.get_v1 : type == u"GetNext" ? table.get_next_v1 : type == u"Walk" ? table.walk_v1
+                                                                                                      : nullptr;
+  }
   if ((v2c && p->v2c) || (!v2c && p->v3)) {
     p->kind = v2c ? WorkerPackage::Kind::kV2c : WorkerPackage::Kind::kV3;
   } else {
     p->kind = WorkerPackage::Kind::kUnknownType;
     p->request_type = type;
   }
-  p->address = to_utf8(s.address);
-  p->port = to_utf8(s.port);
-  // SNMPv2c sends the community (with the context in front of it); an
-  // SNMPv3 worker sends no community and gets the context alone in this
+  ops::Device device = device_of(s);
+  p->address = std::move(device.address);
+  p->port = std::move(device.port);
+  // SNMPv1 and SNMPv2c send the community (with the context in front of it);
+  // an SNMPv3 worker sends no community and gets the context alone in this
   // place, for the scoped PDU's contextName.
-  p->community = to_utf8(v2c ? s.community_sent : s.context);
-  p->timeout = to_utf8(s.timeout);
+  p->community = std::move(device.community);
+  p->timeout = std::move(device.timeout);
   // The worker gets the OID validation accepted, in plain dotted form; an
   // empty text (a Walk from the start) stays empty.
   if (const std::optional<snmp::Oid> oid = parse_oid_text(s.oid)) p->oid = oid->get_printable();
-  p->masked_community = s.masked_community;
-  if (!v2c) {
-    p->auth_protocol = to_utf8(s.auth_protocol);
-    p->auth_user = to_utf8(s.auth_user);
-    p->auth_password = to_utf8(s.auth_password);
-    p->priv_protocol = to_utf8(s.priv_protocol);
-    p->priv_password = to_utf8(s.priv_password);
-  }
+  p->masked_community = std::move(device.masked_community);
+  p->auth_protocol = std::move(device.auth_protocol);
+  p->auth_user = std::move(device.user_name);
+  p->auth_password = std::move(device.auth_password);
+  p->priv_protocol = std::move(device.priv_protocol);
+  p->priv_password = std::move(device.priv_password);
   return p;
 }
 
@@ -426,15 +443,19 @@ struct TableRun {
   std::function<void(Table)> on_finished;
 };
 
-void start(const RunOptions& options, std::optional<TableRun> table_run) {
+bool start(const RunOptions& options, std::optional<TableRun> table_run,
+           std::optional<detail::CustomRun> custom = std::nullopt) {
   WindowOps* window = main_window();
-  if (window == nullptr) return;
+  if (window == nullptr) return false;
   WindowOps& w = *window;
+  const bool quiet = custom && custom->quiet;
 
   w.disable_inputs();
-  w.set_visible(kSelectablePane, false);
-  w.set_visible(kRunningPane, true);
-  w.set_visible(kLineEditor, false);
+  if (!quiet) {
+    w.set_visible(kSelectablePane, false);
+    w.set_visible(kRunningPane, true);
+    w.set_visible(kLineEditor, false);
+  }
 
   RequestSettings settings = read_request_settings(w);
   if (table_run) {
@@ -442,10 +463,13 @@ void start(const RunOptions& options, std::optional<TableRun> table_run) {
     settings.oid = ops::widen(mib::dotted(table_run->shape.start));
     settings.request_type = u"Walk";
   }
-  const bool accepted = is_v2c(settings) ? validate_v2c(settings, w) : validate_v3(settings, w);
-  if (!accepted) {
+  if (custom) {
+    settings.oid = custom->oid;
+    settings.request_type = custom->request_type;
+  }
+  if (!validate(settings, w)) {
     w.enable_inputs();
-    return;
+    return false;
   }
 
   w.set_enabled(kStart, false);
@@ -461,6 +485,10 @@ void start(const RunOptions& options, std::optional<TableRun> table_run) {
   {
     std::lock_guard<std::mutex> lock(g_cancel_mutex);
     g_cancel = package->cancel;
+  }
+  if (custom) {
+    package->kind = WorkerPackage::Kind::kCustom;
+    package->custom = [work = std::move(custom->work), settings] { work(settings); };
   }
   {
     std::lock_guard<std::mutex> lock(g_table_mutex);
@@ -485,12 +513,13 @@ void start(const RunOptions& options, std::optional<TableRun> table_run) {
   (void)take_run_failure();
   ops::set_failure_note(&note_run_failure);
 
-  w.clear_panes();
+  g_quiet.store(quiet);
   {
     std::lock_guard<std::mutex> lock(g_ending_mutex);
     g_ending_line.clear();
   }
-  {
+  if (!quiet) {
+    w.clear_panes();
     std::lock_guard<std::mutex> lock(g_lines_mutex);
     g_all_lines.clear();
     g_line_marks.clear();
@@ -503,6 +532,7 @@ void start(const RunOptions& options, std::optional<TableRun> table_run) {
   if (options.pause_before_worker) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
   launch_worker(w, std::move(package));
+  return true;
 }
 
 }  // namespace
@@ -513,6 +543,10 @@ void start_run(const RunOptions& options) { start(options, std::nullopt); }
 
 void start_table_run(TableSpec shape, std::function<void(Table table)> on_finished, const RunOptions& options) {
   start(options, TableRun{std::move(shape), std::move(on_finished)});
+}
+
+bool detail::start_custom_run(CustomRun run, const RunOptions& options) {
+  return start(options, std::nullopt, std::move(run));
 }
 
 void set_walk_recorder(WalkRecorder recorder) {

@@ -61,6 +61,8 @@ std::u16string masked_community(const std::u16string& community_sent) {
 
 bool is_v2c(const RequestSettings& s) { return s.version == u"v2c"; }
 
+bool is_v1(const RequestSettings& s) { return s.version == u"v1"; }
+
 namespace {
 
 bool needs_oid(const std::u16string& request_type) {
@@ -107,6 +109,21 @@ bool validate_v2c(const RequestSettings& s, WindowOps& window) {
   return address_ok && oid_ok;
 }
 
+bool validate_v1(const RequestSettings& s, WindowOps& window) {
+  bool ok = validate_v2c(s, window);
+  if (s.request_type == u"GetBulk") {
+    window.warn(u"GetBulk does not exist in SNMPv1!");
+    ok = false;
+  }
+  return ok;
+}
+
+bool validate(const RequestSettings& s, WindowOps& window) {
+  if (is_v2c(s)) return validate_v2c(s, window);
+  if (is_v1(s)) return validate_v1(s, window);
+  return validate_v3(s, window);
+}
+
 bool validate_v3(const RequestSettings& s, WindowOps& window) {
   bool ok = check_address_group(s, false, window);
   if (!check_oid_group(s, window)) ok = false;
@@ -130,6 +147,26 @@ bool validate_v3(const RequestSettings& s, WindowOps& window) {
     ok = false;
   }
   return ok;
+}
+
+ops::Device device_of(const RequestSettings& s) {
+  ops::Device d;
+  d.version = is_v2c(s) ? snmp::version2c : is_v1(s) ? snmp::version1 : snmp::version3;
+  d.address = to_utf8(s.address);
+  d.port = to_utf8(s.port);
+  d.timeout = to_utf8(s.timeout);
+  // A community-based version sends the community (with the context in front
+  // of it); SNMPv3 sends no community and gets the context alone in its place.
+  d.community = to_utf8(d.version == snmp::version3 ? s.context : s.community_sent);
+  d.masked_community = s.masked_community;
+  if (d.version == snmp::version3) {
+    d.auth_protocol = to_utf8(s.auth_protocol);
+    d.user_name = to_utf8(s.auth_user);
+    d.auth_password = to_utf8(s.auth_password);
+    d.priv_protocol = to_utf8(s.priv_protocol);
+    d.priv_password = to_utf8(s.priv_password);
+  }
+  return d;
 }
 
 bool is_ipv4_address(const std::u16string& text) {

@@ -150,4 +150,14 @@ int Snmp::error_code(const Oid& oid) {
 
 const char* Snmp::error_msg(const Oid& oid) { return error_msg(error_code(oid)); }
 
+std::string_view error_status_name(int status) {
+  static constexpr std::string_view kNames[] = {
+      "noError",    "tooBig",        "noSuchName",          "badValue",     "readOnly",
+      "genErr",     "noAccess",      "wrongType",           "wrongLength",  "wrongEncoding",
+      "wrongValue", "noCreation",    "inconsistentValue",   "resourceUnavailable",
+      "commitFailed", "undoFailed",  "authorizationError",  "notWritable",  "inconsistentName"};
+  if (status < 0 || status > 18) return {};
+  return kNames[status];
+}
+
 }  // namespace snmp

@@ -34,8 +34,12 @@ int community_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, con
   pdu.set_type(type);
   pdu.set_request_id(id);
   if (type != sNMP_PDU_GETBULK) pdu.set_error_index(0);
+  if (type == sNMP_PDU_SET) pdu.set_error_status(0);
 
-  const std::vector<std::uint8_t> request = encode_community_message(wire_version, community.bytes(), pdu, true);
+  // Only a SetRequest carries values; every other request asks with NULLs.
+  const bool null_values = type != sNMP_PDU_SET;
+  const std::vector<std::uint8_t> request =
+      encode_community_message(wire_version, community.bytes(), pdu, null_values);
   if (request.size() > kMaxRequest) return 1;  // tooBig, as the classic library reports it
 
   Pdu answer;
@@ -122,7 +126,10 @@ int run_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned 
   if (utarget != nullptr && version == version3) {
     return v3_request(session, pdu, *utarget, type, non_repeaters, max_reps);
   }
-  const OctetStr& community = ctarget != nullptr ? ctarget->get_readcommunity() : utarget->get_security_name();
+  // A Set goes out with the write community, every other request with the read community.
+  const OctetStr& community = ctarget == nullptr        ? utarget->get_security_name()
+                              : type == sNMP_PDU_SET    ? ctarget->get_writecommunity()
+                                                        : ctarget->get_readcommunity();
   const std::int32_t wire = version == version1 ? kWireVersion1 : kWireVersion2c;
   return community_request(session, pdu, target, community, wire, type, non_repeaters, max_reps);
 }
@@ -159,5 +166,7 @@ int Snmp::get_next(Pdu& pdu, SnmpTarget& target) { return request(*impl_, pdu, t
 int Snmp::get_bulk(Pdu& pdu, SnmpTarget& target, int non_repeaters, int max_reps) {
   return request(*impl_, pdu, target, sNMP_PDU_GETBULK, non_repeaters, max_reps);
 }
+
+int Snmp::set(Pdu& pdu, SnmpTarget& target) { return request(*impl_, pdu, target, sNMP_PDU_SET, 0, 0); }
 
 }  // namespace snmp

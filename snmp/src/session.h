@@ -20,7 +20,9 @@ struct SessionContext {
 // without a port gets 161 written into its address. The Pdu then takes the
 // request type, a new request id and error-index 0; GetBulk writes its
 // non-repeaters and max-repetitions into the error fields (on SNMPv1 it goes out
-// as a GetNext). Bindings are sent with NULL values. A UTarget set to version 3
+// as a GetNext). Bindings are sent with NULL values, except in a SetRequest,
+// which carries each binding's own value, error-status 0 and, for a CTarget,
+// the write community. A UTarget set to version 3
 // is handed to v3_request (v3_session.h).
 //
 // An answer is taken only from the target's address and port, only when it is

@@ -134,6 +134,7 @@ int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned shor
   } else {
     pdu.set_error_index(0);
   }
+  if (pdu_type == sNMP_PDU_SET) pdu.set_error_status(0);
   const Pdu saved = pdu;
   // A contextName is an SnmpAdminString of at most 32 octets (RFC 3411): no
   // agent serves a longer one, so none is sent.
@@ -195,7 +196,7 @@ int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned shor
     out.context_engine_id = ph.context_engine_id;
     out.context_name = ph.context_name;
     out.pdu = &request;
-    out.null_values = true;
+    out.null_values = saved.get_type() != sNMP_PDU_SET;  // only a Set carries values
 
     Bytes message;
     if (const int st = mpv3::encode(out, message); st != 0) return st;

@@ -11,7 +11,8 @@
 // target's address and port that fit the 65,507-byte buffer). target_timeout()
 // and target_endpoint() give the time-out and the destination.
 //
-// pdu_type is sNMP_PDU_GET, sNMP_PDU_GETNEXT or sNMP_PDU_GETBULK; for GetBulk
+// pdu_type is sNMP_PDU_GET, sNMP_PDU_GETNEXT, sNMP_PDU_GETBULK or sNMP_PDU_SET
+// (the only one sent with the bindings' values, and with error-status 0); for GetBulk
 // non_repeaters and max_reps are the caller's numbers. The return value is
 // what Snmp::get etc. return.
 #pragma once

@@ -117,7 +117,7 @@ TEST_F(WindowTest, ShowsTheTextsOfItsLabelsButtonsAndLists) {
   EXPECT_EQ(button(run::kClear)->text(), "Clear");
   EXPECT_EQ(button(run::kStart)->text(), "Start");
   EXPECT_EQ(button(run::kStop)->text(), "Stop");
-  EXPECT_EQ(items(list(run::kVersion)), QStringList({"v2c", "v3"}));
+  EXPECT_EQ(items(list(run::kVersion)), QStringList({"v2c", "v3", "v1"}));
   EXPECT_EQ(items(list(run::kAuthProtocol)), QStringList({"MD5", "SHA1"}));
   EXPECT_EQ(items(list(run::kPrivProtocol)), QStringList({"None", "DES", "3DES", "AES128", "AES192", "AES256"}));
   EXPECT_EQ(items(list(run::kRequestType)), QStringList({"Get", "GetNext", "GetBulk", "Walk"}));
@@ -155,11 +155,12 @@ TEST_F(WindowTest, VersionSwitchesTheCommunityAndSecurityFields) {
     int index;
     bool v3;
   };
-  for (const Case c : {Case{1, true}, Case{0, false}, Case{1, true}}) {
+  // v2c, v3, v1: SNMPv1 takes the community as SNMPv2c does.
+  for (const Case c : {Case{1, true}, Case{2, false}, Case{1, true}, Case{0, false}, Case{1, true}}) {
     QComboBox* version = list(run::kVersion);
     version->setFocus();
     // Choose with the keyboard, as an operator would.
-    QTest::keyClick(version, c.index == 1 ? Qt::Key_Down : Qt::Key_Up);
+    QTest::keyClick(version, c.index > version->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
     ASSERT_EQ(version->currentIndex(), c.index);
     for (int number : v3_only) EXPECT_EQ(control(number)->isEnabled(), c.v3) << number;
     EXPECT_EQ(control(run::kCommunityLabel)->isEnabled(), !c.v3);

@@ -25,6 +25,7 @@ namespace {
 
 using clitest::CliProcess;
 using clitest::CliResult;
+using clitest::SilentPeer;
 using clitest::lines_of;
 using clitest::run_cli;
 using testsupport::narrow;
@@ -258,35 +259,6 @@ TEST(Cli, VersionPrintsTheProgramNameAndTheProjectVersion) {
   EXPECT_EQ(version.out, "snmp-browser-cli " BROWSER_VERSION "\n");
   EXPECT_EQ(version.err, "");
 }
-
-// A UDP port on 127.0.0.1 that takes requests and never answers.
-class SilentPeer {
- public:
-  SilentPeer() {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      port_ = ntohs(address.sin_port);
-    }
-  }
-  ~SilentPeer() { ::close(fd_); }
-  std::string port() const { return std::to_string(port_); }
-  // The datagrams that have arrived so far (each read and counted once).
-  int datagrams() {
-    char buffer[65536];
-    while (::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT) >= 0) ++received_;
-    return received_;
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  int received_ = 0;
-};
 
 TEST(Cli, MistypedOidIsRefusedWithStatus2AndNothingIsSent) {
   SilentPeer peer;

@@ -200,7 +200,7 @@ TEST(CommandLine, RefusesWhatTheWindowCouldNotHold) {
       {{"--timeout", "201", "10.0.0.1"}, {}},
       {{"--timeout", "-1", "10.0.0.1"}, {}},
       {{"--snmp-version", "V2C", "10.0.0.1"}, {}},
-      {{"--snmp-version", "v1", "10.0.0.1"}, {}},
+      {{"--snmp-version", "v4", "10.0.0.1"}, {}},
       {{"--request", "walk", "10.0.0.1"}, {}},
       {{"--request", "Set", "10.0.0.1"}, {}},
       {{"--auth-protocol", "sha1", "10.0.0.1"}, {}},
@@ -302,6 +302,46 @@ TEST(CommandLine, SnapshotOptions) {
     c = parse(r.args);
     EXPECT_EQ(c.action, CommandLine::Action::kUsageError);
     EXPECT_EQ(c.error, r.error);
+  }
+}
+
+// --request Set takes OID TYPE VALUE, once or more, after ADDRESS; a value
+// that starts with "-" goes after "--".
+TEST(CommandLine, SetTakesTriples) {
+  const CommandLine one = parse({"--request", "Set", "--snmp-version", "v1", "10.0.0.1", "sysContact.0", "s", "ops"});
+  ASSERT_EQ(one.action, CommandLine::Action::kRun) << one.error;
+  EXPECT_EQ(one.settings.version, u"v1");
+  EXPECT_EQ(one.settings.request_type, u"Set");
+  EXPECT_EQ(one.settings.oid, u"sysContact.0");
+  ASSERT_EQ(one.set_arguments.size(), 1u);
+  EXPECT_EQ(one.set_arguments[0].object, "sysContact.0");
+  EXPECT_EQ(one.set_arguments[0].type, "s");
+  EXPECT_EQ(one.set_arguments[0].value, "ops");
+  EXPECT_FALSE(one.force);
+
+  const CommandLine two = parse({"--force", "--request=Set", "10.0.0.1", "ifAdminStatus.3", "=", "down", "--",
+                                 "1.3.6.1.4.1.99999.1.0", "i", "-5"});
+  ASSERT_EQ(two.action, CommandLine::Action::kRun) << two.error;
+  EXPECT_TRUE(two.force);
+  ASSERT_EQ(two.set_arguments.size(), 2u);
+  EXPECT_EQ(two.set_arguments[1].object, "1.3.6.1.4.1.99999.1.0");
+  EXPECT_EQ(two.set_arguments[1].value, "-5");
+
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--request", "Set", "10.0.0.1", "sysContact.0"},
+           {"--request", "Set", "10.0.0.1", "sysContact.0", "s"},
+           {"--request", "Set", "10.0.0.1", "sysContact.0", "s", "a", "sysLocation.0"},
+           {"--request", "Set", "10.0.0.1", "sysContact.0", "S", "ops"},  // not a TYPE letter
+           {"--request", "Set", "10.0.0.1", "sysContact.0", "ss", "ops"},
+           {"--request", "Set", "10.0.0.1", "sysContact.0", "s", "\xC3("},  // not UTF-8
+           {"--force", "10.0.0.1", "sysContact.0"},                            // --force goes with Set
+           {"--request", "Set", "--snapshot", "walk.snmprec", "sysContact.0", "s", "x"},
+       }) {
+    std::string joined;
+    for (const auto& a : args) joined += "[" + a + "]";
+    const CommandLine refused = parse(args);
+    EXPECT_EQ(refused.action, CommandLine::Action::kUsageError) << joined;
+    EXPECT_FALSE(refused.error.empty()) << joined;
   }
 }
 

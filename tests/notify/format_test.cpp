@@ -82,7 +82,7 @@ TEST_F(FormatTest, NamesComeFromTheStore) {
   const notify::Naming naming = notify::mib_naming(store);
   const std::string text = notify::block(link_down(1), naming);
   EXPECT_NE(text.find(" v2c Trap IF-MIB::linkDown\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("Oid = SNMPv2-MIB::sysUpTime.0  Value = 0:20:34.56\n"), std::string::npos);
+  EXPECT_NE(text.find("Oid = SNMPv2-MIB::sysUpTime.0  Value = (123456) 0:20:34.56\n"), std::string::npos);
   EXPECT_NE(text.find("Oid = IF-MIB::ifIndex.3  Value = 3\n"), std::string::npos);
   EXPECT_NE(text.find("Oid = 1.3.6.1.6.3.1.1.4.1.0  Value ="), std::string::npos);  // unknown: numbers
 }

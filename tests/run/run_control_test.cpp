@@ -6,15 +6,19 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <string>
 #include <vector>
 
+#include "agents.h"
+#include "ops/widen.h"
 #include "recording_window.h"
 #include "ops/outcome.h"
 #include "run/controls.h"
 #include "run/run_control.h"
+#include "run/set_run.h"
 #include "run/testing.h"
 
 namespace {
@@ -61,7 +65,7 @@ void talk(ops::AppendOutput append_output) {
 template <int Id>
 void v2c_worker(std::string a, std::string p, std::string c, std::string t, std::string o,
                 ops::AppendOutput append_output, ops::FinishRun finish_run, std::u16string masked) {
-  static constexpr const char* kNames[] = {"get", "get_next", "get_bulk", "walk"};
+  static constexpr const char* kNames[] = {"get", "get_next", "get_bulk", "walk", "get_v1", "get_next_v1", "walk_v1"};
   note_start(kNames[Id], {a, p, c, t, o}, masked);
   talk(append_output);
   finish_run(u"");
@@ -78,7 +82,8 @@ void v3_worker(std::string a, std::string p, std::string c, std::string t, std::
 }
 
 const run::WorkerTable kTestTable{&v2c_worker<0>, &v2c_worker<1>, &v2c_worker<2>, &v2c_worker<3>,
-                                  &v3_worker<0>,  &v3_worker<1>,  &v3_worker<2>,  &v3_worker<3>};
+                                  &v3_worker<0>,  &v3_worker<1>,  &v3_worker<2>,  &v3_worker<3>,
+                                  &v2c_worker<4>, &v2c_worker<5>, &v2c_worker<6>};
 
 Seen seen() {
   std::lock_guard<std::mutex> lock(g_seen_mutex);
@@ -226,6 +231,8 @@ TEST_F(RunControl, VersionAndRequestTypePickTheWorkerAndItsArguments) {
       {u"v2c", u"GetBulk", "get_bulk", 5},  {u"v2c", u"Walk", "walk", 5},
       {u"v3", u"Get", "get_v3", 10},        {u"v3", u"GetNext", "get_next_v3", 10},
       {u"v3", u"GetBulk", "get_bulk_v3", 10}, {u"V2C", u"Walk", "walk_v3", 10},
+      {u"v1", u"Get", "get_v1", 5},         {u"v1", u"GetNext", "get_next_v1", 5},
+      {u"v1", u"Walk", "walk_v1", 5},
   };
   window_.set_text(run::kAuthUser, u"admin");
   window_.set_text(run::kAuthPassword, u"secret-pass");
@@ -419,6 +426,46 @@ TEST_F(RunControl, WindowClosedDuringRunStillEndsIt) {
   window_.set_gone(true);
   ASSERT_TRUE(window_.wait_idle());
   EXPECT_EQ(run::all_lines().size(), 3u);
+}
+
+// SNMPv1 has no GetBulk: Start refuses it, as it refuses any setting, and
+// nothing is sent.
+TEST_F(RunControl, GetBulkOverV1IsRefused) {
+  window_.set_text(run::kVersion, u"v1");
+  window_.set_text(run::kRequestType, u"GetBulk");
+  window_.clear_log();
+  run::start_run();
+  EXPECT_EQ(window_.log(), concat(kStartLog, {"warn GetBulk does not exist in SNMPv1!", "enable_inputs"}));
+  EXPECT_FALSE(run::run_active());
+  EXPECT_TRUE(seen().worker.empty());
+}
+
+// Reading the values a Set will change goes through Start's states, quietly:
+// the panes, the kept lines and the pane in view stay as they were.
+TEST_F(RunControl, ValueReadLeavesThePanesAlone) {
+  (void)run::append_output(u"kept line\n");
+  window_.set_text(run::kPort, ops::widen(std::to_string(testsupport::free_udp_port())));  // nobody answers
+  window_.clear_log();
+  std::optional<ops::ReadResult> result;
+  ASSERT_TRUE(run::start_value_read({snmp::Oid("1.3.6.1.2.1.1.4.0")}, [&](ops::ReadResult r) { result = std::move(r); }));
+  ASSERT_TRUE(window_.wait_idle());
+  ASSERT_TRUE(result);
+  EXPECT_FALSE(result->answered);
+  EXPECT_EQ(narrow(result->problem), "SNMP++ Get Error, SNMP++: SNMP request timed out (-5)\n");
+  for (const std::string& entry : window_.log()) {
+    EXPECT_EQ(entry.find("1045"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find("1059"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find("clear_panes"), std::string::npos) << entry;
+  }
+  EXPECT_EQ(narrow(run::all_lines()), (std::vector<std::string>{"kept line"}));
+  EXPECT_FALSE(run::run_active());
+
+  // Refused settings: the warning, and no read.
+  result.reset();
+  window_.set_text(run::kAddress, u"10.0.0");
+  EXPECT_FALSE(run::start_value_read({snmp::Oid("1.3.6.1.2.1.1.4.0")}, [&](ops::ReadResult r) { result = std::move(r); }));
+  EXPECT_FALSE(result);
+  EXPECT_FALSE(run::run_active());
 }
 
 }  // namespace

@@ -308,6 +308,59 @@ TEST(Session, RequestFieldsOnTheWire) {
   }
 }
 
+// A SetRequest carries the values themselves, error-status 0 and the write
+// community, over SNMPv1 and SNMPv2c; the answer's error-status and index come back.
+TEST(Session, SetRequestOnTheWire) {
+  for (const snmp_version version : {version1, version2c}) {
+    SCOPED_TRACE(version == version1 ? "v1" : "v2c");
+    // The agent refuses it, answering in the request's own version.
+    FakeTransport fake([version](const Bytes& q, int) {
+      Pdu answer = decode_request(q);
+      answer.set_type(sNMP_PDU_RESPONSE);
+      answer.set_error_status(17);
+      answer.set_error_index(1);
+      const Bytes community{'w', 'r', 'i', 't', 'e', 'r'};
+      return std::vector<Incoming>{{encode_community_message(version == version1 ? kWireVersion1 : kWireVersion2c,
+                                                             community, answer, false)}};
+    });
+    Pdu pdu;
+    Vb text(Oid("1.3.6.1.2.1.1.4.0"));
+    text.set_octets(sNMP_SYNTAX::OCTETS, {'o', 'p', 's'});
+    Vb number(Oid("1.3.6.1.2.1.2.2.1.7.1"));
+    number.set_int32(2);
+    Vb ticks(Oid("1.3.6.1.4.1.99999.3.0"));
+    ticks.set_uint32(sNMP_SYNTAX::TIMETICKS, 500);
+    pdu += text;
+    pdu += number;
+    pdu += ticks;
+    pdu.set_error_status(5);  // left by an earlier answer: never sent in a Set
+    CTarget target = agent_target(0);
+    target.set_version(version);
+    target.set_readcommunity(OctetStr("reader"));
+    target.set_writecommunity(OctetStr("writer"));
+    EXPECT_EQ(run(fake, pdu, target, sNMP_PDU_SET), 17);
+    ASSERT_EQ(fake.sent.size(), 1u);
+    Pdu wire;
+    std::int32_t wire_version = -1;
+    std::span<const std::uint8_t> community;
+    ASSERT_EQ(decode_community_message(fake.sent[0], wire_version, community, wire), ber::Error::none);
+    EXPECT_EQ(wire_version, version == version1 ? 0 : 1);
+    EXPECT_EQ(std::string(community.begin(), community.end()), "writer");
+    EXPECT_EQ(wire.get_type(), sNMP_PDU_SET);
+    EXPECT_EQ(wire.get_error_status(), 0);
+    EXPECT_EQ(wire.get_error_index(), 0);
+    ASSERT_EQ(wire.get_vb_count(), 3);
+    EXPECT_EQ(wire.vbs()[0].get_printable_value(), "ops");
+    EXPECT_EQ(wire.vbs()[1].get_syntax(), sNMP_SYNTAX::INT32);
+    EXPECT_EQ(wire.vbs()[1].get_printable_value(), "2");
+    EXPECT_EQ(wire.vbs()[2].get_syntax(), sNMP_SYNTAX::TIMETICKS);
+    // The answer replaced the Pdu: its error-status and index are the agent's.
+    EXPECT_EQ(pdu.get_type(), sNMP_PDU_RESPONSE);
+    EXPECT_EQ(pdu.get_error_status(), 17);
+    EXPECT_EQ(pdu.get_error_index(), 1);
+  }
+}
+
 TEST(Session, RequestLargerThanTheBufferIsTooBig) {
   FakeTransport fake([](const Bytes& q, int) { return std::vector<Incoming>{{response_to(q)}}; });
   Pdu pdu;

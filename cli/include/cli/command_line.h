@@ -54,6 +54,16 @@ struct CommandLine {
   std::vector<std::string> compare;
   bool all_changes = false;
   std::vector<std::string> moving;
+  // --request Set: the OID TYPE VALUE triples after ADDRESS, as typed (TYPE
+  // one of net-snmp's letters, checked here); --force sends values the MIB
+  // refuses.
+  struct SetArgument {
+    std::string object;
+    std::string type;
+    std::string value;
+  };
+  std::vector<SetArgument> set_arguments;
+  bool force = false;
   // For kListen (--listen): where to receive notifications, and the file of
   // SNMPv3 users (--trap-users; empty: none).
   std::uint16_t listen_port = 162;

@@ -16,7 +16,8 @@
 namespace cli {
 
 // Whether the run needs names at all: a name typed for the OID, --names,
-// --translate or a module the user named. A run by numbers alone reads no MIB file.
+// --translate, a module the user named, or a Set (its values are checked
+// against the MIB). A run by numbers alone reads no MIB file.
 bool needs_names(const CommandLine& command);
 
 mib::LoadOptions mib_load_options(const CommandLine& command);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "ops/device.h"
 #include "ops/parse_int.h"
 #include "run/window_ops.h"
 
@@ -33,9 +34,20 @@ std::u16string community_sent(const std::u16string& context, const std::u16strin
 std::u16string masked_community(const std::u16string& community_sent);
 
 bool is_v2c(const RequestSettings& s);
+// True when `version` is exactly "v1": SNMPv1, community-based like SNMPv2c.
+bool is_v1(const RequestSettings& s);
 // Show each failing group's message through window.warn; true when none was shown.
 bool validate_v2c(const RequestSettings& s, WindowOps& window);
+// As validate_v2c, and GetBulk, which SNMPv1 lacks, is refused.
+bool validate_v1(const RequestSettings& s, WindowOps& window);
+// The version's validation: validate_v2c, validate_v1 or validate_v3.
+bool validate(const RequestSettings& s, WindowOps& window);
 bool validate_v3(const RequestSettings& s, WindowOps& window);
+
+// The device a record names, as the workers take it: SNMPv1 and SNMPv2c send
+// community_sent, SNMPv3 the context alone (as the contextName) and its
+// security fields. Every text in UTF-8 (to_utf8).
+ops::Device device_of(const RequestSettings& s);
 
 bool is_ipv4_address(const std::u16string& text);
 // Each UTF-16 unit on its own: 1, 2 or 3 bytes; surrogates are not combined.

@@ -17,9 +17,13 @@ struct WorkerTable {
   ops::V3Worker get_next_v3;
   ops::V3Worker get_bulk_v3;
   ops::V3Worker walk_v3;
+  // SNMPv1 has no GetBulk.
+  ops::V2cWorker get_v1;
+  ops::V2cWorker get_next_v1;
+  ops::V2cWorker walk_v1;
 };
 
-// The eight real workers.
+// The real workers.
 const WorkerTable& default_worker_table();
 // Replaces the table start_run picks from (until reset). Call only while idle.
 void set_worker_table_for_testing(const WorkerTable& table);

@@ -28,6 +28,9 @@ class Snmp {
   int get(Pdu& pdu, SnmpTarget& target);
   int get_next(Pdu& pdu, SnmpTarget& target);
   int get_bulk(Pdu& pdu, SnmpTarget& target, int non_repeaters, int max_reps);
+  // A SetRequest with the bindings' own values (a CTarget sends its write
+  // community); otherwise as get.
+  int set(Pdu& pdu, SnmpTarget& target);
 
   // The text of a status number.
   static const char* error_msg(int status);

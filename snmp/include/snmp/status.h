@@ -5,6 +5,8 @@
 // scripts already know from the classic C++ SNMP library.
 #pragma once
 
+#include <string_view>
+
 namespace snmp {
 
 // Success of Snmp construction and of get / get_next / get_bulk.
@@ -62,5 +64,12 @@ inline constexpr int SNMPv3_USM_UNKNOWN_ENGINEID = 1410;
 inline constexpr int SNMPv3_USM_NOT_IN_TIME_WINDOW = 1411;
 inline constexpr int SNMPv3_USM_UNSUPPORTED_AUTHPROTOCOL = 1412;
 inline constexpr int SNMPv3_USM_UNSUPPORTED_PRIVPROTOCOL = 1413;
+
+// Protocol error-status values an agent may answer with (RFC 3416 section 3).
+inline constexpr int SNMP_ERROR_NO_SUCH_NAME = 2;
+
+// RFC 3416's name of an error-status: "noError" for 0, "tooBig", "noSuchName",
+// ... "inconsistentName" for 18; "" for any other number.
+std::string_view error_status_name(int status);
 
 }  // namespace snmp

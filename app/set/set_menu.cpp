@@ -1,0 +1,88 @@
+#include "set_menu.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "main_window.h"
+#include "mib_panel.h"
+#include "mib_text.h"
+#include "run/controls.h"
+#include "run/run_control.h"
+#include "set_dialog.h"
+
+namespace app {
+namespace {
+
+const QString kSetItem = QStringLiteral("Set...");
+
+// The menu bar's Tools menu; made, before "About", when there is none yet.
+QMenu* tools_menu(MainWindow* window) {
+  QMenuBar* bar = window->menu_bar();
+  if (auto* menu = bar->findChild<QMenu*>(QStringLiteral("toolsMenu"), Qt::FindDirectChildrenOnly)) return menu;
+  auto* menu = new QMenu(QStringLiteral("Tools"), bar);
+  menu->setObjectName(QStringLiteral("toolsMenu"));
+  QAction* about = window->about_action();
+  if (about != nullptr && bar->actions().contains(about))
+    bar->insertMenu(about, menu);
+  else
+    bar->addMenu(menu);
+  return menu;
+}
+
+QString qt(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+SetMenu::SetMenu(MainWindow* window) : QObject(window), window_(window) {
+  QMenu* tools = tools_menu(window);
+  set_action_ = tools->addAction(kSetItem);
+  set_action_->setObjectName(QStringLiteral("setAction"));
+  connect(set_action_, &QAction::triggered, this, [this] {
+    // The object the OID field names, if any.
+    open_set(static_cast<QLineEdit*>(window_->control(run::kOid))->text().trimmed());
+  });
+  // No Set while a request runs: one run at a time.
+  connect(tools, &QMenu::aboutToShow, this, [this] { set_action_->setEnabled(!run::run_active()); });
+  connect(window, &MainWindow::pane_menu_opening, this, &SetMenu::add_to_pane_menu);
+  connect(window, &MainWindow::mib_panel_made, this, [this](MibPanel* panel) {
+    connect(panel, &MibPanel::menu_opening, this, [this, panel](QMenu* menu) { add_to_mib_menu(panel, menu); });
+  });
+}
+
+SetDialog* SetMenu::open_set(const QString& object) {
+  if (run::run_active()) return nullptr;
+  auto* dialog = new SetDialog(window_, object);
+  dialog->open();
+  return dialog;
+}
+
+void SetMenu::add_to_pane_menu(QMenu* menu) {
+  const QListWidgetItem* item = window_->pane(run::kSelectablePane)->currentItem();
+  // A line in names form is read by its name.
+  const std::shared_ptr<const mib::Store> store = mib::current();
+  const std::optional<mib::Arcs> oid = item != nullptr ? line_oid(item->text(), store.get()) : std::nullopt;
+  if (!oid) return;
+  QAction* set = menu->addAction(kSetItem);
+  set->setObjectName(QStringLiteral("setLineAction"));
+  set->setEnabled(!run::run_active());
+  const QString object = qt(mib::dotted(*oid));
+  connect(set, &QAction::triggered, this, [this, object] { open_set(object); });
+}
+
+void SetMenu::add_to_mib_menu(const MibPanel* panel, QMenu* menu) {
+  const mib::Node* node = panel->current_node();
+  // Only objects hold values: a scalar (its instance .0) or a column (the
+  // operator adds the row's index).
+  if (node == nullptr || (node->kind != mib::Kind::scalar && node->kind != mib::Kind::column)) return;
+  QAction* set = menu->addAction(kSetItem);
+  set->setObjectName(QStringLiteral("setMibAction"));
+  set->setEnabled(!run::run_active());
+  QString object = qt(node->module + "::" + node->name);
+  if (node->kind == mib::Kind::scalar) object += QStringLiteral(".0");
+  connect(set, &QAction::triggered, this, [this, object] { open_set(object); });
+}
+
+}  // namespace app
