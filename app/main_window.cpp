@@ -26,6 +26,7 @@
 #include "caption_strip.h"
 #include "dialog_units.h"
 #include "find/find_bar.h"
+#include "mib_actions.h"
 #include "mib_panel.h"
 #include "mib_text.h"
 #include "notify/tools_menu.h"
@@ -108,6 +109,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   new SnapshotMenu(this);  // File > Save Walk as Snapshot, Open Snapshot, Compare
   add_tools_menu(this, menu_bar_, dialogs_);  // app/notify/tools_menu.h
   new SetMenu(this);  // Tools > Set..., and Set... in the context menus
+  new MibActions(this);  // Get, GetNext, Walk from the MIB panel; Show in MIB Tree
   build_recent_button();
   keys_ = new WindowKeys(this);
   set_start_size();

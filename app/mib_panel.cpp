@@ -15,6 +15,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "mib/pasted.h"
 #include "mib_models.h"
 #include "mib_text.h"
 
@@ -131,9 +132,7 @@ MibPanel::MibPanel(QWidget* parent) : QWidget(parent) {
 
 void MibPanel::set_tree(std::shared_ptr<const MibTree> tree) {
   tree_ = std::move(tree);
-  current_node_ = nullptr;
-  current_oid_.clear();
-  details_->clear();
+  clear_details();
   tree_model_->set_tree(tree_);
   run_search();
 
@@ -148,15 +147,29 @@ void MibPanel::set_loading(bool loading) { loading_->setVisible(loading); }
 
 void MibPanel::run_search() {
   const QString text = search_->text().trimmed();
+  searched_instance_.clear();
   if (text.isEmpty() || !tree_) {
     match_model_->set_matches(nullptr, {});
     match_note_->hide();
     views_->setCurrentWidget(tree_view_);
+    // Nothing searched, nothing shown: the details go with the text.
+    tree_view_->selectionModel()->clear();
+    clear_details();
     return;
   }
   const QByteArray utf8 = text.toUtf8();
-  std::vector<const mib::Node*> matches =
-      tree_->store().search(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), kMaxMatches + 1);
+  const std::string_view typed(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+  std::vector<const mib::Node*> matches = tree_->store().search(typed, kMaxMatches + 1);
+  // What the text names exactly comes first, also where no name holds it
+  // ("IF-MIB::ifDescr", "ifdescr.3", an instance OID pasted from a line).
+  if (const std::optional<mib::Lookup> pasted = mib::find_pasted(tree_->store(), typed)) {
+    matches.erase(std::remove(matches.begin(), matches.end(), pasted->node), matches.end());
+    matches.insert(matches.begin(), pasted->node);
+    if (!pasted->index.empty()) {
+      searched_instance_ = pasted->node->oid;
+      searched_instance_.insert(searched_instance_.end(), pasted->index.begin(), pasted->index.end());
+    }
+  }
   const bool more = matches.size() > kMaxMatches;
   if (more) matches.resize(kMaxMatches);
   const std::size_t count = matches.size();
@@ -180,18 +193,46 @@ void MibPanel::show_tree_entry(const QModelIndex& index) {
 
 void MibPanel::show_match(const QModelIndex& index) {
   const mib::Node* node = match_model_->node(index);
-  if (node) show_details(node, node->oid);
+  if (!node) return;
+  // The object of a searched instance shows that instance.
+  const bool instance = index.row() == 0 && !searched_instance_.empty();
+  show_details(node, instance ? searched_instance_ : node->oid);
 }
 
 void MibPanel::show_details(const mib::Node* node, const mib::Arcs& oid) {
   current_node_ = node;
   current_oid_ = oid;
-  details_->setPlainText(node ? node_details(*node) : arc_details(oid));
+  QString text = node ? node_details(*node) : arc_details(oid);
+  if (node != nullptr && oid != node->oid) {
+    text = QStringLiteral("Instance: %1 (%2)\n")
+               .arg(QString::fromStdString(tree_->store().format(oid)), QString::fromStdString(mib::dotted(oid))) +
+           text;
+  }
+  details_->setPlainText(text);
+}
+
+void MibPanel::clear_details() {
+  current_node_ = nullptr;
+  current_oid_.clear();
+  details_->clear();
+}
+
+QString MibPanel::current_request_oid() const {
+  if (current_oid_.empty()) return {};
+  if (current_node_ != nullptr && current_oid_ != current_node_->oid) {
+    return QString::fromStdString(mib::dotted(current_oid_));
+  }
+  return oid_for_field(current_node_, current_oid_);
 }
 
 bool MibPanel::reveal(const mib::Arcs& oid) {
   if (!tree_) return false;
-  const int id = tree_->find(oid);
+  int id = tree_->find(oid);
+  if (id < 0) {
+    // An instance: its object.
+    const mib::Lookup known = tree_->store().lookup(oid);
+    if (known.node != nullptr) id = tree_->find(known.node->oid);
+  }
   if (id < 0) return false;
   search_->clear();
   const QModelIndex index = tree_model_->index_of(id);
@@ -203,7 +244,7 @@ bool MibPanel::reveal(const mib::Arcs& oid) {
 
 void MibPanel::pick_current() {
   if (current_oid_.empty()) return;
-  emit picked(oid_for_field(current_node_, current_oid_));
+  emit picked(current_request_oid());
 }
 
 void MibPanel::show_menu(QWidget* view, const QPoint& where) {
