@@ -116,6 +116,7 @@ bool ConsoleWindow::add_pane_line(int pane, const std::u16string& line) {
   if (!output_ok_) return true;
   std::string& into = in_group_ ? pending_ : scratch_;
   if (!in_group_) scratch_.clear();
+  if (!names_ && names_later_.valid()) names_ = names_later_.get();
   if (names_) {
     into += with_names(*names_, utf16_to_utf8(line));
   } else {
@@ -180,6 +181,11 @@ void ConsoleWindow::print_text(const std::string& text) {
 void ConsoleWindow::set_names(std::shared_ptr<const mib::Store> store) {
   std::lock_guard lock(state_);
   names_ = std::move(store);
+}
+
+void ConsoleWindow::set_names(std::shared_future<std::shared_ptr<const mib::Store>> store) {
+  std::lock_guard lock(state_);
+  names_later_ = std::move(store);
 }
 
 int ConsoleWindow::warnings() const {

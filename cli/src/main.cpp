@@ -18,6 +18,7 @@
 #include "cli/console_window.h"
 #include "cli/names.h"
 #include "cli/text.h"
+#include "mib/load.h"
 #include "mib/store.h"
 #include "run/run_control.h"
 #include "run/table.h"
@@ -54,6 +55,7 @@ void watch_interrupts() {
   wake(kWakeStop);
   while (sigwait(&set, &signal_number) != 0) {
   }
+  mib::end_loads();
   ::_exit(kInterrupted);
 }
 
@@ -78,6 +80,7 @@ std::optional<run::TableSpec> table_to_walk(const std::shared_ptr<const mib::Sto
 // Leaves without running destructors: the detached worker may still be
 // releasing its own objects after finish_run.
 [[noreturn]] void leave(int status) {
+  mib::end_loads();
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(status);
@@ -108,16 +111,24 @@ int main(int argc, char** argv) {
 
   // The names are read before anything is sent, so a typed name is resolved
   // before Start; a run by numbers alone reads no MIB file.
+  // The built-in names answer at once; MIB files are read only when a name
+  // needs them (or, for --names output, while the request goes out).
   run::RequestSettings settings = command.settings;
   std::shared_ptr<const mib::Store> names;
+  cli::Names sources(command);
+  const bool named_sources = !command.mib_dirs.empty() || !command.mib_files.empty();
   if (cli::needs_names(command) || command.table) {
-    names = cli::load_names(command, stderr);
+    const std::string text = command.action == cli::CommandLine::Action::kTranslate
+                                 ? command.translate
+                                 : cli::utf16_to_utf8(settings.oid);
+    names = named_sources ? sources.all(stderr) : sources.for_text(text, stderr);
+    if (sources.bad_source()) return kRefused;
     mib::set_current(names);
   }
   if (command.action == cli::CommandLine::Action::kTranslate) {
     const auto other = cli::translate(*names, command.translate);
     if (!other) {
-      std::fprintf(stderr, "snmp-browser-cli: unknown OID or object name: %s\n", command.translate.c_str());
+      std::fprintf(stderr, "snmp-browser-cli: %s\n", cli::unknown_name(*names, command.translate).c_str());
       return kRefused;
     }
     std::printf("%s\n", other->c_str());
@@ -135,7 +146,7 @@ int main(int argc, char** argv) {
     const bool numeric = text.front() == '.' || (text.front() >= '0' && text.front() <= '9');
     const auto oid = numeric ? mib::parse_dotted(text) : names->resolve(text);
     if (!oid && !numeric) {
-      std::fprintf(stderr, "snmp-browser-cli: unknown OID or object name: %s\n", text.c_str());
+      std::fprintf(stderr, "snmp-browser-cli: %s\n", cli::unknown_name(*names, text).c_str());
       return kRefused;
     }
     if (oid) settings.oid = cli::utf8_to_utf16(mib::dotted(*oid)).value_or(settings.oid);
@@ -161,7 +172,7 @@ int main(int argc, char** argv) {
 
   cli::ConsoleWindow window(
       settings, stdout, stderr, [] { wake(kWakeFinished); }, [] { run::request_stop(); });
-  if (command.names) window.set_names(names);
+  if (command.names) window.set_names(sources.all_later());
   run::set_main_window(&window);
   // No window to settle before the worker starts, and no Save: no pause, and
   // no line kept once it is printed.

@@ -13,6 +13,7 @@
 namespace {
 
 const std::string data = BROWSER_SOURCE_DIR "/tests/mib/data";
+const std::string reader = BROWSER_BINARY_DIR "/mib/snmp-browser-mib-reader";
 
 // Loads with MIBDIRS as given (nullptr: unset), restoring it afterwards.
 std::shared_ptr<const mib::Store> load_with(const mib::LoadOptions& options, const char* mibdirs = nullptr) {
@@ -23,7 +24,9 @@ std::shared_ptr<const mib::Store> load_with(const mib::LoadOptions& options, con
   } else {
     unsetenv("MIBDIRS");
   }
-  auto store = mib::load(options);
+  mib::LoadOptions with_reader = options;
+  if (with_reader.reader.empty()) with_reader.reader = reader;
+  auto store = mib::load(with_reader);
   if (old != nullptr) {
     setenv("MIBDIRS", saved.c_str(), 1);
   } else {

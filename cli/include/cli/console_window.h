@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,6 +54,8 @@ class ConsoleWindow final : public run::WindowOps {
   // With a store, binding lines print their OID as MODULE::name.index (--names);
   // only the terminal's lines change, never what the run keeps.
   void set_names(std::shared_ptr<const mib::Store> store);
+  // The same with a store still being read: the first binding line waits for it.
+  void set_names(std::shared_future<std::shared_ptr<const mib::Store>> store);
   // False once a write to standard output has failed. Nothing more is
   // written after that.
   bool output_ok() const;
@@ -80,6 +83,7 @@ class ConsoleWindow final : public run::WindowOps {
   bool table_mode_ = false;
   bool after_binding_ = false;  // in table mode: a binding line came earlier in this block
   std::shared_ptr<const mib::Store> names_;
+  std::shared_future<std::shared_ptr<const mib::Store>> names_later_;
 
   // Writes text (and flushes); false when that failed. Called with state_ held.
   bool write_out(const std::string& text);

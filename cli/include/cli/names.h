@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,35 @@ mib::LoadOptions mib_load_options(const CommandLine& command);
 // "MIB: FILE:LINE: message": always for the files and directories the user named,
 // for the default directories only with --mib-warnings.
 std::shared_ptr<const mib::Store> load_names(const CommandLine& command, std::FILE* err);
+
+// The names a command uses, without waiting for the MIB files where the
+// built-in names will do: the files are read only when a text needs them, or
+// in the background for --names output.
+class Names {
+ public:
+  explicit Names(const CommandLine& command);
+
+  // The store to resolve or translate `text` with: the built-in names when
+  // they answer it and the command named no MIB file or folder (nor asked for
+  // --mib-warnings or --table); else every name, read now.
+  std::shared_ptr<const mib::Store> for_text(std::string_view text, std::FILE* err);
+  // Every name: the files read (once, their problems reported to `err`).
+  std::shared_ptr<const mib::Store> all(std::FILE* err);
+  // Every name, read on a thread of its own from now on (problems unreported).
+  std::shared_future<std::shared_ptr<const mib::Store>> all_later();
+  // True when a file or folder the user named is no MIB source (reported by all()).
+  bool bad_source() const { return bad_source_; }
+
+ private:
+  const CommandLine& command_;
+  std::shared_ptr<const mib::Store> all_;
+  std::shared_future<std::shared_ptr<const mib::Store>> later_;
+  bool bad_source_ = false;
+};
+
+// "unknown OID or object name: TEXT", and, when the module it names could not be
+// read, "; MODULE could not be read: FILE:LINE: reason".
+std::string unknown_name(const mib::Store& store, std::string_view text);
 
 // A binding line ("Oid = 1.3.6.1.2.1.1.5.0  Value = ...") with its OID as
 // MODULE::name.index; any other line, or an OID with no known name, as it is.
