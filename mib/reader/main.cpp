@@ -28,6 +28,7 @@
 
 #include "base_modules.h"
 #include "mib/records.h"
+#include "module_scan.h"
 #include "reader_exit.h"
 #include "smi_walk.h"
 
@@ -36,8 +37,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace mib;
 
-// The most a request may be.
+// The most a request may be, and the most of a file's text looked at.
 constexpr std::size_t kMaxRequest = 256u << 20;
+constexpr std::size_t kMaxText = 8u << 20;
 
 std::string builtin_dir;  // the built-in modules' stand-in texts
 std::string module_dir;   // one link per module name to the file that defines it
@@ -223,12 +225,22 @@ records::FileResult read_file(const records::ReaderRequest::File& file) {
   }
   Said& s = said[file.path];
   const bool broken = !s.fatal.empty();
+  // The names the text defines, to find objects the library keeps out of its tree.
+  std::vector<std::string> names;
+  {
+    std::ifstream in(file.path, std::ios::binary);
+    std::string text;
+    text.resize(kMaxText);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    names = detail::defined_names(text);
+  }
   std::set<std::string> loaded;
   for (SmiModule* m : modules) {
     if (file.careful && broken) continue;
     const std::size_t before = result.nodes.size();
     std::vector<Problem> problems;
-    reader::read_module(m, file.path, is_builtin, result.nodes, problems);
+    reader::read_module(m, file.path, names, is_builtin, result.nodes, problems);
     // What the parser kept of a module it broke off in counts only if it is something.
     if (broken && result.nodes.size() == before) continue;
     loaded.insert(m->name);
@@ -251,18 +263,18 @@ records::FileResult read_file(const records::ReaderRequest::File& file) {
     return names;
   });
   // A module that did not come out of it is said to be not loaded, with the
-  // first fatal error as the reason; that error is not listed again.
+  // first fatal error as the reason; that error is not listed again. Then
+  // what the library said (once each: it may say the same again when it meets
+  // a module as an import), then what the walk found.
+  std::vector<Problem> listed;
   bool reason_used = false;
   for (const std::string& name : file.modules) {
     if (loaded.count(name) != 0) continue;
     int line = 0;
     const std::string reason = fold_reason(s, line);
     reason_used = reason_used || !s.fatal.empty();
-    result.problems.insert(result.problems.begin(),
-                           Problem{file.path, line, name + " not loaded: " + reason, ProblemKind::not_loaded, name});
+    listed.push_back({file.path, line, name + " not loaded: " + reason, ProblemKind::not_loaded, name});
   }
-  // The library may say the same twice when a module is met again as an import.
-  std::vector<Problem> listed;
   std::set<std::pair<int, std::string>> seen;
   auto add = [&](const Problem& p) {
     if (seen.emplace(p.line, p.message).second) listed.push_back(p);

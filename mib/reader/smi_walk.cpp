@@ -212,22 +212,23 @@ Ancestry ancestry(SmiNode* node) {
 // Why a name is not known: where the module meant to take it from.
 std::string why_unknown(SmiModule* module, const char* name) {
   for (SmiImport* i = smiGetFirstImport(module); i != nullptr; i = smiGetNextImport(i)) {
-    if (i->name == nullptr || i->module == nullptr || std::string_view(i->name) != name) continue;
+    if (i->name == nullptr || std::string_view(i->name) != name) continue;
+    if (i->module == nullptr || *i->module == '\0') return "imported from a module that could not be read";
     // Asking for the module by name would load it; the modules loaded are enough.
     for (SmiModule* m = smiGetFirstModule(); m != nullptr; m = smiGetNextModule(m)) {
       if (m->name != nullptr && std::string_view(m->name) == i->module) {
-        return std::string("`") + name + "' is not defined in " + i->module;
+        return std::string("which ") + i->module + " does not define";
       }
     }
-    return std::string("`") + name + "' comes from " + i->module + ", which could not be read";
+    return std::string("imported from ") + i->module + ", which could not be read";
   }
-  return std::string("`") + name + "' is neither defined nor imported";
+  return "which is neither defined nor imported";
 }
 
 }  // namespace
 
-void read_module(SmiModule* module, const std::string& file, const IsBuiltin& is_builtin, std::vector<Node>& nodes,
-                 std::vector<Problem>& problems) {
+void read_module(SmiModule* module, const std::string& file, const std::vector<std::string>& names,
+                 const IsBuiltin& is_builtin, std::vector<Node>& nodes, std::vector<Problem>& problems) {
   SmiNode* identity = smiGetModuleIdentityNode(module);
   const std::string module_name = module->name != nullptr ? module->name : "";
   // The objects left out for a name nothing defines, by the object right below it.
@@ -283,12 +284,30 @@ void read_module(SmiModule* module, const std::string& file, const IsBuiltin& is
     if (node.kind == Kind::row) read_index(n, node, is_builtin);
     nodes.push_back(std::move(node));
   }
-  for (const auto& [below, entry] : left_out) {
-    std::string message = module_name + "::" + (below->name != nullptr ? below->name : "?") + " left out";
-    if (entry.below > 0) {
-      message += " with the " + std::to_string(entry.below) + (entry.below == 1 ? " object" : " objects") + " below it";
+  // Objects of the text that the walk did not meet: those that rest on an
+  // unknown name are left out like the others.
+  for (const std::string& name : names) {
+    SmiNode* n = smiGetNode(module, name.c_str());
+    if (n == nullptr || walked.count(n) != 0 || !kind_of(n->nodekind)) continue;
+    SmiModule* owner = smiGetNodeModule(n);
+    if (owner != module) continue;
+    walked.insert(n);
+    const Ancestry a = ancestry(n);
+    if (a.state != Ancestry::State::unknown_name) continue;
+    LeftOut& entry = left_out[a.below];
+    if (entry.unknown == nullptr) {
+      entry.unknown = a.unknown;
+      entry.line = smiGetNodeLine(a.below);
     }
-    message += ": its OID needs " + why_unknown(module, entry.unknown->name);
+    if (a.below != n) ++entry.below;
+  }
+  for (const auto& [below, entry] : left_out) {
+    std::string message = module_name + "::" + (below->name != nullptr ? below->name : "?");
+    if (entry.below > 0) {
+      message += " and the " + std::to_string(entry.below) + (entry.below == 1 ? " object" : " objects") + " below it";
+    }
+    message += std::string(" left out: ") + (entry.below > 0 ? "their" : "its") + " OID rests on `" +
+               entry.unknown->name + "', " + why_unknown(module, entry.unknown->name);
     problems.push_back({file, entry.line, std::move(message), ProblemKind::warning, module_name});
   }
 }

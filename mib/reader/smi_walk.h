@@ -24,8 +24,10 @@ using Locate = std::function<records::Dependency(const std::string& module)>;
 // name that is neither defined nor imported is left out, with one problem per
 // object right below the unknown name; a walk that comes back to a node it has
 // seen ends there, with a problem. Problems name `file`.
-void read_module(SmiModule* module, const std::string& file, const IsBuiltin& is_builtin, std::vector<Node>& nodes,
-                 std::vector<Problem>& problems);
+// `names`: the names the file's text defines objects by, so that objects the
+// library keeps out of its tree are found too.
+void read_module(SmiModule* module, const std::string& file, const std::vector<std::string>& names,
+                 const IsBuiltin& is_builtin, std::vector<Node>& nodes, std::vector<Problem>& problems);
 
 // The imports of a module the library could not find (it keeps no name for them).
 using MissingImports = std::function<std::vector<std::string>(SmiModule*)>;

@@ -1,6 +1,7 @@
 #include "module_scan.h"
 
 #include <algorithm>
+#include <set>
 
 namespace mib::detail {
 
@@ -85,6 +86,33 @@ std::vector<std::string> declared_modules(std::string_view text) {
     if (assigned && is_identifier(name) && std::find(out.begin(), out.end(), name) == out.end()) {
       out.emplace_back(name);
     }
+  }
+  return out;
+}
+
+std::vector<std::string> defined_names(std::string_view text) {
+  static const std::string_view macros[] = {
+      "OBJECT-TYPE",      "OBJECT-IDENTITY",   "MODULE-IDENTITY", "NOTIFICATION-TYPE", "TRAP-TYPE",
+      "OBJECT-GROUP",     "NOTIFICATION-GROUP", "MODULE-COMPLIANCE", "AGENT-CAPABILITIES",
+  };
+  std::vector<std::string> out;
+  std::set<std::string_view> seen;
+  Tokens tokens(text);
+  std::string_view before, last;
+  for (std::string_view t = tokens.next(); !t.empty(); t = tokens.next()) {
+    bool defines = false;
+    for (std::string_view m : macros) defines = defines || t == m;
+    // "name OBJECT IDENTIFIER ::=": the name is two tokens back.
+    std::string_view name = last;
+    if (t == "IDENTIFIER" && last == "OBJECT") {
+      defines = true;
+      name = before;
+    }
+    if (defines && is_identifier(name) && name.front() >= 'a' && name.front() <= 'z' && seen.insert(name).second) {
+      out.emplace_back(name);
+    }
+    before = last;
+    last = t;
   }
   return out;
 }

@@ -12,6 +12,10 @@ namespace mib::detail {
 // ("-- ...") and quoted texts are skipped; names are ASCII identifiers.
 std::vector<std::string> declared_modules(std::string_view text);
 
+// The names the text defines objects by ("name OBJECT-TYPE", "name OBJECT
+// IDENTIFIER ::=", "name MODULE-IDENTITY", ...), in order, each once.
+std::vector<std::string> defined_names(std::string_view text);
+
 // Whether the text holds bytes no MIB module has: NUL bytes.
 bool is_binary(std::string_view text);
 
