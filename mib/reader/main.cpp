@@ -266,14 +266,20 @@ records::FileResult read_file(const records::ReaderRequest::File& file) {
   // first fatal error as the reason; that error is not listed again. Then
   // what the library said (once each: it may say the same again when it meets
   // a module as an import), then what the walk found.
+  // A module kept in part is said to be so, in the same way.
   std::vector<Problem> listed;
   bool reason_used = false;
   for (const std::string& name : file.modules) {
-    if (loaded.count(name) != 0) continue;
+    const bool kept = loaded.count(name) != 0;
+    if (kept && !broken) continue;
     int line = 0;
     const std::string reason = fold_reason(s, line);
     reason_used = reason_used || !s.fatal.empty();
-    listed.push_back({file.path, line, name + " not loaded: " + reason, ProblemKind::not_loaded, name});
+    if (kept) {
+      listed.push_back({file.path, line, name + " read in part: " + reason, ProblemKind::warning, name});
+    } else {
+      listed.push_back({file.path, line, name + " not loaded: " + reason, ProblemKind::not_loaded, name});
+    }
   }
   std::set<std::pair<int, std::string>> seen;
   auto add = [&](const Problem& p) {
