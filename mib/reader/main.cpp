@@ -168,18 +168,35 @@ void budget_cpu(std::uint32_t seconds) {
   (void)::setrlimit(RLIMIT_CPU, &r);
 }
 
-bool prepare_dirs(const records::ReaderRequest& request) {
-  builtin_dir = request.work_dir + "/builtin";
-  module_dir = request.work_dir + "/modules";
-  if (::mkdir(builtin_dir.c_str(), 0700) != 0 || ::mkdir(module_dir.c_str(), 0700) != 0) return false;
+// Writes the built-in modules' texts into a new folder `dir`: complete or not at all.
+bool write_builtin_texts(const std::string& dir) {
+  std::string temp = dir + ".new-XXXXXX";
+  if (::mkdtemp(temp.data()) == nullptr) return false;
+  bool ok = true;
   for (const auto& [module, text] : detail::builtin_module_texts()) {
-    std::ofstream out(builtin_dir + "/" + module, std::ios::binary);
+    std::ofstream out(temp + "/" + module, std::ios::binary);
     out << text;
-    if (!out) return false;
+    ok = ok && static_cast<bool>(out);
+  }
+  // Another reader may have made it meanwhile: then its folder is used.
+  if (ok && ::rename(temp.c_str(), dir.c_str()) == 0) return true;
+  std::error_code ec;
+  fs::remove_all(temp, ec);
+  return fs::is_directory(dir, ec);
+}
+
+bool prepare_dirs(const records::ReaderRequest& request) {
+  module_dir = request.work_dir + "/modules";
+  if (::mkdir(module_dir.c_str(), 0700) != 0) return false;
+  // The built-in texts: kept between runs where the caller says, else for this run.
+  std::error_code ec;
+  builtin_dir = request.builtin_dir;
+  if (builtin_dir.empty() || (!fs::is_directory(builtin_dir, ec) && !write_builtin_texts(builtin_dir))) {
+    builtin_dir = request.work_dir + "/builtin";
+    if (!write_builtin_texts(builtin_dir)) return false;
   }
   for (const auto& m : request.modules) {
     if (!module_files.emplace(m.name, m.path).second) continue;  // the first place wins
-    std::error_code ec;
     const fs::path target = fs::absolute(m.path, ec);
     if (ec || ::symlink(target.c_str(), (module_dir + "/" + m.name).c_str()) != 0) return false;
   }

@@ -100,16 +100,34 @@ void Cache::write(const records::CacheEntry& entry) const {
   }
 }
 
-void Cache::prune(const std::set<std::string>& kept) const {
+std::string Cache::builtin_dir(std::uint64_t signature) const {
+  if (dir_.empty()) return {};
+  std::error_code ec;
+  fs::create_directories(dir_, ec);
+  if (ec) return {};
+  (void)::chmod(dir_.c_str(), 0700);
+  return dir_ + "/builtin-" + hex(signature);
+}
+
+void Cache::prune(const std::set<std::string>& kept, std::uint64_t signature) const {
   if (dir_.empty()) return;
+  const std::string builtin = fs::path(builtin_dir(signature)).filename().string();
   std::set<std::string> kept_entries;
   for (const std::string& path : kept) kept_entries.insert(fs::path(entry_path(path)).filename().string());
   std::error_code ec;
   const auto now = fs::file_time_type::clock::now();
   for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (kept_entries.count(name) != 0) continue;
+    if (kept_entries.count(name) != 0 || name == builtin) continue;
     std::error_code fec;
+    if (name.rfind("builtin-", 0) == 0) {
+      // The texts of another build, or a copy never finished (an hour old).
+      const auto when = fs::last_write_time(it->path(), fec);
+      if (!fec && (name.find(".new-") == std::string::npos || now - when > std::chrono::hours(1))) {
+        fs::remove_all(it->path(), fec);
+      }
+      continue;
+    }
     if (name.rfind(".entry-", 0) == 0) {
       // A write that never finished; one still under way is younger than this.
       const auto when = fs::last_write_time(it->path(), fec);

@@ -24,8 +24,11 @@ class Cache {
   // run reads the file again).
   void write(const records::CacheEntry& entry) const;
   // Removes the entries of files that are gone, and files that are no entry,
-  // except those of `kept`.
-  void prune(const std::set<std::string>& kept) const;
+  // except those of `kept`; and the built-in texts of other signatures.
+  void prune(const std::set<std::string>& kept, std::uint64_t signature) const;
+  // Where the MIB reader keeps the built-in modules' texts of `signature`
+  // (the folder made, private to the user); empty without a cache.
+  std::string builtin_dir(std::uint64_t signature) const;
 
  private:
   std::string entry_path(const std::string& path) const;

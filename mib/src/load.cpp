@@ -386,7 +386,8 @@ std::shared_ptr<const Store> load(const LoadOptions& options, LoadReport* report
         outcomes.push_back(std::move(o));
       }
     } else {
-      outcomes = detail::read_files(program, modules, to_read, {options.time_limit, options.memory_limit});
+      outcomes = detail::read_files(program, modules, to_read, {options.time_limit, options.memory_limit},
+                                    cache.builtin_dir(signature));
     }
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
       detail::ReadOutcome& o = outcomes[i];
@@ -438,7 +439,7 @@ std::shared_ptr<const Store> load(const LoadOptions& options, LoadReport* report
     for (Node& n : result.nodes) file_nodes.push_back(std::move(n));
     for (Problem& p : result.problems) problems.push_back(std::move(p));
   }
-  if (!read.empty()) cache.prune(kept);
+  if (!read.empty()) cache.prune(kept, signature);
 
   // The built-in modules that no file replaces, then the files' modules; where
   // two share an OID or a name, SMIv1 and obsolete or deprecated definitions

@@ -296,10 +296,11 @@ RunResult run_once(const std::string& program, const records::ReaderRequest& req
 std::vector<ReadOutcome> read_files(const std::string& program,
                                     const std::vector<records::ReaderRequest::Module>& modules,
                                     const std::vector<records::ReaderRequest::File>& files,
-                                    const ReaderLimits& limits) {
+                                    const ReaderLimits& limits, const std::string& builtin_dir) {
   std::vector<ReadOutcome> outcomes(files.size());
   records::ReaderRequest request;
   request.modules = modules;
+  request.builtin_dir = builtin_dir;
   request.cpu_seconds = static_cast<std::uint32_t>(std::max<long long>(1, (limits.time.count() + 999) / 1000));
   request.memory_bytes = limits.memory;
 

@@ -29,10 +29,11 @@ struct ReadOutcome {
 // Reads `files` with the reader program (one run for all, a new run after a
 // file the parser failed on), each import found through `modules`. Answers one
 // outcome per file, in order.
+// `builtin_dir`: where the built-in modules' texts are kept between runs (empty: nowhere).
 std::vector<ReadOutcome> read_files(const std::string& program,
                                     const std::vector<records::ReaderRequest::Module>& modules,
                                     const std::vector<records::ReaderRequest::File>& files,
-                                    const ReaderLimits& limits);
+                                    const ReaderLimits& limits, const std::string& builtin_dir = {});
 
 // The folders of readers still running are removed, and the readers stopped,
 // when the process ends; this does it now.

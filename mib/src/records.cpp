@@ -49,7 +49,14 @@ enum ResultField : std::uint8_t {
 enum ModuleField : std::uint8_t { kModuleName = 1, kModuleSmiv1 };
 enum DependencyField : std::uint8_t { kDependencyModule = 1, kDependencyFrom, kDependencyPath, kDependencyStamp };
 enum CacheField : std::uint8_t { kCacheStamp = 1, kCacheHash, kCacheSignature, kCacheResult, kCacheDeclared, kCacheWorld };
-enum RequestField : std::uint8_t { kRequestDir = 1, kRequestCpu, kRequestMemory, kRequestModule, kRequestFile };
+enum RequestField : std::uint8_t {
+  kRequestDir = 1,
+  kRequestCpu,
+  kRequestMemory,
+  kRequestModule,
+  kRequestFile,
+  kRequestBuiltinDir,
+};
 enum RequestModuleField : std::uint8_t { kMapName = 1, kMapPath };
 enum RequestFileField : std::uint8_t { kFilePath = 1, kFileModule, kFileCareful };
 
@@ -525,6 +532,7 @@ std::optional<Problem> decode_problem(std::string_view bytes) {
 std::string encode(const ReaderRequest& request) {
   std::string body;
   put(body, kRequestDir, request.work_dir);
+  put_text(body, kRequestBuiltinDir, request.builtin_dir);
   put_u32(body, kRequestCpu, request.cpu_seconds);
   put_u64(body, kRequestMemory, request.memory_bytes);
   for (const auto& m : request.modules) {
@@ -558,6 +566,9 @@ std::optional<ReaderRequest> decode_request(std::string_view bytes) {
     switch (tag) {
       case kRequestDir:
         if (value.empty() || !read_text(value, request.work_dir)) return std::nullopt;
+        break;
+      case kRequestBuiltinDir:
+        if (!read_text(value, request.builtin_dir)) return std::nullopt;
         break;
       case kRequestCpu:
         if (!read_u32(value, request.cpu_seconds)) return std::nullopt;

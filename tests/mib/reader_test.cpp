@@ -380,7 +380,7 @@ TEST_F(MibCache, AnEntryThatDoesNotDecodeIsReadAgain) {
   (void)load();
   std::vector<fs::path> entries;
   for (const auto& e : fs::recursive_directory_iterator(cache.path())) {
-    if (e.is_regular_file()) entries.push_back(e.path());
+    if (e.path().extension() == ".mibcache") entries.push_back(e.path());
   }
   ASSERT_EQ(entries.size(), 3u);
   // One entry of another version, one cut short, one garbage.

@@ -88,6 +88,9 @@ struct ReaderRequest {
     bool careful = false;              // leave out modules the parser broke off in
   };
   std::string work_dir;  // an empty private directory the reader may fill
+  // Where the built-in modules' stand-in texts are kept between runs (made by
+  // the first reader that needs them); empty: in work_dir, for this run only.
+  std::string builtin_dir;
   std::uint32_t cpu_seconds = 10;             // per file
   std::uint64_t memory_bytes = 1ull << 30;    // for the whole reader
   std::vector<Module> modules;  // where each module is found when imported
