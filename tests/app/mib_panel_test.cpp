@@ -470,11 +470,12 @@ TEST_F(MibFilesTest, ABrokenModuleIsListedWithFileLineAndReason) {
   EXPECT_NE(window_->mib_tree()->store().find("BROWSER-TEST-MIB::browserTestGreeting"), nullptr);
 }
 
-// Restarts the window with the given folders remembered.
+// Restarts the window with the given folders (and files) remembered.
 void restart_with_folders(std::unique_ptr<app::MainWindow>& window, const std::shared_ptr<RecordingDialogs>& dialogs,
-                          const QStringList& folders) {
+                          const QStringList& folders, const QStringList& files = {}) {
   app::MibSources sources;
   sources.folders = folders;
+  sources.files = files;
   sources.remember();
   window.reset();
   mib::set_current(nullptr);
@@ -503,6 +504,20 @@ TEST_F(MibFilesTest, ACrashingTextInARememberedFolderCostsOnlyItselfAtStartUp) {
   // The other modules of the folders, and the built-in ones, are known.
   EXPECT_NE(window_->mib_tree()->store().find("BROWSER-TEST-MIB::browserTestGreeting"), nullptr);
   EXPECT_EQ(mib::current()->format({1, 3, 6, 1, 4, 1, 99991, 1, 1, 0}), "BROWSER-TEST-MIB::browserTestGreeting.0");
+  EXPECT_EQ(mib::current()->format({1, 3, 6, 1, 2, 1, 1, 5, 0}), "SNMPv2-MIB::sysName.0");
+}
+
+TEST_F(MibFilesTest, ARememberedFolderOrFileThatIsNoMibSourceIsListed) {
+  const QString folder = test_home() + "/no-such-folder";
+  const QString file = test_home() + "/no-such-file.txt";
+  const QString readme = QStringLiteral(BROWSER_SOURCE_DIR "/README.md");
+  restart_with_folders(window_, dialogs_, {folder, readme}, {file, readme});
+  ASSERT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
+  const QStringList listed = problem_lines(*window_);
+  for (const QString& line : {folder + ": no such folder", readme + ": not a folder", file + ": no such file",
+                              readme + ": holds no MIB module"}) {
+    EXPECT_TRUE(listed.contains(line)) << line.toStdString() << "\n" << listed.join('\n').toStdString();
+  }
   EXPECT_EQ(mib::current()->format({1, 3, 6, 1, 2, 1, 1, 5, 0}), "SNMPv2-MIB::sysName.0");
 }
 
