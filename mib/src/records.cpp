@@ -212,138 +212,101 @@ bool read_stamp(std::string_view value, FileStamp& s) {
   return true;
 }
 
-// A field that may appear once: false when it comes again.
-bool first_time(std::uint64_t& seen, std::uint8_t tag) {
-  const std::uint64_t bit = 1ull << (tag & 63);
-  if ((seen & bit) != 0) return false;
-  seen |= bit;
-  return true;
+constexpr std::uint64_t bit(std::uint8_t tag) { return 1ull << (tag & 63); }
+
+// Calls on_field(tag, value) for each field of `bytes`, and sets the tag's bit
+// in `seen`. A field whose tag is not in `repeatable` may come only once.
+// False when a field is cut short or comes twice, or on_field answers false.
+template <typename OnField>
+bool each_field(std::string_view bytes, std::uint64_t repeatable, std::uint64_t& seen, OnField&& on_field) {
+  Fields fields(bytes);
+  std::uint8_t tag = 0;
+  std::string_view value;
+  while (fields.next(tag, value)) {
+    if ((repeatable & bit(tag)) == 0 && (seen & bit(tag)) != 0) return false;
+    seen |= bit(tag);
+    if (!on_field(tag, value)) return false;
+  }
+  return !fields.bad();
 }
 
 std::optional<NamedNumber> decode_named_number(std::string_view bytes) {
   NamedNumber out;
   std::uint64_t seen = 0;
-  bool has_value = false, has_label = false;
-  Fields fields(bytes);
-  std::uint8_t tag = 0;
-  std::string_view value;
-  while (fields.next(tag, value)) {
-    if (!first_time(seen, tag)) return std::nullopt;
+  const bool ok = each_field(bytes, 0, seen, [&](std::uint8_t tag, std::string_view value) {
     std::uint64_t v = 0;
     switch (tag) {
       case kNamedValue:
-        if (!read_u64(value, v)) return std::nullopt;
+        if (!read_u64(value, v)) return false;
         out.value = static_cast<std::int64_t>(v);
-        has_value = true;
-        break;
-      case kNamedLabel:
-        if (!read_identifier(value, out.label)) return std::nullopt;
-        has_label = true;
-        break;
-      default: return std::nullopt;
+        return true;
+      case kNamedLabel: return read_identifier(value, out.label);
+      default: return false;
     }
-  }
-  if (fields.bad() || !has_value || !has_label) return std::nullopt;
+  });
+  if (!ok || seen != (bit(kNamedValue) | bit(kNamedLabel))) return std::nullopt;
   return out;
 }
 
 std::optional<ModuleInfo> decode_module(std::string_view bytes) {
   ModuleInfo out;
   std::uint64_t seen = 0;
-  Fields fields(bytes);
-  std::uint8_t tag = 0;
-  std::string_view value;
-  while (fields.next(tag, value)) {
-    if (!first_time(seen, tag)) return std::nullopt;
+  const bool ok = each_field(bytes, 0, seen, [&](std::uint8_t tag, std::string_view value) {
     switch (tag) {
-      case kModuleName:
-        if (!read_identifier(value, out.name)) return std::nullopt;
-        break;
-      case kModuleSmiv1:
-        if (!read_flag(value, out.smiv1)) return std::nullopt;
-        break;
-      default: return std::nullopt;
+      case kModuleName: return read_identifier(value, out.name);
+      case kModuleSmiv1: return read_flag(value, out.smiv1);
+      default: return false;
     }
-  }
-  if (fields.bad() || out.name.empty()) return std::nullopt;
+  });
+  if (!ok || out.name.empty()) return std::nullopt;
   return out;
 }
 
 std::optional<Dependency> decode_dependency(std::string_view bytes) {
   Dependency out;
   std::uint64_t seen = 0;
-  Fields fields(bytes);
-  std::uint8_t tag = 0;
-  std::string_view value;
-  while (fields.next(tag, value)) {
-    if (!first_time(seen, tag)) return std::nullopt;
+  const bool ok = each_field(bytes, 0, seen, [&](std::uint8_t tag, std::string_view value) {
     std::uint8_t from = 0;
     switch (tag) {
-      case kDependencyModule:
-        if (!read_identifier(value, out.module)) return std::nullopt;
-        break;
+      case kDependencyModule: return read_identifier(value, out.module);
       case kDependencyFrom:
-        if (!read_u8(value, from) || from > static_cast<std::uint8_t>(Dependency::From::missing)) return std::nullopt;
+        if (!read_u8(value, from) || from > static_cast<std::uint8_t>(Dependency::From::missing)) return false;
         out.from = static_cast<Dependency::From>(from);
-        break;
-      case kDependencyPath:
-        if (!read_text(value, out.path)) return std::nullopt;
-        break;
-      case kDependencyStamp:
-        if (!read_stamp(value, out.stamp)) return std::nullopt;
-        break;
-      default: return std::nullopt;
+        return true;
+      case kDependencyPath: return read_text(value, out.path);
+      case kDependencyStamp: return read_stamp(value, out.stamp);
+      default: return false;
     }
-  }
-  if (fields.bad() || out.module.empty() || (seen & (1ull << kDependencyFrom)) == 0) return std::nullopt;
+  });
+  if (!ok || out.module.empty() || (seen & bit(kDependencyFrom)) == 0) return std::nullopt;
   if ((out.from == Dependency::From::file) == out.path.empty()) return std::nullopt;
   return out;
+}
+
+// Appends a decoded item; false when it did not decode.
+template <typename T>
+bool push(std::optional<T> item, std::vector<T>& to) {
+  if (!item) return false;
+  to.push_back(std::move(*item));
+  return true;
 }
 
 // The fields of a result record; `index` is filled only when `with_index`.
 bool decode_result(std::string_view bytes, bool with_index, std::uint32_t& index, FileResult& out) {
   std::uint64_t seen = 0;
-  bool has_index = false;
-  Fields fields(bytes);
-  std::uint8_t tag = 0;
-  std::string_view value;
-  while (fields.next(tag, value)) {
+  const std::uint64_t repeatable = bit(kResultModule) | bit(kResultDependency) | bit(kResultNode) | bit(kResultProblem);
+  const bool ok = each_field(bytes, repeatable, seen, [&](std::uint8_t tag, std::string_view value) {
     switch (tag) {
-      case kResultFile:
-        if (!with_index || !first_time(seen, tag) || !read_u32(value, index)) return false;
-        has_index = true;
-        break;
-      case kResultPath:
-        if (!first_time(seen, tag) || value.empty() || !read_text(value, out.path)) return false;
-        break;
-      case kResultModule: {
-        auto m = decode_module(value);
-        if (!m) return false;
-        out.modules.push_back(std::move(*m));
-        break;
-      }
-      case kResultDependency: {
-        auto d = decode_dependency(value);
-        if (!d) return false;
-        out.dependencies.push_back(std::move(*d));
-        break;
-      }
-      case kResultNode: {
-        auto n = decode_node(value);
-        if (!n) return false;
-        out.nodes.push_back(std::move(*n));
-        break;
-      }
-      case kResultProblem: {
-        auto p = decode_problem(value);
-        if (!p) return false;
-        out.problems.push_back(std::move(*p));
-        break;
-      }
+      case kResultFile: return with_index && read_u32(value, index);
+      case kResultPath: return !value.empty() && read_text(value, out.path);
+      case kResultModule: return push(decode_module(value), out.modules);
+      case kResultDependency: return push(decode_dependency(value), out.dependencies);
+      case kResultNode: return push(decode_node(value), out.nodes);
+      case kResultProblem: return push(decode_problem(value), out.problems);
       default: return false;
     }
-  }
-  return !fields.bad() && !out.path.empty() && has_index == with_index;
+  });
+  return ok && !out.path.empty() && ((seen & bit(kResultFile)) != 0) == with_index;
 }
 
 // The header and exactly one record of `tag` after it: its payload.
@@ -432,57 +395,45 @@ std::string encode_node(const Node& n) {
 std::optional<Node> decode_node(std::string_view bytes) {
   Node n;
   std::uint64_t seen = 0;
-  Fields fields(bytes);
-  std::uint8_t tag = 0;
-  std::string_view value;
-  while (fields.next(tag, value)) {
-    if (tag != kNodeNamedNumber && tag != kNodeIndex && !first_time(seen, tag)) return std::nullopt;
-    bool ok = true;
+  const bool ok = each_field(bytes, bit(kNodeNamedNumber) | bit(kNodeIndex), seen, [&](std::uint8_t tag,
+                                                                                         std::string_view value) {
     switch (tag) {
-      case kNodeModule: ok = read_identifier(value, n.module); break;
-      case kNodeName: ok = read_identifier(value, n.name); break;
+      case kNodeModule: return read_identifier(value, n.module);
+      case kNodeName: return read_identifier(value, n.name);
       case kNodeOid:
-        ok = !value.empty() && value.size() % 4 == 0 && value.size() / 4 <= max_arcs;
-        for (std::size_t i = 0; ok && i < value.size(); i += 4) {
+        if (value.empty() || value.size() % 4 != 0 || value.size() / 4 > max_arcs) return false;
+        for (std::size_t i = 0; i < value.size(); i += 4) {
           n.oid.push_back(static_cast<std::uint32_t>(get_uint(value.substr(i, 4))));
         }
-        break;
+        return true;
       case kNodeKind: {
         std::uint8_t k = 0;
-        ok = read_u8(value, k) && k <= static_cast<std::uint8_t>(Kind::group);
+        if (!read_u8(value, k) || k > static_cast<std::uint8_t>(Kind::group)) return false;
         n.kind = static_cast<Kind>(k);
-        break;
+        return true;
       }
-      case kNodeSyntax: ok = read_text(value, n.syntax); break;
-      case kNodeConvention: ok = read_text(value, n.textual_convention); break;
-      case kNodeNamedNumber: {
-        auto nn = decode_named_number(value);
-        ok = nn.has_value();
-        if (ok) n.named_numbers.push_back(std::move(*nn));
-        break;
-      }
+      case kNodeSyntax: return read_text(value, n.syntax);
+      case kNodeConvention: return read_text(value, n.textual_convention);
+      case kNodeNamedNumber: return push(decode_named_number(value), n.named_numbers);
       case kNodeFixedSize: {
         std::uint32_t size = 0;
-        ok = read_u32(value, size);
+        if (!read_u32(value, size)) return false;
         n.fixed_size = size;
-        break;
+        return true;
       }
-      case kNodeAccess: ok = read_text(value, n.access); break;
-      case kNodeStatus: ok = read_text(value, n.status); break;
-      case kNodeUnits: ok = read_text(value, n.units); break;
+      case kNodeAccess: return read_text(value, n.access);
+      case kNodeStatus: return read_text(value, n.status);
+      case kNodeUnits: return read_text(value, n.units);
       case kNodeIndex:  // "MODULE::name"
-        ok = is_index_entry(value);
-        if (ok) n.index.emplace_back(value);
-        break;
-      case kNodeImplied: ok = read_flag(value, n.implied); break;
-      case kNodeDescription: ok = read_text(value, n.description); break;
-      default: ok = false;
+        if (!is_index_entry(value)) return false;
+        n.index.emplace_back(value);
+        return true;
+      case kNodeImplied: return read_flag(value, n.implied);
+      case kNodeDescription: return read_text(value, n.description);
+      default: return false;
     }
-    if (!ok) return std::nullopt;
-  }
-  if (fields.bad() || n.module.empty() || n.name.empty() || n.oid.empty() || (seen & (1ull << kNodeKind)) == 0) {
-    return std::nullopt;
-  }
+  });
+  if (!ok || n.module.empty() || n.name.empty() || n.oid.empty() || (seen & bit(kNodeKind)) == 0) return std::nullopt;
   return n;
 }
 
@@ -499,33 +450,27 @@ std::string encode_problem(const Problem& p) {
 std::optional<Problem> decode_problem(std::string_view bytes) {
   Problem p;
   std::uint64_t seen = 0;
-  Fields fields(bytes);
-  std::uint8_t tag = 0;
-  std::string_view value;
-  while (fields.next(tag, value)) {
-    if (!first_time(seen, tag)) return std::nullopt;
-    bool ok = true;
+  const bool ok = each_field(bytes, 0, seen, [&](std::uint8_t tag, std::string_view value) {
     switch (tag) {
-      case kProblemFile: ok = read_text(value, p.file); break;
+      case kProblemFile: return read_text(value, p.file);
       case kProblemLine: {
         std::uint32_t line = 0;
-        ok = read_u32(value, line) && line <= 0x7FFFFFFF;
+        if (!read_u32(value, line) || line > 0x7FFFFFFF) return false;
         p.line = static_cast<int>(line);
-        break;
+        return true;
       }
-      case kProblemMessage: ok = read_text(value, p.message); break;
+      case kProblemMessage: return read_text(value, p.message);
       case kProblemKind: {
         std::uint8_t k = 0;
-        ok = read_u8(value, k) && k <= static_cast<std::uint8_t>(ProblemKind::bad_source);
+        if (!read_u8(value, k) || k > static_cast<std::uint8_t>(ProblemKind::bad_source)) return false;
         p.kind = static_cast<ProblemKind>(k);
-        break;
+        return true;
       }
-      case kProblemModule: ok = read_identifier(value, p.module); break;
-      default: ok = false;
+      case kProblemModule: return read_identifier(value, p.module);
+      default: return false;
     }
-    if (!ok) return std::nullopt;
-  }
-  if (fields.bad() || p.message.empty()) return std::nullopt;
+  });
+  if (!ok || p.message.empty()) return std::nullopt;
   return p;
 }
 
@@ -553,73 +498,61 @@ std::string encode(const ReaderRequest& request) {
   return out;
 }
 
+namespace {
+
+std::optional<ReaderRequest::Module> decode_request_module(std::string_view bytes) {
+  ReaderRequest::Module m;
+  std::uint64_t seen = 0;
+  const bool ok = each_field(bytes, 0, seen, [&](std::uint8_t tag, std::string_view value) {
+    switch (tag) {
+      case kMapName: return read_identifier(value, m.name);
+      case kMapPath: return !value.empty() && read_text(value, m.path);
+      default: return false;
+    }
+  });
+  if (!ok || m.name.empty() || m.path.empty()) return std::nullopt;
+  return m;
+}
+
+std::optional<ReaderRequest::File> decode_request_file(std::string_view bytes) {
+  ReaderRequest::File file;
+  std::uint64_t seen = 0;
+  const bool ok = each_field(bytes, bit(kFileModule), seen, [&](std::uint8_t tag, std::string_view value) {
+    std::string module;
+    switch (tag) {
+      case kFilePath: return !value.empty() && read_text(value, file.path);
+      case kFileModule:
+        if (!read_identifier(value, module)) return false;
+        file.modules.push_back(std::move(module));
+        return true;
+      case kFileCareful: return read_flag(value, file.careful);
+      default: return false;
+    }
+  });
+  if (!ok || file.path.empty()) return std::nullopt;
+  return file;
+}
+
+}  // namespace
+
 std::optional<ReaderRequest> decode_request(std::string_view bytes) {
   const auto payload = only_record(bytes, kRequestRecord);
   if (!payload) return std::nullopt;
   ReaderRequest request;
   std::uint64_t seen = 0;
-  Fields fields(*payload);
-  std::uint8_t tag = 0;
-  std::string_view value;
-  while (fields.next(tag, value)) {
-    if (tag != kRequestModule && tag != kRequestFile && !first_time(seen, tag)) return std::nullopt;
+  const bool ok = each_field(*payload, bit(kRequestModule) | bit(kRequestFile), seen, [&](std::uint8_t tag,
+                                                                                          std::string_view value) {
     switch (tag) {
-      case kRequestDir:
-        if (value.empty() || !read_text(value, request.work_dir)) return std::nullopt;
-        break;
-      case kRequestBuiltinDir:
-        if (!read_text(value, request.builtin_dir)) return std::nullopt;
-        break;
-      case kRequestCpu:
-        if (!read_u32(value, request.cpu_seconds)) return std::nullopt;
-        break;
-      case kRequestMemory:
-        if (!read_u64(value, request.memory_bytes)) return std::nullopt;
-        break;
-      case kRequestModule: {
-        ReaderRequest::Module m;
-        Fields f(value);
-        std::uint8_t t = 0;
-        std::string_view v;
-        while (f.next(t, v)) {
-          if (t == kMapName && m.name.empty()) {
-            if (!read_identifier(v, m.name)) return std::nullopt;
-          } else if (t == kMapPath && m.path.empty()) {
-            if (v.empty() || !read_text(v, m.path)) return std::nullopt;
-          } else {
-            return std::nullopt;
-          }
-        }
-        if (f.bad() || m.name.empty() || m.path.empty()) return std::nullopt;
-        request.modules.push_back(std::move(m));
-        break;
-      }
-      case kRequestFile: {
-        ReaderRequest::File file;
-        Fields f(value);
-        std::uint8_t t = 0;
-        std::string_view v;
-        while (f.next(t, v)) {
-          std::string module;
-          if (t == kFilePath && file.path.empty()) {
-            if (v.empty() || !read_text(v, file.path)) return std::nullopt;
-          } else if (t == kFileModule) {
-            if (!read_identifier(v, module)) return std::nullopt;
-            file.modules.push_back(std::move(module));
-          } else if (t == kFileCareful) {
-            if (!read_flag(v, file.careful)) return std::nullopt;
-          } else {
-            return std::nullopt;
-          }
-        }
-        if (f.bad() || file.path.empty()) return std::nullopt;
-        request.files.push_back(std::move(file));
-        break;
-      }
-      default: return std::nullopt;
+      case kRequestDir: return !value.empty() && read_text(value, request.work_dir);
+      case kRequestBuiltinDir: return read_text(value, request.builtin_dir);
+      case kRequestCpu: return read_u32(value, request.cpu_seconds);
+      case kRequestMemory: return read_u64(value, request.memory_bytes);
+      case kRequestModule: return push(decode_request_module(value), request.modules);
+      case kRequestFile: return push(decode_request_file(value), request.files);
+      default: return false;
     }
-  }
-  if (fields.bad() || request.work_dir.empty()) return std::nullopt;
+  });
+  if (!ok || request.work_dir.empty()) return std::nullopt;
   return request;
 }
 
@@ -664,33 +597,24 @@ std::optional<CacheEntry> decode_cache_entry(std::string_view bytes) {
   if (!payload) return std::nullopt;
   CacheEntry entry;
   std::uint64_t seen = 0;
-  Fields fields(*payload);
-  std::uint8_t tag = 0;
-  std::string_view value;
-  while (fields.next(tag, value)) {
-    if (tag != kCacheDeclared && !first_time(seen, tag)) return std::nullopt;
+  const bool ok = each_field(*payload, bit(kCacheDeclared), seen, [&](std::uint8_t tag, std::string_view value) {
     std::uint32_t unused = 0;
     std::string module;
-    bool ok = true;
     switch (tag) {
-      case kCacheStamp: ok = read_stamp(value, entry.stamp); break;
-      case kCacheHash: ok = read_u64(value, entry.content_hash); break;
-      case kCacheSignature: ok = read_u64(value, entry.builtin_signature); break;
-      case kCacheResult: ok = decode_result(value, false, unused, entry.result); break;
+      case kCacheStamp: return read_stamp(value, entry.stamp);
+      case kCacheHash: return read_u64(value, entry.content_hash);
+      case kCacheSignature: return read_u64(value, entry.builtin_signature);
+      case kCacheResult: return decode_result(value, false, unused, entry.result);
       case kCacheDeclared:
-        ok = read_identifier(value, module);
+        if (!read_identifier(value, module)) return false;
         entry.declared_modules.push_back(std::move(module));
-        break;
-      case kCacheWorld: ok = read_u64(value, entry.world); break;
-      default: ok = false;
+        return true;
+      case kCacheWorld: return read_u64(value, entry.world);
+      default: return false;
     }
-    if (!ok) return std::nullopt;
-  }
-  const std::uint64_t required =
-      (1ull << kCacheStamp) | (1ull << kCacheHash) | (1ull << kCacheSignature) | (1ull << kCacheResult);
-  if (fields.bad() || (seen & required) != required) {
-    return std::nullopt;
-  }
+  });
+  const std::uint64_t required = bit(kCacheStamp) | bit(kCacheHash) | bit(kCacheSignature) | bit(kCacheResult);
+  if (!ok || (seen & required) != required) return std::nullopt;
   return entry;
 }
 

@@ -2,11 +2,7 @@
 // MIB source end the program, texts that crash the parser cost only
 // themselves, names of modules that did not load say why, the built-in names
 // need no file, and the reader's work folders do not outlive it.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,11 +15,13 @@
 #include <vector>
 
 #include "cli_process.h"
+#include "temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using clitest::CliResult;
+using clitest::QuietDevice;
 using clitest::lines_of;
 using clitest::run_cli;
 
@@ -31,23 +29,7 @@ const std::string data = BROWSER_SOURCE_DIR "/tests/mib/data";
 // No default MIB folder: each run reads what the test names, no more.
 const std::string no_defaults = "MIBDIRS=/nonexistent/mibs";
 
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "cli-mib-test-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    path_ = templ;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using testsupport::TempDir;
 
 TEST(CliMibFiles, ANamedFileOrFolderThatIsNoMibSourceEndsWithStatus2) {
   const struct {
@@ -72,21 +54,12 @@ TEST(CliMibFiles, ANamedFileOrFolderThatIsNoMibSourceEndsWithStatus2) {
     }
   }
   // Nothing is sent either.
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  const CliResult get = run_cli({"--port", std::to_string(ntohs(addr.sin_port)), "--mib-dir", data + "/no-such-dir",
-                                 "127.0.0.1", "1.3.6.1.2.1.1.5.0"},
-                                {no_defaults, "SNMP_COMMUNITY=public"});
+  const QuietDevice device;
+  const CliResult get = run_cli(
+      {"--port", device.port(), "--mib-dir", data + "/no-such-dir", "127.0.0.1", "1.3.6.1.2.1.1.5.0"},
+      {no_defaults, "SNMP_COMMUNITY=public"});
   EXPECT_EQ(get.status, 2);
-  pollfd p{fd, POLLIN, 0};
-  EXPECT_EQ(::poll(&p, 1, 200), 0) << "a request reached the device";
-  ::close(fd);
+  EXPECT_TRUE(device.heard_nothing()) << "a request reached the device";
 }
 
 TEST(CliMibFiles, TextsThatCrashTheParserCostOnlyThemselves) {
@@ -128,21 +101,12 @@ TEST(CliMibFiles, AnObjectWithoutAPlaceIsUnknownAndNothingIsSentForIt) {
   EXPECT_NE(translate.err.find("ORPHAN-MIB::orphanMib and the 4 objects below it left out"), std::string::npos)
       << translate.err;
 
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  const CliResult get = run_cli({"--port", std::to_string(ntohs(addr.sin_port)), "--mib-dir", data + "/orphan",
-                                 "127.0.0.1", "ORPHAN-MIB::orphanValue.1"},
-                                {no_defaults, "SNMP_COMMUNITY=public"});
+  const QuietDevice device;
+  const CliResult get = run_cli(
+      {"--port", device.port(), "--mib-dir", data + "/orphan", "127.0.0.1", "ORPHAN-MIB::orphanValue.1"},
+      {no_defaults, "SNMP_COMMUNITY=public"});
   EXPECT_EQ(get.status, 2);
-  pollfd p{fd, POLLIN, 0};
-  EXPECT_EQ(::poll(&p, 1, 200), 0) << "a request reached the device";
-  ::close(fd);
+  EXPECT_TRUE(device.heard_nothing()) << "a request reached the device";
 }
 
 TEST(CliMibFiles, TheBuiltInNamesDoNotWaitForTheFiles) {

@@ -1,9 +1,5 @@
 // snmp-browser-cli with MIB names: OIDs typed as names, --names, --translate,
 // MIB files the user names and their problems.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -184,15 +180,8 @@ TEST(CliNames, AnUnknownNameOrOidIsNamedOnStandardErrorWithStatus2) {
 
 TEST(CliNames, AnUnknownNameSendsNothing) {
   // A socket of the test's own stands for the device: nothing may arrive.
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  const std::string port = std::to_string(ntohs(addr.sin_port));
+  const clitest::QuietDevice device;
+  const std::string port = device.port();
 
   for (const char* request : {"Get", "Walk"}) {
     const CliResult result =
@@ -201,9 +190,7 @@ TEST(CliNames, AnUnknownNameSendsNothing) {
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find("sysNmae.0"), std::string::npos) << result.err;
   }
-  pollfd p{fd, POLLIN, 0};
-  EXPECT_EQ(::poll(&p, 1, 200), 0) << "a request reached the device";
-  ::close(fd);
+  EXPECT_TRUE(device.heard_nothing()) << "a request reached the device";
 }
 
 TEST(CliNames, ProblemsOfTheUsersModulesGoToStandardError) {

@@ -1,9 +1,12 @@
 #include "cli_process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +14,28 @@
 #include <stdexcept>
 
 namespace clitest {
+
+QuietDevice::QuietDevice() {
+  fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    throw std::runtime_error("no UDP socket on 127.0.0.1");
+  }
+  port_ = std::to_string(ntohs(addr.sin_port));
+}
+
+QuietDevice::~QuietDevice() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool QuietDevice::heard_nothing(int ms) const {
+  pollfd p{fd_, POLLIN, 0};
+  return ::poll(&p, 1, ms) == 0;
+}
 
 std::string cli_path() { return std::string(BROWSER_BINARY_DIR) + "/cli/snmp-browser-cli"; }
 

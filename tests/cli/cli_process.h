@@ -51,6 +51,23 @@ class CliProcess {
   std::string err_;
 };
 
+// A UDP socket on 127.0.0.1 that stands for a device, for tests that check
+// that nothing was sent to it.
+class QuietDevice {
+ public:
+  QuietDevice();
+  ~QuietDevice();
+  QuietDevice(const QuietDevice&) = delete;
+  QuietDevice& operator=(const QuietDevice&) = delete;
+  std::string port() const { return port_; }
+  // True when no datagram has arrived, waiting up to `ms` for one.
+  bool heard_nothing(int ms = 200) const;
+
+ private:
+  int fd_ = -1;
+  std::string port_;
+};
+
 std::string cli_path();
 
 CliResult run_cli(const std::vector<std::string>& args, const std::vector<std::string>& env = {},

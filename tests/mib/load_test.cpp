@@ -215,11 +215,16 @@ TEST(MibLoad, WhatIsNoModuleIsAProblemNotAFailure) {
 
 namespace {
 
-TEST(MibLoad, AnObjectWithoutAKnownParentIsLeftOutNeverPlacedUnderZero) {
+// The modules of one folder of tests/mib/data, and no default folder.
+std::shared_ptr<const mib::Store> load_data_dir(const std::string& name) {
   mib::LoadOptions options;
-  options.dirs = {data + "/orphan"};
+  options.dirs = {data + "/" + name};
   options.default_path = false;
-  const auto store = load_with(options);
+  return load_with(options);
+}
+
+TEST(MibLoad, AnObjectWithoutAKnownParentIsLeftOutNeverPlacedUnderZero) {
+  const auto store = load_data_dir("orphan");
   SCOPED_TRACE(problems_text(*store));
   for (const char* name : {"ORPHAN-MIB::orphanMib", "ORPHAN-MIB::orphanTable", "ORPHAN-MIB::orphanEntry",
                            "ORPHAN-MIB::orphanIndex", "ORPHAN-MIB::orphanValue"}) {
@@ -248,10 +253,7 @@ TEST(MibLoad, AnObjectWithoutAKnownParentIsLeftOutNeverPlacedUnderZero) {
 }
 
 TEST(MibLoad, AModuleThatCannotBeReadIsSaidNotLoaded) {
-  mib::LoadOptions options;
-  options.dirs = {data + "/bad"};
-  options.default_path = false;
-  const auto store = load_with(options);
+  const auto store = load_data_dir("bad");
   SCOPED_TRACE(problems_text(*store));
   const std::string broken = data + "/bad/BROKEN-MIB.txt";
   std::vector<mib::Problem> not_loaded;
@@ -276,10 +278,7 @@ TEST(MibLoad, AModuleThatCannotBeReadIsSaidNotLoaded) {
 }
 
 TEST(MibLoad, ACurrentDefinitionIsNotReplacedByAnSmiV1OrObsoleteOne) {
-  mib::LoadOptions options;
-  options.dirs = {data + "/precedence"};
-  options.default_path = false;
-  const auto store = load_with(options);
+  const auto store = load_data_dir("precedence");
   SCOPED_TRACE(problems_text(*store));
   // Both files loaded ...
   ASSERT_NE(store->find("STANDARD-MIB::sysName"), nullptr);

@@ -16,6 +16,7 @@
 
 #include "mib/load.h"
 #include "mib/store.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -25,28 +26,7 @@ const std::string data = BROWSER_SOURCE_DIR "/tests/mib/data";
 const std::string reader = BROWSER_BINARY_DIR "/mib/snmp-browser-mib-reader";
 const std::string fake_reader = BROWSER_BINARY_DIR "/tests/mib/mib_fake_reader";
 
-// A folder of the test's own, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "mib-reader-test-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    path_ = templ;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (auto& e : fs::recursive_directory_iterator(path_, ec)) {
-      if (!e.is_symlink()) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using testsupport::TempDir;
 
 void write_file(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
