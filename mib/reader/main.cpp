@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -159,12 +160,15 @@ void limit(int resource, rlim_t value) {
   (void)::setrlimit(resource, &r);
 }
 
-// Gives the current file `seconds` of CPU time from now.
+// Gives the current file `seconds` of CPU time from now: the soft limit only,
+// which (unlike the hard one) a process may raise again for the next file.
 void budget_cpu(std::uint32_t seconds) {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   const rlim_t used = static_cast<rlim_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1;
-  rlimit r{used + seconds, used + seconds + 5};
+  rlimit r{};
+  if (::getrlimit(RLIMIT_CPU, &r) != 0) return;
+  r.rlim_cur = r.rlim_max == RLIM_INFINITY ? used + seconds : std::min<rlim_t>(used + seconds, r.rlim_max);
   (void)::setrlimit(RLIMIT_CPU, &r);
 }
 
