@@ -39,6 +39,7 @@ mib::LoadOptions MibSources::options() const {
   options.files = paths(files);
   options.dirs = paths(folders);
   options.default_path = true;
+  options.cache_dir = mib::default_cache_dir();
   return options;
 }
 
@@ -55,6 +56,11 @@ void MibLoader::start(const mib::LoadOptions& options) {
   const int generation = ++started_;
   running.fetch_add(1);
   auto work = [mailbox = mailbox_, options, generation] {
+    // The built-in names serve from the first moment where there are no names
+    // yet (a typed name resolves before the tree is built); the files' names
+    // join them when their load ends.
+    mib::set_current_if_empty(mib::builtin());
+    post(mailbox, generation, MibTree::build(mib::builtin()), false);
     {
       std::shared_ptr<const MibTree> tree;
       try {
@@ -63,15 +69,10 @@ void MibLoader::start(const mib::LoadOptions& options) {
         // Out of memory or the like: no names, and the reason in the panel.
         tree = MibTree::build(std::make_shared<const mib::Store>(
             std::vector<mib::Node>{},
-            std::vector<mib::Problem>{{"", 0, std::string("MIB modules not loaded: ") + e.what()}}));
+            std::vector<mib::Problem>{
+                {"", 0, std::string("MIB modules not loaded: ") + e.what(), mib::ProblemKind::not_loaded, {}}}));
       }
-      // Posted while the loader is known to live; a loader destroyed before
-      // the call runs takes the posted call with it.
-      std::lock_guard lock(mailbox->mutex);
-      if (MibLoader* receiver = mailbox->receiver) {
-        QMetaObject::invokeMethod(
-            receiver, [receiver, generation, tree] { receiver->deliver(generation, tree); }, Qt::QueuedConnection);
-      }
+      post(mailbox, generation, std::move(tree), true);
     }
     running.fetch_sub(1);  // after the last of the load is let go
   };
@@ -89,9 +90,23 @@ void MibLoader::start(const mib::LoadOptions& options) {
 
 int MibLoader::threads_running() { return running.load(); }
 
-void MibLoader::deliver(int generation, std::shared_ptr<const MibTree> tree) {
+void MibLoader::post(const std::shared_ptr<Mailbox>& mailbox, int generation, std::shared_ptr<const MibTree> tree,
+                     bool last) {
+  // Posted while the loader is known to live; a loader destroyed before the
+  // call runs takes the posted call with it.
+  std::lock_guard lock(mailbox->mutex);
+  if (MibLoader* receiver = mailbox->receiver) {
+    QMetaObject::invokeMethod(
+        receiver, [receiver, generation, tree, last] { receiver->deliver(generation, tree, last); },
+        Qt::QueuedConnection);
+  }
+}
+
+void MibLoader::deliver(int generation, std::shared_ptr<const MibTree> tree, bool last) {
   if (generation != started_) return;  // a newer load is on its way
-  delivered_ = generation;
+  // The built-in names stand in only until a load's result is in.
+  if (!last && delivered_ != 0) return;
+  if (last) delivered_ = generation;
   emit loaded(std::move(tree));
 }
 

@@ -44,7 +44,8 @@ class MibLoader : public QObject {
   static int threads_running();
 
  signals:
-  // The latest load's result, on the GUI thread.
+  // The latest load's result, on the GUI thread; at the first load, the
+  // built-in names before it while it runs.
   void loaded(std::shared_ptr<const app::MibTree> tree);
 
  private:
@@ -53,7 +54,10 @@ class MibLoader : public QObject {
     std::mutex mutex;
     MibLoader* receiver = nullptr;
   };
-  void deliver(int generation, std::shared_ptr<const MibTree> tree);
+  static void post(const std::shared_ptr<Mailbox>& mailbox, int generation, std::shared_ptr<const MibTree> tree,
+                   bool last);
+  // `last`: the load's result; else the built-in names while it runs.
+  void deliver(int generation, std::shared_ptr<const MibTree> tree, bool last);
 
   std::shared_ptr<Mailbox> mailbox_;
   int started_ = 0;

@@ -1,15 +1,19 @@
 // libFuzzer target over the MIB file loader: the input is one MIB module's
 // text, written as the only file of a directory that mib::load reads the way
-// it reads a user's MIB directory (libsmi, with the built-in modules standing
-// in for the files the module imports).
+// it reads a user's MIB directory: the MIB reader program parses it (libsmi, with
+// the built-in modules standing in for the files the module imports) in a
+// process of its own, and this process decodes what the reader answers,
+// merges it with the built-in table and builds the store.
 //
 // Loading must never crash or hang (run with -timeout: a hang is a finding).
-// Every object the file adds must then be usable: found by its OID, printed
-// and resolved back to the same OID, and, for a row, its index decoded or
-// refused without harm.
+// A text that crashes or hangs the parser is no finding: it costs the reader
+// process and shows as a problem. Every object the file adds must then be
+// usable: found by its OID, printed and resolved back to the same OID, and,
+// for a row, its index decoded or refused without harm.
 //
-// Seeds: corpus/mib (small broken modules of our own); run_fuzz.sh adds the
-// modules in /usr/share/snmp/mibs and the tests' own modules (tests/mib/data).
+// Seeds: corpus/mib (small broken modules of our own, and the texts that once
+// crashed the parser inside the program); run_fuzz.sh adds the modules in
+// /usr/share/snmp/mibs and the tests' own modules (tests/mib/data).
 #include <unistd.h>
 
 #include <cstdint>
@@ -52,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mib::LoadOptions options;
   options.dirs = {dir};
   options.default_path = false;
+  options.reader = BROWSER_MIB_READER;
   const std::shared_ptr<const mib::Store> store = mib::load(options);
 
   const mib::Arcs some_index = {1, 4, 127, 0, 0, 1, 3, 'a', 'b', 'c'};

@@ -19,13 +19,13 @@ case "$target" in
   response_fuzz | v3_message_fuzz | v3_plaintext_fuzz) options="-max_len=65507 -timeout=25" ;;
   notification_fuzz) options="-max_len=65508 -timeout=25" ;;  # a mode byte, then a datagram
   mib_file_fuzz)
-    # One load also merges the ~23,000 built-in objects: about a second, many
-    # more on a crowded machine, so a hang is anything over two minutes.
-    # libsmi leaks a little on every load, which would make libFuzzer scan the
-    # whole heap after every input: no per-input leak check here.
+    # One load starts the MIB reader and merges the ~23,000 built-in objects:
+    # about a second, many more on a crowded machine, so a hang is anything
+    # over two minutes. The per-input leak check would scan the whole heap
+    # (the built-in table) after every input: left to the end of the run.
     options="-max_len=262144 -timeout=120 -detect_leaks=0"
-    export LSAN_OPTIONS="suppressions=$here/lsan_libsmi.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
     ;;
+  mib_records_fuzz) options="-max_len=65536 -timeout=25" ;;
   oid_text_fuzz) options="-max_len=2048 -timeout=25" ;;
   table_index_fuzz) options="-max_len=1024 -timeout=25" ;;
   snapshot_read_fuzz) options="-max_len=65536 -timeout=25" ;;

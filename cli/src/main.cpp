@@ -23,6 +23,7 @@
 #include "cli/snapshots.h"
 #include "cli/text.h"
 #include "cli/watch.h"
+#include "mib/load.h"
 #include "mib/store.h"
 #include "ops/outcome.h"
 #include "run/run_control.h"
@@ -62,6 +63,7 @@ void watch_interrupts() {
   wake(kWakeStop);
   while (sigwait(&set, &signal_number) != 0) {
   }
+  mib::end_loads();
   ::_exit(kInterrupted);
 }
 
@@ -92,6 +94,7 @@ int run_status(ops::RunOutcome outcome, bool interrupted) {
 // Leaves without running destructors: the detached worker may still be
 // releasing its own objects after finish_run.
 [[noreturn]] void leave(int status) {
+  mib::end_loads();
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(status);
@@ -122,16 +125,28 @@ int main(int argc, char** argv) {
 
   // The names are read before anything is sent, so a typed name is resolved
   // before Start; a run by numbers alone reads no MIB file.
+  // The built-in names answer at once; MIB files are read only when a name
+  // needs them (or, for --names output, while the request goes out).
   run::RequestSettings settings = command.settings;
   std::shared_ptr<const mib::Store> names;
-  if (cli::needs_names(command) || command.table) {
-    names = cli::load_names(command, stderr);
-    mib::set_current(names);
+  cli::Names sources(command);
+  // A MIB file or folder the user named is read first: one that is no MIB
+  // source refuses the command before anything is translated or sent.
+  if (!command.mib_dirs.empty() || !command.mib_files.empty()) {
+    names = sources.all(stderr);
+    if (sources.bad_source()) return kRefused;
   }
   if (command.action == cli::CommandLine::Action::kTranslate) {
-    const int status = cli::translate_all(*names, command.translate, stdin, stdout, stderr);
+    const int status = cli::translate_all(
+        [&](std::string_view text) { return sources.for_text(text, stderr); }, command.translate, stdin, stdout, stderr);
     if (status != 0) return status;
     return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (cli::needs_names(command) || command.table) {
+    // --watch and --listen name what they print with every name.
+    const bool every_name = command.watch_seconds > 0 || command.action == cli::CommandLine::Action::kListen;
+    if (!names) names = every_name ? sources.all(stderr) : sources.for_text(cli::utf16_to_utf8(settings.oid), stderr);
+    mib::set_current(names);
   }
   if (command.action == cli::CommandLine::Action::kCompare) return cli::run_compare(command, stdout, stderr);
   if (command.watch_seconds > 0) leave(cli::run_watch(command, names, stdout, stderr));
@@ -153,7 +168,7 @@ int main(int argc, char** argv) {
     const bool numeric = text.front() == '.' || (text.front() >= '0' && text.front() <= '9');
     const auto oid = numeric ? mib::parse_dotted(text) : names->resolve(text);
     if (!oid && !numeric) {
-      std::fprintf(stderr, "snmp-browser-cli: unknown OID or object name: %s\n", text.c_str());
+      std::fprintf(stderr, "snmp-browser-cli: %s\n", cli::unknown_name(*names, text).c_str());
       return kRefused;
     }
     if (oid) settings.oid = cli::utf8_to_utf16(mib::dotted(*oid)).value_or(settings.oid);
@@ -190,7 +205,8 @@ int main(int argc, char** argv) {
   run::RunOptions options;
   options.pause_before_worker = false;
   options.keep_lines = false;
-  if (command.names) options.names = names;
+  // --names: the lines wait for the files' names at the first one printed.
+  if (command.names) options.names_later = sources.all_later();
   options.subtree_only = command.subtree;
   if (table_spec) {
     window.set_table_mode(true);

@@ -1,6 +1,7 @@
 #include "cli/names.h"
 
 #include <filesystem>
+#include <thread>
 
 namespace cli {
 
@@ -45,13 +46,14 @@ mib::LoadOptions mib_load_options(const CommandLine& command) {
   options.dirs = command.mib_dirs;
   options.files = command.mib_files;
   options.default_path = true;
+  options.cache_dir = mib::default_cache_dir();
   return options;
 }
 
 std::shared_ptr<const mib::Store> load_names(const CommandLine& command, std::FILE* err) {
   auto store = mib::load(mib_load_options(command));
   for (const mib::Problem& p : store->problems()) {
-    bool named = false;
+    bool named = mib::is_bad_source(p);
     for (const auto& f : command.mib_files) named = named || same_file(p.file, f);
     for (const auto& d : command.mib_dirs) named = named || under(p.file, d);
     if (!named && !command.mib_warnings) continue;
@@ -64,6 +66,64 @@ std::shared_ptr<const mib::Store> load_names(const CommandLine& command, std::FI
   return store;
 }
 
+Names::Names(const CommandLine& command) : command_(command) {}
+
+std::shared_ptr<const mib::Store> Names::for_text(std::string_view text, std::FILE* err) {
+  const bool files_asked = !command_.mib_dirs.empty() || !command_.mib_files.empty() || command_.mib_warnings ||
+                           command_.table;
+  if (!files_asked && !all_) {
+    // The built-in names answer a name they know, and an OID down to an object
+    // or to a node of their own (a file could add no more below either).
+    const auto builtin = mib::builtin();
+    if (const auto oid = builtin->resolve(text)) {
+      if (!is_numeric(text)) return builtin;
+      const mib::Lookup l = builtin->lookup(*oid);
+      if (l.node != nullptr && (l.index.empty() || l.node->kind != mib::Kind::node)) return builtin;
+    }
+  }
+  return all(err);
+}
+
+std::shared_ptr<const mib::Store> Names::all(std::FILE* err) {
+  if (all_) return all_;
+  if (later_.valid()) {
+    all_ = later_.get();
+  } else {
+    all_ = load_names(command_, err);
+    for (const mib::Problem& p : all_->problems()) bad_source_ = bad_source_ || mib::is_bad_source(p);
+  }
+  return all_;
+}
+
+std::shared_future<std::shared_ptr<const mib::Store>> Names::all_later() {
+  if (all_) {
+    std::promise<std::shared_ptr<const mib::Store>> ready;
+    ready.set_value(all_);
+    return ready.get_future().share();
+  }
+  if (!later_.valid()) {
+    auto promise = std::make_shared<std::promise<std::shared_ptr<const mib::Store>>>();
+    later_ = promise->get_future().share();
+    const mib::LoadOptions options = mib_load_options(command_);
+    std::thread([promise, options] {
+      std::shared_ptr<const mib::Store> store;
+      try {
+        store = mib::load(options);
+      } catch (const std::exception&) {
+        store = mib::builtin();  // out of memory or the like: the built-in names still serve
+      }
+      promise->set_value(std::move(store));
+    }).detach();
+  }
+  return later_;
+}
+
+std::string unknown_name(const mib::Store& store, std::string_view text) {
+  std::string out = "unknown OID or object name: " + std::string(text);
+  if (const auto why = mib::unread_module(store, text)) out += "; " + *why;
+  return out;
+}
+
 std::optional<std::string> translate(const mib::Store& store, std::string_view text) {
   const auto oid = store.resolve(text);
   if (!oid) return std::nullopt;
@@ -73,15 +133,15 @@ std::optional<std::string> translate(const mib::Store& store, std::string_view t
   return store.format(*oid);
 }
 
-int translate_all(const mib::Store& store, const std::vector<std::string>& texts, std::FILE* in, std::FILE* out,
+int translate_all(const StoreFor& store_for, const std::vector<std::string>& texts, std::FILE* in, std::FILE* out,
                   std::FILE* err) {
   int status = 0;
   const auto one = [&](std::string_view text) {
-    if (const auto other = translate(store, text)) {
+    const std::shared_ptr<const mib::Store> store = store_for(text);
+    if (const auto other = translate(*store, text)) {
       std::fprintf(out, "%s\n", other->c_str());
     } else {
-      std::fprintf(err, "snmp-browser-cli: unknown OID or object name: %.*s\n", static_cast<int>(text.size()),
-                   text.data());
+      std::fprintf(err, "snmp-browser-cli: %s\n", unknown_name(*store, text).c_str());
       status = 2;
     }
   };
@@ -105,6 +165,13 @@ int translate_all(const mib::Store& store, const std::vector<std::string>& texts
     }
   }
   return status;
+}
+
+int translate_all(const mib::Store& store, const std::vector<std::string>& texts, std::FILE* in, std::FILE* out,
+                  std::FILE* err) {
+  // A store that does not own `store`: it outlives the call.
+  const std::shared_ptr<const mib::Store> one(std::shared_ptr<const mib::Store>(), &store);
+  return translate_all([&](std::string_view) { return one; }, texts, in, out, err);
 }
 
 }  // namespace cli

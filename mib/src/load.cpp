@@ -1,23 +1,27 @@
 #include "mib/load.h"
 
-// smi.h names a parameter "class", which C++ reserves.
-#define class smi_class
-#include <smi.h>
-#undef class
-#include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
 
-#include "base_modules.h"
 #include "builtin.h"
+#include "cache.h"
+#include "mib/records.h"
+#include "module_scan.h"
+#include "reader_run.h"
+
+#ifndef BROWSER_MIB_SIGNATURE
+#define BROWSER_MIB_SIGNATURE 0
+#endif
 
 namespace mib {
 
@@ -47,6 +51,34 @@ std::vector<std::string> default_search_path() {
   return dirs;
 }
 
+std::string default_cache_dir() {
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/') {
+    return std::string(xdg) + "/snmp-browser";
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    return std::string(home) + "/.cache/snmp-browser";
+  }
+  return {};
+}
+
+std::string reader_program() {
+  namespace fs = std::filesystem;
+  const auto usable = [](const fs::path& p) {
+    struct stat st{};
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+  };
+  if (const char* env = std::getenv("SNMP_BROWSER_MIB_READER"); env != nullptr && *env != '\0') return env;
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  const fs::path dir = self.parent_path();
+  constexpr const char* name = "snmp-browser-mib-reader";
+  for (const fs::path& p : {dir / name, dir / "../libexec/snmp-browser" / name, dir / "../mib" / name}) {
+    if (usable(p)) return p.lexically_normal().string();
+  }
+  return {};
+}
+
 std::shared_ptr<const Store> builtin() {
   static const std::shared_ptr<const Store> store = std::make_shared<const Store>(detail::builtin_table());
   return store;
@@ -55,308 +87,127 @@ std::shared_ptr<const Store> builtin() {
 namespace {
 
 namespace fs = std::filesystem;
+using records::CacheEntry;
+using records::Dependency;
+using records::FileStamp;
 
 // A file larger than this is no MIB module.
-constexpr std::uintmax_t max_module_file = 8u << 20;
+constexpr std::uintmax_t kMaxModuleFile = 8u << 20;
+constexpr const char* kReaderName = "snmp-browser-mib-reader";
 
-// libsmi keeps its state in globals: one load at a time.
-std::mutex smi_mutex;
-
-// Where the error handler puts what it hears; set only while smi_mutex is held.
-struct Collecting {
-  std::string stub_dir;
-  std::vector<Problem> problems;
-  std::set<std::string> broken;  // files with a syntax error: their modules are half-built
+// One MIB file a load may read.
+struct Candidate {
+  std::string path;
+  bool named = false;  // named by the user, not found in a folder
+  FileStamp stamp;
+  std::vector<std::string> declared;  // the modules its text declares
+  std::vector<std::string> owned;     // of those, the ones no earlier file declares
+  std::uint64_t hash = 0;
+  std::optional<CacheEntry> entry;  // a usable cache entry, once known
+  bool stamp_changed = false;       // the entry is right, its stamp is old
 };
-Collecting* collecting = nullptr;
 
-// Complaints about style, or caused only by the minimal texts of the built-in
-// modules (their objects carry no ranges and their rows no INDEX).
-bool ignored_tag(std::string_view tag) {
-  static const char* const tags[] = {
-      "index-element-no-range", "index-element-no-size", "augment-no-row", "index-element-not-column",
-      "index-element-accessible", "index-exceeds-too-large", "group-membership", "sequence-type-mismatch",
-      "row-name-table-name", "type-without-format",
-  };
-  for (const char* t : tags) {
-    if (tag == t) return true;
+ProblemKind kind_for(bool named) { return named ? ProblemKind::bad_source : ProblemKind::warning; }
+
+const char* type_name(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISDIR(mode)) return "a folder";
+  return "not a regular file";
+}
+
+// A file that may be a module: a regular, readable file of at most kMaxModuleFile
+// bytes (symbolic links followed). Anything else is a problem.
+std::optional<FileStamp> check_file(const std::string& path, bool named, std::vector<Problem>& problems) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) {
+    const int err = errno;
+    problems.push_back({path, 0, err == ENOENT ? "no such file" : std::string("cannot read: ") + std::strerror(err),
+                        kind_for(named), {}});
+    return std::nullopt;
   }
-  return false;
-}
-
-void on_smi_error(char* path, int line, int severity, char* msg, char* tag) {
-  if (collecting == nullptr || severity > 2) return;
-  const std::string file = path != nullptr ? path : "";
-  // A syntax error leaves the module half-built; a missing import does not.
-  const std::string_view tag_text = tag != nullptr ? tag : "";
-  const std::string_view message = msg != nullptr ? msg : "";
-  if (severity == 0 || tag_text.rfind("internal", 0) == 0 || message.rfind("syntax error", 0) == 0) {
-    collecting->broken.insert(file);
+  if (!S_ISREG(st.st_mode)) {
+    problems.push_back({path, 0, std::string("not a MIB file: ") + type_name(st.st_mode), kind_for(named), {}});
+    return std::nullopt;
   }
-  if (!collecting->stub_dir.empty() && file.rfind(collecting->stub_dir, 0) == 0) return;
-  if (tag != nullptr && ignored_tag(tag)) return;
-  collecting->problems.push_back({file, line, msg != nullptr ? msg : "unreadable module"});
-}
-
-bool in_dir(const char* path, const std::string& dir) {
-  return path != nullptr && !dir.empty() && std::string_view(path).rfind(dir, 0) == 0;
-}
-
-bool is_base_module(const char* name) {
-  if (name == nullptr) return false;
-  const std::string_view n(name);
-  return n == "SNMPv2-SMI" || n == "RFC1155-SMI";
-}
-
-// The base syntax of an SMI base module's type name.
-std::string base_syntax(std::string_view name) {
-  if (name == "Counter") return "Counter32";
-  if (name == "Gauge") return "Gauge32";
-  if (name == "NetworkAddress") return "IpAddress";
-  for (const char* n : {"Integer32", "Unsigned32", "Counter32", "Counter64", "Gauge32", "TimeTicks", "IpAddress",
-                        "Opaque"}) {
-    if (name == n) return n;
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxModuleFile) {
+    problems.push_back({path, 0, "not a MIB file: " + std::to_string(st.st_size) + " bytes is too large for a MIB module",
+                        kind_for(named), {}});
+    return std::nullopt;
   }
-  return {};
-}
-
-std::string basetype_syntax(SmiBasetype basetype) {
-  switch (basetype) {
-    case SMI_BASETYPE_INTEGER32:
-    case SMI_BASETYPE_INTEGER64:
-    case SMI_BASETYPE_ENUM: return "INTEGER";
-    case SMI_BASETYPE_UNSIGNED32: return "Unsigned32";
-    case SMI_BASETYPE_UNSIGNED64: return "Counter64";
-    case SMI_BASETYPE_OCTETSTRING: return "OCTET STRING";
-    case SMI_BASETYPE_OBJECTIDENTIFIER: return "OBJECT IDENTIFIER";
-    case SMI_BASETYPE_BITS: return "BITS";
-    default: return {};
+  if (::access(path.c_str(), R_OK) != 0) {
+    problems.push_back({path, 0, std::string("cannot read: ") + std::strerror(errno), kind_for(named), {}});
+    return std::nullopt;
   }
+  return detail::stamp_of(path);
 }
 
-// A bound of a SIZE or value range as int64, clamped where it does not fit.
-std::int64_t range_bound(const SmiValue& v) {
-  switch (v.basetype) {
-    case SMI_BASETYPE_INTEGER32: return v.value.integer32;
-    case SMI_BASETYPE_UNSIGNED32: return v.value.unsigned32;
-    case SMI_BASETYPE_INTEGER64: return v.value.integer64;
-    case SMI_BASETYPE_UNSIGNED64:
-      return v.value.unsigned64 > static_cast<SmiUnsigned64>(INT64_MAX) ? INT64_MAX
-                                                                          : static_cast<std::int64_t>(v.value.unsigned64);
-    default: return 0;
-  }
-}
-
-void read_type(SmiNode* node, Node& out) {
-  SmiType* type = smiGetNodeType(node);
-  if (type == nullptr) return;
-  bool named_done = false;
-  bool size_done = false;
-  bool ranges_done = false;
-  int depth = 0;
-  for (SmiType* t = type; t != nullptr && depth < 32; t = smiGetParentType(t), ++depth) {
-    SmiModule* module = smiGetTypeModule(t);
-    const char* module_name = module != nullptr ? module->name : nullptr;
-    // The base types: those of SNMPv2-SMI and RFC1155-SMI, and the library's own
-    // (Integer32 and friends come from its table of base types).
-    if (t->name != nullptr && (is_base_module(module_name) || module_name == nullptr || *module_name == '\0')) {
-      out.syntax = base_syntax(t->name);
-      if (!out.syntax.empty()) break;
-    }
-    if (t->name != nullptr && out.textual_convention.empty() && module_name != nullptr && *module_name != '\0' &&
-        (t->decl == SMI_DECL_TEXTUALCONVENTION || t->decl == SMI_DECL_TYPEASSIGNMENT)) {
-      out.textual_convention = t->name;
-    }
-    if (!named_done && (t->basetype == SMI_BASETYPE_ENUM || t->basetype == SMI_BASETYPE_BITS)) {
-      for (SmiNamedNumber* nn = smiGetFirstNamedNumber(t); nn != nullptr; nn = smiGetNextNamedNumber(nn)) {
-        if (nn->name == nullptr) continue;
-        const std::int64_t v = t->basetype == SMI_BASETYPE_BITS
-                                   ? static_cast<std::int64_t>(nn->value.value.unsigned32)
-                                   : static_cast<std::int64_t>(nn->value.value.integer32);
-        out.named_numbers.push_back({v, nn->name});
-      }
-      named_done = !out.named_numbers.empty();
-    }
-    if (out.display_hint.empty() && t->format != nullptr) out.display_hint = t->format;
-    if (!ranges_done && smiGetFirstRange(t) != nullptr) {
-      ranges_done = true;
-      const bool octets = t->basetype == SMI_BASETYPE_OCTETSTRING || t->basetype == SMI_BASETYPE_BITS;
-      auto& into = octets ? out.sizes : out.ranges;
-      for (SmiRange* r = smiGetFirstRange(t); r != nullptr; r = smiGetNextRange(r)) {
-        into.push_back({range_bound(r->minValue), range_bound(r->maxValue)});
-      }
-    }
-    if (!size_done && t->basetype == SMI_BASETYPE_OCTETSTRING) {
-      SmiRange* r = smiGetFirstRange(t);
-      if (r != nullptr) {
-        size_done = true;
-        if (smiGetNextRange(r) == nullptr && r->minValue.value.unsigned32 == r->maxValue.value.unsigned32) {
-          out.fixed_size = static_cast<std::uint32_t>(r->minValue.value.unsigned32);
-        }
-      }
-    }
-  }
-  if (out.syntax.empty()) out.syntax = basetype_syntax(type->basetype);
-  if (out.syntax == "Integer32" && !out.named_numbers.empty()) out.syntax = "INTEGER";
-  if (out.syntax == "OCTET STRING" && type->basetype == SMI_BASETYPE_BITS) out.syntax = "BITS";
-}
-
-std::string access_text(SmiAccess access, bool create) {
-  switch (access) {
-    case SMI_ACCESS_NOT_ACCESSIBLE: return "not-accessible";
-    case SMI_ACCESS_NOTIFY: return "accessible-for-notify";
-    case SMI_ACCESS_READ_ONLY: return "read-only";
-    case SMI_ACCESS_READ_WRITE: return create ? "read-create" : "read-write";
-    default: return {};
-  }
-}
-
-std::string status_text(SmiStatus status) {
-  switch (status) {
-    case SMI_STATUS_CURRENT: return "current";
-    case SMI_STATUS_DEPRECATED: return "deprecated";
-    case SMI_STATUS_MANDATORY: return "mandatory";
-    case SMI_STATUS_OPTIONAL: return "optional";
-    case SMI_STATUS_OBSOLETE: return "obsolete";
-    default: return {};
-  }
-}
-
-std::optional<Kind> kind_of(SmiNodekind kind) {
-  switch (kind) {
-    case SMI_NODEKIND_NODE: return Kind::node;
-    case SMI_NODEKIND_SCALAR: return Kind::scalar;
-    case SMI_NODEKIND_TABLE: return Kind::table;
-    case SMI_NODEKIND_ROW: return Kind::row;
-    case SMI_NODEKIND_COLUMN: return Kind::column;
-    case SMI_NODEKIND_NOTIFICATION: return Kind::notification;
-    case SMI_NODEKIND_GROUP:
-    case SMI_NODEKIND_COMPLIANCE:
-    case SMI_NODEKIND_CAPABILITIES: return Kind::group;
-    default: return std::nullopt;
-  }
-}
-
-std::string qualified(SmiNode* node) {
-  SmiModule* module = smiGetNodeModule(node);
-  return std::string(module != nullptr && module->name != nullptr ? module->name : "") + "::" +
-         (node->name != nullptr ? node->name : "");
-}
-
-// A row's INDEX objects; an AUGMENTS row takes those of the row it augments, which
-// for a built-in module comes from the built-in table.
-// The INDEX of a built-in row by its qualified name, or nullptr.
-const Node* builtin_row(const std::string& qualified_name) {
-  static const std::map<std::string, const Node*> rows = [] {
-    std::map<std::string, const Node*> m;
-    for (const Node& n : detail::builtin_nodes()) {
-      if (n.kind == Kind::row) m.emplace(n.module + "::" + n.name, &n);
-    }
-    return m;
-  }();
-  const auto it = rows.find(qualified_name);
-  return it == rows.end() ? nullptr : it->second;
-}
-
-void read_index(SmiNode* row, Node& out, const std::string& stub_dir) {
-  SmiNode* n = row;
-  for (int depth = 0; n != nullptr && depth < 8; ++depth) {
-    SmiModule* module = smiGetNodeModule(n);
-    if (n != row && module != nullptr && in_dir(module->path, stub_dir)) {
-      if (const Node* b = builtin_row(qualified(n)); b != nullptr) {
-        out.index = b->index;
-        out.implied = b->implied;
-      }
-      return;
-    }
-    if (n->indexkind == SMI_INDEX_INDEX || smiGetFirstElement(n) != nullptr) {
-      for (SmiElement* e = smiGetFirstElement(n); e != nullptr; e = smiGetNextElement(e)) {
-        SmiNode* element = smiGetElementNode(e);
-        if (element != nullptr && element->name != nullptr) out.index.push_back(qualified(element));
-      }
-      out.implied = n->implied != 0;
-      return;
-    }
-    n = smiGetRelatedNode(n);
-  }
-}
-
-void read_module(SmiModule* module, const std::string& stub_dir, std::vector<Node>& out) {
-  SmiNode* identity = smiGetModuleIdentityNode(module);
-  for (SmiNode* n = smiGetFirstNode(module, SMI_NODEKIND_ANY); n != nullptr; n = smiGetNextNode(n, SMI_NODEKIND_ANY)) {
-    const auto kind = kind_of(n->nodekind);
-    if (!kind || n->name == nullptr || n->oidlen == 0 || n->oidlen > max_arcs || n->oid == nullptr) continue;
-    Node node;
-    node.module = module->name;
-    node.name = n->name;
-    node.oid.assign(n->oid, n->oid + n->oidlen);
-    node.kind = *kind;
-    node.status = status_text(n->status);
-    if (n->units != nullptr) node.units = n->units;
-    if (n->description != nullptr) node.description = n->description;
-    if (n == identity && node.description.empty() && module->description != nullptr) {
-      node.description = module->description;
-    }
-    if (node.kind == Kind::scalar || node.kind == Kind::column) read_type(n, node);
-    if (node.kind == Kind::scalar || node.kind == Kind::column || node.kind == Kind::table ||
-        node.kind == Kind::row) {
-      bool create = false;
-      if (node.kind == Kind::column) {
-        SmiNode* parent = smiGetParentNode(n);
-        create = parent != nullptr && parent->create != 0;
-      }
-      node.access = access_text(n->access, create);
-    }
-    if (node.kind == Kind::row) read_index(n, node, stub_dir);
-    out.push_back(std::move(node));
-  }
-}
-
-// The module files of a directory, in name order: regular files that are not hidden.
-std::vector<std::string> files_in(const std::string& dir) {
-  std::vector<std::string> files;
+// The names in a folder that may be module files, in name order: not hidden, no
+// editor's backup.
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path& p = it->path();
-    const std::string name = p.filename().string();
+    std::string name = it->path().filename().string();
     if (name.empty() || name[0] == '.' || name.back() == '~') continue;
-    std::error_code fec;
-    if (!it->is_regular_file(fec) || fec) continue;
-    files.push_back(p.string());
+    names.push_back(std::move(name));
   }
-  std::sort(files.begin(), files.end());
-  return files;
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
-bool readable_module_file(const std::string& file, std::vector<Problem>& problems) {
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  if (ec) {
-    problems.push_back({file, 0, "cannot read the file"});
+// A folder to read: false (with a problem for a folder the user named) when it
+// is none. A default folder that does not exist is no problem.
+bool check_dir(const std::string& dir, bool named, std::vector<Problem>& problems) {
+  struct stat st{};
+  if (::stat(dir.c_str(), &st) != 0) {
+    const int err = errno;
+    if (named || err != ENOENT) {
+      problems.push_back({dir, 0, err == ENOENT ? "no such folder" : std::string("cannot read: ") + std::strerror(err),
+                          kind_for(named), {}});
+    }
     return false;
   }
-  if (size > max_module_file) {
-    problems.push_back({file, 0, "the file is too large for a MIB module"});
-    return false;
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    problems.push_back({file, 0, "cannot read the file"});
+  if (!S_ISDIR(st.st_mode)) {
+    problems.push_back({dir, 0, "not a folder", kind_for(named), {}});
     return false;
   }
   return true;
 }
 
-// A private directory with the minimal texts of the built-in modules.
-std::string write_stubs() {
-  std::string base = fs::temp_directory_path().string() + "/snmp-browser-mib-XXXXXX";
-  if (mkdtemp(base.data()) == nullptr) return {};
-  static const std::map<std::string, std::string> texts = detail::builtin_module_texts();
-  for (const auto& [module, text] : texts) {
-    std::ofstream out(base + "/" + module, std::ios::binary);
-    out << text;
+// The whole text of a regular file of at most kMaxModuleFile bytes.
+std::optional<std::string> read_text(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > kMaxModuleFile) {
+    ::close(fd);
+    return std::nullopt;
   }
-  return base;
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    if (text.size() + static_cast<std::size_t>(n) > kMaxModuleFile) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+// Text fit for one line: control characters become '?'.
+void make_printable(std::string& text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
 }
 
 bool legacy_module(const std::string& module) {
@@ -369,114 +220,276 @@ int status_rank(const std::string& status) {
   return 2;
 }
 
+// The precedence of a definition among those of the same OID or name: SMIv1
+// below SMIv2, then obsolete, deprecated, current.
+int precedence(const Node& n, bool smiv1) {
+  return (smiv1 ? 0 : 3) + status_rank(n.status);
+}
+
+bool smiv1_status(const std::string& status) { return status == "mandatory" || status == "optional"; }
+
+std::uint64_t mix(std::uint64_t h, std::string_view bytes) {
+  return records::content_hash(std::string(reinterpret_cast<const char*>(&h), sizeof h) + std::string(bytes));
+}
+
 }  // namespace
 
-std::shared_ptr<const Store> load(const LoadOptions& options) {
-  std::vector<std::string> dirs = options.dirs;
-  if (options.default_path) {
-    for (std::string& d : default_search_path()) dirs.push_back(std::move(d));
-  }
-  // With no module file to read, the compiled built-in table is the store as it is.
-  bool any_file = !options.files.empty();
-  for (std::size_t i = 0; i < dirs.size() && !any_file; ++i) any_file = !files_in(dirs[i]).empty();
-  if (!any_file) return builtin();
-
+std::shared_ptr<const Store> load(const LoadOptions& options, LoadReport* report) {
+  static std::once_flag stale_once;
+  std::call_once(stale_once, detail::remove_stale_work_dirs);
+  LoadReport counts;
   std::vector<Problem> problems;
-  std::vector<Node> file_nodes;
-  {
-    std::lock_guard lock(smi_mutex);
-    Collecting state;
-    state.stub_dir = write_stubs();
-    collecting = &state;
+  const std::uint64_t signature = static_cast<std::uint64_t>(BROWSER_MIB_SIGNATURE);
 
-    smiInit("snmp-browser");
-    smiSetErrorHandler(on_smi_error);
-    smiSetFlags(smiGetFlags() | SMI_FLAG_ERRORS);
-    smiSetErrorLevel(2);
-    std::string path;
-    for (const std::string& d : dirs) path += d + ":";
-    for (const std::string& f : options.files) path += fs::path(f).parent_path().string() + ":";
-    path += state.stub_dir;
-    smiSetPath(path.c_str());
+  // The files, in the order their modules take precedence: the named files,
+  // then each folder's in name order; each path once.
+  std::vector<Candidate> files;
+  std::set<std::string> seen;
+  const auto add = [&](const std::string& path, bool named) {
+    if (!seen.insert(path).second) return;
+    if (auto stamp = check_file(path, named, problems)) {
+      Candidate c;
+      c.path = path;
+      c.named = named;
+      c.stamp = *stamp;
+      files.push_back(std::move(c));
+    }
+  };
+  for (const std::string& f : options.files) add(f, true);
+  std::vector<std::pair<std::string, bool>> dirs;
+  for (const std::string& d : options.dirs) dirs.emplace_back(d, true);
+  if (options.default_path) {
+    for (std::string& d : default_search_path()) dirs.emplace_back(std::move(d), false);
+  }
+  for (const auto& [dir, named] : dirs) {
+    if (!check_dir(dir, named, problems)) continue;
+    for (const std::string& name : names_in(dir)) {
+      const std::string path = dir + "/" + name;
+      struct stat st{};
+      if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;  // a folder of its own
+      add(path, false);
+    }
+  }
+  counts.files = files.size();
+  // With no module file to read, the compiled built-in table is the store as it is.
+  if (files.empty() && problems.empty()) {
+    if (report != nullptr) *report = counts;
+    return builtin();
+  }
 
-    std::vector<std::string> files;
-    std::set<std::string> seen;
-    for (const std::string& f : options.files) {
-      if (seen.insert(f).second && readable_module_file(f, state.problems)) files.push_back(f);
+  // What each file declares: from its cache entry while the file is as it was
+  // then, else from a first look at its text.
+  detail::Cache cache(options.cache_dir.empty() ? std::string() : options.cache_dir + "/mib");
+  std::vector<Candidate> usable;
+  for (Candidate& c : files) {
+    auto entry = cache.read(c.path);
+    if (entry && entry->builtin_signature != signature) entry.reset();
+    if (entry && entry->stamp == c.stamp) {
+      c.declared = entry->declared_modules;
+      c.hash = entry->content_hash;
+      c.entry = std::move(entry);
+      usable.push_back(std::move(c));
+      continue;
     }
-    for (const std::string& d : dirs) {
-      for (std::string& f : files_in(d)) {
-        if (seen.insert(f).second && readable_module_file(f, state.problems)) files.push_back(std::move(f));
+    const auto text = read_text(c.path);
+    ++counts.read_texts;
+    if (!text) {
+      problems.push_back({c.path, 0, std::string("cannot read: ") + std::strerror(errno), kind_for(c.named), {}});
+      continue;
+    }
+    if (detail::is_binary(*text)) {
+      problems.push_back({c.path, 0, "not a MIB file: it holds NUL bytes", kind_for(c.named), {}});
+      continue;
+    }
+    c.hash = records::content_hash(*text);
+    c.declared = detail::declared_modules(*text);
+    if (c.declared.empty()) {
+      problems.push_back({c.path, 0, "holds no MIB module", kind_for(c.named), {}});
+      continue;
+    }
+    if (entry && entry->content_hash == c.hash && entry->declared_modules == c.declared) {
+      c.entry = std::move(entry);  // only touched, or copied with its content
+      c.stamp_changed = true;
+    }
+    usable.push_back(std::move(c));
+  }
+
+  // Where each module is found when imported: the first file that declares it;
+  // then, by file name, the other files beside a named file.
+  std::map<std::string, std::string> owner;
+  std::map<std::string, FileStamp> stamps;
+  std::vector<records::ReaderRequest::Module> modules;
+  for (Candidate& c : usable) {
+    stamps.emplace(c.path, c.stamp);
+    for (const std::string& m : c.declared) {
+      if (owner.emplace(m, c.path).second) {
+        modules.push_back({m, c.path});
+        c.owned.push_back(m);
       }
     }
-    for (const std::string& f : files) {
-      const std::size_t before = state.problems.size();
-      if (smiLoadModule(f.c_str()) == nullptr && state.problems.size() == before) {
-        state.problems.push_back({f, 0, "not a MIB module"});
+  }
+  std::set<std::string> sibling_dirs;
+  for (const std::string& f : options.files) sibling_dirs.insert(fs::path(f).parent_path().string());
+  for (const std::string& dir : sibling_dirs) {
+    for (const std::string& name : names_in(dir.empty() ? "." : dir)) {
+      const std::string module = detail::module_of_file_name(name);
+      if (module.empty() || owner.count(module) != 0) continue;
+      const std::string path = (dir.empty() ? std::string() : dir + "/") + name;
+      struct stat st{};
+      if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (auto stamp = detail::stamp_of(path)) {
+        owner.emplace(module, path);
+        stamps.emplace(path, *stamp);
+        modules.push_back({module, path});
       }
     }
-    // Every module read, also those whose imports failed (the library does not
-    // name them as loaded); one of a name found twice (a named file and a
-    // directory, or two directories) is read from the first place only.
-    std::vector<std::string> modules;
-    std::set<std::string> loaded;
-    for (SmiModule* m = smiGetFirstModule(); m != nullptr; m = smiGetNextModule(m)) {
-      if (m->name == nullptr || in_dir(m->path, state.stub_dir)) continue;
-      if (loaded.insert(m->name).second) modules.emplace_back(m->name);
-    }
-    // A module that broke off, or imports one that did, is left out whole: its
-    // nodes are not safe to walk.
-    std::set<std::string> broken_modules;
-    for (const std::string& name : modules) {
-      SmiModule* m = smiGetModule(name.c_str());
-      if (m != nullptr && m->path != nullptr && state.broken.count(m->path) != 0) broken_modules.insert(name);
-    }
-    for (bool grew = true; grew;) {
-      grew = false;
-      for (const std::string& name : modules) {
-        SmiModule* m = smiGetModule(name.c_str());
-        if (m == nullptr || broken_modules.count(name) != 0) continue;
-        for (SmiImport* i = smiGetFirstImport(m); i != nullptr; i = smiGetNextImport(i)) {
-          if (i->module != nullptr && broken_modules.count(i->module) != 0) {
-            state.problems.push_back({m->path != nullptr ? m->path : "", 0,
-                                      std::string("imports the unreadable module ") + i->module});
-            broken_modules.insert(name);
-            grew = true;
-            break;
-          }
-        }
+  }
+  // What all of that is like, for the entries of files the parser failed on.
+  std::uint64_t world = mix(signature, "world");
+  for (const auto& [module, path] : owner) {
+    const FileStamp& s = stamps[path];
+    world = mix(world, module + "\n" + path + "\n" + std::to_string(s.size) + " " + std::to_string(s.mtime_ns) + " " +
+                           std::to_string(s.ctime_ns) + " " + std::to_string(s.inode));
+  }
+  if (world == 0) world = 1;
+
+  // A cache entry stands while every module its file imports still comes from
+  // the same place, as it was then.
+  const auto still_valid = [&](const CacheEntry& e) {
+    if (e.world != 0) return e.world == world;
+    for (const Dependency& d : e.result.dependencies) {
+      const auto it = owner.find(d.module);
+      if (d.from != Dependency::From::file) {
+        if (it != owner.end()) return false;
+        continue;
       }
+      if (it == owner.end() || it->second != d.path) return false;
+      const auto s = stamps.find(d.path);
+      if (s == stamps.end() || !(s->second == d.stamp)) return false;
     }
-    for (const std::string& name : modules) {
-      SmiModule* m = smiGetModule(name.c_str());
-      if (m == nullptr || in_dir(m->path, state.stub_dir) || broken_modules.count(name) != 0) continue;
-      read_module(m, state.stub_dir, file_nodes);
+    return true;
+  };
+  std::vector<records::ReaderRequest::File> to_read;
+  for (Candidate& c : usable) {
+    if (c.owned.empty()) continue;  // every module of it comes from an earlier file
+    if (c.entry && !still_valid(*c.entry)) c.entry.reset();
+    if (!c.entry) to_read.push_back({c.path, c.owned, false});
+  }
+
+  // The reader, for what the cache does not hold.
+  std::map<std::string, detail::ReadOutcome> read;
+  if (!to_read.empty()) {
+    counts.parsed = to_read.size();
+    const std::string program = options.reader.empty() ? reader_program() : options.reader;
+    std::vector<detail::ReadOutcome> outcomes;
+    if (program.empty()) {
+      for (const auto& f : to_read) {
+        detail::ReadOutcome o;
+        o.result.path = f.path;
+        o.result.problems.push_back({f.path, 0, std::string("not read: the MIB reader ") + kReaderName + " is not installed",
+                                     ProblemKind::not_loaded, {}});
+        outcomes.push_back(std::move(o));
+      }
+    } else {
+      outcomes = detail::read_files(program, modules, to_read, {options.time_limit, options.memory_limit},
+                                    cache.builtin_dir(signature));
     }
-    smiExit();
-    collecting = nullptr;
-    problems = std::move(state.problems);
-    if (!state.stub_dir.empty()) {
-      std::error_code ec;
-      fs::remove_all(state.stub_dir, ec);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+      detail::ReadOutcome& o = outcomes[i];
+      for (Dependency& d : o.result.dependencies) {
+        if (d.from != Dependency::From::file) continue;
+        const auto s = stamps.find(d.path);
+        if (s != stamps.end()) d.stamp = s->second;
+      }
+      if (o.state == detail::ReadOutcome::State::parser_failed && !to_read[i].modules.empty()) {
+        for (Problem& p : o.result.problems) p.module = to_read[i].modules.front();
+      }
+      read.emplace(to_read[i].path, std::move(o));
     }
   }
 
-  // The built-in modules that no file replaces, then the files' modules; the
-  // SMIv1 RFC modules and obsolete or deprecated definitions lose to the rest.
+  // Everything in file order: cached, or just read (and then kept).
+  std::vector<Node> file_nodes;
+  std::map<std::string, bool> smiv1;
+  std::set<std::string> kept;
+  for (Candidate& c : usable) {
+    if (c.owned.empty()) continue;
+    kept.insert(c.path);
+    records::FileResult result;
+    if (c.entry) {
+      ++counts.cached;
+      if (c.stamp_changed) {
+        c.entry->stamp = c.stamp;
+        cache.write(*c.entry);
+      }
+      result = std::move(c.entry->result);
+    } else {
+      auto it = read.find(c.path);
+      if (it == read.end()) continue;
+      detail::ReadOutcome& o = it->second;
+      if (o.state != detail::ReadOutcome::State::not_run) {
+        CacheEntry e;
+        e.stamp = c.stamp;
+        e.content_hash = c.hash;
+        e.builtin_signature = signature;
+        e.declared_modules = c.declared;
+        e.world = o.state == detail::ReadOutcome::State::parser_failed ? world : 0;
+        e.result = o.result;
+        cache.write(e);
+      }
+      result = std::move(o.result);
+    }
+    // A file's modules are only those it owns (the reader reads nothing else).
+    for (const records::ModuleInfo& m : result.modules) smiv1[m.name] = m.smiv1;
+    for (Node& n : result.nodes) file_nodes.push_back(std::move(n));
+    for (Problem& p : result.problems) problems.push_back(std::move(p));
+  }
+  if (!read.empty()) cache.prune(kept, signature);
+
+  // The built-in modules that no file replaces, then the files' modules; where
+  // two share an OID or a name, SMIv1 and obsolete or deprecated definitions
+  // lose to the rest.
   std::set<std::string> from_files;
   for (const Node& n : file_nodes) from_files.insert(n.module);
-  std::vector<Node> nodes;
-  nodes.reserve(detail::builtin_nodes().size() + file_nodes.size());
+  std::vector<std::pair<int, Node>> ranked;
+  ranked.reserve(detail::builtin_nodes().size() + file_nodes.size());
   for (const Node& n : detail::builtin_nodes()) {
-    if (from_files.count(n.module) == 0) nodes.push_back(n);
+    if (from_files.count(n.module) != 0) continue;
+    ranked.emplace_back(precedence(n, legacy_module(n.module) || smiv1_status(n.status)), n);
   }
-  for (Node& n : file_nodes) nodes.push_back(std::move(n));
-  std::stable_sort(nodes.begin(), nodes.end(), [](const Node& a, const Node& b) {
-    const bool la = legacy_module(a.module), lb = legacy_module(b.module);
-    if (la != lb) return la;
-    return status_rank(a.status) < status_rank(b.status);
-  });
+  for (Node& n : file_nodes) {
+    const auto v1 = smiv1.find(n.module);
+    const bool is_v1 = v1 != smiv1.end() ? v1->second : smiv1_status(n.status);
+    ranked.emplace_back(precedence(n, is_v1), std::move(n));
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Node> nodes;
+  nodes.reserve(ranked.size());
+  for (auto& r : ranked) nodes.push_back(std::move(r.second));
+  for (Problem& p : problems) {
+    make_printable(p.file);
+    make_printable(p.message);
+  }
+  if (report != nullptr) *report = counts;
   return std::make_shared<const Store>(std::move(nodes), std::move(problems));
+}
+
+void end_loads() { detail::stop_readers(); }
+
+std::optional<std::string> unread_module(const Store& store, std::string_view name) {
+  const std::size_t colons = name.find("::");
+  if (colons == std::string_view::npos || colons == 0) return std::nullopt;
+  const std::string_view module = name.substr(0, colons);
+  for (const Problem& p : store.problems()) {
+    if (p.kind != ProblemKind::not_loaded || p.module != module) continue;
+    std::string reason = p.message;
+    const std::string lead = std::string(module) + " not loaded: ";
+    if (reason.rfind(lead, 0) == 0) reason.erase(0, lead.size());
+    std::string where = p.file;
+    if (p.line > 0) where += ":" + std::to_string(p.line);
+    return std::string(module) + " could not be read: " + where + ": " + reason;
+  }
+  return std::nullopt;
 }
 
 }  // namespace mib

@@ -431,4 +431,12 @@ void set_current(std::shared_ptr<const Store> store) {
   current_slot() = std::move(store);
 }
 
+bool set_current_if_empty(std::shared_ptr<const Store> store) {
+  if (!store) return false;
+  std::lock_guard lock(current_mutex);
+  if (!current_slot()->nodes().empty()) return false;
+  current_slot() = std::move(store);
+  return true;
+}
+
 }  // namespace mib

@@ -65,6 +65,7 @@ std::vector<snmp::Vb> g_bindings;
 // The active run's wish for names in the panes, and whether its worker hands
 // over its typed bindings. Set by start_run before the worker exists.
 std::shared_ptr<const mib::Store> g_names;
+std::shared_future<std::shared_ptr<const mib::Store>> g_names_later;
 std::atomic<bool> g_collect_bindings{false};
 
 // The bindings a worker wrote since its latest append_output, with their lines.
@@ -270,6 +271,7 @@ void note_ending_line(const BlockLines& read) {
 std::vector<std::u16string> keep_block(std::u16string_view block) {
   BlockLines read = read_block(block);
   note_ending_line(read);
+  if (!g_names && g_names_later.valid()) g_names = g_names_later.get();
   std::vector<std::u16string> shown =
       g_names ? named_lines(*g_names, read.lines, read.marks, read.bindings) : read.lines;
   if (!g_keep_lines.load(std::memory_order_relaxed)) return shown;
@@ -527,7 +529,8 @@ bool start(const RunOptions& options, std::optional<TableRun> table_run,
   }
   g_keep_lines.store(options.keep_lines);
   g_names = options.names;
-  g_collect_bindings.store(options.names != nullptr || options.keep_lines);
+  g_names_later = options.names_later;
+  g_collect_bindings.store(g_names != nullptr || g_names_later.valid() || options.keep_lines);
   ops::set_binding_observer(&observe_binding);
   if (options.pause_before_worker) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 

@@ -19,6 +19,10 @@
 #include <QSplitter>
 #include <QTreeView>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "agents.h"
 #include "mib/load.h"
 #include "mib/store.h"
@@ -27,6 +31,7 @@
 #include "panes/status_line.h"
 #include "run/controls.h"
 #include "run/run_control.h"
+#include "run/testing.h"
 #include "window_fixture.h"
 
 namespace apptest {
@@ -473,6 +478,102 @@ TEST_F(MibFilesTest, ABrokenModuleIsListedWithFileLineAndReason) {
       << first.toStdString();
   // The good module of the same folder loads all the same.
   EXPECT_NE(window_->mib_tree()->store().find("BROWSER-TEST-MIB::browserTestGreeting"), nullptr);
+}
+
+// Restarts the window with the given folders (and files) remembered.
+void restart_with_folders(std::unique_ptr<app::MainWindow>& window, const std::shared_ptr<RecordingDialogs>& dialogs,
+                          const QStringList& folders, const QStringList& files = {}) {
+  app::MibSources sources;
+  sources.folders = folders;
+  sources.files = files;
+  sources.remember();
+  window.reset();
+  mib::set_current(nullptr);
+  window = std::make_unique<app::MainWindow>(dialogs);
+  window->show();
+}
+
+QStringList problem_lines(app::MainWindow& window) {
+  window.mib_tree_action()->setChecked(true);
+  QListWidget* problems = window.mib_panel()->problems();
+  QStringList listed;
+  for (int row = 0; row < problems->count(); ++row) listed << problems->item(row)->text();
+  return listed;
+}
+
+TEST_F(MibFilesTest, ACrashingTextInARememberedFolderCostsOnlyItselfAtStartUp) {
+  const QString crashers = QStringLiteral(BROWSER_SOURCE_DIR "/tests/mib/data/crashers");
+  restart_with_folders(window_, dialogs_, {crashers, mibs_dir()});
+  ASSERT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
+  EXPECT_TRUE(window_->isVisible());
+  const QStringList listed = problem_lines(*window_);
+  for (const char* file : {"/tc-cut-off.txt", "/tc-on-unimported-counter.txt"}) {
+    EXPECT_TRUE(listed.contains(crashers + file + ": MIB parser failed (crash)")) << listed.join('\n').toStdString();
+  }
+  EXPECT_FALSE(listed.filter(crashers + "/cut-in-sequence.txt:").isEmpty());
+  // The other modules of the folders, and the built-in ones, are known.
+  EXPECT_NE(window_->mib_tree()->store().find("BROWSER-TEST-MIB::browserTestGreeting"), nullptr);
+  EXPECT_EQ(mib::current()->format({1, 3, 6, 1, 4, 1, 99991, 1, 1, 0}), "BROWSER-TEST-MIB::browserTestGreeting.0");
+  EXPECT_EQ(mib::current()->format({1, 3, 6, 1, 2, 1, 1, 5, 0}), "SNMPv2-MIB::sysName.0");
+}
+
+TEST_F(MibFilesTest, ARememberedFolderOrFileThatIsNoMibSourceIsListed) {
+  const QString folder = test_home() + "/no-such-folder";
+  const QString file = test_home() + "/no-such-file.txt";
+  const QString readme = QStringLiteral(BROWSER_SOURCE_DIR "/README.md");
+  restart_with_folders(window_, dialogs_, {folder, readme}, {file, readme});
+  ASSERT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
+  const QStringList listed = problem_lines(*window_);
+  for (const QString& line : {folder + ": no such folder", readme + ": not a folder", file + ": no such file",
+                              readme + ": holds no MIB module"}) {
+    EXPECT_TRUE(listed.contains(line)) << line.toStdString() << "\n" << listed.join('\n').toStdString();
+  }
+  EXPECT_EQ(mib::current()->format({1, 3, 6, 1, 2, 1, 1, 5, 0}), "SNMPv2-MIB::sysName.0");
+}
+
+std::string g_worker_oid;
+
+void oid_worker(std::string, std::string, std::string, std::string, std::string oid, ops::AppendOutput append_output,
+                ops::FinishRun finish_run, std::u16string) {
+  g_worker_oid = oid;
+  append_output(u"done");
+  finish_run(u"");
+}
+
+TEST_F(MibFilesTest, ATypedBuiltInNameWorksWhileTheFilesStillLoad) {
+  // A reader that takes its time: the files load for three seconds.
+  const std::string dir = test_home().toStdString() + "/slow-reader";
+  std::filesystem::create_directories(dir + "/mibs");
+  std::filesystem::copy_file(mibs_dir().toStdString() + "/BROWSER-TEST-MIB.txt", dir + "/mibs/BROWSER-TEST-MIB.txt",
+                             std::filesystem::copy_options::overwrite_existing);
+  const QByteArray reader = qgetenv("SNMP_BROWSER_MIB_READER");
+  {
+    std::ofstream script(dir + "/reader.sh");
+    script << "#!/bin/sh\nsleep 3\nexec '" << reader.toStdString() << "'\n";
+  }
+  std::filesystem::permissions(dir + "/reader.sh", std::filesystem::perms::owner_all);
+  qputenv("SNMP_BROWSER_MIB_READER", QByteArray::fromStdString(dir + "/reader.sh"));
+  restart_with_folders(window_, dialogs_, {QString::fromStdString(dir + "/mibs")});
+  qputenv("SNMP_BROWSER_MIB_READER", reader);
+
+  run::WorkerTable table = run::default_worker_table();
+  table.get = table.get_next = table.get_bulk = table.walk = oid_worker;
+  run::set_worker_table_for_testing(table);
+  edit(run::kAddress)->setText(QStringLiteral("127.0.0.1"));
+  edit(run::kCommunity)->setText(QStringLiteral("public"));
+  edit(run::kOid)->setText(QStringLiteral("sysName.0"));
+  ASSERT_TRUE(wait_for([] { return mib::current()->find("sysName") != nullptr; }));
+  const bool loading = window_->mib_loading();
+  QTest::mouseClick(button(run::kStart), Qt::LeftButton);
+  ASSERT_TRUE(wait_for([this] { return idle(); }));
+  run::reset_worker_table_for_testing();
+  EXPECT_TRUE(loading) << "the files were read before the name was typed";
+  EXPECT_TRUE(dialogs_->warnings.empty()) << dialogs_->warnings.front().toStdString();
+  EXPECT_EQ(g_worker_oid, "1.3.6.1.2.1.1.5.0");
+
+  // The files' names join when their load ends.
+  ASSERT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
+  EXPECT_EQ(mib::current()->format({1, 3, 6, 1, 4, 1, 99991, 1, 1, 0}), "BROWSER-TEST-MIB::browserTestGreeting.0");
 }
 
 }  // namespace

@@ -49,15 +49,17 @@ const QString& test_home() {
 
 void ensure_application() {
   if (QApplication::instance()) return;
-  // Nothing of the user's: the settings go to a folder of the test's own, and
-  // the MIB search path is one empty folder, so a window loads the built-in
-  // modules and what a test names, no more.
+  // Nothing of the user's: the settings and the MIB cache go to a folder of
+  // the test's own, and the MIB search path is one empty folder, so a window
+  // loads the built-in modules and what a test names, no more.
   const QString home = test_home();
   QDir(home).mkpath(QStringLiteral("settings"));
   QDir(home).mkpath(QStringLiteral("mibs"));
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home + QStringLiteral("/settings"));
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home + QStringLiteral("/settings"));
   qputenv("MIBDIRS", (home + QStringLiteral("/mibs")).toLocal8Bit());
+  qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toLocal8Bit());
+  qputenv("SNMP_BROWSER_MIB_READER", BROWSER_BINARY_DIR "/mib/snmp-browser-mib-reader");
   static int argc = 1;
   static char name[] = "app_window_test";
   static char* argv[] = {name, nullptr};

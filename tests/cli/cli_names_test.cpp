@@ -1,9 +1,5 @@
 // snmp-browser-cli with MIB names: OIDs typed as names, --names, --translate,
 // MIB files the user names and their problems.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -173,6 +169,10 @@ TEST(CliNames, TranslatePrintsTheOtherForm) {
       {{"--mib-dir", data + "/vendor", "--translate", "1.3.6.1.4.1.99999.1.1.0"}, {}, "BRELLIX-TEST-MIB::brellixName.0\n"},
       {{"--translate", "BRELLIX-TEST-MIB::brellixName"}, {"MIBDIRS=" + data + "/vendor"}, "1.3.6.1.4.1.99999.1.1\n"},
       {{"--translate", "memTotalReal"}, {"MIBDIRS=+" + data + "/vendor"}, "1.3.6.1.4.1.2021.4.5\n"},
+      // Many texts: a built-in name answers before the files are read for one they hold.
+      {{"--translate", "sysName.0", "BRELLIX-TEST-MIB::brellixName.0", "1.3.6.1.4.1.99999.1.1"},
+       {"MIBDIRS=" + data + "/vendor"},
+       "1.3.6.1.2.1.1.5.0\n1.3.6.1.4.1.99999.1.1.0\nBRELLIX-TEST-MIB::brellixName\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -195,15 +195,8 @@ TEST(CliNames, AnUnknownNameOrOidIsNamedOnStandardErrorWithStatus2) {
 
 TEST(CliNames, AnUnknownNameSendsNothing) {
   // A socket of the test's own stands for the device: nothing may arrive.
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  const std::string port = std::to_string(ntohs(addr.sin_port));
+  testsupport::SilentPeer device;
+  const std::string port = std::to_string(device.port());
 
   for (const char* request : {"Get", "Walk"}) {
     const CliResult result =
@@ -212,9 +205,7 @@ TEST(CliNames, AnUnknownNameSendsNothing) {
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find("sysNmae.0"), std::string::npos) << result.err;
   }
-  pollfd p{fd, POLLIN, 0};
-  EXPECT_EQ(::poll(&p, 1, 200), 0) << "a request reached the device";
-  ::close(fd);
+  EXPECT_FALSE(device.wait_datagrams(1, std::chrono::milliseconds(200))) << "a request reached the device";
 }
 
 TEST(CliNames, ProblemsOfTheUsersModulesGoToStandardError) {

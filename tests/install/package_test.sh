@@ -29,6 +29,7 @@ dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
 for path in \
   /usr/bin/snmp-browser \
   /usr/bin/snmp-browser-cli \
+  /usr/libexec/snmp-browser/snmp-browser-mib-reader \
   /usr/share/applications/snmp-browser.desktop \
   /usr/share/icons/hicolor/16x16/apps/snmp-browser.png \
   /usr/share/icons/hicolor/32x32/apps/snmp-browser.png \
@@ -97,6 +98,11 @@ grep -qx -- '--version' "$work/options" || fail "--help does not list --version"
 version=$(dpkg-deb -f "$deb" Version)
 [ "$("$cli" --version)" = "snmp-browser-cli ${version%-*}" ] ||
   fail "snmp-browser-cli --version does not print the package's version ${version%-*}"
+
+# The installed command line reads a MIB file through the installed MIB reader.
+[ "$(HOME="$work" "$cli" --mib-file "$source/tests/mib/data/vendor/BRELLIX-TEST-MIB.txt" \
+  --translate BRELLIX-TEST-MIB::brellixName)" = 1.3.6.1.4.1.99999.1.1 ] ||
+  fail "snmp-browser-cli does not read a MIB file through the installed MIB reader"
 
 # The changelog's latest entry is this version, compressed as Debian expects.
 changelog="$root/usr/share/doc/snmp-browser/changelog.Debian.gz"

@@ -193,6 +193,7 @@ TEST(MibBuiltin, TheCompiledTableAnswersAsAStoreOfItsNodes) {
   mib::LoadOptions options;
   options.default_path = false;
   options.files = {BROWSER_SOURCE_DIR "/tests/mib/data/vendor/BRELLIX-TEST-MIB.txt"};
+  options.reader = BROWSER_BINARY_DIR "/mib/snmp-browser-mib-reader";
   const auto built = mib::load(options);
   EXPECT_GT(built->nodes().size(), compiled->nodes().size());
   std::size_t checked = 0;

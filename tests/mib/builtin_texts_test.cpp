@@ -63,6 +63,7 @@ TEST(MibBuiltinTexts, EveryDebianModuleTextGivesTheSameObjects) {
   mib::LoadOptions options;
   options.default_path = false;
   for (const auto& [module, file] : texts) options.files.push_back(file);
+  options.reader = BROWSER_BINARY_DIR "/mib/snmp-browser-mib-reader";
   const auto loaded = mib::load(options);
   // Debian's texts have a few faults of their own, which the loader reports.
   for (const auto& p : loaded->problems()) std::printf("%s:%d: %s\n", p.file.c_str(), p.line, p.message.c_str());

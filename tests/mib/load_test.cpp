@@ -13,6 +13,7 @@
 namespace {
 
 const std::string data = BROWSER_SOURCE_DIR "/tests/mib/data";
+const std::string reader = BROWSER_BINARY_DIR "/mib/snmp-browser-mib-reader";
 
 // Loads with MIBDIRS as given (nullptr: unset), restoring it afterwards.
 std::shared_ptr<const mib::Store> load_with(const mib::LoadOptions& options, const char* mibdirs = nullptr) {
@@ -23,7 +24,9 @@ std::shared_ptr<const mib::Store> load_with(const mib::LoadOptions& options, con
   } else {
     unsetenv("MIBDIRS");
   }
-  auto store = mib::load(options);
+  mib::LoadOptions with_reader = options;
+  if (with_reader.reader.empty()) with_reader.reader = reader;
+  auto store = mib::load(with_reader);
   if (old != nullptr) {
     setenv("MIBDIRS", saved.c_str(), 1);
   } else {
@@ -213,6 +216,124 @@ TEST(MibLoad, WhatIsNoModuleIsAProblemNotAFailure) {
   const auto store = load_with(options);
   EXPECT_GE(store->problems().size(), 2u);
   EXPECT_NE(store->find("SNMPv2-MIB::sysName"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The modules of one folder of tests/mib/data, and no default folder.
+std::shared_ptr<const mib::Store> load_data_dir(const std::string& name) {
+  mib::LoadOptions options;
+  options.dirs = {data + "/" + name};
+  options.default_path = false;
+  return load_with(options);
+}
+
+TEST(MibLoad, AnObjectWithoutAKnownParentIsLeftOutNeverPlacedUnderZero) {
+  const auto store = load_data_dir("orphan");
+  SCOPED_TRACE(problems_text(*store));
+  for (const char* name : {"ORPHAN-MIB::orphanMib", "ORPHAN-MIB::orphanTable", "ORPHAN-MIB::orphanEntry",
+                           "ORPHAN-MIB::orphanIndex", "ORPHAN-MIB::orphanValue"}) {
+    EXPECT_EQ(store->find(name), nullptr) << name;
+    EXPECT_FALSE(store->resolve(std::string(name) + ".1").has_value()) << name;
+  }
+  // What has a place keeps it, also a place under 0 that the module gives itself.
+  EXPECT_EQ(mib::dotted(store->resolve("orphanPlaced.0").value_or(mib::Arcs{})), "1.3.6.1.4.1.99989.1.0");
+  EXPECT_EQ(mib::dotted(store->resolve("ORPHAN-MIB::orphanZero").value_or(mib::Arcs{})), "0.7");
+  for (const mib::Node* n : store->nodes()) {
+    if (n->module == "ORPHAN-MIB") {
+      EXPECT_TRUE(n->name == "orphanPlaced" || n->name == "orphanZero") << n->name;
+    }
+  }
+  // One problem names the module, the file, the line and what is missing.
+  bool named = false;
+  for (const auto& p : store->problems()) {
+    if (p.file == data + "/orphan/ORPHAN-MIB.txt" && p.line == 11 &&
+        p.message.rfind("ORPHAN-MIB::orphanMib and the 4 objects below it left out: ", 0) == 0 &&
+        p.message.find("`orphanRoot'") != std::string::npos) {
+      named = true;
+      EXPECT_EQ(p.module, "ORPHAN-MIB");
+    }
+  }
+  EXPECT_TRUE(named);
+}
+
+TEST(MibLoad, AModuleThatCannotBeReadIsSaidNotLoaded) {
+  const auto store = load_data_dir("bad");
+  SCOPED_TRACE(problems_text(*store));
+  const std::string broken = data + "/bad/BROKEN-MIB.txt";
+  std::vector<mib::Problem> not_loaded;
+  for (const auto& p : store->problems()) {
+    if (p.kind == mib::ProblemKind::not_loaded) not_loaded.push_back(p);
+    // The module that misses an import loaded, with warnings.
+    if (p.file == data + "/bad/MISSING-IMPORT-MIB.txt") {
+      EXPECT_EQ(p.kind, mib::ProblemKind::warning) << p.message;
+    }
+  }
+  ASSERT_EQ(not_loaded.size(), 1u);
+  EXPECT_EQ(not_loaded[0].file, broken);
+  EXPECT_EQ(not_loaded[0].line, 28);
+  EXPECT_EQ(not_loaded[0].module, "BROKEN-MIB");
+  EXPECT_EQ(not_loaded[0].message.rfind("BROKEN-MIB not loaded: syntax error", 0), 0u) << not_loaded[0].message;
+  // A name of the module says why it is unknown; a name of a module that
+  // loaded, or of none, says nothing more.
+  EXPECT_EQ(mib::unread_module(*store, "BROKEN-MIB::brokenFirst.0").value_or(""),
+            "BROKEN-MIB could not be read: " + broken + ":28: syntax error, unexpected $end, expecting LOWERCASE_IDENTIFIER");
+  EXPECT_FALSE(mib::unread_module(*store, "MISSING-IMPORT-MIB::nothing").has_value());
+  EXPECT_FALSE(mib::unread_module(*store, "brokenFirst").has_value());
+}
+
+TEST(MibLoad, ACurrentDefinitionIsNotReplacedByAnSmiV1OrObsoleteOne) {
+  const auto store = load_data_dir("precedence");
+  SCOPED_TRACE(problems_text(*store));
+  // Both files loaded ...
+  ASSERT_NE(store->find("STANDARD-MIB::sysName"), nullptr);
+  ASSERT_NE(store->find("OBSOLETE-SYSTEM-MIB::oldLocation"), nullptr);
+  EXPECT_EQ(mib::dotted(store->resolve("stdOnly").value_or(mib::Arcs{})), "1.3.6.1.2.1.1.99");
+  // ... yet the current SMIv2 definitions are printed and found.
+  EXPECT_EQ(store->format({1, 3, 6, 1, 2, 1, 1, 5, 0}), "SNMPv2-MIB::sysName.0");
+  EXPECT_EQ(store->format({1, 3, 6, 1, 2, 1, 1, 6, 0}), "SNMPv2-MIB::sysLocation.0");
+  EXPECT_EQ(store->find("sysName")->module, "SNMPv2-MIB");
+  EXPECT_EQ(store->find("system")->module, "SNMPv2-MIB");
+  EXPECT_EQ(store->find(mib::Arcs{1, 3, 6, 1, 2, 1, 1})->module, "SNMPv2-MIB");
+}
+
+TEST(MibLoad, NamedFilesAndFoldersThatAreNoMibSourceAreBadSources) {
+  mib::LoadOptions options;
+  options.dirs = {data + "/no-such-dir", data + "/vendor/BRELLIX-TEST-MIB.txt"};
+  options.files = {data + "/no-such-file.txt", BROWSER_SOURCE_DIR "/README.md", data + "/vendor", "/dev/null"};
+  options.default_path = false;
+  const auto store = load_with(options);
+  SCOPED_TRACE(problems_text(*store));
+  const struct {
+    std::string file;
+    std::string message;
+  } expected[] = {
+      {data + "/no-such-dir", "no such folder"},
+      {data + "/vendor/BRELLIX-TEST-MIB.txt", "not a folder"},
+      {data + "/no-such-file.txt", "no such file"},
+      {BROWSER_SOURCE_DIR "/README.md", "holds no MIB module"},
+      {data + "/vendor", "not a MIB file: a folder"},
+      {"/dev/null", "not a MIB file: a character device"},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.file);
+    int found = 0;
+    for (const auto& p : store->problems()) {
+      if (p.file != e.file) continue;
+      ++found;
+      EXPECT_EQ(p.message, e.message);
+      EXPECT_TRUE(mib::is_bad_source(p));
+    }
+    EXPECT_EQ(found, 1);
+  }
+  EXPECT_EQ(store->problems().size(), std::size(expected));
+  EXPECT_NE(store->find("SNMPv2-MIB::sysName"), nullptr);
+
+  // A default folder that does not exist, or names no folder, is no bad source.
+  const auto quiet = load_with(mib::LoadOptions{}, (data + "/no-such-dir:" + BROWSER_SOURCE_DIR "/README.md").c_str());
+  for (const auto& p : quiet->problems()) EXPECT_FALSE(mib::is_bad_source(p)) << p.file << ": " << p.message;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ const mib::Store& store() {
   static const std::shared_ptr<const mib::Store> s = [] {
     mib::LoadOptions options;
     options.default_path = false;
+    options.reader = BROWSER_BINARY_DIR "/mib/snmp-browser-mib-reader";
     options.files = {BROWSER_SOURCE_DIR "/tests/support/mibs/BROWSER-SET-TEST-MIB.txt"};
     return mib::load(options);
   }();

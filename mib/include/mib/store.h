@@ -81,11 +81,20 @@ struct Node {
   std::string description;  // only for modules loaded from a file
 };
 
+// What a problem costs.
+enum class ProblemKind : std::uint8_t {
+  warning,     // the module loaded; what the problem names may be left out
+  not_loaded,  // a module, or a whole file, could not be read
+  bad_source,  // a file or folder the user named is missing, no folder, or holds no MIB module
+};
+
 // A module, or part of one, that could not be read.
 struct Problem {
   std::string file;  // empty for a problem that no file names
   int line = 0;      // 0 when unknown
   std::string message;
+  ProblemKind kind = ProblemKind::warning;
+  std::string module;  // the module it concerns, where known
 };
 
 // The longest known prefix of an OID and the arcs that follow it.
@@ -180,5 +189,8 @@ std::string dotted(const Arcs& arcs);
 // Safe to call from any thread; a store once handed out stays valid for its holder.
 std::shared_ptr<const Store> current();
 void set_current(std::shared_ptr<const Store> store);
+// Sets `store` only while the current store knows no name (as at start-up);
+// answers whether it did.
+bool set_current_if_empty(std::shared_ptr<const Store> store);
 
 }  // namespace mib

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ struct RunOptions {
   // Set: the panes show every binding in names form (names::binding_line), one
   // line each, while the kept lines (all_lines, Save) stay numeric.
   std::shared_ptr<const mib::Store> names;
+  // The same with a store still being read (names unset): the first block
+  // shown waits for it.
+  std::shared_future<std::shared_ptr<const mib::Store>> names_later;
   // A Walk ends at the first OID past its start OID's subtree
   // (ops/walk_options.h). A table run ignores it: it ends past its table.
   bool subtree_only = false;
