@@ -27,6 +27,7 @@
 #include "dialog_units.h"
 #include "find/find_bar.h"
 #include "mib_actions.h"
+#include "modules/modules_window.h"
 #include "mib_panel.h"
 #include "mib_text.h"
 #include "notify/tools_menu.h"
@@ -110,6 +111,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   add_tools_menu(this, menu_bar_, dialogs_);  // app/notify/tools_menu.h
   new SetMenu(this);  // Tools > Set..., and Set... in the context menus
   new MibActions(this);  // Get, GetNext, Walk from the MIB panel; Show in MIB Tree
+  new ModulesMenu(this);  // MIB > Modules…: the modules loaded; remove a file or folder
   build_recent_button();
   keys_ = new WindowKeys(this);
   set_start_size();
@@ -304,6 +306,7 @@ void MainWindow::build_controls() {
 void MainWindow::start_mib_load() {
   mib_loader_->start(mib_sources_.options());
   if (mib_panel_) mib_panel_->set_loading(true);
+  emit mib_tree_changed();
 }
 
 void MainWindow::mibs_loaded(std::shared_ptr<const MibTree> tree) {
@@ -315,6 +318,7 @@ void MainWindow::mibs_loaded(std::shared_ptr<const MibTree> tree) {
   }
   update_status_line();
   update_table_action();
+  emit mib_tree_changed();
 }
 
 void MainWindow::set_mib_store(std::shared_ptr<const mib::Store> store) { mibs_loaded(MibTree::build(std::move(store))); }
@@ -322,17 +326,21 @@ void MainWindow::set_mib_store(std::shared_ptr<const mib::Store> store) { mibs_l
 void MainWindow::load_mib_file() {
   const std::optional<QString> path = dialogs_->mib_file_name(this);
   if (!path) return;
-  const QString file = QFileInfo(*path).absoluteFilePath();
-  if (!mib_sources_.files.contains(file)) mib_sources_.files.append(file);
-  mib_sources_.remember();
-  start_mib_load();
+  MibSources sources = mib_sources_;
+  if (const QString file = QFileInfo(*path).absoluteFilePath(); !sources.files.contains(file)) sources.files.append(file);
+  set_mib_sources(std::move(sources));
 }
 
 void MainWindow::load_mib_folder() {
   const std::optional<QString> path = dialogs_->mib_folder_name(this);
   if (!path) return;
-  const QString folder = QFileInfo(*path).absoluteFilePath();
-  if (!mib_sources_.folders.contains(folder)) mib_sources_.folders.append(folder);
+  MibSources sources = mib_sources_;
+  if (const QString dir = QFileInfo(*path).absoluteFilePath(); !sources.folders.contains(dir)) sources.folders.append(dir);
+  set_mib_sources(std::move(sources));
+}
+
+void MainWindow::set_mib_sources(MibSources sources) {
+  mib_sources_ = std::move(sources);
   mib_sources_.remember();
   start_mib_load();
 }

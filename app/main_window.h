@@ -86,6 +86,10 @@ class MainWindow : public QMainWindow {
   // Shows this store's objects in the panel and the status line and makes it
   // the one typed names are resolved in, as a finished load does.
   void set_mib_store(std::shared_ptr<const mib::Store> store);
+  // The MIB files and folders the operator loaded (remembered in the settings).
+  const MibSources& mib_sources() const { return mib_sources_; }
+  // Remembers these instead and loads the modules again with them.
+  void set_mib_sources(MibSources sources);
   // The template's size in pixels for the window's font, the client size at start-up.
   QSize initial_client_size() const { return initial_client_size_; }
 
@@ -152,6 +156,8 @@ class MainWindow : public QMainWindow {
   void pane_menu_opening(QMenu* menu);
   // The MIB panel has been made (when it is first shown).
   void mib_panel_made(app::MibPanel* panel);
+  // mib_tree() is another (a load has delivered), or a load has started.
+  void mib_tree_changed();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

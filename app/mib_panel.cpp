@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTreeView>
@@ -26,19 +28,15 @@ bool opens_as_table(const mib::Node* node) {
          (node->kind == mib::Kind::table || node->kind == mib::Kind::row || node->kind == mib::Kind::column);
 }
 
-namespace {
-
-QString problem_text(const mib::Problem& p) {
-  QString text;
-  if (!p.file.empty()) {
-    text = QString::fromStdString(p.file);
-    if (p.line > 0) text += QLatin1Char(':') + QString::number(p.line);
-    text += QStringLiteral(": ");
-  }
-  return text + QString::fromStdString(p.message);
+QString modules_summary(const mib::ModuleList& list) {
+  const std::size_t n = list.modules.size();
+  QString text = n == 1 ? QStringLiteral("1 module loaded") : QStringLiteral("%1 modules loaded").arg(n);
+  if (list.warnings > 0)
+    text += list.warnings == 1 ? QStringLiteral(", 1 warning") : QStringLiteral(", %1 warnings").arg(list.warnings);
+  if (!list.failures.empty())
+    text += list.failures.size() == 1 ? QStringLiteral(", 1 failure") : QStringLiteral(", %1 failures").arg(list.failures.size());
+  return text;
 }
-
-}  // namespace
 
 MibPanel::MibPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("mibPanel"));
@@ -114,6 +112,18 @@ MibPanel::MibPanel(QWidget* parent) : QWidget(parent) {
   splitter->setStretchFactor(2, 1);
   layout->addWidget(splitter, 1);
 
+  auto* foot = new QHBoxLayout;
+  foot->setSpacing(4);
+  modules_summary_ = new QLabel(this);
+  modules_summary_->setObjectName(QStringLiteral("mibModulesSummary"));
+  modules_button_ = new QPushButton(QStringLiteral("Modules…"), this);
+  modules_button_->setObjectName(QStringLiteral("mibModulesButton"));
+  modules_button_->setToolTip(QStringLiteral("The modules loaded, where from, and their warnings"));
+  foot->addWidget(modules_summary_, 1);
+  foot->addWidget(modules_button_);
+  layout->addLayout(foot);
+  connect(modules_button_, &QPushButton::clicked, this, &MibPanel::modules_requested);
+
   connect(search_, &QLineEdit::textChanged, this, [this] { run_search(); });
   connect(tree_view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& index) { show_tree_entry(index); });
@@ -136,11 +146,15 @@ void MibPanel::set_tree(std::shared_ptr<const MibTree> tree) {
   tree_model_->set_tree(tree_);
   run_search();
 
+  // Only what failed: a module loaded with warnings is loaded (its warnings
+  // are in the modules list).
   problems_->clear();
-  const auto& problems = tree_ ? tree_->store().problems() : std::vector<mib::Problem>{};
-  for (const mib::Problem& p : problems) problems_->addItem(problem_text(p));
-  problems_label_->setText(QStringLiteral("Not loaded (%1):").arg(problems.size()));
-  problems_->parentWidget()->setVisible(!problems.empty());
+  static const mib::ModuleList none;
+  const mib::ModuleList& modules = tree_ ? tree_->modules() : none;
+  for (const mib::Problem& p : modules.failures) problems_->addItem(QString::fromStdString(mib::problem_line(p)));
+  problems_label_->setText(QStringLiteral("Failures (%1):").arg(modules.failures.size()));
+  problems_->parentWidget()->setVisible(!modules.failures.empty());
+  modules_summary_->setText(app::modules_summary(modules));
 }
 
 void MibPanel::set_loading(bool loading) { loading_->setVisible(loading); }

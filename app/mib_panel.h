@@ -1,8 +1,9 @@
 // The MIB panel at the window's left edge: a search field, the tree of every
 // known object (or, while a search is typed, its matches: first the object a
 // pasted name, name with index or instance OID names, then the names holding
-// the text, in OID order), the details of the selected object, and the
-// modules that could not be loaded.
+// the text, in OID order), the details of the selected object, what failed
+// to load, and at its foot how many modules are loaded with a button for the
+// list of them.
 #pragma once
 
 #include <functional>
@@ -18,6 +19,7 @@ class QLineEdit;
 class QListView;
 class QListWidget;
 class QPlainTextEdit;
+class QPushButton;
 class QStackedWidget;
 class QTreeView;
 
@@ -60,7 +62,12 @@ class MibPanel : public QWidget {
   QTreeView* tree_view() const { return tree_view_; }
   QListView* match_view() const { return match_view_; }
   QPlainTextEdit* details() const { return details_; }
+  // What failed: modules and files not loaded, modules read in part, sources
+  // that are none (modules loaded with warnings are not in it).
   QListWidget* problems() const { return problems_; }
+  // "N modules loaded", with the warnings and failures counted.
+  QLabel* modules_summary() const { return modules_summary_; }
+  QPushButton* modules_button() const { return modules_button_; }
 
  signals:
   // Double-click or Enter on a node: the text for the OID field.
@@ -69,6 +76,8 @@ class MibPanel : public QWidget {
   void open_as_table(const mib::Arcs& oid);
   // The context menu of current_node() is about to show: others add their items.
   void menu_opening(QMenu* menu);
+  // "Modules…" at the panel's foot.
+  void modules_requested();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -101,7 +110,13 @@ class MibPanel : public QWidget {
   QPlainTextEdit* details_ = nullptr;
   QLabel* problems_label_ = nullptr;
   QListWidget* problems_ = nullptr;
+  QLabel* modules_summary_ = nullptr;
+  QPushButton* modules_button_ = nullptr;
 };
+
+// "N modules loaded, M warnings, K failures" (the parts that are not 0 after
+// the first).
+QString modules_summary(const mib::ModuleList& list);
 
 // True for the kinds "Open as Table" takes: table, row and column.
 bool opens_as_table(const mib::Node* node);
