@@ -104,7 +104,12 @@ void WatchOpener::add_to_pane_menu(QMenu* menu) {
 }
 
 void WatchOpener::add_to_mib_menu(MibPanel* panel, QMenu* menu) {
-  const std::optional<watch::Watched> watched = watched_node(panel->current_node());
+  // An instance the search named ("ifInOctets.3") is watched as it is.
+  const mib::Node* node = panel->current_node();
+  const bool instance = node != nullptr && panel->current_oid() != node->oid &&
+                        (node->kind == mib::Kind::scalar || node->kind == mib::Kind::column);
+  const std::optional<watch::Watched> watched =
+      instance ? std::optional(watch::Watched{snmp::Oid(panel->current_oid()), false}) : watched_node(node);
   QAction* action = menu->addAction(kWatchItem);
   action->setObjectName(QStringLiteral("watchNode"));
   action->setEnabled(watched.has_value());

@@ -1,14 +1,17 @@
 // The MIB panel for daily use, with the built-in modules: a search that finds
 // what operators paste (MODULE::name, any case, name.index, instance OIDs),
 // clearing it clears the details; Get, GetNext and Walk from the tree's
-// context menu against snmpd; "Show in MIB Tree" from a result line.
+// context menu against snmpd, and Watch and Set... beside them; "Show in MIB
+// Tree" from a result line.
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -18,6 +21,10 @@
 #include "mib_panel.h"
 #include "run/controls.h"
 #include "run/run_control.h"
+#include "set/set_dialog.h"
+#include "watch/series.h"
+#include "watch/watch_opener.h"
+#include "watch/watch_window.h"
 #include "window_fixture.h"
 
 namespace apptest {
@@ -135,13 +142,64 @@ TEST_F(MibDailyTest, GetGetNextAndWalkFromTheTreeWithTheWindowsSettings) {
     ASSERT_TRUE(wait_for([this] { return idle(); }, 60000));
     EXPECT_TRUE(lines().contains(c.line)) << lines().join('\n').toStdString();
   }
-  // Watch and Set... stay in the menu beside them.
-  ASSERT_TRUE(panel->reveal({1, 3, 6, 1, 2, 1, 1, 5}));
-  QMenu* menu = panel_menu(panel);
-  ASSERT_NE(menu, nullptr);
-  EXPECT_NE(menu->findChild<QAction*>("watchNode"), nullptr);
-  EXPECT_NE(menu->findChild<QAction*>("setMibAction"), nullptr);
-  delete menu;
+
+  // Watch and Set... beside them act on the chosen object with the window's
+  // settings: a scalar's instance, or the instance a search named (not the
+  // whole column).
+  auto* opener = window_->findChild<app::WatchOpener*>("watchOpener");
+  ASSERT_NE(opener, nullptr);
+  const struct {
+    const char* search;
+    const char* watched;
+  } watches[] = {{"sysUpTime", "1.3.6.1.2.1.1.3.0"}, {"ifInOctets.1", "1.3.6.1.2.1.2.2.1.10.1"}};
+  for (const auto& c : watches) {
+    SCOPED_TRACE(c.search);
+    panel->search_field()->setText(c.search);
+    QMenu* menu = panel_menu(panel);
+    ASSERT_NE(menu, nullptr);
+    QAction* watch = menu->findChild<QAction*>("watchNode");
+    ASSERT_NE(watch, nullptr);
+    ASSERT_TRUE(watch->isEnabled());
+    QPointer<app::WatchWindow> opened;
+    const auto connection =
+        QObject::connect(opener, &app::WatchOpener::watch_opened, [&opened](app::WatchWindow* w) { opened = w; });
+    watch->trigger();
+    QObject::disconnect(connection);
+    delete menu;
+    ASSERT_FALSE(opened.isNull());
+    ASSERT_TRUE(wait_for([&opened] { return opened->polls() >= 1; }, 10000));
+    ASSERT_EQ(opened->objects().size(), 1u);
+    EXPECT_EQ(opened->objects()[0].get_printable(), c.watched);
+    const watch::Sample last = opened->series()[0]->at(opened->series()[0]->size() - 1);
+    EXPECT_NE(last.kind, watch::ValueKind::none) << last.text;
+    delete opened.data();
+  }
+  const struct {
+    const char* search;
+    const char* object;
+    const char* value;  // read from the device
+  } sets[] = {{"sysLocation", "SNMPv2-MIB::sysLocation.0", "Loopback rack 1"},
+              {"sysName.0", "SNMPv2-MIB::sysName.0", "browser-test-agent"},
+              {"ifDescr.1", "IF-MIB::ifDescr.1", "lo"}};
+  for (const auto& c : sets) {
+    SCOPED_TRACE(c.search);
+    panel->search_field()->setText(c.search);
+    QMenu* menu = panel_menu(panel);
+    ASSERT_NE(menu, nullptr);
+    QAction* set = menu->findChild<QAction*>("setMibAction");
+    ASSERT_NE(set, nullptr);
+    ASSERT_TRUE(set->isEnabled());
+    set->trigger();
+    delete menu;
+    QPointer<app::SetDialog> dialog = window_->findChild<app::SetDialog*>("setDialog");
+    ASSERT_FALSE(dialog.isNull());
+    auto* current = dialog->findChild<QLabel*>("currentValue");
+    ASSERT_TRUE(wait_for([&] { return !dialog->reading() && !run::run_active() && !current->text().isEmpty() &&
+                                      !current->text().startsWith("Waiting"); }, 10000));
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("objectField")->text(), c.object);
+    EXPECT_EQ(current->text(), c.value);
+    delete dialog.data();
+  }
 }
 
 TEST_F(MibDailyTest, AResultLineIsShownInTheMibTree) {
