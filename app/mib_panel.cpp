@@ -116,6 +116,7 @@ MibPanel::MibPanel(QWidget* parent) : QWidget(parent) {
   foot->setSpacing(4);
   modules_summary_ = new QLabel(this);
   modules_summary_->setObjectName(QStringLiteral("mibModulesSummary"));
+  modules_summary_->setWordWrap(true);  // the panel may be narrow
   modules_button_ = new QPushButton(QStringLiteral("Modules…"), this);
   modules_button_->setObjectName(QStringLiteral("mibModulesButton"));
   modules_button_->setToolTip(QStringLiteral("The modules loaded, where from, and their warnings"));

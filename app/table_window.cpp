@@ -199,6 +199,7 @@ void TableWindow::set_source(TableSource source) {
   auto_refresh_->setEnabled(true);
   seconds_->setEnabled(true);
   update_title();
+  update_count();  // says when the rows were read
 }
 
 void TableWindow::update_title() {

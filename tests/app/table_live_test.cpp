@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -137,6 +138,10 @@ TEST_F(TableLiveTest, RefreshKeepsSortFilterAndScrollAndRunsEveryNSeconds) {
   app::TableWindow* table = open_from_field(agent.port(), kVendorTable);
   ASSERT_NE(table, nullptr);
   table->resize(700, 300);
+  // The count says when the rows were read, from the first walk on.
+  const QRegularExpression read_at("^300 rows, read [0-9]{2}:[0-9]{2}:[0-9]{2}$");
+  EXPECT_TRUE(read_at.match(table->findChild<QLabel*>("tableCount")->text()).hasMatch())
+      << table->findChild<QLabel*>("tableCount")->text().toStdString();
   // The main window's fields may change: the table stays with its device.
   edit(run::kPort)->setText("9");
   click_header(table, 3);
