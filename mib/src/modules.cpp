@@ -14,10 +14,14 @@ ModuleList list_modules(const Store& store) {
     m.file = s.file;
     first_of_file.emplace(s.file, s.module);
   }
+  // A module's nodes mostly come one after another: look it up once a run.
+  ModuleSummary* last = nullptr;
   for (const Node* n : store.every_node()) {
-    ModuleSummary& m = by_name[n->module];
-    if (m.name.empty()) m.name = n->module;  // built in
-    ++m.objects;
+    if (last == nullptr || last->name != n->module) {
+      last = &by_name[n->module];
+      if (last->name.empty()) last->name = n->module;  // built in
+    }
+    ++last->objects;
   }
 
   ModuleList list;
