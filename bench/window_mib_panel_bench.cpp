@@ -29,6 +29,7 @@
 #include "mib/modules.h"
 #include "mib_panel.h"
 #include "mib_tree.h"
+#include "window_bench_main.h"
 
 namespace {
 
@@ -181,11 +182,7 @@ BENCHMARK(BM_Search)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}})->Unit(benchmark::kM
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  windowbench::offscreen_by_default();
   QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::fflush(stdout);
-  std::_Exit(0);
+  windowbench::run_benchmarks(argc, argv);
 }

@@ -25,6 +25,7 @@
 #include "notify/notification_model.h"
 #include "notify/notifications_window.h"
 #include "trap_blaster.h"
+#include "window_bench_main.h"
 
 namespace {
 
@@ -116,14 +117,10 @@ BENCHMARK(BM_WindowTrapStream)->Args({10000, 2000})->Args({50000, 10000})
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  windowbench::offscreen_by_default();
   // The window remembers where it listened: in a folder of the run's own.
   QTemporaryDir settings;
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
   QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::fflush(stdout);
-  std::_Exit(0);
+  windowbench::run_benchmarks(argc, argv);
 }

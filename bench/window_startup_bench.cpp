@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "main_window.h"
+#include "window_bench_main.h"
 
 namespace {
 
@@ -81,11 +82,7 @@ BENCHMARK(BM_WindowNamesReady)->Unit(benchmark::kMillisecond)->UseRealTime()->Mi
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  windowbench::offscreen_by_default();
   QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::fflush(stdout);
-  std::_Exit(0);
+  windowbench::run_benchmarks(argc, argv);
 }

@@ -27,6 +27,7 @@
 #include "recording_window.h"
 #include "run/controls.h"
 #include "run/run_control.h"
+#include "window_bench_main.h"
 
 namespace {
 
@@ -124,11 +125,7 @@ BENCHMARK_CAPTURE(BM_StopRunControl, v3_walk, Form{"Walk", true})->UseManualTime
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  windowbench::offscreen_by_default();
   QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::fflush(stdout);
-  std::_Exit(0);
+  windowbench::run_benchmarks(argc, argv);
 }

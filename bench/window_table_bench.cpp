@@ -22,6 +22,7 @@
 
 #include "run/table.h"
 #include "table_window.h"
+#include "window_bench_main.h"
 
 namespace {
 
@@ -174,12 +175,7 @@ BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  windowbench::offscreen_by_default();
   QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  (void)builder();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::fflush(stdout);
-  std::_Exit(0);
+  windowbench::run_benchmarks(argc, argv, [] { (void)builder(); });
 }

@@ -20,6 +20,7 @@
 
 #include "watch/plot_widget.h"
 #include "watch/watch_window.h"
+#include "window_bench_main.h"
 
 namespace {
 
@@ -127,13 +128,10 @@ BENCHMARK(BM_FrameLastFiveMinutes)->Unit(benchmark::kMillisecond)->Iterations(10
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  windowbench::offscreen_by_default();
   QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  (void)plot();
-  if (const char* path = std::getenv("WATCH_PLOT_IMAGE")) plot().image().save(QString::fromLocal8Bit(path));
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::fflush(stdout);
-  std::_Exit(0);
+  windowbench::run_benchmarks(argc, argv, [] {
+    (void)plot();
+    if (const char* path = std::getenv("WATCH_PLOT_IMAGE")) plot().image().save(QString::fromLocal8Bit(path));
+  });
 }

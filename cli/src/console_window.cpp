@@ -1,6 +1,7 @@
 #include "cli/console_window.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <string_view>
 #include <utility>
 
@@ -9,6 +10,9 @@
 
 namespace cli {
 namespace {
+
+// Blocks that may wait for the writing thread before a worker waits for it.
+constexpr std::size_t kMaxWaitingBlocks = 16;
 
 template <std::size_t N>
 bool starts_with_any(std::u16string_view line, const std::u16string_view (&starts)[N]) {
@@ -42,6 +46,15 @@ ConsoleWindow::ConsoleWindow(run::RequestSettings fields, std::FILE* out, std::F
       err_(err),
       on_finished_(std::move(on_finished)),
       on_write_failed_(std::move(on_write_failed)) {}
+
+ConsoleWindow::~ConsoleWindow() {
+  {
+    std::lock_guard lock(queue_mutex_);
+    closing_ = true;
+  }
+  queue_changed_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
 
 std::u16string ConsoleWindow::read_text(int control) {
   switch (control) {
@@ -162,6 +175,61 @@ void ConsoleWindow::enable_inputs() {
 }
 
 bool ConsoleWindow::on_window_thread(const std::function<void()>& f) {
+  std::unique_lock lock(queue_mutex_);
+  // Before the first posted block, and on the writing thread itself, the
+  // group runs here; else after the blocks posted before it.
+  if (!writer_.joinable() || std::this_thread::get_id() == writer_.get_id()) {
+    lock.unlock();
+    run_group(f);
+    return true;
+  }
+  bool done = false;
+  std::condition_variable ran;
+  queue_.push_back([this, &f, &done, &ran] {
+    run_group(f);
+    std::lock_guard finished(queue_mutex_);
+    done = true;
+    ran.notify_all();
+  });
+  queue_changed_.notify_all();
+  ran.wait(lock, [&] { return done; });
+  return true;
+}
+
+bool ConsoleWindow::post_to_window_thread(std::function<void()> f) {
+  std::unique_lock lock(queue_mutex_);
+  if (std::this_thread::get_id() == writer_.get_id()) {
+    lock.unlock();
+    run_group(f);
+    return true;
+  }
+  // Output that can no longer be written needs no more blocks: the worker is
+  // told at once, as when a window is gone.
+  if (!output_ok()) return false;
+  if (!writer_.joinable()) writer_ = std::thread([this] { write_blocks(); });
+  queue_changed_.wait(lock, [this] { return queue_.size() < kMaxWaitingBlocks; });
+  queue_.push_back(std::move(f));
+  // Only an empty queue has the writing thread waiting.
+  if (queue_.size() == 1) queue_changed_.notify_all();
+  return true;
+}
+
+void ConsoleWindow::write_blocks() {
+  std::unique_lock lock(queue_mutex_);
+  for (;;) {
+    queue_changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+    if (queue_.empty()) return;
+    std::function<void()> f = std::move(queue_.front());
+    // Only a full queue has a worker waiting.
+    if (queue_.size() == kMaxWaitingBlocks) queue_changed_.notify_all();
+    queue_.pop_front();
+    lock.unlock();
+    f();
+    lock.lock();
+  }
+}
+
+void ConsoleWindow::run_group(const std::function<void()>& f) {
   std::lock_guard lock(window_thread_);
   {
     std::lock_guard state(state_);
@@ -182,7 +250,6 @@ bool ConsoleWindow::on_window_thread(const std::function<void()>& f) {
     failed = (group_printed_ && !output_ok_) || keep_stopping_;
   }
   if (failed && on_write_failed_) on_write_failed_();
-  return true;
 }
 
 void ConsoleWindow::keep_stopping() {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <mutex>
+#include <span>
 #include <unordered_set>
 
 #include "builtin.h"
@@ -111,7 +112,7 @@ const Node* Store::table_node(std::uint32_t i) const {
 namespace {
 
 // Arcs of a compiled node against arcs: <0, 0, >0 as std::vector's order.
-int compare_arcs(const detail::StaticTable& t, std::uint32_t node, const Arcs& oid) {
+int compare_arcs(const detail::StaticTable& t, std::uint32_t node, std::span<const std::uint32_t> oid) {
   const detail::StaticNode& s = t.nodes[node];
   const std::uint32_t* a = t.arcs + s.oid_at;
   const std::size_t n = std::min<std::size_t>(s.oid_size, oid.size());
@@ -122,7 +123,7 @@ int compare_arcs(const detail::StaticTable& t, std::uint32_t node, const Arcs& o
 }
 
 // The first of the compiled table's OID order not below `oid` (or, when `after`, not up to it).
-const std::uint32_t* oid_bound(const detail::StaticTable& t, const Arcs& oid, bool after) {
+const std::uint32_t* oid_bound(const detail::StaticTable& t, std::span<const std::uint32_t> oid, bool after) {
   return std::partition_point(t.by_oid, t.by_oid + t.by_oid_count, [&](std::uint32_t i) {
     const int c = compare_arcs(t, i, oid);
     return after ? c <= 0 : c < 0;
@@ -131,7 +132,7 @@ const std::uint32_t* oid_bound(const detail::StaticTable& t, const Arcs& oid, bo
 
 }  // namespace
 
-std::optional<std::uint32_t> Store::table_find(const Arcs& oid) const {
+std::optional<std::uint32_t> Store::table_find(std::span<const std::uint32_t> oid) const {
   const std::uint32_t* it = oid_bound(*table_, oid, false);
   if (it == table_->by_oid + table_->by_oid_count || compare_arcs(*table_, *it, oid) != 0) return std::nullopt;
   return *it;
@@ -197,7 +198,7 @@ Lookup Store::lookup(const Arcs& oid) const {
     const std::uint32_t* arcs = nullptr;
     std::size_t size = 0;
     const Node* node = nullptr;
-    const Arcs key(oid.begin(), oid.begin() + static_cast<std::ptrdiff_t>(length));
+    const std::span<const std::uint32_t> key(oid.data(), length);
     if (table_ != nullptr) {
       const std::uint32_t* it = oid_bound(*table_, key, true);
       if (it == table_->by_oid) break;
@@ -206,7 +207,7 @@ Lookup Store::lookup(const Arcs& oid) const {
       size = s.oid_size;
       if (size <= length && std::equal(arcs, arcs + size, key.begin())) node = table_node(*(it - 1));
     } else {
-      auto it = by_oid_.upper_bound(key);
+      auto it = by_oid_.upper_bound(Arcs(key.begin(), key.end()));
       if (it == by_oid_.begin()) break;
       --it;
       arcs = it->first.data();
@@ -246,7 +247,13 @@ std::size_t dot_outside_quotes(std::string_view text) {
 
 const Node* Store::row_of(const Node& column) const {
   if (column.kind != Kind::column || column.oid.size() < 2) return nullptr;
-  const Node* row = find(Arcs(column.oid.begin(), column.oid.end() - 1));
+  const std::span<const std::uint32_t> parent(column.oid.data(), column.oid.size() - 1);
+  const Node* row = nullptr;
+  if (table_ != nullptr) {
+    if (const auto i = table_find(parent)) row = table_node(*i);
+  } else {
+    row = find(Arcs(parent.begin(), parent.end()));
+  }
   return row != nullptr && row->kind == Kind::row ? row : nullptr;
 }
 
@@ -317,7 +324,9 @@ std::string Store::format(const Arcs& oid) const { return format(oid, lookup(oid
 std::string Store::format(const Arcs& oid, const Lookup& l) const {
   // Below a root of the tree alone (iso, ccitt, joint-iso-ccitt) nothing is known.
   if (l.node == nullptr || (l.node->oid.size() == 1 && !l.index.empty())) return dotted(oid);
-  std::string out = l.node->module + "::" + l.node->name;
+  std::string out;
+  out.reserve(l.node->module.size() + 2 + l.node->name.size() + 4 * l.index.size());
+  out.append(l.node->module).append("::").append(l.node->name);
   if (!l.index.empty()) {
     out.push_back('.');
     const Node* row = row_of(*l.node);

@@ -266,15 +266,34 @@ void note_ending_line(const BlockLines& read) {
   }
 }
 
+// A block's lines as the panes are to show them. In names form they are named
+// where they are shown, on the window's thread: a window that shows blocks
+// apart from the worker names them while the worker waits for its next answer.
+struct ShownBlock {
+  std::shared_ptr<const mib::Store> names;
+  BlockLines read;
+
+  std::vector<std::u16string> lines() && {
+    return names ? named_lines(*names, read.lines, read.marks, read.bindings) : std::move(read.lines);
+  }
+};
+
 // Keeps the block's lines (when the run keeps them) and answers the lines the
 // panes show.
-std::vector<std::u16string> keep_block(std::u16string_view block) {
+ShownBlock keep_block(std::u16string_view block) {
   BlockLines read = read_block(block);
   note_ending_line(read);
   if (!g_names && g_names_later.valid()) g_names = g_names_later.get();
-  std::vector<std::u16string> shown =
-      g_names ? named_lines(*g_names, read.lines, read.marks, read.bindings) : read.lines;
-  if (!g_keep_lines.load(std::memory_order_relaxed)) return shown;
+  ShownBlock shown{g_names, {}};
+  if (!g_keep_lines.load(std::memory_order_relaxed)) {
+    shown.read = std::move(read);
+    return shown;
+  }
+  shown.read.lines = read.lines;
+  if (shown.names) {
+    shown.read.marks = read.marks;
+    shown.read.bindings = read.bindings;
+  }
   std::lock_guard<std::mutex> lock(g_lines_mutex);
   g_block_lines = read.lines;
   const auto base = static_cast<std::int64_t>(g_bindings.size());
@@ -418,9 +437,7 @@ void launch_worker(WindowOps& window, std::unique_ptr<WorkerPackage> package) {
       g_table_builder.reset();
       g_table_finished = nullptr;
     }
-    const std::vector<std::u16string> lines =
-        keep_block(u"Could not start the request: " + ops::widen(e.what()));
-    show_block(window, lines);
+    show_block(window, keep_block(u"Could not start the request: " + ops::widen(e.what())).lines());
     show_idle(window);
   }
 }
@@ -571,14 +588,15 @@ void request_stop() {
 }
 
 bool append_output(std::u16string block) {
-  std::vector<std::u16string> lines = keep_block(block);
+  ShownBlock shown = keep_block(block);
   bool window_there = false;
   if (WindowOps* w = main_window()) {
     // One trip to the window's thread for the whole block, which the worker
     // need not wait for; the blocks reach the panes in their order, and
     // finish_run's trip comes after them. A block without lines shows
     // nothing, but the trip still tells whether the window is there.
-    window_there = w->post_to_window_thread([w, lines = std::move(lines)] {
+    window_there = w->post_to_window_thread([w, shown = std::move(shown)]() mutable {
+      const std::vector<std::u16string> lines = std::move(shown).lines();
       if (!lines.empty()) show_block(*w, lines);
     });
   }
@@ -622,7 +640,7 @@ void finish_run(std::u16string /*text*/) {
         table_finished(std::move(table));
       } catch (const std::exception& e) {
         g_last_outcome.store(ops::RunOutcome::failed);
-        show_block(*w, keep_block(u"The table could not be built: " + ops::widen(e.what())));
+        show_block(*w, keep_block(u"The table could not be built: " + ops::widen(e.what())).lines());
       }
     }
     if (!failure.empty()) w->show_failure_reason(failure);

@@ -3,63 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "snmp/print_forms.h"
+
 namespace snapshot {
 
 namespace {
 
-bool printable_byte(unsigned char b) { return b >= 0x20 && b <= 0x7E; }
-
-// Hundredths of a second as "H:MM:SS.hh", "1 day H:MM:SS.hh" or "D days, H:MM:SS.hh".
-std::string timeticks_text(std::uint64_t t) {
-  const std::uint64_t days = t / 8640000;
-  t %= 8640000;
-  const unsigned hours = static_cast<unsigned>(t / 360000);
-  t %= 360000;
-  const unsigned minutes = static_cast<unsigned>(t / 6000);
-  t %= 6000;
-  const unsigned seconds = static_cast<unsigned>(t / 100);
-  const unsigned hundredths = static_cast<unsigned>(t % 100);
-  char buf[80];
-  if (days == 0) {
-    std::snprintf(buf, sizeof buf, "%u:%02u:%02u.%02u", hours, minutes, seconds, hundredths);
-  } else if (days == 1) {
-    std::snprintf(buf, sizeof buf, "1 day %u:%02u:%02u.%02u", hours, minutes, seconds, hundredths);
-  } else {
-    std::snprintf(buf, sizeof buf, "%llu days, %u:%02u:%02u.%02u", static_cast<unsigned long long>(days), hours,
-                  minutes, seconds, hundredths);
-  }
-  return buf;
-}
-
 std::string octets_text(const std::string& bytes) {
-  const bool text = std::all_of(bytes.begin(), bytes.end(), [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return printable_byte(b) || b == '\r' || b == '\n';
-  });
-  if (text) return bytes;
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (std::size_t line = 0; line < bytes.size(); line += 16) {
-    const std::size_t n = std::min<std::size_t>(16, bytes.size() - line);
-    out += "  ";
-    for (std::size_t i = 0; i < 16; ++i) {
-      if (i < n) {
-        const auto b = static_cast<unsigned char>(bytes[line + i]);
-        out.push_back(kHex[b >> 4]);
-        out.push_back(kHex[b & 0x0F]);
-        out.push_back(' ');
-      } else {
-        out += "   ";
-      }
-    }
-    out += "   ";
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto b = static_cast<unsigned char>(bytes[line + i]);
-      out.push_back(printable_byte(b) ? static_cast<char>(b) : '.');
-    }
-    out.push_back('\n');
-  }
-  return out;
+  return snmp::print_forms::octets({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 std::string address_text(const std::string& b) {
@@ -147,7 +98,7 @@ std::string printable(const Binding& binding) {
     case Type::kCounter64:
       return std::to_string(binding.number);
     case Type::kTimeTicks:
-      return timeticks_text(binding.number);
+      return snmp::print_forms::timeticks(binding.number);
     case Type::kOctetString:
     case Type::kOpaque:
       return octets_text(binding.bytes);

@@ -1,6 +1,7 @@
 #include "snmp/octetstr.h"
 
 #include "printable.h"
+#include "snmp/print_forms.h"
 
 #include <openssl/crypto.h>
 
@@ -13,9 +14,6 @@ namespace {
 void wipe(std::vector<std::uint8_t>& v) {
   if (!v.empty()) OPENSSL_cleanse(v.data(), v.size());
 }
-
-// The "C" locale's isprint, whatever locale the process has switched to.
-bool printable_byte(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
 }  // namespace
 
 OctetStr::OctetStr(const char* text) {
@@ -50,42 +48,7 @@ OctetStr& OctetStr::operator=(OctetStr&& other) noexcept {
 
 OctetStr::~OctetStr() { wipe(bytes_); }
 
-std::string detail::printable_octets(std::span<const std::uint8_t> bytes) {
-  bool text = true;
-  for (std::uint8_t b : bytes) {
-    if (!printable_byte(b) && b != '\r' && b != '\n') {
-      text = false;
-      break;
-    }
-  }
-  if (text) return std::string(bytes.begin(), bytes.end());
-
-  // Hex dump: 16 bytes a line, "  " + "XX " per byte (padded) + "   " + ASCII + "\n".
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve((bytes.size() / 16 + 1) * 70);
-  for (std::size_t line = 0; line < bytes.size(); line += 16) {
-    const std::size_t n = std::min<std::size_t>(16, bytes.size() - line);
-    out += "  ";
-    for (std::size_t i = 0; i < 16; ++i) {
-      if (i < n) {
-        const std::uint8_t b = bytes[line + i];
-        out.push_back(kHex[b >> 4]);
-        out.push_back(kHex[b & 0x0F]);
-        out.push_back(' ');
-      } else {
-        out += "   ";
-      }
-    }
-    out += "   ";
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint8_t b = bytes[line + i];
-      out.push_back(printable_byte(b) ? static_cast<char>(b) : '.');
-    }
-    out.push_back('\n');
-  }
-  return out;
-}
+std::string detail::printable_octets(std::span<const std::uint8_t> bytes) { return print_forms::octets(bytes); }
 
 std::string OctetStr::get_printable() const { return detail::printable_octets(bytes_); }
 

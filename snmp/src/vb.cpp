@@ -3,32 +3,11 @@
 #include <cstdio>
 
 #include "printable.h"
+#include "snmp/print_forms.h"
 
 namespace snmp {
 
 namespace {
-
-// TimeTicks (hundredths of a second) as "H:MM:SS.hh", "1 day H:MM:SS.hh" or
-// "D days, H:MM:SS.hh".
-std::string timeticks_text(std::uint32_t t) {
-  const std::uint32_t days = t / 8640000;
-  t %= 8640000;
-  const std::uint32_t hours = t / 360000;
-  t %= 360000;
-  const std::uint32_t minutes = t / 6000;
-  t %= 6000;
-  const std::uint32_t seconds = t / 100;
-  const std::uint32_t hundredths = t % 100;
-  char buf[64];
-  if (days == 0) {
-    std::snprintf(buf, sizeof buf, "%u:%02u:%02u.%02u", hours, minutes, seconds, hundredths);
-  } else if (days == 1) {
-    std::snprintf(buf, sizeof buf, "1 day %u:%02u:%02u.%02u", hours, minutes, seconds, hundredths);
-  } else {
-    std::snprintf(buf, sizeof buf, "%u days, %u:%02u:%02u.%02u", days, hours, minutes, seconds, hundredths);
-  }
-  return buf;
-}
 
 std::string ipaddress_text(const std::vector<std::uint8_t>& b) {
   std::string out;
@@ -102,7 +81,7 @@ std::string Vb::get_printable_value() const {
       if (const auto* v = std::get_if<std::uint32_t>(&value_)) return std::to_string(*v);
       break;
     case sNMP_SYNTAX::TIMETICKS:
-      if (const auto* v = std::get_if<std::uint32_t>(&value_)) return timeticks_text(*v);
+      if (const auto* v = std::get_if<std::uint32_t>(&value_)) return print_forms::timeticks(*v);
       break;
     case sNMP_SYNTAX::CNTR64:
       if (const auto* v = std::get_if<std::uint64_t>(&value_)) return std::to_string(*v);

@@ -161,24 +161,4 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-SilentPeer::SilentPeer() {
-  fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port_ = ntohs(address.sin_port);
-  }
-}
-
-SilentPeer::~SilentPeer() { ::close(fd_); }
-
-int SilentPeer::datagrams() {
-  char buffer[65536];
-  while (::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT) >= 0) ++received_;
-  return received_;
-}
-
 }  // namespace clitest

@@ -51,23 +51,6 @@ class CliProcess {
   std::string err_;
 };
 
-// A UDP port on 127.0.0.1 that takes requests and never answers: where a
-// device would be, to count what a run sent there.
-class SilentPeer {
- public:
-  SilentPeer();
-  ~SilentPeer();
-  SilentPeer(const SilentPeer&) = delete;
-  SilentPeer& operator=(const SilentPeer&) = delete;
-  std::string port() const { return std::to_string(port_); }
-  // The datagrams that have arrived so far (each read and counted once).
-  int datagrams();
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  int received_ = 0;
-};
 
 std::string cli_path();
 

@@ -25,7 +25,6 @@ namespace {
 
 using clitest::CliProcess;
 using clitest::CliResult;
-using clitest::SilentPeer;
 using clitest::lines_of;
 using clitest::run_cli;
 using testsupport::narrow;
@@ -261,7 +260,8 @@ TEST(Cli, VersionPrintsTheProgramNameAndTheProjectVersion) {
 }
 
 TEST(Cli, MistypedOidIsRefusedWithStatus2AndNothingIsSent) {
-  SilentPeer peer;
+  testsupport::SilentPeer peer;
+  const std::string peer_port = std::to_string(peer.port());
   const std::vector<std::string> v3 = {"--snmp-version", "v3", "--user", "operator"};
   const std::vector<std::string> env = {"SNMP_COMMUNITY=public", "SNMP_AUTH_PASSWORD=Auth-pass-5521"};
   // sysName is a known name now; an unknown one is refused the same way, and named.
@@ -272,7 +272,7 @@ TEST(Cli, MistypedOidIsRefusedWithStatus2AndNothingIsSent) {
     for (const char* request : {"Get", "GetNext", "GetBulk", "Walk"}) {
       for (const bool is_v3 : {false, true}) {
         SCOPED_TRACE(std::string(oid) + " " + request + (is_v3 ? " v3" : " v2c"));
-        std::vector<std::string> args = {"--port", peer.port(), "--request", request};
+        std::vector<std::string> args = {"--port", peer_port, "--request", request};
         if (is_v3) args.insert(args.end(), v3.begin(), v3.end());
         args.insert(args.end(), {"127.0.0.1", oid});
         const CliResult result = run_cli(args, env);
@@ -284,7 +284,7 @@ TEST(Cli, MistypedOidIsRefusedWithStatus2AndNothingIsSent) {
   }
   EXPECT_EQ(peer.datagrams(), 0);
   // The count is real: a valid OID goes out, and once more after the time-out.
-  const CliResult sent = run_cli({"--port", peer.port(), "--request", "Get", "127.0.0.1", ".1.3.6.1.2.1.1.5.0"}, env);
+  const CliResult sent = run_cli({"--port", peer_port, "--request", "Get", "127.0.0.1", ".1.3.6.1.2.1.1.5.0"}, env);
   EXPECT_EQ(sent.status, 3) << sent.err;  // no answer
   EXPECT_EQ(peer.datagrams(), 2);
 }
@@ -331,8 +331,9 @@ TEST(Cli, FirstCtrlCEndsTheWaitForAnAnswer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.request) + " " + c.version);
-    SilentPeer peer;
-    CliProcess cli({"--port", peer.port(), "--timeout", "200", "--request", c.request, "--snmp-version", c.version,
+    testsupport::SilentPeer peer;
+    const std::string peer_port = std::to_string(peer.port());
+    CliProcess cli({"--port", peer_port, "--timeout", "200", "--request", c.request, "--snmp-version", c.version,
                     "--user", "operator", "127.0.0.1", "1.3.6.1.2.1.1.1.0"},
                    {"SNMP_COMMUNITY=public", "SNMP_AUTH_PASSWORD=Auth-pass-5521"});
     // The request is out (its datagram arrived): it waits now.

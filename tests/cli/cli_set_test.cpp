@@ -116,7 +116,8 @@ TEST_F(CliSet, ForceSendsWhatTheMibRefusesAndTheDeviceSaysNo) {
 // Refused before anything is sent: exit status 2, the reason on standard
 // error, nothing on standard output, no datagram.
 TEST(CliSetRefusals, NothingIsSent) {
-  clitest::SilentPeer device;  // where the device would be: it counts what reaches it
+  testsupport::SilentPeer device;  // where the device would be: it counts what reaches it
+  const std::string device_port = std::to_string(device.port());
   const std::string seventeen(17, 'n');
   struct Case {
     std::vector<std::string> args;
@@ -140,7 +141,7 @@ TEST(CliSetRefusals, NothingIsSent) {
       {{"noSuchObject.0", "s", "x"}, "snmp-browser-cli: unknown OID or object name: noSuchObject.0\n"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args{"--port", device.port(), "--mib-file", kMib, "--request", "Set", "127.0.0.1"};
+    std::vector<std::string> args{"--port", device_port, "--mib-file", kMib, "--request", "Set", "127.0.0.1"};
     // Options first, the triples after the address.
     std::vector<std::string> triple = c.args;
     if (triple.front() == "--snmp-version") {
@@ -156,7 +157,7 @@ TEST(CliSetRefusals, NothingIsSent) {
   }
   // GetBulk does not exist in SNMPv1: refused as any setting is.
   const clitest::CliResult bulk = run_cli(
-      {"--port", device.port(), "--snmp-version", "v1", "--request", "GetBulk", "127.0.0.1", "1.3.6.1.2.1.1"},
+      {"--port", device_port, "--snmp-version", "v1", "--request", "GetBulk", "127.0.0.1", "1.3.6.1.2.1.1"},
       {"SNMP_COMMUNITY=public"});
   EXPECT_EQ(bulk.status, 2);
   EXPECT_EQ(bulk.err, "GetBulk does not exist in SNMPv1!\n");

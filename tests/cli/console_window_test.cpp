@@ -163,6 +163,27 @@ TEST(ConsoleWindow, EveryBlockThatCannotBeWrittenAsksForAStop) {
   EXPECT_EQ(window.pane_count(run::kSelectablePane), 2);
 }
 
+// Blocks are written by a thread of their own while the worker goes on; a
+// group the worker waits for runs after every block posted before it.
+TEST(ConsoleWindow, PostedBlocksAreWrittenInOrderBeforeAWaitingGroup) {
+  File out(std::tmpfile()), err(std::tmpfile());
+  std::string expected;
+  {
+    cli::ConsoleWindow window(sample_fields(), out.get(), err.get(), nullptr);
+    for (int i = 0; i < 200; ++i) {
+      const std::u16string line = u"line " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));
+      expected += "line " + std::string(1, static_cast<char>('A' + i % 26)) + "\n";
+      EXPECT_TRUE(window.post_to_window_thread([&window, line] { (void)window.add_pane_line(run::kSelectablePane, line); }));
+    }
+    int seen = 0;
+    EXPECT_TRUE(window.on_window_thread([&] { seen = window.pane_count(run::kSelectablePane); }));
+    EXPECT_EQ(seen, 200);
+    EXPECT_TRUE(window.post_to_window_thread([&window] { (void)window.add_pane_line(run::kSelectablePane, u"last"); }));
+    expected += "last\n";
+  }  // the window writes what still waits before it goes
+  EXPECT_EQ(contents(out.get()), expected);
+}
+
 // A walk-like worker: a header whose answer it ignores, then blocks until one
 // answers that the run is to stop (at most 100, so a broken test ends).
 std::vector<bool> g_answers;
@@ -199,8 +220,12 @@ TEST(ConsoleWindow, OutputThatCannotBeWrittenEndsTheRunAsStopWould) {
   run::reset_worker_table_for_testing();
   EXPECT_EQ(window.warnings(), 0);
   EXPECT_FALSE(window.output_ok());
-  // The header's stop goes unheeded, as any stop would; the first block's ends the run.
-  EXPECT_EQ(g_answers, (std::vector<bool>{true, true}));
+  // The blocks are written apart from the worker, a few at most waiting: the
+  // run ends soon after the first failed write (the header's stop goes
+  // unheeded, as any stop would).
+  ASSERT_GE(g_answers.size(), 2u);
+  EXPECT_LT(g_answers.size(), 30u);
+  EXPECT_TRUE(g_answers.back());
   EXPECT_TRUE(run::all_lines().empty());
 }
 

@@ -17,6 +17,7 @@
 #include "frame.h"
 #include "ops/v3/usm_setup.h"
 #include "ops/v3/workers.h"
+#include "agents.h"
 #include "v3_capture.h"
 
 namespace {
@@ -172,32 +173,9 @@ TEST(V3Usm, PortAndTimeOutTextsWithoutANumberEndTheRunAsForSnmpv2c) {
   EXPECT_NE(mp, nullptr);
 }
 
-// A device that never answers: a UDP socket on 127.0.0.1 that nobody reads.
-class SilentPeer {
- public:
-  SilentPeer() {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-      port_ = ntohs(a.sin_port);
-  }
-  ~SilentPeer() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  std::string port() const { return std::to_string(port_); }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 TEST(V3Usm, ADeviceThatDoesNotAnswerGivesEachOperationsErrorLine) {
-  const SilentPeer peer;
-  ASSERT_NE(peer.port(), "0");
+  const testsupport::SilentPeer device;
+  const std::string port = std::to_string(device.port());
   const std::string timed_out = "SNMP++: SNMP request timed out";
   const std::vector<std::tuple<const char*, ops::V3Worker, std::vector<std::string>>> cases = {
       {"Get", &ops::run_get_v3,
@@ -216,7 +194,7 @@ TEST(V3Usm, ADeviceThatDoesNotAnswerGivesEachOperationsErrorLine) {
   };
   for (const auto& [name, worker, blocks] : cases) {
     SCOPED_TRACE(name);
-    const auto run = opstest::run_v3(worker, peer.port(), "1.3.6.1.2.1.1", {"MD5", "u", "auth-pass", "None", ""});
+    const auto run = opstest::run_v3(worker, port, "1.3.6.1.2.1.1", {"MD5", "u", "auth-pass", "None", ""});
     EXPECT_EQ(run.texts(), blocks);
     EXPECT_EQ(run.finish_calls, 1);
     EXPECT_FALSE(run.call_after_finish);

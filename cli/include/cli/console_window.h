@@ -4,11 +4,14 @@
 // carries over (one block of output), as soon as the group ends.
 #pragma once
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "mib/store.h"
 #include "run/settings.h"
@@ -20,11 +23,15 @@ class ConsoleWindow final : public run::WindowOps {
  public:
   // on_finished runs when the inputs are enabled again after a run that was
   // not refused, that is inside finish_run; it must not block.
-  // on_write_failed runs, on the worker's thread, after every block that could
-  // not be written (a closed pipe, a full disk), and after every block once
-  // keep_stopping was called; it may raise the stop flag.
+  // on_write_failed runs, on the thread that writes the blocks, after every
+  // block that could not be written (a closed pipe, a full disk), and after
+  // every block once keep_stopping was called; it may raise the stop flag.
   ConsoleWindow(run::RequestSettings fields, std::FILE* out, std::FILE* err, std::function<void()> on_finished,
                 std::function<void()> on_write_failed = nullptr);
+  // Writes out the blocks still waiting.
+  ~ConsoleWindow() override;
+  ConsoleWindow(const ConsoleWindow&) = delete;
+  ConsoleWindow& operator=(const ConsoleWindow&) = delete;
 
   std::u16string read_text(int control) override;
   void warn(const std::u16string& text) override;
@@ -41,6 +48,10 @@ class ConsoleWindow final : public run::WindowOps {
   // On standard error, after the run's lines: "snmp-browser-cli: " and the sentence.
   void show_failure_reason(const std::u16string& sentence) override;
   bool on_window_thread(const std::function<void()>& f) override;
+  // The blocks go to a thread of their own, which makes and writes their lines
+  // while the worker waits for its next answer; a few blocks at most wait
+  // there, so a slow reader of standard output slows the worker down.
+  bool post_to_window_thread(std::function<void()> f) override;
 
   // For --table: the lines no longer go to standard output (the table does,
   // at the end); those that tell of a problem (an error, a report, a warning
@@ -73,6 +84,13 @@ class ConsoleWindow final : public run::WindowOps {
 
   // Serialises the groups of operations that workers carry over.
   std::mutex window_thread_;
+  // The groups posted and not yet run, and the thread that runs them (started
+  // with the first one).
+  std::mutex queue_mutex_;
+  std::condition_variable queue_changed_;
+  std::deque<std::function<void()>> queue_;
+  bool closing_ = false;
+  std::thread writer_;
   // Guards the state below; taken inside single operations only.
   mutable std::mutex state_;
   int warnings_ = 0;
@@ -89,6 +107,9 @@ class ConsoleWindow final : public run::WindowOps {
   bool keep_stopping_ = false;
   bool after_binding_ = false;  // in table mode: a binding line came earlier in this block
 
+  // Runs one group of operations and writes what it printed.
+  void run_group(const std::function<void()>& f);
+  void write_blocks();
   // Writes text (and flushes); false when that failed, with its errno kept.
   // Called with state_ held.
   bool write_out(const std::string& text);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -173,7 +174,7 @@ class Store {
 
  private:
   const Node* table_node(std::uint32_t i) const;
-  std::optional<std::uint32_t> table_find(const Arcs& oid) const;
+  std::optional<std::uint32_t> table_find(std::span<const std::uint32_t> oid) const;
   std::optional<std::uint32_t> table_find(std::string_view name) const;
   const std::vector<const Node*>& sorted() const;
 
