@@ -53,6 +53,17 @@ class MibDailyTest : public WindowTest {
     emit view->customContextMenuRequested(view->visualRect(view->currentIndex()).center());
     return panel->findChild<QMenu*>("mibMenu");
   }
+  // Searches `text` in the panel and triggers the item `name` of the first
+  // match's context menu; false when it is missing or disabled.
+  static bool trigger_for_search(app::MibPanel* panel, const char* text, const char* name) {
+    panel->search_field()->setText(text);
+    QMenu* menu = panel_menu(panel);
+    QAction* action = menu != nullptr ? menu->findChild<QAction*>(name) : nullptr;
+    const bool usable = action != nullptr && action->isEnabled();
+    if (usable) action->trigger();
+    delete menu;
+    return usable;
+  }
   void target(int port) {
     edit(run::kAddress)->setText("127.0.0.1");
     edit(run::kPort)->setText(QString::number(port));
@@ -154,18 +165,11 @@ TEST_F(MibDailyTest, GetGetNextAndWalkFromTheTreeWithTheWindowsSettings) {
   } watches[] = {{"sysUpTime", "1.3.6.1.2.1.1.3.0"}, {"ifInOctets.1", "1.3.6.1.2.1.2.2.1.10.1"}};
   for (const auto& c : watches) {
     SCOPED_TRACE(c.search);
-    panel->search_field()->setText(c.search);
-    QMenu* menu = panel_menu(panel);
-    ASSERT_NE(menu, nullptr);
-    QAction* watch = menu->findChild<QAction*>("watchNode");
-    ASSERT_NE(watch, nullptr);
-    ASSERT_TRUE(watch->isEnabled());
     QPointer<app::WatchWindow> opened;
     const auto connection =
         QObject::connect(opener, &app::WatchOpener::watch_opened, [&opened](app::WatchWindow* w) { opened = w; });
-    watch->trigger();
+    EXPECT_TRUE(trigger_for_search(panel, c.search, "watchNode"));
     QObject::disconnect(connection);
-    delete menu;
     ASSERT_FALSE(opened.isNull());
     ASSERT_TRUE(wait_for([&opened] { return opened->polls() >= 1; }, 10000));
     ASSERT_EQ(opened->objects().size(), 1u);
@@ -183,14 +187,7 @@ TEST_F(MibDailyTest, GetGetNextAndWalkFromTheTreeWithTheWindowsSettings) {
               {"ifDescr.1", "IF-MIB::ifDescr.1", "lo"}};
   for (const auto& c : sets) {
     SCOPED_TRACE(c.search);
-    panel->search_field()->setText(c.search);
-    QMenu* menu = panel_menu(panel);
-    ASSERT_NE(menu, nullptr);
-    QAction* set = menu->findChild<QAction*>("setMibAction");
-    ASSERT_NE(set, nullptr);
-    ASSERT_TRUE(set->isEnabled());
-    set->trigger();
-    delete menu;
+    ASSERT_TRUE(trigger_for_search(panel, c.search, "setMibAction"));
     QPointer<app::SetDialog> dialog = window_->findChild<app::SetDialog*>("setDialog");
     ASSERT_FALSE(dialog.isNull());
     auto* current = dialog->findChild<QLabel*>("currentValue");
