@@ -26,6 +26,8 @@
 #include "caption_strip.h"
 #include "dialog_units.h"
 #include "find/find_bar.h"
+#include "mib_actions.h"
+#include "modules/modules_window.h"
 #include "mib_panel.h"
 #include "mib_text.h"
 #include "notify/tools_menu.h"
@@ -108,6 +110,8 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   new SnapshotMenu(this);  // File > Save Walk as Snapshot, Open Snapshot, Compare
   add_tools_menu(this, menu_bar_, dialogs_);  // app/notify/tools_menu.h
   new SetMenu(this);  // Tools > Set..., and Set... in the context menus
+  new MibActions(this);  // Get, GetNext, Walk from the MIB panel; Show in MIB Tree
+  new ModulesMenu(this);  // MIB > Modules…: the modules loaded; remove a file or folder
   build_recent_button();
   keys_ = new WindowKeys(this);
   set_start_size();
@@ -302,6 +306,7 @@ void MainWindow::build_controls() {
 void MainWindow::start_mib_load() {
   mib_loader_->start(mib_sources_.options());
   if (mib_panel_) mib_panel_->set_loading(true);
+  emit mib_tree_changed();
 }
 
 void MainWindow::mibs_loaded(std::shared_ptr<const MibTree> tree) {
@@ -313,6 +318,7 @@ void MainWindow::mibs_loaded(std::shared_ptr<const MibTree> tree) {
   }
   update_status_line();
   update_table_action();
+  emit mib_tree_changed();
 }
 
 void MainWindow::set_mib_store(std::shared_ptr<const mib::Store> store) { mibs_loaded(MibTree::build(std::move(store))); }
@@ -320,17 +326,21 @@ void MainWindow::set_mib_store(std::shared_ptr<const mib::Store> store) { mibs_l
 void MainWindow::load_mib_file() {
   const std::optional<QString> path = dialogs_->mib_file_name(this);
   if (!path) return;
-  const QString file = QFileInfo(*path).absoluteFilePath();
-  if (!mib_sources_.files.contains(file)) mib_sources_.files.append(file);
-  mib_sources_.remember();
-  start_mib_load();
+  MibSources sources = mib_sources_;
+  if (const QString file = QFileInfo(*path).absoluteFilePath(); !sources.files.contains(file)) sources.files.append(file);
+  set_mib_sources(std::move(sources));
 }
 
 void MainWindow::load_mib_folder() {
   const std::optional<QString> path = dialogs_->mib_folder_name(this);
   if (!path) return;
-  const QString folder = QFileInfo(*path).absoluteFilePath();
-  if (!mib_sources_.folders.contains(folder)) mib_sources_.folders.append(folder);
+  MibSources sources = mib_sources_;
+  if (const QString dir = QFileInfo(*path).absoluteFilePath(); !sources.folders.contains(dir)) sources.folders.append(dir);
+  set_mib_sources(std::move(sources));
+}
+
+void MainWindow::set_mib_sources(MibSources sources) {
+  mib_sources_ = std::move(sources);
   mib_sources_.remember();
   start_mib_load();
 }
@@ -339,26 +349,14 @@ bool MainWindow::table_hook_connected() const {
   return isSignalConnected(QMetaMethod::fromSignal(&MainWindow::open_as_table_requested));
 }
 
-namespace {
-
-// The object a typed OID names: the node of its longest known prefix.
-const mib::Node* typed_object(const mib::Store& store, const QString& text) {
-  const QByteArray utf8 = text.trimmed().toUtf8();
-  const auto arcs = store.resolve(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-  return arcs ? store.lookup(*arcs).node : nullptr;
-}
-
-}  // namespace
-
 void MainWindow::update_table_action() {
   const QString text = static_cast<QLineEdit*>(control(run::kOid))->text();
-  menus_.open_as_table->setEnabled(table_hook_connected() && opens_as_table(typed_object(mib_tree_->store(), text)));
+  menus_.open_as_table->setEnabled(table_hook_connected() && table_to_open(mib_tree_->store_ptr(), text));
 }
 
 void MainWindow::open_oid_field_as_table() {
   const QString text = static_cast<QLineEdit*>(control(run::kOid))->text();
-  const mib::Node* node = typed_object(mib_tree_->store(), text);
-  if (opens_as_table(node)) emit open_as_table_requested(node->oid);
+  if (const auto oid = table_to_open(mib_tree_->store_ptr(), text)) emit open_as_table_requested(*oid);
 }
 
 void MainWindow::update_status_line() {
@@ -591,7 +589,7 @@ void MainWindow::save_output() {
   if (!path) return;
   if (file_exists_for_reading(*path) && !dialogs_->confirm_overwrite(this)) return;
   QString reason;
-  if (!write_lines_file(*path, run::all_lines(), &reason)) {
+  if (!write_lines_file(*path, shown_lines(), &reason)) {
     dialogs_->warn(this, QStringLiteral("The output could not be saved to the file\n%1\n%2")
                              .arg(QDir::toNativeSeparators(*path), reason));
   }

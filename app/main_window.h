@@ -22,6 +22,7 @@
 #include "dialogs.h"
 #include "menus.h"
 #include "mib_loader.h"
+#include "run/run_control.h"
 #include "settings.h"
 
 class QAction;
@@ -85,6 +86,10 @@ class MainWindow : public QMainWindow {
   // Shows this store's objects in the panel and the status line and makes it
   // the one typed names are resolved in, as a finished load does.
   void set_mib_store(std::shared_ptr<const mib::Store> store);
+  // The MIB files and folders the operator loaded (remembered in the settings).
+  const MibSources& mib_sources() const { return mib_sources_; }
+  // Remembers these instead and loads the modules again with them.
+  void set_mib_sources(MibSources sources);
   // The template's size in pixels for the window's font, the client size at start-up.
   QSize initial_client_size() const { return initial_client_size_; }
 
@@ -107,9 +112,19 @@ class MainWindow : public QMainWindow {
   void show_failure_reason(const QString& sentence);
 
   // The operator's commands.
-  // Start: run control's start_run with the window's run options (Subtree
-  // only); a request that starts puts its device first in the Recent list.
+  // Start: run control's start_run with the window's run options; a request
+  // that starts puts its device first in the Recent list.
   void start_request();
+  // What every run of the window asks of run control: Subtree only, and the
+  // names store while View > Names in Lines is on (app/view/names_in_lines.cpp).
+  run::RunOptions run_options() const;
+  // View > Names in Lines: the lines shown are rewritten in the form chosen
+  // (not while a run is active); remembered in the settings.
+  void set_names_in_lines(bool on);
+  bool names_in_lines() const;
+  // The latest run's lines as the panes show them (names form or numbers):
+  // what Save to File writes.
+  std::vector<std::u16string> shown_lines() const;
   // Fills the fields with a device of the Recent list (while idle).
   void use_recent_device(const RecentDevice& device);
   // Opens the Recent list under the address field.
@@ -141,6 +156,8 @@ class MainWindow : public QMainWindow {
   void pane_menu_opening(QMenu* menu);
   // The MIB panel has been made (when it is first shown).
   void mib_panel_made(app::MibPanel* panel);
+  // mib_tree() is another (a load has delivered), or a load has started.
+  void mib_tree_changed();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -9,6 +9,8 @@
 #include "main_window.h"
 #include "recent/recent_devices.h"
 #include "run/controls.h"
+#include "run/run_control.h"
+#include "settings.h"
 #include "texts.h"
 
 namespace app {
@@ -65,7 +67,18 @@ void edit_menu(MainWindow& w, QMenuBar& bar, Menus& m) {
                          });
 }
 
-// The View menu goes here, between Edit and MIB.
+void view_menu(MainWindow& w, QMenuBar& bar, Menus& m) {
+  m.view = menu(bar, QStringLiteral("&View"), "viewMenu");
+  m.names_in_lines = m.view->addAction(QStringLiteral("Names in &Lines"));
+  m.names_in_lines->setObjectName(QStringLiteral("namesInLinesAction"));
+  m.names_in_lines->setCheckable(true);
+  m.names_in_lines->setChecked(Settings::names_in_lines());
+  QObject::connect(m.names_in_lines, &QAction::toggled, &w, &MainWindow::set_names_in_lines);
+  // A run's lines keep the form they started in: switched while idle only.
+  QObject::connect(m.view, &QMenu::aboutToShow, &w, [action = m.names_in_lines] {
+    action->setEnabled(!run::run_active());
+  });
+}
 
 void mib_menu(MainWindow& w, QMenuBar& bar, Menus& m) {
   m.mib = menu(bar, QStringLiteral("&MIB"), "mibMenu");
@@ -92,6 +105,7 @@ Menus build_menus(MainWindow& w, QMenuBar& bar) {
   Menus m;
   file_menu(w, bar, m);
   edit_menu(w, bar, m);
+  view_menu(w, bar, m);
   mib_menu(w, bar, m);
   m.about = bar.addAction(kAboutItem);
   m.about->setObjectName(QStringLiteral("aboutAction"));

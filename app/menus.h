@@ -1,4 +1,4 @@
-// The window's menu bar, all of it in one place: File, Edit, MIB and About,
+// The window's menu bar, all of it in one place: File, Edit, View, MIB and About,
 // each with its Alt mnemonic. A new item is one line in menus.cpp (an item()
 // call in its menu's function); a new menu is a function there, called in
 // the order of the bar.
@@ -23,6 +23,9 @@ struct Menus {
   QAction* find = nullptr;
   QAction* find_next = nullptr;
   QAction* find_previous = nullptr;
+
+  QMenu* view = nullptr;
+  QAction* names_in_lines = nullptr;
 
   QMenu* mib = nullptr;
   QAction* mib_tree = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,11 +11,13 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "mib/pasted.h"
 #include "mib_models.h"
 #include "mib_text.h"
 
@@ -25,19 +28,15 @@ bool opens_as_table(const mib::Node* node) {
          (node->kind == mib::Kind::table || node->kind == mib::Kind::row || node->kind == mib::Kind::column);
 }
 
-namespace {
-
-QString problem_text(const mib::Problem& p) {
-  QString text;
-  if (!p.file.empty()) {
-    text = QString::fromStdString(p.file);
-    if (p.line > 0) text += QLatin1Char(':') + QString::number(p.line);
-    text += QStringLiteral(": ");
-  }
-  return text + QString::fromStdString(p.message);
+QString modules_summary(const mib::ModuleList& list) {
+  const std::size_t n = list.modules.size();
+  QString text = n == 1 ? QStringLiteral("1 module loaded") : QStringLiteral("%1 modules loaded").arg(n);
+  if (list.warnings > 0)
+    text += list.warnings == 1 ? QStringLiteral(", 1 warning") : QStringLiteral(", %1 warnings").arg(list.warnings);
+  if (!list.failures.empty())
+    text += list.failures.size() == 1 ? QStringLiteral(", 1 failure") : QStringLiteral(", %1 failures").arg(list.failures.size());
+  return text;
 }
-
-}  // namespace
 
 MibPanel::MibPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("mibPanel"));
@@ -113,6 +112,19 @@ MibPanel::MibPanel(QWidget* parent) : QWidget(parent) {
   splitter->setStretchFactor(2, 1);
   layout->addWidget(splitter, 1);
 
+  auto* foot = new QHBoxLayout;
+  foot->setSpacing(4);
+  modules_summary_ = new QLabel(this);
+  modules_summary_->setObjectName(QStringLiteral("mibModulesSummary"));
+  modules_summary_->setWordWrap(true);  // the panel may be narrow
+  modules_button_ = new QPushButton(QStringLiteral("Modules…"), this);
+  modules_button_->setObjectName(QStringLiteral("mibModulesButton"));
+  modules_button_->setToolTip(QStringLiteral("The modules loaded, where from, and their warnings"));
+  foot->addWidget(modules_summary_, 1);
+  foot->addWidget(modules_button_);
+  layout->addLayout(foot);
+  connect(modules_button_, &QPushButton::clicked, this, &MibPanel::modules_requested);
+
   connect(search_, &QLineEdit::textChanged, this, [this] { run_search(); });
   connect(tree_view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& index) { show_tree_entry(index); });
@@ -131,32 +143,48 @@ MibPanel::MibPanel(QWidget* parent) : QWidget(parent) {
 
 void MibPanel::set_tree(std::shared_ptr<const MibTree> tree) {
   tree_ = std::move(tree);
-  current_node_ = nullptr;
-  current_oid_.clear();
-  details_->clear();
+  clear_details();
   tree_model_->set_tree(tree_);
   run_search();
 
+  // Only what failed: a module loaded with warnings is loaded (its warnings
+  // are in the modules list).
   problems_->clear();
-  const auto& problems = tree_ ? tree_->store().problems() : std::vector<mib::Problem>{};
-  for (const mib::Problem& p : problems) problems_->addItem(problem_text(p));
-  problems_label_->setText(QStringLiteral("Not loaded (%1):").arg(problems.size()));
-  problems_->parentWidget()->setVisible(!problems.empty());
+  static const mib::ModuleList none;
+  const mib::ModuleList& modules = tree_ ? tree_->modules() : none;
+  for (const mib::Problem& p : modules.failures) problems_->addItem(QString::fromStdString(mib::problem_line(p)));
+  problems_label_->setText(QStringLiteral("Failures (%1):").arg(modules.failures.size()));
+  problems_->parentWidget()->setVisible(!modules.failures.empty());
+  modules_summary_->setText(app::modules_summary(modules));
 }
 
 void MibPanel::set_loading(bool loading) { loading_->setVisible(loading); }
 
 void MibPanel::run_search() {
   const QString text = search_->text().trimmed();
+  searched_instance_.clear();
   if (text.isEmpty() || !tree_) {
     match_model_->set_matches(nullptr, {});
     match_note_->hide();
     views_->setCurrentWidget(tree_view_);
+    // Nothing searched, nothing shown: the details go with the text.
+    tree_view_->selectionModel()->clear();
+    clear_details();
     return;
   }
   const QByteArray utf8 = text.toUtf8();
-  std::vector<const mib::Node*> matches =
-      tree_->store().search(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), kMaxMatches + 1);
+  const std::string_view typed(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+  std::vector<const mib::Node*> matches = tree_->store().search(typed, kMaxMatches + 1);
+  // What the text names exactly comes first, also where no name holds it
+  // ("IF-MIB::ifDescr", "ifdescr.3", an instance OID pasted from a line).
+  if (const std::optional<mib::Lookup> pasted = mib::find_pasted(tree_->store(), typed)) {
+    matches.erase(std::remove(matches.begin(), matches.end(), pasted->node), matches.end());
+    matches.insert(matches.begin(), pasted->node);
+    if (!pasted->index.empty()) {
+      searched_instance_ = pasted->node->oid;
+      searched_instance_.insert(searched_instance_.end(), pasted->index.begin(), pasted->index.end());
+    }
+  }
   const bool more = matches.size() > kMaxMatches;
   if (more) matches.resize(kMaxMatches);
   const std::size_t count = matches.size();
@@ -180,18 +208,46 @@ void MibPanel::show_tree_entry(const QModelIndex& index) {
 
 void MibPanel::show_match(const QModelIndex& index) {
   const mib::Node* node = match_model_->node(index);
-  if (node) show_details(node, node->oid);
+  if (!node) return;
+  // The object of a searched instance shows that instance.
+  const bool instance = index.row() == 0 && !searched_instance_.empty();
+  show_details(node, instance ? searched_instance_ : node->oid);
 }
 
 void MibPanel::show_details(const mib::Node* node, const mib::Arcs& oid) {
   current_node_ = node;
   current_oid_ = oid;
-  details_->setPlainText(node ? node_details(*node) : arc_details(oid));
+  QString text = node ? node_details(*node) : arc_details(oid);
+  if (node != nullptr && oid != node->oid) {
+    text = QStringLiteral("Instance: %1 (%2)\n")
+               .arg(QString::fromStdString(tree_->store().format(oid)), QString::fromStdString(mib::dotted(oid))) +
+           text;
+  }
+  details_->setPlainText(text);
+}
+
+void MibPanel::clear_details() {
+  current_node_ = nullptr;
+  current_oid_.clear();
+  details_->clear();
+}
+
+QString MibPanel::current_request_oid() const {
+  if (current_oid_.empty()) return {};
+  if (current_node_ != nullptr && current_oid_ != current_node_->oid) {
+    return QString::fromStdString(mib::dotted(current_oid_));
+  }
+  return oid_for_field(current_node_, current_oid_);
 }
 
 bool MibPanel::reveal(const mib::Arcs& oid) {
   if (!tree_) return false;
-  const int id = tree_->find(oid);
+  int id = tree_->find(oid);
+  if (id < 0) {
+    // An instance: its object.
+    const mib::Lookup known = tree_->store().lookup(oid);
+    if (known.node != nullptr) id = tree_->find(known.node->oid);
+  }
   if (id < 0) return false;
   search_->clear();
   const QModelIndex index = tree_model_->index_of(id);
@@ -203,7 +259,7 @@ bool MibPanel::reveal(const mib::Arcs& oid) {
 
 void MibPanel::pick_current() {
   if (current_oid_.empty()) return;
-  emit picked(oid_for_field(current_node_, current_oid_));
+  emit picked(current_request_oid());
 }
 
 void MibPanel::show_menu(QWidget* view, const QPoint& where) {

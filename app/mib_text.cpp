@@ -34,13 +34,20 @@ QString syntax_text(const mib::Node& node) {
   return text;
 }
 
-std::optional<mib::Arcs> line_oid(QStringView line) {
+std::optional<mib::Arcs> line_oid(QStringView line, const mib::Store* store) {
   static const QString lead = QStringLiteral("Oid = ");
+  static const QString value_lead = QStringLiteral("  Value = ");
   if (!line.startsWith(lead)) return std::nullopt;
   const QStringView rest = line.mid(lead.size());
   const qsizetype end = rest.indexOf(u' ');
   const QByteArray ascii = (end < 0 ? rest : rest.left(end)).toLatin1();
-  return mib::parse_dotted(std::string_view(ascii.constData(), static_cast<std::size_t>(ascii.size())));
+  auto arcs = mib::parse_dotted(std::string_view(ascii.constData(), static_cast<std::size_t>(ascii.size())));
+  if (arcs || store == nullptr) return arcs;
+  // A line in names form: its OID by name runs to the value (an index string
+  // may hold a space).
+  const qsizetype value = rest.indexOf(value_lead);
+  const QByteArray named = (value < 0 ? rest : rest.left(value)).toUtf8();
+  return store->resolve(std::string_view(named.constData(), static_cast<std::size_t>(named.size())));
 }
 
 QString node_details(const mib::Node& node) {
@@ -78,7 +85,7 @@ QString arc_details(const mib::Arcs& oid) { return QStringLiteral("OID: ") + qt(
 QString describe_line(const mib::Store& store, QStringView line, const mib::Value* value) {
   static const QString lead = QStringLiteral("Oid = ");
   static const QString value_lead = QStringLiteral("  Value = ");
-  const auto arcs = line_oid(line);
+  const auto arcs = line_oid(line, &store);
   if (!arcs) return {};
   const QStringView rest = line.mid(lead.size());
   const qsizetype end = rest.indexOf(u' ');
@@ -118,8 +125,16 @@ QString describe_line(const mib::Store& store, QStringView line, const mib::Valu
 QString describe_pane_line(const mib::Store& store, const QListWidgetItem& item) {
   const QString line = item.text();
   const int row = item.listWidget() != nullptr ? item.listWidget()->row(&item) : -1;
-  const std::optional<snmp::Vb> binding =
+  std::optional<snmp::Vb> binding =
       row < 0 ? std::nullopt : run::line_binding(static_cast<std::size_t>(row), line.toStdU16String());
+  if (!binding && row >= 0) {
+    // The row of a line in names form, when it shows that binding.
+    binding = run::named_line_binding(static_cast<std::size_t>(row));
+    if (binding && !line.startsWith(QStringLiteral("Oid = ") + QString::fromStdString(names::oid_text(store, *binding)) +
+                                    QStringLiteral("  "))) {
+      binding.reset();
+    }
+  }
   if (!binding) return describe_line(store, line);
   const mib::Value value = names::value_of(*binding);
   return describe_line(store, line, value.type == mib::Value::Type::null ? nullptr : &value);

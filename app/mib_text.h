@@ -32,7 +32,8 @@ QString arc_details(const mib::Arcs& oid);
 QString describe_line(const mib::Store& store, QStringView line, const mib::Value* value = nullptr);
 
 // describe_line for a line of the selectable pane, with the typed value the
-// latest run kept for that line when the item's row shows that kept line.
+// latest run kept for that line when the item's row shows that kept line, in
+// numbers or in names form. A line in names form is read by its name.
 QString describe_pane_line(const mib::Store& store, const QListWidgetItem& item);
 
 // The text put into the OID field for a node: a scalar's instance (OID.0),
@@ -43,7 +44,8 @@ QString oid_for_field(const mib::Node* node, const mib::Arcs& oid);
 QString syntax_text(const mib::Node& node);
 
 // The OID of a binding line or an end-of-view line ("Oid = 1.3.6.1.2.1.1.5.0  ..."),
-// or nothing for a line that names none.
-std::optional<mib::Arcs> line_oid(QStringView line);
+// or nothing for a line that names none. With a store, a line in names form
+// ("Oid = IF-MIB::ifDescr.3  Value = ...") is read by its name too.
+std::optional<mib::Arcs> line_oid(QStringView line, const mib::Store* store = nullptr);
 
 }  // namespace app

@@ -28,6 +28,7 @@ std::shared_ptr<const MibTree> MibTree::build(std::shared_ptr<const mib::Store> 
   auto tree = std::make_shared<MibTree>();
   if (!store) store = std::make_shared<const mib::Store>();
   tree->store_ = store;
+  tree->modules_ = mib::list_modules(*store);
   auto& entries = tree->entries_;
   entries.reserve(store->nodes().size() + 16);
   entries.emplace_back();  // the root

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mib/modules.h"
 #include "mib/store.h"
 
 namespace app {
@@ -29,6 +30,8 @@ class MibTree {
 
   const mib::Store& store() const { return *store_; }
   const std::shared_ptr<const mib::Store>& store_ptr() const { return store_; }
+  // The store's modules, where from and what went wrong (made with the tree).
+  const mib::ModuleList& modules() const { return modules_; }
   // Entry 0 is the root above every top arc; it has no node.
   const Entry& entry(int id) const { return entries_[static_cast<std::size_t>(id)]; }
   int size() const { return static_cast<int>(entries_.size()); }
@@ -42,6 +45,7 @@ class MibTree {
  private:
   std::shared_ptr<const mib::Store> store_;
   std::vector<Entry> entries_;
+  mib::ModuleList modules_;
 };
 
 }  // namespace app

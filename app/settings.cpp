@@ -45,6 +45,10 @@ bool Settings::subtree_only() { return QSettings().value(kSubtreeOnly, false).to
 
 void Settings::set_subtree_only(bool on) { QSettings().setValue(kSubtreeOnly, on); }
 
+bool Settings::names_in_lines() { return QSettings().value(kNamesInLines, false).toBool(); }
+
+void Settings::set_names_in_lines(bool on) { QSettings().setValue(kNamesInLines, on); }
+
 QList<RecentDevice> Settings::recent_devices() {
   QSettings settings;
   QList<RecentDevice> devices;

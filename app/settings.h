@@ -35,6 +35,7 @@ class Settings {
   static inline const QString kMibPanelWidth = QStringLiteral("window/mibPanelWidth");
   static inline const QString kSubtreeOnly = QStringLiteral("request/subtreeOnly");
   static inline const QString kRecentDevices = QStringLiteral("recentDevices");
+  static inline const QString kNamesInLines = QStringLiteral("view/namesInLines");
 
   static QStringList mib_files();
   static QStringList mib_folders();
@@ -49,6 +50,9 @@ class Settings {
 
   static bool subtree_only();
   static void set_subtree_only(bool on);
+  // View > Names in Lines; off when never set.
+  static bool names_in_lines();
+  static void set_names_in_lines(bool on);
 
   // Most recent first, at most kMaxRecent.
   static constexpr int kMaxRecent = 10;

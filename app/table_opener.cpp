@@ -5,12 +5,28 @@
 
 #include "dialogs.h"
 #include "main_window.h"
+#include "mib_panel.h"
 #include "mib/store.h"
+#include "run/controls.h"
 #include "run/run_control.h"
+#include "run/settings.h"
 #include "run/table.h"
 #include "table_window.h"
+#include "watch/settings.h"
+#include "window_fields.h"
 
 namespace app {
+
+std::optional<std::vector<std::uint32_t>> table_to_open(const std::shared_ptr<const mib::Store>& store,
+                                                        const QString& text) {
+  const QByteArray utf8 = text.trimmed().toUtf8();
+  const auto arcs = store->resolve(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+  if (!arcs) return std::nullopt;
+  const mib::Node* node = store->lookup(*arcs).node;
+  if (opens_as_table(node)) return node->oid;
+  if (run::table_spec(store, *arcs)) return *arcs;
+  return std::nullopt;
+}
 
 TableOpener::TableOpener(MainWindow* window, std::shared_ptr<Dialogs> dialogs)
     : QObject(window), window_(window), dialogs_(std::move(dialogs)) {
@@ -28,19 +44,45 @@ void TableOpener::open(const std::vector<std::uint32_t>& oid) {
                                 .arg(QString::fromStdString(mib::current()->format(oid))));
     return;
   }
+  // What a refresh walks again: this device with these settings, whatever
+  // the fields hold later. Run control checks them as it starts.
+  WindowFields fields(window_);
+  const run::RequestSettings settings = run::read_request_settings(fields);
+  auto source = std::make_shared<TableSource>();
+  source->device = QString::fromStdU16String(settings.address + u":" + settings.port);
+  source->target = watch::target_from_settings(settings);
+  source->shape = *wanted;
+
   QPointer<TableOpener> self(this);
-  run::start_table_run(std::move(*wanted), [self](run::Table table) {
-    // Runs on the window's thread while the worker waits: the window opens
-    // once the worker is on its way again.
-    if (!self) return;
-    auto shared = std::make_shared<run::Table>(std::move(table));
-    QTimer::singleShot(0, self.data(), [self, shared] {
-      if (!self) return;
-      auto* table_window = new TableWindow(std::move(*shared), self->dialogs_, self->window_);
-      table_window->show();
-      emit self->table_opened(table_window);
-    });
-  });
+  run::start_table_run(
+      std::move(*wanted),
+      [self, source](run::Table table) {
+        // Runs on the window's thread while the worker waits: the window opens
+        // once the worker is on its way again.
+        if (!self) return;
+        auto shared = std::make_shared<run::Table>(std::move(table));
+        QTimer::singleShot(0, self.data(), [self, shared, source] {
+          if (self) self->show_table(std::move(*shared), std::move(*source));
+        });
+      },
+      window_->run_options());
+}
+
+void TableOpener::show_table(run::Table table, TableSource source) {
+  // A walk that read no row has nothing to show: its error is the news.
+  if (table.rows.empty() && table.end != run::Table::End::complete) {
+    if (table.end == run::Table::End::failed) {
+      const QString why = table.error_line.empty() ? QStringLiteral("The walk did not end normally.")
+                                                   : QString::fromStdU16String(table.error_line);
+      dialogs_->warn(window_, QStringLiteral("%1 could not be read from %2:\n%3")
+                                  .arg(QString::fromStdString(table.title), source.device, why));
+    }
+    return;
+  }
+  auto* table_window = new TableWindow(std::move(table), dialogs_, window_);
+  table_window->set_source(std::move(source));
+  table_window->show();
+  emit table_opened(table_window);
 }
 
 }  // namespace app

@@ -4,15 +4,25 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QObject>
+
+#include "run/table.h"
 
 namespace app {
 
 class Dialogs;
 class MainWindow;
 class TableWindow;
+struct TableSource;
+
+// The OID "Open as Table" walks for a typed OID (a name or numbers): the
+// table, row or column its longest known prefix is, else the OID itself when
+// it is a table no loaded MIB names (run::table_spec); nothing otherwise.
+std::optional<std::vector<std::uint32_t>> table_to_open(const std::shared_ptr<const mib::Store>& store,
+                                                        const QString& text);
 
 class TableOpener final : public QObject {
   Q_OBJECT
@@ -21,9 +31,13 @@ class TableOpener final : public QObject {
   TableOpener(MainWindow* window, std::shared_ptr<Dialogs> dialogs);
 
   // Starts the walk of the node whose OID is `oid` (the OID field and the
-  // request type are left as they are and not used). A node that is not a
-  // table, entry or column of the loaded MIB, or a run still going, is
-  // refused with a warning box and nothing is sent.
+  // request type are left as they are and not used), with the window's run
+  // options. An OID no loaded MIB names is walked as a table by numbers
+  // (run::table_spec); a known node that is not a table, entry or column, or
+  // a run still going, is refused with a warning box and nothing is sent.
+  // When the walk ends, a table window opens, titled with the device it
+  // refreshes from; a walk that read no row before it failed opens none and
+  // says why in a warning box.
   void open(const std::vector<std::uint32_t>& oid);
 
  signals:
@@ -31,6 +45,8 @@ class TableOpener final : public QObject {
   void table_opened(app::TableWindow* window);
 
  private:
+  void show_table(run::Table table, TableSource source);
+
   MainWindow* window_;
   std::shared_ptr<Dialogs> dialogs_;
 };

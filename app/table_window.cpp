@@ -2,150 +2,72 @@
 
 #include <algorithm>
 #include <set>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
+#include <QLocale>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "app_icon.h"
 #include "dialogs.h"
 #include "texts.h"
+#include "watch/table_walk.h"
 
 namespace app {
 
 namespace {
 
-QString qtext(const std::u16string& text) { return QString::fromStdU16String(text); }
-
 // Rows a header measures for its column widths: enough to fit what is seen
 // first, without reading a long table through.
 constexpr int kMeasuredRows = 200;
 
-// The file name offered for a table: its object name, ".csv".
-QString suggested_name(const run::Table& table) {
-  QString name = QString::fromStdString(table.title);
-  const qsizetype colons = name.lastIndexOf(QStringLiteral("::"));
-  if (colons >= 0) name = name.mid(colons + 2);
-  if (name.isEmpty()) name = QStringLiteral("table");
-  return name + QStringLiteral(".csv");
+// Counts as operators read them: 1,390.
+QString count_text(std::size_t n) {
+  return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qulonglong>(n));
 }
+
+QString time_text(const QDateTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
 
 }  // namespace
 
-// --- TableModel --------------------------------------------------------------
-
-TableModel::TableModel(std::shared_ptr<const run::Table> table, QObject* parent)
-    : QAbstractTableModel(parent), table_(std::move(table)) {}
-
-int TableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(table_->rows.size());
-}
-
-int TableModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(table_->columns.size()) + 1;
-}
-
-QString TableModel::text(int row, int column) const {
-  const run::TableRow& r = table_->rows[static_cast<std::size_t>(row)];
-  if (column == 0) return qtext(r.index_text);
-  const run::TableCell& cell = r.cells[static_cast<std::size_t>(column - 1)];
-  const std::u16string label = run::cell_label(table_->columns[static_cast<std::size_t>(column - 1)], cell);
-  return qtext(label.empty() ? cell.text : label);
-}
-
-QVariant TableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
-  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return text(index.row(), index.column());
-  if (role == Qt::TextAlignmentRole && index.column() > 0) {
-    const run::TableCell& cell =
-        table_->rows[static_cast<std::size_t>(index.row())].cells[static_cast<std::size_t>(index.column() - 1)];
-    const run::TableColumn& column = table_->columns[static_cast<std::size_t>(index.column() - 1)];
-    // Numbers line up on the right; a label reads as text.
-    if (cell.kind == run::TableCell::Kind::number && run::cell_label(column, cell).empty()) {
-      return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-    }
+QString table_end_text(const run::Table& table) {
+  switch (table.end) {
+    case run::Table::End::complete:
+      return {};
+    case run::Table::End::stopped:
+      return QStringLiteral("Stopped after %1 rows: incomplete").arg(count_text(table.rows.size()));
+    case run::Table::End::failed:
+      break;
   }
-  return {};
+  const QString why = table.error_line.empty() ? QStringLiteral("the walk did not end normally")
+                                               : QString::fromStdU16String(table.error_line);
+  return QStringLiteral("Incomplete after %1 rows: %2").arg(count_text(table.rows.size()), why);
 }
-
-QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
-  if (role == Qt::InitialSortOrderRole) return QVariant::fromValue(Qt::AscendingOrder);
-  if (role == Qt::DisplayRole) {
-    return section == 0 ? QStringLiteral("index")
-                        : QString::fromStdString(table_->columns[static_cast<std::size_t>(section - 1)].name);
-  }
-  if (role == Qt::ToolTipRole && section > 0) {
-    const run::TableColumn& column = table_->columns[static_cast<std::size_t>(section - 1)];
-    if (column.node) return QString::fromStdString(column.node->module + "::" + column.node->name);
-  }
-  return {};
-}
-
-bool TableModel::less(int left_row, int right_row, int column) const {
-  const run::TableRow& a = table_->rows[static_cast<std::size_t>(left_row)];
-  const run::TableRow& b = table_->rows[static_cast<std::size_t>(right_row)];
-  if (column == 0) return a.index < b.index;
-  const run::TableCell& x = a.cells[static_cast<std::size_t>(column - 1)];
-  const run::TableCell& y = b.cells[static_cast<std::size_t>(column - 1)];
-  if (x.kind != y.kind) return x.kind < y.kind;  // empty, then numbers, then texts
-  if (x.kind == run::TableCell::Kind::number) return x.number < y.number;
-  return x.text < y.text;
-}
-
-bool TableModel::row_contains(int row, const QString& needle) const {
-  if (haystacks_.isEmpty() && rowCount() > 0) {
-    haystacks_.reserve(rowCount());
-    for (int r = 0; r < rowCount(); ++r) {
-      QString all;
-      for (int c = 0; c < columnCount(); ++c) {
-        all += text(r, c);
-        all += QChar(0x1F);  // no typed text spans two cells
-      }
-      haystacks_.append(all.toCaseFolded());
-    }
-  }
-  return haystacks_[row].contains(needle);
-}
-
-// --- TableProxy --------------------------------------------------------------
-
-TableProxy::TableProxy(TableModel* model, QObject* parent) : QSortFilterProxyModel(parent), model_(model) {
-  setSourceModel(model);
-}
-
-void TableProxy::set_filter_text(const QString& text) {
-  needle_ = text.toCaseFolded();
-  invalidateRowsFilter();
-}
-
-bool TableProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-  return model_->less(left.row(), right.row(), left.column());
-}
-
-bool TableProxy::filterAcceptsRow(int source_row, const QModelIndex&) const {
-  return needle_.isEmpty() || model_->row_contains(source_row, needle_);
-}
-
-// --- TableWindow -------------------------------------------------------------
 
 TableWindow::TableWindow(run::Table table, std::shared_ptr<Dialogs> dialogs, QWidget* parent)
-    : QWidget(parent, Qt::Window), dialogs_(dialogs ? std::move(dialogs) : make_qt_dialogs()) {
+    : QWidget(parent, Qt::Window),
+      dialogs_(dialogs ? std::move(dialogs) : make_qt_dialogs()),
+      mailbox_(std::make_shared<Mailbox>()) {
   setObjectName(QStringLiteral("tableWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowIcon(app_icon());
-  setWindowTitle(QString::fromStdString(table.title) + QStringLiteral(" - ") + kProductTitle);
+  mailbox_->window = this;
+  read_at_ = QDateTime::currentDateTime();
   choose_file_ = [](QWidget* owner, const QString& suggested) -> std::optional<QString> {
     const QString path =
         QFileDialog::getSaveFileName(owner, QStringLiteral("Export CSV"), suggested, QStringLiteral("CSV (*.csv)"));
@@ -162,9 +84,29 @@ TableWindow::TableWindow(run::Table table, std::shared_ptr<Dialogs> dialogs, QWi
   filter_->setClearButtonEnabled(true);
   count_ = new QLabel(this);
   count_->setObjectName(QStringLiteral("tableCount"));
+  refresh_ = new QPushButton(QStringLiteral("&Refresh"), this);
+  refresh_->setObjectName(QStringLiteral("tableRefresh"));
+  refresh_->setToolTip(QStringLiteral("Walk the table again (F5)"));
+  refresh_->setAutoDefault(false);
+  refresh_->setEnabled(false);
+  auto_refresh_ = new QCheckBox(QStringLiteral("Refresh &every"), this);
+  auto_refresh_->setObjectName(QStringLiteral("tableAutoRefresh"));
+  auto_refresh_->setEnabled(false);
+  seconds_ = new QSpinBox(this);
+  seconds_->setObjectName(QStringLiteral("tableRefreshSeconds"));
+  seconds_->setRange(1, 3600);
+  seconds_->setValue(kDefaultRefreshSeconds);
+  seconds_->setSuffix(QStringLiteral(" s"));
+  seconds_->setEnabled(false);
   export_ = new QPushButton(QStringLiteral("Export CSV\u2026"), this);
   export_->setObjectName(QStringLiteral("exportCsv"));
   export_->setAutoDefault(false);
+  end_note_ = new QLabel(this);
+  end_note_->setObjectName(QStringLiteral("tableEndNote"));
+  end_note_->setWordWrap(true);
+  end_note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  end_note_->setStyleSheet(QStringLiteral("QLabel { background: #fff3cd; color: #5c4400; padding: 3px; }"));
+  end_note_->hide();
 
   view_ = new QTableView(this);
   view_->setObjectName(QStringLiteral("tableView"));
@@ -199,24 +141,80 @@ TableWindow::TableWindow(run::Table table, std::shared_ptr<Dialogs> dialogs, QWi
   connect(copy, &QAction::triggered, this, &TableWindow::copy_selection);
   view_->setContextMenuPolicy(Qt::ActionsContextMenu);
 
+  auto* refresh_key = new QAction(this);
+  refresh_key->setObjectName(QStringLiteral("refreshTable"));
+  refresh_key->setShortcut(QKeySequence(Qt::Key_F5));
+  addAction(refresh_key);
+  connect(refresh_key, &QAction::triggered, this, &TableWindow::refresh);
+  auto* close_keys = new QAction(this);
+  close_keys->setObjectName(QStringLiteral("closeTable"));
+  close_keys->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+  addAction(close_keys);
+  connect(close_keys, &QAction::triggered, this, &QWidget::close);
+
   auto* top = new QHBoxLayout;
   top->addWidget(filter_, 1);
   top->addWidget(count_);
+  top->addWidget(refresh_);
+  top->addWidget(auto_refresh_);
+  top->addWidget(seconds_);
   top->addWidget(export_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
+  layout->addWidget(end_note_);
   layout->addWidget(view_, 1);
 
+  auto_timer_.setSingleShot(true);
+  connect(&auto_timer_, &QTimer::timeout, this, &TableWindow::refresh);
   connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
     proxy_->set_filter_text(text);
     update_count();
   });
   connect(export_, &QPushButton::clicked, this, &TableWindow::export_csv);
-  update_count();
+  connect(refresh_, &QPushButton::clicked, this, &TableWindow::refresh);
+  connect(auto_refresh_, &QCheckBox::toggled, this, [this](bool on) {
+    if (on)
+      schedule_refresh();
+    else
+      auto_timer_.stop();
+  });
+  connect(seconds_, &QSpinBox::valueChanged, this, [this] {
+    if (auto_timer_.isActive()) schedule_refresh();
+  });
+  show_table(model_->table_ptr());
 
   int width = 0;
   for (int c = 0; c < model_->columnCount(); ++c) width += view_->columnWidth(c);
-  resize(std::clamp(width + 60, 480, 1200), 520);
+  resize(std::clamp(width + 60, 560, 1200), 520);
+}
+
+TableWindow::~TableWindow() {
+  mailbox_->window = nullptr;
+  if (cancel_) cancel_->trigger();
+}
+
+void TableWindow::set_source(TableSource source) {
+  source_ = std::move(source);
+  refresh_->setEnabled(!refreshing_);
+  auto_refresh_->setEnabled(true);
+  seconds_->setEnabled(true);
+  update_title();
+  update_count();  // says when the rows were read
+}
+
+void TableWindow::update_title() {
+  const QString title = QString::fromStdString(model_->table().title);
+  setWindowTitle(title + QStringLiteral(" - ") + (source_ ? source_->device : kProductTitle));
+}
+
+void TableWindow::show_table(std::shared_ptr<const run::Table> table) {
+  if (table != model_->table_ptr()) model_->set_table(std::move(table));
+  const QString end = table_end_text(model_->table());
+  end_note_->setText(refresh_failure_.isEmpty() ? end
+                                                : (end.isEmpty() ? refresh_failure_ : end + QLatin1Char('\n') + refresh_failure_));
+  end_note_->setVisible(!end_note_->text().isEmpty());
+  update_title();
+  update_count();
 }
 
 void TableWindow::update_count() {
@@ -224,10 +222,76 @@ void TableWindow::update_count() {
   const int shown = proxy_->rowCount();
   QString count =
       shown == all ? QStringLiteral("%1 rows").arg(all) : QStringLiteral("%1 of %2 rows").arg(shown).arg(all);
-  // A table whose walk did not end normally says so beside its count.
-  const std::string& unfinished = model_->table().unfinished;
-  if (!unfinished.empty()) count += QStringLiteral(" \u2014 ") + QString::fromStdString(unfinished);
+  if (source_) count += QStringLiteral(", read ") + time_text(read_at_);
+  if (refreshing_) count += QStringLiteral(", refreshing\u2026");
   count_->setText(count);
+}
+
+void TableWindow::refresh() {
+  if (!source_ || refreshing_) return;
+  auto_timer_.stop();
+  refreshing_ = true;
+  refresh_->setEnabled(false);
+  update_count();
+  cancel_ = snmp::Cancel::make();
+  std::thread([mailbox = mailbox_, target = source_->target, shape = source_->shape, cancel = cancel_]() mutable {
+    auto table = std::make_shared<run::Table>(watch::walk_table(target, std::move(shape), std::move(cancel)));
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [mailbox, table] {
+          if (mailbox->window) mailbox->window->take_refresh(std::move(*table));
+        },
+        Qt::QueuedConnection);
+  }).detach();
+}
+
+void TableWindow::take_refresh(run::Table table) {
+  refreshing_ = false;
+  cancel_.reset();
+  refresh_->setEnabled(true);
+  const QDateTime now = QDateTime::currentDateTime();
+  if (table.end != run::Table::End::complete) {
+    // The rows shown stay: a table cut short is no better a picture of the device.
+    const QString why = table.error_line.empty() ? QStringLiteral("the walk did not end normally")
+                                                 : QString::fromStdU16String(table.error_line);
+    refresh_failure_ = QStringLiteral("Refresh at %1 failed after %2 rows (%3); the rows shown were read at %4.")
+                           .arg(time_text(now), count_text(table.rows.size()), why, time_text(read_at_));
+    show_table(model_->table_ptr());
+  } else {
+    // What the operator looks at stays where it is.
+    const int vertical = view_->verticalScrollBar()->value();
+    const int horizontal = view_->horizontalScrollBar()->value();
+    std::vector<int> widths;
+    const bool same_columns = table.columns.size() == model_->table().columns.size();
+    for (int c = 0; same_columns && c < model_->columnCount(); ++c) widths.push_back(view_->columnWidth(c));
+    std::optional<mib::Arcs> current_row;
+    const QModelIndex current = proxy_->mapToSource(view_->currentIndex());
+    if (current.isValid()) current_row = model_->table().rows[static_cast<std::size_t>(current.row())].index;
+    const int current_column = current.column();
+
+    refresh_failure_.clear();
+    read_at_ = now;
+    show_table(std::make_shared<const run::Table>(std::move(table)));
+
+    for (int c = 0; c < static_cast<int>(widths.size()); ++c) view_->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+    if (current_row) {
+      const auto& rows = model_->table().rows;
+      const auto found = std::find_if(rows.begin(), rows.end(), [&](const run::TableRow& r) { return r.index == *current_row; });
+      if (found != rows.end() && current_column < model_->columnCount()) {
+        const QModelIndex again = proxy_->mapFromSource(model_->index(static_cast<int>(found - rows.begin()), current_column));
+        view_->selectionModel()->setCurrentIndex(again, QItemSelectionModel::NoUpdate);
+      }
+    }
+    view_->verticalScrollBar()->setValue(vertical);
+    view_->horizontalScrollBar()->setValue(horizontal);
+  }
+  if (auto_refresh_->isChecked()) schedule_refresh();
+  emit refreshed();
+}
+
+void TableWindow::schedule_refresh() {
+  if (!source_ || refreshing_) return;
+  auto_timer_.start(seconds_->value() * 1000);
 }
 
 QString TableWindow::selected_text() const {
@@ -241,7 +305,9 @@ QString TableWindow::selected_text() const {
     columns.insert(index.column());
     cells.insert({index.row(), index.column()});
   }
-  QString out;
+  QStringList headers;
+  for (const int column : columns) headers << proxy_->headerData(column, Qt::Horizontal).toString();
+  QString out = headers.join(QLatin1Char('\t')) + QLatin1Char('\n');
   for (const int row : rows) {
     bool first = true;
     for (const int column : columns) {
@@ -263,13 +329,27 @@ void TableWindow::copy_selection() {
 
 void TableWindow::set_file_chooser(FileChooser chooser) { choose_file_ = std::move(chooser); }
 
+QString TableWindow::suggested_file_name() const {
+  QString name = QString::fromStdString(model_->table().title);
+  const qsizetype colons = name.lastIndexOf(QStringLiteral("::"));
+  if (colons >= 0) name = name.mid(colons + 2);
+  if (name.isEmpty()) name = QStringLiteral("table");
+  if (model_->table().end != run::Table::End::complete) name += QStringLiteral("-incomplete");
+  return name + QStringLiteral(".csv");
+}
+
 void TableWindow::export_csv() {
-  const std::optional<QString> path = choose_file_(this, suggested_name(model_->table()));
+  const std::optional<QString> path = choose_file_(this, suggested_file_name());
   if (path) (void)export_csv_to(*path);
 }
 
 bool TableWindow::export_csv_to(const QString& path) {
-  const std::string csv = run::table_csv(model_->table());
+  std::vector<std::size_t> rows;
+  rows.reserve(static_cast<std::size_t>(proxy_->rowCount()));
+  for (int r = 0; r < proxy_->rowCount(); ++r) {
+    rows.push_back(static_cast<std::size_t>(proxy_->mapToSource(proxy_->index(r, 0)).row()));
+  }
+  const std::string csv = run::table_csv(model_->table(), rows);
   QSaveFile file(path);
   if (file.open(QIODevice::WriteOnly) &&
       file.write(csv.data(), static_cast<qint64>(csv.size())) == static_cast<qint64>(csv.size()) && file.commit()) {

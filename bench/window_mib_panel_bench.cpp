@@ -1,5 +1,5 @@
-// The MIB panel with a whole tree (offscreen): building the tree from a store,
-// opening the panel for the first time in a window whose modules are in, and
+// The MIB panel with a whole tree (offscreen): building the tree from a store
+// (with the list of its modules), opening the panel for the first time in a window whose modules are in, and
 // answering a search typed into it (the matches shown).
 //
 //   <build>/bench/window_mib_panel_bench
@@ -26,6 +26,7 @@
 
 #include "main_window.h"
 #include "mib/load.h"
+#include "mib/modules.h"
 #include "mib_panel.h"
 #include "mib_tree.h"
 #include "window_bench_main.h"
@@ -110,6 +111,13 @@ void BM_BuildTree(benchmark::State& state) {
   label(state, *store);
 }
 
+// The list of modules the tree is built with (part of BM_BuildTree).
+void BM_ListModules(benchmark::State& state) {
+  const auto store = store_for(state);
+  for (auto _ : state) benchmark::DoNotOptimize(mib::list_modules(*store));
+  label(state, *store);
+}
+
 // From "MIB Tree" chosen to the panel shown and painted with the tree's top
 // level, in a window that has never shown it (the panel is made then).
 void BM_OpenPanel(benchmark::State& state) {
@@ -167,6 +175,7 @@ void BM_Search(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BuildTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListModules)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPanel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_Search)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
 

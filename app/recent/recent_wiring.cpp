@@ -19,9 +19,7 @@ namespace app {
 void MainWindow::start_request() {
   if (!start_->isVisible() || !start_->isEnabled()) return;
   const RecentDevice device = device_in(*this);
-  run::RunOptions options;
-  options.subtree_only = subtree_only_->isChecked();
-  run::start_run(options);
+  run::start_run(run_options());
   // A run that started (not refused, its worker made) is a device used.
   if (run::run_active()) Settings::set_recent_devices(with_device_first(Settings::recent_devices(), device));
 }

@@ -61,7 +61,9 @@ SetDialog* SetMenu::open_set(const QString& object) {
 
 void SetMenu::add_to_pane_menu(QMenu* menu) {
   const QListWidgetItem* item = window_->pane(run::kSelectablePane)->currentItem();
-  const std::optional<mib::Arcs> oid = item != nullptr ? line_oid(item->text()) : std::nullopt;
+  // A line in names form is read by its name.
+  const std::shared_ptr<const mib::Store> store = mib::current();
+  const std::optional<mib::Arcs> oid = item != nullptr ? line_oid(item->text(), store.get()) : std::nullopt;
   if (!oid) return;
   QAction* set = menu->addAction(kSetItem);
   set->setObjectName(QStringLiteral("setLineAction"));
@@ -73,13 +75,16 @@ void SetMenu::add_to_pane_menu(QMenu* menu) {
 void SetMenu::add_to_mib_menu(const MibPanel* panel, QMenu* menu) {
   const mib::Node* node = panel->current_node();
   // Only objects hold values: a scalar (its instance .0) or a column (the
-  // operator adds the row's index).
+  // operator adds the row's index, unless a search named the instance).
   if (node == nullptr || (node->kind != mib::Kind::scalar && node->kind != mib::Kind::column)) return;
   QAction* set = menu->addAction(kSetItem);
   set->setObjectName(QStringLiteral("setMibAction"));
   set->setEnabled(!run::run_active());
   QString object = qt(node->module + "::" + node->name);
-  if (node->kind == mib::Kind::scalar) object += QStringLiteral(".0");
+  if (panel->current_oid() != node->oid)
+    object = qt(panel->tree()->store().format(panel->current_oid()));  // an instance the search named
+  else if (node->kind == mib::Kind::scalar)
+    object += QStringLiteral(".0");
   connect(set, &QAction::triggered, this, [this, object] { open_set(object); });
 }
 

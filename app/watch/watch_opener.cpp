@@ -18,6 +18,7 @@
 #include "table_window.h"
 #include "watch/settings.h"
 #include "watch_window.h"
+#include "window_fields.h"
 
 namespace app {
 
@@ -27,31 +28,6 @@ namespace {
 constexpr std::size_t kMostObjects = 1000;
 
 const QString kWatchItem = QStringLiteral("Watch");
-
-// The main window's fields as run control reads them; the warnings of a
-// refusal are kept to be shown afterwards.
-class Fields final : public run::WindowOps {
- public:
-  explicit Fields(MainWindow* window) : window_(window) {}
-  std::u16string read_text(int control) override { return window_->read_text(control); }
-  void warn(const std::u16string& text) override { warnings.push_back(QString::fromStdU16String(text)); }
-  void set_enabled(int, bool) override {}
-  void set_visible(int, bool) override {}
-  void repaint() override {}
-  void clear_panes() override {}
-  int pane_count(int) override { return 0; }
-  bool add_pane_line(int, const std::u16string&) override { return false; }
-  void select_pane_line(int, int) override {}
-  void scroll_pane_to_bottom(int) override {}
-  void disable_inputs() override {}
-  void enable_inputs() override {}
-  bool on_window_thread(const std::function<void()>&) override { return false; }
-
-  QStringList warnings;
-
- private:
-  MainWindow* window_;
-};
 
 }  // namespace
 
@@ -97,7 +73,7 @@ WatchWindow* WatchOpener::open(std::vector<watch::Watched> objects) {
     return nullptr;
   }
   // The device's settings, checked as for a Get of the first object.
-  Fields fields(window_);
+  WindowFields fields(window_);
   run::RequestSettings settings = run::read_request_settings(fields);
   settings.request_type = u"Get";
   settings.oid = QString::fromStdString(objects.front().oid.get_printable()).toStdU16String();
@@ -128,7 +104,12 @@ void WatchOpener::add_to_pane_menu(QMenu* menu) {
 }
 
 void WatchOpener::add_to_mib_menu(MibPanel* panel, QMenu* menu) {
-  const std::optional<watch::Watched> watched = watched_node(panel->current_node());
+  // An instance the search named ("ifInOctets.3") is watched as it is.
+  const mib::Node* node = panel->current_node();
+  const bool instance = node != nullptr && panel->current_oid() != node->oid &&
+                        (node->kind == mib::Kind::scalar || node->kind == mib::Kind::column);
+  const std::optional<watch::Watched> watched =
+      instance ? std::optional(watch::Watched{snmp::Oid(panel->current_oid()), false}) : watched_node(node);
   QAction* action = menu->addAction(kWatchItem);
   action->setObjectName(QStringLiteral("watchNode"));
   action->setEnabled(watched.has_value());
@@ -144,16 +125,8 @@ void WatchOpener::add_to_table_window(TableWindow* table) {
   view->addAction(action);
   connect(action, &QAction::triggered, this, [this, table] {
     const run::Table& t = table->model()->table();
-    // The entry's OID, from any column the MIB knows: the columns' arcs and
-    // the rows' index follow it.
-    std::optional<mib::Arcs> entry;
-    for (const run::TableColumn& c : t.columns) {
-      if (c.node && !c.node->oid.empty()) {
-        entry = mib::Arcs(c.node->oid.begin(), c.node->oid.end() - 1);
-        break;
-      }
-    }
-    if (!entry) return;
+    // The columns' arcs and the rows' index follow the entry's OID.
+    if (t.entry_oid.empty()) return;
     // The selected cells (a selected column: each of its rows), in the view's order.
     QModelIndexList cells = table->view()->selectionModel()->selectedIndexes();
     if (cells.isEmpty() && table->view()->currentIndex().isValid()) cells << table->view()->currentIndex();
@@ -164,7 +137,7 @@ void WatchOpener::add_to_table_window(TableWindow* table) {
     for (const QModelIndex& cell : cells) {
       const QModelIndex source = table->proxy()->mapToSource(cell);
       if (source.column() < 1) continue;  // the index column
-      mib::Arcs oid = *entry;
+      mib::Arcs oid = t.entry_oid;
       oid.push_back(t.columns[static_cast<std::size_t>(source.column() - 1)].arc);
       const mib::Arcs& index = t.rows[static_cast<std::size_t>(source.row())].index;
       oid.insert(oid.end(), index.begin(), index.end());

@@ -412,6 +412,7 @@ std::shared_ptr<const Store> load(const LoadOptions& options, LoadReport* report
   std::vector<Node> file_nodes;
   std::map<std::string, bool> smiv1;
   std::set<std::string> kept;
+  std::vector<ModuleSource> sources;
   for (Candidate& c : usable) {
     if (c.owned.empty()) continue;
     kept.insert(c.path);
@@ -440,7 +441,10 @@ std::shared_ptr<const Store> load(const LoadOptions& options, LoadReport* report
       result = std::move(o.result);
     }
     // A file's modules are only those it owns (the reader reads nothing else).
-    for (const records::ModuleInfo& m : result.modules) smiv1[m.name] = m.smiv1;
+    for (const records::ModuleInfo& m : result.modules) {
+      smiv1[m.name] = m.smiv1;
+      sources.push_back({m.name, c.path});
+    }
     for (Node& n : result.nodes) file_nodes.push_back(std::move(n));
     for (Problem& p : result.problems) problems.push_back(std::move(p));
   }
@@ -470,8 +474,9 @@ std::shared_ptr<const Store> load(const LoadOptions& options, LoadReport* report
     make_printable(p.file);
     make_printable(p.message);
   }
+  for (ModuleSource& s : sources) make_printable(s.file);
   if (report != nullptr) *report = counts;
-  return std::make_shared<const Store>(std::move(nodes), std::move(problems));
+  return std::make_shared<const Store>(std::move(nodes), std::move(problems), std::move(sources));
 }
 
 void end_loads() { detail::stop_readers(); }

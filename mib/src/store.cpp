@@ -61,7 +61,8 @@ std::string dotted(const Arcs& arcs) {
   return out;
 }
 
-Store::Store(std::vector<Node> nodes, std::vector<Problem> problems) : problems_(std::move(problems)) {
+Store::Store(std::vector<Node> nodes, std::vector<Problem> problems, std::vector<ModuleSource> sources)
+    : problems_(std::move(problems)), sources_(std::move(sources)) {
   by_qualified_.reserve(nodes.size());
   by_name_.reserve(nodes.size());
   std::string key;

@@ -252,6 +252,20 @@ std::vector<std::u16string> named_lines(const mib::Store& store, const std::vect
   return out;
 }
 
+// The latest line of the active run that shows no binding: for a walk that
+// broke off, its error line. Kept whether or not the run keeps its lines.
+std::mutex g_ending_mutex;
+std::u16string g_ending_line;
+
+void note_ending_line(const BlockLines& read) {
+  for (std::size_t i = read.lines.size(); i-- > 0;) {
+    if (read.marks[i] != kNoBinding) continue;
+    std::lock_guard<std::mutex> lock(g_ending_mutex);
+    g_ending_line = read.lines[i];
+    return;
+  }
+}
+
 // A block's lines as the panes are to show them. In names form they are named
 // where they are shown, on the window's thread: a window that shows blocks
 // apart from the worker names them while the worker waits for its next answer.
@@ -268,6 +282,7 @@ struct ShownBlock {
 // panes show.
 ShownBlock keep_block(std::u16string_view block) {
   BlockLines read = read_block(block);
+  note_ending_line(read);
   if (!g_names && g_names_later.valid()) g_names = g_names_later.get();
   ShownBlock shown{g_names, {}};
   if (!g_keep_lines.load(std::memory_order_relaxed)) {
@@ -518,6 +533,10 @@ bool start(const RunOptions& options, std::optional<TableRun> table_run,
   ops::set_failure_note(&note_run_failure);
 
   g_quiet.store(quiet);
+  {
+    std::lock_guard<std::mutex> lock(g_ending_mutex);
+    g_ending_line.clear();
+  }
   if (!quiet) {
     w.clear_panes();
     std::lock_guard<std::mutex> lock(g_lines_mutex);
@@ -613,9 +632,10 @@ void finish_run(std::u16string /*text*/) {
         Table table = builder->table();
         const ops::RunOutcome outcome = g_last_outcome.load();
         if (outcome == ops::RunOutcome::stopped) {
-          table.unfinished = "stopped: the table holds only the rows read before the stop";
+          set_table_end(table, Table::End::stopped);
         } else if (outcome == ops::RunOutcome::failed) {
-          table.unfinished = "the walk did not end normally: the table holds only the rows read before it ended";
+          std::lock_guard<std::mutex> lock(g_ending_mutex);
+          set_table_end(table, Table::End::failed, g_ending_line);
         }
         table_finished(std::move(table));
       } catch (const std::exception& e) {
@@ -649,6 +669,19 @@ std::optional<snmp::Vb> line_binding(std::size_t line, std::u16string_view text)
   std::lock_guard<std::mutex> lock(g_lines_mutex);
   if (line >= g_line_marks.size() || g_line_marks[line] < 0 || g_all_lines[line] != text) return std::nullopt;
   return g_bindings[static_cast<std::size_t>(g_line_marks[line])];
+}
+
+std::optional<snmp::Vb> named_line_binding(std::size_t row) {
+  std::lock_guard<std::mutex> lock(g_lines_mutex);
+  // A binding's further lines have no row of their own in names form.
+  std::size_t shown = 0;
+  for (const std::int64_t mark : g_line_marks) {
+    if (mark == kContinues) continue;
+    if (shown++ != row) continue;
+    if (mark < 0) return std::nullopt;
+    return g_bindings[static_cast<std::size_t>(mark)];
+  }
+  return std::nullopt;
 }
 
 std::vector<std::u16string> block_lines() {

@@ -27,6 +27,8 @@ bool never_sent(const mib::Node& column) {
 TableCell cell_of(const snmp::Vb& vb, const mib::Store& store, const mib::Node* column) {
   TableCell cell;
   cell.text = utf8_to_utf16(mib::format_value(store, column, names::value_of(vb)));
+  cell.raw = ops::widen(vb.get_printable_value());
+  if (cell.raw == cell.text) cell.raw.clear();
   cell.kind = TableCell::Kind::text;
   const snmp::Vb::Value& value = vb.value();
   switch (vb.value_syntax()) {
@@ -97,10 +99,29 @@ void csv_field(std::string& out, const std::u16string& text) {
 
 }  // namespace
 
+namespace {
+
+// A table no loaded MIB describes: its entry is arc 1, as in every table.
+std::optional<TableSpec> unnamed_table(std::shared_ptr<const mib::Store> store, const mib::Arcs& oid) {
+  if (oid.empty() || oid.size() + 3 > mib::max_arcs) return std::nullopt;  // room for entry, column and index
+  const mib::Node* holder = store->lookup(oid).node;
+  if (holder != nullptr && holder->kind != mib::Kind::node) return std::nullopt;
+  TableSpec shape;
+  shape.start = oid;
+  shape.entry_oid = oid;
+  shape.entry_oid.push_back(1);
+  shape.prefix = shape.entry_oid;
+  shape.title = store->format(oid);
+  shape.store = std::move(store);
+  return shape;
+}
+
+}  // namespace
+
 std::optional<TableSpec> table_spec(std::shared_ptr<const mib::Store> store, const mib::Arcs& oid) {
   if (!store) return std::nullopt;
   const mib::Node* node = store->find(oid);
-  if (node == nullptr) return std::nullopt;
+  if (node == nullptr) return unnamed_table(std::move(store), oid);
   TableSpec shape;
   shape.asked = node;
   shape.start = oid;
@@ -136,6 +157,62 @@ std::optional<TableSpec> table_spec(std::shared_ptr<const mib::Store> store, con
   }
   shape.store = std::move(store);
   return shape;
+}
+
+namespace {
+
+bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+char16_t folded(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+}  // namespace
+
+int natural_compare(std::u16string_view a, std::u16string_view b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (is_digit(a[i]) && is_digit(b[j])) {
+      // Two numbers: without their leading zeros, the longer is the larger,
+      // and of two as long the first differing digit decides.
+      std::size_t x = i;
+      std::size_t y = j;
+      while (x < a.size() && a[x] == u'0') ++x;
+      while (y < b.size() && b[y] == u'0') ++y;
+      std::size_t x_end = x;
+      std::size_t y_end = y;
+      while (x_end < a.size() && is_digit(a[x_end])) ++x_end;
+      while (y_end < b.size() && is_digit(b[y_end])) ++y_end;
+      if (x_end - x != y_end - y) return x_end - x < y_end - y ? -1 : 1;
+      if (const int c = a.substr(x, x_end - x).compare(b.substr(y, y_end - y)); c != 0) return c < 0 ? -1 : 1;
+      i = x_end;
+      j = y_end;
+      continue;
+    }
+    const char16_t x = folded(a[i]);
+    const char16_t y = folded(b[j]);
+    if (x != y) return x < y ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
+  const int c = a.compare(b);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+void set_table_end(Table& table, Table::End end, std::u16string error_line) {
+  table.end = end;
+  table.error_line.clear();
+  switch (end) {
+    case Table::End::complete:
+      table.unfinished.clear();
+      break;
+    case Table::End::stopped:
+      table.unfinished = "stopped: the table holds only the rows read before the stop";
+      break;
+    case Table::End::failed:
+      table.unfinished = "the walk did not end normally: the table holds only the rows read before it ended";
+      table.error_line = std::move(error_line);
+      break;
+  }
 }
 
 std::u16string cell_label(const TableColumn& column, const TableCell& cell) {
@@ -233,6 +310,7 @@ Table TableBuilder::table() const {
   std::lock_guard lock(mutex_);
   Table table;
   table.title = shape_.title;
+  table.entry_oid = shape_.entry_oid;
   table.store = shape_.store;
   const mib::Store& store = *shape_.store;
 
@@ -295,20 +373,39 @@ std::string table_text(const Table& table) {
   return out;
 }
 
-std::string table_csv(const Table& table) {
+namespace {
+
+std::string csv_header(const Table& table) {
   std::string out = "index";
   for (const TableColumn& column : table.columns) {
     out.push_back(',');
     csv_field(out, from_ascii(column.name));
   }
   out += "\r\n";
-  for (const TableRow& row : table.rows) {
-    csv_field(out, row.index_text);
-    for (const TableCell& cell : row.cells) {
-      out.push_back(',');
-      csv_field(out, cell.text);
-    }
-    out += "\r\n";
+  return out;
+}
+
+void csv_row(std::string& out, const TableRow& row) {
+  csv_field(out, row.index_text);
+  for (const TableCell& cell : row.cells) {
+    out.push_back(',');
+    csv_field(out, cell.text);
+  }
+  out += "\r\n";
+}
+
+}  // namespace
+
+std::string table_csv(const Table& table) {
+  std::string out = csv_header(table);
+  for (const TableRow& row : table.rows) csv_row(out, row);
+  return out;
+}
+
+std::string table_csv(const Table& table, const std::vector<std::size_t>& rows) {
+  std::string out = csv_header(table);
+  for (const std::size_t i : rows) {
+    if (i < table.rows.size()) csv_row(out, table.rows[i]);
   }
   return out;
 }

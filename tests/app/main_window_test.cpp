@@ -77,14 +77,14 @@ TEST_F(WindowTest, StartsWithTheDefaults) {
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
-  // The drop-downs File, Edit, MIB and Tools, then "About", a command and not
-  // a drop-down; each with its Alt mnemonic.
+  // The drop-downs File, Edit, View, MIB and Tools, then "About", a command
+  // and not a drop-down; each with its Alt mnemonic.
   const QList<QAction*> bar = window_->menu_bar()->actions();
-  ASSERT_EQ(bar.size(), 5);
-  const char* titles[] = {"&File", "&Edit", "&MIB", "&Tools", "&About"};
-  for (int i = 0; i < 5; ++i) {
+  ASSERT_EQ(bar.size(), 6);
+  const char* titles[] = {"&File", "&Edit", "&View", "&MIB", "&Tools", "&About"};
+  for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(bar[i]->text(), titles[i]);
-    EXPECT_EQ(bar[i]->menu() != nullptr, i < 4) << i;
+    EXPECT_EQ(bar[i]->menu() != nullptr, i < 5) << i;
   }
   QStringList file;
   for (QAction* action : window_->menus().file->actions())

@@ -1,7 +1,8 @@
 // The MIB menu and panel: showing it widens the window and leaves the dialog
 // as it is, search, picking a node into the OID field, a node's details, the
 // status line for an output line, "Open as Table", and the modules loaded
-// from files (remembered across a restart, a broken one listed).
+// from files (remembered across a restart, a broken one listed, the list of
+// modules, a remembered folder removed).
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QSplitter>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +30,7 @@
 #include "mib/store.h"
 #include "mib_loader.h"
 #include "mib_panel.h"
+#include "modules/modules_window.h"
 #include "panes/status_line.h"
 #include "run/controls.h"
 #include "run/run_control.h"
@@ -127,16 +130,17 @@ class MibPanelTest : public WindowTest {
 
 TEST_F(MibPanelTest, MibMenuBesideAboutWithItsItemsAndShortcut) {
   const QList<QAction*> bar = window_->menu_bar()->actions();
-  ASSERT_EQ(bar.size(), 5);
-  EXPECT_EQ(bar[2]->text(), "&MIB");
-  EXPECT_EQ(bar[2]->menu(), window_->mib_menu());
-  EXPECT_EQ(bar[3]->text(), "&Tools");
-  EXPECT_EQ(bar[4]->text(), "&About");
-  EXPECT_EQ(bar[4]->menu(), nullptr);
+  ASSERT_EQ(bar.size(), 6);
+  EXPECT_EQ(bar[2]->text(), "&View");
+  EXPECT_EQ(bar[3]->text(), "&MIB");
+  EXPECT_EQ(bar[3]->menu(), window_->mib_menu());
+  EXPECT_EQ(bar[4]->text(), "&Tools");
+  EXPECT_EQ(bar[5]->text(), "&About");
+  EXPECT_EQ(bar[5]->menu(), nullptr);
   QStringList items;
   for (QAction* action : window_->mib_menu()->actions())
     if (!action->isSeparator()) items << action->text();
-  EXPECT_EQ(items, (QStringList{"MIB &Tree", "Load MIB &File…", "Load MIB F&older…", "Open as T&able"}));
+  EXPECT_EQ(items, (QStringList{"MIB &Tree", "Load MIB &File…", "Load MIB F&older…", "&Modules…", "Open as T&able"}));
   EXPECT_TRUE(window_->mib_tree_action()->isCheckable());
   EXPECT_EQ(window_->mib_tree_action()->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
 
@@ -528,6 +532,113 @@ TEST_F(MibFilesTest, ARememberedFolderOrFileThatIsNoMibSourceIsListed) {
     EXPECT_TRUE(listed.contains(line)) << line.toStdString() << "\n" << listed.join('\n').toStdString();
   }
   EXPECT_EQ(mib::current()->format({1, 3, 6, 1, 2, 1, 1, 5, 0}), "SNMPv2-MIB::sysName.0");
+}
+
+QStringList item_texts(const QListWidget* list) {
+  QStringList out;
+  for (int row = 0; row < list->count(); ++row) out << list->item(row)->text();
+  return out;
+}
+
+QTreeWidgetItem* module_item(app::ModulesWindow* modules, const QString& name) {
+  const QList<QTreeWidgetItem*> found = modules->modules()->findItems(name, Qt::MatchExactly, 0);
+  return found.isEmpty() ? nullptr : found.first();
+}
+
+// net-snmp's own folder and a folder with a broken module, remembered: the
+// module loaded with warnings is listed as loaded, the broken one apart; the
+// folder with the broken one removed is forgotten, also after a restart.
+TEST_F(MibFilesTest, TheModulesListTellsWarningsFromFailuresAndARemovedFolderIsForgotten) {
+  const QString netsnmp = QStringLiteral("/usr/share/snmp/mibs");
+  restart_with_folders(window_, dialogs_, {mibs_dir(), netsnmp});
+  ASSERT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
+  window_->mib_tree_action()->setChecked(true);
+  app::MibPanel* panel = window_->mib_panel();
+  const QString broken = mibs_dir() + "/BROWSER-BROKEN-MIB.txt:";
+  // The panel's foot: only what failed, and the count of all.
+  QStringList failed = item_texts(panel->problems());
+  EXPECT_FALSE(failed.filter(broken).isEmpty()) << failed.join('\n').toStdString();
+  EXPECT_TRUE(failed.filter("NET-SNMP-PASS-MIB").isEmpty()) << failed.join('\n').toStdString();
+  EXPECT_TRUE(QRegularExpression("^[0-9]+ modules loaded, [0-9]+ warnings?, [0-9]+ failures?$")
+                  .match(panel->modules_summary()->text())
+                  .hasMatch())
+      << panel->modules_summary()->text().toStdString();
+
+  QTest::mouseClick(panel->modules_button(), Qt::LeftButton);
+  auto* modules = window_->findChild<app::ModulesWindow*>("modulesWindow");
+  ASSERT_NE(modules, nullptr);
+  ASSERT_TRUE(wait_for([modules] { return modules->isVisible(); }, 5000));
+  QTreeWidgetItem* pass = module_item(modules, "NET-SNMP-PASS-MIB");
+  ASSERT_NE(pass, nullptr);
+  EXPECT_EQ(pass->text(1), netsnmp + "/NET-SNMP-PASS-MIB.txt");
+  EXPECT_GT(pass->text(2).toInt(), 0);
+  const QRegularExpressionMatch state = QRegularExpression("^loaded with ([0-9]+) warnings?$").match(pass->text(3));
+  ASSERT_TRUE(state.hasMatch()) << pass->text(3).toStdString();
+  ASSERT_EQ(pass->childCount(), state.captured(1).toInt());
+  EXPECT_TRUE(pass->child(0)->text(0).startsWith(netsnmp + "/NET-SNMP-PASS-MIB.txt:"));
+  const struct {
+    const char* name;
+    QString from;
+    const char* state;
+  } cases[] = {
+      {"BROWSER-TEST-MIB", mibs_dir() + "/BROWSER-TEST-MIB.txt", "loaded"},
+      {"NET-SNMP-MIB", netsnmp + "/NET-SNMP-MIB.txt", "loaded"},
+      {"IF-MIB", "built in", "loaded"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTreeWidgetItem* item = module_item(modules, c.name);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(1), c.from);
+    EXPECT_EQ(item->text(3), c.state);
+  }
+  // Read in part: loaded, and also a failure (objects of it are missing).
+  QTreeWidgetItem* cut = module_item(modules, "BROWSER-BROKEN-MIB");
+  ASSERT_NE(cut, nullptr);
+  EXPECT_TRUE(cut->text(3).startsWith("loaded in part")) << cut->text(3).toStdString();
+  ASSERT_GT(cut->childCount(), 0);
+  EXPECT_TRUE(cut->child(0)->text(0).startsWith(broken)) << cut->child(0)->text(0).toStdString();
+  EXPECT_FALSE(item_texts(modules->failures()).filter(broken).isEmpty());
+  // The filter keeps the modules whose name or file holds the text.
+  QTest::keyClicks(modules->filter(), "pass-mib");
+  EXPECT_FALSE(pass->isHidden());
+  EXPECT_TRUE(module_item(modules, "IF-MIB")->isHidden());
+  modules->filter()->clear();
+
+  // Remove the folder with the broken module: loaded again without it.
+  const QStringList sources = item_texts(modules->sources());
+  EXPECT_EQ(sources, QStringList({"Folder: " + mibs_dir(), "Folder: " + netsnmp}));
+  EXPECT_FALSE(modules->remove_button()->isEnabled());
+  modules->sources()->setCurrentRow(0);
+  ASSERT_TRUE(modules->remove_button()->isEnabled());
+  QTest::mouseClick(modules->remove_button(), Qt::LeftButton);
+  EXPECT_EQ(app::MibSources::remembered().folders, QStringList{netsnmp});
+  ASSERT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
+  EXPECT_EQ(item_texts(modules->sources()), QStringList{"Folder: " + netsnmp});
+  EXPECT_TRUE(item_texts(modules->failures()).filter(broken).isEmpty());
+  EXPECT_EQ(module_item(modules, "BROWSER-TEST-MIB"), nullptr);
+  EXPECT_EQ(module_item(modules, "BROWSER-BROKEN-MIB"), nullptr);
+  EXPECT_NE(module_item(modules, "NET-SNMP-PASS-MIB"), nullptr);
+  EXPECT_TRUE(item_texts(panel->problems()).filter(broken).isEmpty());
+
+  // A restart: the folder stays forgotten.
+  window_.reset();
+  mib::set_current(nullptr);
+  window_ = std::make_unique<app::MainWindow>(dialogs_);
+  window_->show();
+  ASSERT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
+  EXPECT_EQ(window_->mib_sources().folders, QStringList{netsnmp});
+  EXPECT_TRUE(problem_lines(*window_).filter(broken).isEmpty());
+  EXPECT_EQ(window_->mib_tree()->store().find("BROWSER-TEST-MIB::browserTestGreeting"), nullptr);
+  // MIB > Modules… shows the same window.
+  QAction* action = window_->findChild<QAction*>("mibModulesAction");
+  ASSERT_NE(action, nullptr);
+  EXPECT_TRUE(window_->mib_menu()->actions().contains(action));
+  action->trigger();
+  auto* again = window_->findChild<app::ModulesWindow*>("modulesWindow");
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->isVisible());
+  EXPECT_NE(module_item(again, "NET-SNMP-PASS-MIB"), nullptr);
 }
 
 std::string g_worker_oid;

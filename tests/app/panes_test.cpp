@@ -93,11 +93,13 @@ TEST_F(PanesTest, ContextMenuCopiesOnlyWhileThePaneHasTheFocus) {
   QApplication::sendEvent(control(run::kSaveToFile), &right);
   auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
   ASSERT_NE(menu, nullptr);
-  ASSERT_EQ(menu->actions().size(), 2);
+  ASSERT_EQ(menu->actions().size(), 3);
   EXPECT_EQ(menu->actions()[0]->text(), app::kCopyItem);
-  // "Watch" takes binding lines only.
+  // "Watch" and "Show in MIB Tree" take lines with an OID only.
   EXPECT_EQ(menu->actions()[1]->text(), "Watch");
   EXPECT_FALSE(menu->actions()[1]->isEnabled());
+  EXPECT_EQ(menu->actions()[2]->text(), "Show in MIB Tree");
+  EXPECT_FALSE(menu->actions()[2]->isEnabled());
   menu->actions()[0]->trigger();
   menu->close();
   EXPECT_EQ(QApplication::clipboard()->text(), "line 3\nline 5\n");

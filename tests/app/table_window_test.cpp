@@ -127,10 +127,12 @@ TEST_F(TableWindowTest, SortsNumbersAsNumbersFiltersCopiesAndExports) {
   table->view()->setFocus();
   QApplication::clipboard()->clear();
   QTest::keyClick(table->view(), Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(QApplication::clipboard()->text(), "\"lo\"\tup(1)\t\n\"wan,1\"\t\tsay \"hi\", twice\n");
+  // The selected columns' headers first.
+  EXPECT_EQ(QApplication::clipboard()->text(),
+            "index\tbtStatus\tbtDescr\n\"lo\"\tup(1)\t\n\"wan,1\"\t\tsay \"hi\", twice\n");
 
-  // Export: the whole table in the walk's order, whatever the view shows.
-  QTest::keyClicks(table->filter_field(), "eth0");
+  // Export: the rows as the view shows them, in its order and through its
+  // filter; with neither, the command line's bytes.
   QTemporaryDir dir;
   const QString path = dir.filePath("btTable.csv");
   QString suggested;
@@ -138,11 +140,25 @@ TEST_F(TableWindowTest, SortsNumbersAsNumbersFiltersCopiesAndExports) {
     suggested = name;
     return path;
   });
-  QTest::mouseClick(table->export_button(), Qt::LeftButton);
+  const auto exported = [&] {
+    QTest::mouseClick(table->export_button(), Qt::LeftButton);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll().toStdString();
+  };
+  const std::string csv_header = "index,btStatus,btCount,btDescr,btAddress,9\r\n";
+  const std::string lo = "\"\"\"lo\"\"\",up(1),0,loopback,,\r\n";
+  const std::string eth0 = "\"\"\"eth0\"\"\",up(1),4294967295,first,,\r\n";
+  const std::string wan = "\"\"\"wan,1\"\"\",down(2),7,\"say \"\"hi\"\", twice\",,-3\r\n";
+  ASSERT_EQ(csv_header + lo + eth0 + wan, testsupport::test_table_csv());
+  EXPECT_EQ(exported(), csv_header + lo + wan + eth0);  // sorted by btCount
   EXPECT_EQ(suggested, "btTable.csv");
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll().toStdString(), testsupport::test_table_csv());
+  QTest::keyClicks(table->filter_field(), "eth0");
+  EXPECT_EQ(exported(), csv_header + eth0);
+  table->filter_field()->clear();
+  table->view()->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  table->proxy()->sort(-1);
+  EXPECT_EQ(exported(), testsupport::test_table_csv());
   EXPECT_TRUE(dialogs_->warnings.empty());
 
   // A file that cannot be written is told in a warning box.
@@ -166,14 +182,35 @@ TEST_F(TableWindowTest, TheMibMenuOpensTheOidFieldsTable) {
   EXPECT_EQ(edit(run::kOid)->text(), "btCount");
 }
 
-TEST_F(TableWindowTest, ATableWhoseWalkDidNotEndNormallySaysSo) {
-  // Nothing answers there: the walk times out, and the table holds nothing.
-  app::TableWindow* table = open_table(testsupport::kTestTable, testsupport::free_udp_port());
-  ASSERT_NE(table, nullptr);
-  auto* count = table->findChild<QLabel*>(QStringLiteral("tableCount"));
-  ASSERT_NE(count, nullptr);
-  EXPECT_EQ(count->text(), QStringLiteral("0 rows \u2014 the walk did not end normally: the table holds only the rows "
-                                          "read before it ended"));
+TEST_F(TableWindowTest, AWalkThatFailsBeforeAnyRowOpensNoWindowButAWarning) {
+  // Nothing answers there: the walk times out before any row.
+  testsupport::SilentPeer silent;
+  int opened = 0;
+  QObject::connect(window_->table_opener(), &app::TableOpener::table_opened, [&opened] { ++opened; });
+  edit(run::kAddress)->setText("127.0.0.1");
+  edit(run::kPort)->setText(QString::number(silent.port()));
+  edit(run::kCommunity)->setText("public");
+  window_->table_opener()->open(testsupport::kTestTable);
+  ASSERT_TRUE(wait_for([&] { return idle() && !dialogs_->warnings.empty(); }));
+  QApplication::processEvents();
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(dialogs_->warnings.back(),
+            QStringLiteral("BROWSER-TABLE-TEST-MIB::btTable could not be read from 127.0.0.1:%1:\n"
+                           "SNMP++ snmpWalk Error, SNMP++: SNMP request timed out")
+                .arg(silent.port()));
+}
+
+TEST_F(TableWindowTest, TitledWithTheDeviceAndClosedByEscapeOrCtrlW) {
+  for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL | Qt::Key_W)}) {
+    QPointer<app::TableWindow> table = open_table(testsupport::kTestTable);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->windowTitle(), QStringLiteral("BROWSER-TABLE-TEST-MIB::btTable - 127.0.0.1:%1").arg(agent_->port()));
+    EXPECT_FALSE(table->end_note()->isVisible());
+    table->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(table));
+    QTest::keyClick(table->view(), key.key(), key.keyboardModifiers());
+    EXPECT_TRUE(wait_for([&] { return table.isNull(); }, 5000));
+  }
 }
 
 TEST_F(TableWindowTest, RefusesWhatIsNotATableWithoutSending) {

@@ -198,6 +198,7 @@ TEST_F(WatchWindowTest, FromTheMibPanelAScalarAndFromATableWindowItsCells) {
   const auto store = mib::current();
   run::Table t;
   t.title = "IF-MIB::ifTable";
+  t.entry_oid = {1, 3, 6, 1, 2, 1, 2, 2, 1};
   t.store = store;
   for (const char* name : {"ifDescr", "ifInOctets"}) {
     const mib::Node* node = store->find(name);

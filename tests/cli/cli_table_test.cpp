@@ -260,3 +260,31 @@ TEST(CliTableScripted, IndexesThatDecodeAlikeStayApart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A vendor table whose MIB is not loaded: columns by number, the index dotted;
+// a known object that is no table is still refused.
+TEST(CliUnnamedTable, ATableNoMibNamesPrintsColumnsByNumber) {
+  testsupport::ScriptedAgent agent("vendor_table", 3);
+  const std::vector<std::string> port{"--port", std::to_string(agent.port())};
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), port.begin(), port.end());
+    return run_cli(args, {"SNMP_COMMUNITY=public"});
+  };
+  CliResult result = run({"--table", "127.0.0.1", "1.3.6.1.4.1.99999.2"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "index  1  2     3     4\n"
+            "1      1  Eth3  1000  10.0.0.1\n"
+            "2      2  eth2  2000  10.0.0.2\n"
+            "3      3  Eth1  3000  10.0.0.3\n");
+  result = run({"--table", "--csv", "127.0.0.1", "enterprises.99999.2"});
+  EXPECT_EQ(result.out, "index,1,2,3,4\r\n1,1,Eth3,1000,10.0.0.1\r\n2,2,eth2,2000,10.0.0.2\r\n3,3,Eth1,3000,10.0.0.3\r\n");
+  result = run({"--table", "127.0.0.1", "enterprises"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "");
+}
+
+}  // namespace

@@ -84,6 +84,8 @@ TEST_F(TableRun, TheTableOverBothVersionsMatchesTheWalkLines) {
     const auto table = table_run(testsupport::kTestTable);
     ASSERT_TRUE(table);
     EXPECT_EQ(run::table_csv(*table), testsupport::test_table_csv());
+    EXPECT_EQ(table->end, run::Table::End::complete);
+    EXPECT_TRUE(table->error_line.empty());
 
     // The lines are those of any Walk, up to the answer that left the table:
     // the walk stops there, without end or total lines.
@@ -124,6 +126,8 @@ TEST_F(TableRun, AFailedWalkStillDeliversAnEmptyTableAndItsErrorLine) {
   ASSERT_TRUE(table);
   EXPECT_TRUE(table->rows.empty());
   EXPECT_EQ(narrow(run::all_lines()).back(), "SNMP++ snmpWalk Error, SNMP++: SNMP request timed out");
+  EXPECT_EQ(table->end, run::Table::End::failed);
+  EXPECT_EQ(narrow(table->error_line), "SNMP++ snmpWalk Error, SNMP++: SNMP request timed out");
 }
 
 TEST_F(TableRun, ARefusedStartDeliversNothingAndALaterWalkIsPlain) {

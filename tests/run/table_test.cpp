@@ -106,10 +106,36 @@ TEST(TableSpec, TakesTablesEntriesAndColumnsOnly) {
   }
   EXPECT_EQ(run::table_spec(s, kTable)->title, "BROWSER-TABLE-TEST-MIB::btTable");
   EXPECT_EQ(run::table_spec(s, under(kEntry, {3}))->only_column, 3u);
-  for (const Arcs& oid : {Arcs{1, 3, 6, 1, 4, 1, 99999, 18, 2}, under(kEntry, {3, 4}), Arcs{1, 3, 6},
-                          under(kTable, {7})}) {
+  // A scalar, a column's instance, an arc inside a known table.
+  for (const Arcs& oid : {Arcs{1, 3, 6, 1, 4, 1, 99999, 18, 2}, under(kEntry, {3, 4}), under(kTable, {7})}) {
     EXPECT_FALSE(run::table_spec(s, oid)) << mib::dotted(oid);
   }
+}
+
+TEST(TableSpec, AnOidNoMibNamesIsATableByNumbers) {
+  std::vector<Node> nodes = {node("browserTest", {1, 3, 6, 1, 4, 1, 99999, 18}, Kind::node)};
+  const auto s = std::make_shared<const mib::Store>(std::move(nodes));
+  for (const Arcs& oid : {Arcs{1, 3, 6, 1, 4, 1, 99999, 18, 7}, Arcs{1, 3, 6, 1, 4, 1, 99999, 17}}) {
+    SCOPED_TRACE(mib::dotted(oid));
+    const auto shape = run::table_spec(s, oid);
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->entry, nullptr);
+    EXPECT_EQ(shape->entry_oid, under(oid, {1}));
+    EXPECT_EQ(shape->prefix, under(oid, {1}));
+    EXPECT_EQ(shape->title, s->format(oid));
+  }
+  EXPECT_EQ(run::table_spec(s, {1, 3, 6, 1, 4, 1, 99999, 18, 7})->title, "BROWSER-TABLE-TEST-MIB::browserTest.7");
+  EXPECT_FALSE(run::table_spec(s, {1, 3, 6, 1, 4, 1, 99999, 18}));  // a known plain node is no table
+
+  // Columns by number, the index dotted, the walk's end past the entry.
+  const Arcs table{1, 3, 6, 1, 4, 1, 99999, 17};
+  run::TableBuilder builder(*run::table_spec(s, table));
+  EXPECT_TRUE(builder.add({integer(under(table, {1, 1, 10, 2}), 7), text(under(table, {1, 3, 10, 2}), "eth2"),
+                           integer(under(table, {1, 1, 9}), 8), text(under(table, {2, 1}), "past")}));
+  const run::Table t = builder.table();
+  EXPECT_EQ(run::table_csv(t), "index,1,3\r\n10.2,7,eth2\r\n9,8,\r\n");
+  // Only the rows asked for, in that order.
+  EXPECT_EQ(run::table_csv(t, {1, 0, 5}), "index,1,3\r\n9,8,\r\n10.2,7,eth2\r\n");
 }
 
 TEST(TableBuilder, RowsAndColumnsFromTheBindings) {
@@ -258,3 +284,19 @@ TEST(TableFormat, ValuesAndIndexesAsTheMibDescribesThem) {
 }
 
 }  // namespace
+
+TEST(TableOrder, TextsSortNaturallyInAnyCase) {
+  // Each row: a before b.
+  const std::pair<std::u16string, std::u16string> before[] = {
+      {u"eth2", u"eth10"},   {u"Eth2", u"eth10"},     {u"eth2", u"ETH10"},   {u"a", u"B"},
+      {u"", u"a"},           {u"eth", u"eth0"},       {u"10.0.0.9", u"10.0.0.10"},
+      {u"x9y", u"x10a"},     {u"007", u"8"},          {u"99999999999999999999", u"100000000000000000000"},
+      {u"Eth", u"eth"},      {u"07", u"7"},           {u"ab1c", u"ab01d"},
+  };
+  for (const auto& [a, b] : before) {
+    SCOPED_TRACE(run::to_utf8_text(a) + " < " + run::to_utf8_text(b));
+    EXPECT_LT(run::natural_compare(a, b), 0);
+    EXPECT_GT(run::natural_compare(b, a), 0);
+  }
+  EXPECT_EQ(run::natural_compare(u"eth10", u"eth10"), 0);
+}

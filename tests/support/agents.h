@@ -167,7 +167,8 @@ class PysnmpAgent {
 // `scenario` is one or more (comma-separated) of: normal, no_bindings,
 // end_of_view_middle, no_such_instance_and_null, two_bindings, more_than_ten,
 // stop_after=K, error_status=E, wrong_id_first (every answer is preceded by one
-// with request-id + 1), slow_ms=M.
+// with request-id + 1), slow_ms=M, vendor_table (also a table no MIB names at
+// 1.3.6.1.4.1.99999.2, one row per object; see the script).
 class ScriptedAgent : public PysnmpAgent {
  public:
   explicit ScriptedAgent(const std::string& scenario = "normal", int objects = 20);

@@ -192,37 +192,60 @@ int Requester::get_chunk(const std::vector<snmp::Oid>& oids, std::size_t from, s
 }
 
 std::vector<snmp::Oid> Requester::walk(const snmp::Oid& column, std::size_t limit, std::string& error) {
-  error.clear();
   std::vector<snmp::Oid> found;
-  if (!open(error)) return found;
+  if (limit == 0) return found;
+  // The end of the column, or an agent going backwards, ends the walk.
+  (void)walk_from(column, [&](const std::vector<snmp::Vb>& answer) {
+    for (const snmp::Vb& vb : answer) {
+      if (!below(column, vb.get_oid())) return false;
+      found.push_back(vb.get_oid());
+      if (found.size() >= limit) return false;
+    }
+    return true;
+  }, error);
+  return found;
+}
+
+Requester::WalkStop Requester::walk_from(const snmp::Oid& start,
+                                         const std::function<bool(const std::vector<snmp::Vb>&)>& take,
+                                         std::string& error) {
+  error.clear();
+  if (!open(error)) return WalkStop::failed;
   const auto lent = borrow(error);
-  if (target_.version == Version::v3 && !lent) return found;
-  snmp::Oid current = column;
-  while (found.size() < limit) {
+  if (target_.version == Version::v3 && !lent) return WalkStop::failed;
+  snmp::Oid current = start;
+  for (;;) {
     snmp::Pdu pdu;
     pdu += snmp::Vb(current);
     const int status = send(pdu, target_.version == Version::v1 ? 1 : 2);
     if (status == 0 && is_report(pdu)) {
       error = report_text(pdu);
-      return found;
+      return WalkStop::failed;
     }
     // A v1 agent ends its view with noSuchName.
-    if (status == kNoSuchName && target_.version == Version::v1) return found;
+    if (status == kNoSuchName && target_.version == Version::v1) return WalkStop::end_of_view;
     if (status != 0) {
       error = status_text(status);
-      return found;
+      return WalkStop::failed;
     }
-    if (pdu.vbs().empty()) return found;
+    if (pdu.vbs().empty()) return WalkStop::end_of_view;
+    std::vector<snmp::Vb> answer;
+    WalkStop stop = WalkStop::taken;
     for (const snmp::Vb& vb : pdu.vbs()) {
-      // The end of the view, the end of the column, or an agent going
-      // backwards ends the walk.
-      if (vb.exception() != 0 || !below(column, vb.get_oid()) || !(current < vb.get_oid())) return found;
-      found.push_back(vb.get_oid());
+      if (vb.exception() != 0) {
+        stop = WalkStop::end_of_view;
+        break;
+      }
+      if (!(current < vb.get_oid())) {
+        stop = WalkStop::not_increasing;
+        break;
+      }
+      answer.push_back(vb);
       current = vb.get_oid();
-      if (found.size() >= limit) break;
     }
+    if (!answer.empty() && !take(answer)) return WalkStop::taken;
+    if (stop != WalkStop::taken) return stop;
   }
-  return found;
 }
 
 }  // namespace watch::detail

@@ -40,6 +40,15 @@ class Requester {
   // The instances below `column`, in the device's order, at most `limit`;
   // `error` gets the reason when the walk failed.
   std::vector<snmp::Oid> walk(const snmp::Oid& column, std::size_t limit, std::string& error);
+  // How walk_from ended.
+  enum class WalkStop { taken, end_of_view, not_increasing, failed };
+  // The bindings after `start`, in the device's order, one answer's worth at
+  // a time to `take`, which answers false once it has seen enough. Ends at the
+  // end of the view (an exception) and at an OID not after the one before it,
+  // handing over the bindings before either. `error` gets the reason when a
+  // request failed.
+  WalkStop walk_from(const snmp::Oid& start, const std::function<bool(const std::vector<snmp::Vb>&)>& take,
+                     std::string& error);
   // How many OIDs one request holds now (the device's answer size taught it).
   std::size_t per_request() const { return per_request_; }
 

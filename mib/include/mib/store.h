@@ -98,6 +98,12 @@ struct Problem {
   std::string module;  // the module it concerns, where known
 };
 
+// Where a module loaded from a MIB file came from.
+struct ModuleSource {
+  std::string module;
+  std::string file;
+};
+
 // The longest known prefix of an OID and the arcs that follow it.
 struct Lookup {
   const Node* node = nullptr;  // nullptr when no prefix of the OID is known
@@ -110,8 +116,9 @@ class Store {
   // `nodes` in increasing precedence: where two nodes share an OID, the later one is
   // the one an OID is printed by and the one the tree shows; where two share a plain
   // name, the later one is found by that name. "MODULE::name" always finds that
-  // module's own node.
-  explicit Store(std::vector<Node> nodes, std::vector<Problem> problems = {});
+  // module's own node. `sources` names the file of each module read from one;
+  // any other module of the nodes is built in.
+  explicit Store(std::vector<Node> nodes, std::vector<Problem> problems = {}, std::vector<ModuleSource> sources = {});
 
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
@@ -156,6 +163,9 @@ class Store {
   std::vector<const Node*> search(std::string_view text, std::size_t limit) const;
 
   const std::vector<Problem>& problems() const { return problems_; }
+  // The modules read from MIB files, each with its file (see modules.h for the
+  // list of every module).
+  const std::vector<ModuleSource>& sources() const { return sources_; }
 
   // A store that searches the compiled built-in table in place (see load.h's
   // builtin()); its Nodes are made when first asked for.
@@ -174,6 +184,7 @@ class Store {
   std::unordered_map<std::string, const Node*> by_name_;
   std::unordered_map<std::string, const Node*> by_qualified_;
   std::vector<Problem> problems_;
+  std::vector<ModuleSource> sources_;
   // The compiled table, when the store is that table's.
   const detail::StaticTable* table_ = nullptr;
   struct Made;

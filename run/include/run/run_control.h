@@ -96,6 +96,10 @@ std::optional<snmp::Vb> line_binding(std::size_t line);
 // row of other lines never gets another line's binding.
 std::optional<snmp::Vb> line_binding(std::size_t line, std::u16string_view text);
 
+// The binding shown by row `row` of the kept lines in names form (as
+// all_lines_named gives them), if that row begins one.
+std::optional<snmp::Vb> named_line_binding(std::size_t row);
+
 // The process-wide stop flag.
 bool stop_requested();
 void clear_stop_requested();

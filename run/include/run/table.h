@@ -39,8 +39,12 @@ struct TableSpec {
   TableLimits limits;
 };
 
-// The shape for the node whose OID is `oid` exactly; nothing when the store
-// knows no such node or the node is not a table, entry or column.
+// The shape for the node whose OID is `oid` exactly: a table, entry or
+// column the store knows. An OID no loaded MIB names, below no object of
+// value (its longest known prefix is a plain registration point, or none),
+// is taken as a table the MIB does not describe: entry arc 1, columns by
+// number, the index as dotted numbers. Nothing for any other node, or an OID
+// inside a known object (an instance, an arc below a table or column).
 std::optional<TableSpec> table_spec(std::shared_ptr<const mib::Store> store, const mib::Arcs& oid);
 
 struct TableColumn {
@@ -55,6 +59,7 @@ struct TableCell {
   bool integer = false;     // an INTEGER value: `number` may have a named number's label
   long double number = 0;   // for numbers (and IP addresses): what they sort by; exact for 64 bits
   std::u16string text;      // the value as the MIB describes the column (mib/value.h), as a names line shows it
+  std::u16string raw;       // the value as a numeric line prints it; empty when that is `text`
 };
 // What follows an index the entry's INDEX objects cannot decode, shown by its numbers.
 inline constexpr std::u16string_view kUndecodedMark = u" (undecoded)";
@@ -70,16 +75,34 @@ struct TableRow {
 
 struct Table {
   std::string title;
+  mib::Arcs entry_oid;  // the entry's OID: a cell's OID is this, its column's arc and the row's index
   std::shared_ptr<const mib::Store> store;
   std::vector<TableColumn> columns;
   std::vector<TableRow> rows;
   // Empty when the walk read the whole table; otherwise why it holds only
   // the rows read before its walk ended ("stopped: ...").
   std::string unfinished;
+  // How the walk ended: it read the whole table, Stop ended it, or it broke
+  // off (an error, a time-out, a limit, a report).
+  enum class End : std::uint8_t { complete, stopped, failed };
+  End end = End::complete;
+  // For a walk that broke off: its last line that shows no binding (the
+  // error line, or the line of the limit that stopped it); else empty.
+  std::u16string error_line;
 };
+
+// Marks how the table's walk ended: end, error_line (kept only for a failed
+// walk) and the matching unfinished text.
+void set_table_end(Table& table, Table::End end, std::u16string error_line = {});
 
 // The index text of a row (see TableRow::index_text).
 std::u16string row_index_text(const mib::Store& store, const mib::Node* entry, const mib::Arcs& index);
+
+// The order in which a table sorts texts: case-insensitive (ASCII letters)
+// and natural, runs of digits by their value ("eth2" before "eth10"); texts
+// equal that way by their code units. Negative, zero or positive as a is
+// before, equal to or after b.
+int natural_compare(std::u16string_view a, std::u16string_view b);
 
 // "up(1)" when the column names the cell's integer, else "".
 std::u16string cell_label(const TableColumn& column, const TableCell& cell);
@@ -130,6 +153,9 @@ std::string table_text(const Table& table);
 // empty where the agent sent none). Fields with a comma, quote, CR or LF are
 // quoted.
 std::string table_csv(const Table& table);
+// The same with only the rows at these positions of table.rows, in this order
+// (a position past the rows is left out).
+std::string table_csv(const Table& table, const std::vector<std::size_t>& rows);
 
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string to_utf8_text(const std::u16string& text);

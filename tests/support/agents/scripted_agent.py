@@ -40,6 +40,10 @@ The community is not checked; answers carry the request's community.
   endless_table               instead of the objects above: ifEntry 1.3.6.1.2.1.2.2.1.1.<i>
                               = INTEGER i for every i from 1 on, without end; stderr
                               gets "served N" after every 10th request
+  vendor_table                also serves a table no MIB names, 1.3.6.1.4.1.99999.2 (entry .1),
+                              with --objects N rows, index i = 1..N: column 1 INTEGER i,
+                              2 OCTET STRING "eth<N+1-i>" ("Eth..." for odd i), 3 Counter32
+                              i * 1000, 4 IpAddress 10.0.<i // 256>.<i % 256>
   rcv_address_collision       also serves IF-MIB::ifRcvAddressTable (status and type
                               columns) with the rows (ifIndex 1, address 0x10) and
                               (ifIndex 1, the undecodable 10), whose indexes a careless
@@ -128,6 +132,19 @@ def binding(oid, value_bytes):
     return tlv(0x30, enc_oid(oid) + value_bytes)
 
 
+VENDOR_ENTRY = (1, 3, 6, 1, 4, 1, 99999, 2, 1)
+
+
+def vendor_value(column, i, rows):
+    if column == 1:
+        return enc_int(0x02, i)
+    if column == 2:
+        return tlv(0x04, (b'Eth%d' if i % 2 else b'eth%d') % (rows + 1 - i))
+    if column == 3:
+        return enc_unsigned(0x41, i * 1000)
+    return tlv(0x40, bytes([10, 0, (i // 256) % 256, i % 256]))
+
+
 RCV_ADDRESS_ENTRY = (1, 3, 6, 1, 2, 1, 31, 1, 4, 1)
 # (index arcs, ifRcvAddressStatus, ifRcvAddressType)
 RCV_ADDRESS_ROWS = [((1, 1, 0x10), 1, 2), ((1, 10), 2, 1)]
@@ -150,6 +167,10 @@ class Mib:
             self.add(TYPED_PREFIX + (k, 0), value)
         for i in range(1, objects + 1):
             self.add(STRING_PREFIX + (i, 0), tlv(0x04, b'value-%d' % i))
+        if sc.get('vendor_table'):
+            for column in (1, 2, 3, 4):
+                for i in range(1, objects + 1):
+                    self.add(VENDOR_ENTRY + (column, i), vendor_value(column, i, objects))
 
     def add(self, oid, value):
         self.oids.append(oid)
@@ -188,7 +209,7 @@ def parse_scenario(text):
             s[name] = int(value)
         elif name in ('normal', 'no_bindings', 'end_of_view_middle', 'no_such_instance_and_null',
                       'two_bindings', 'more_than_ten', 'wrong_id_first', 'short_ipaddress', 'bits_value',
-                      'exploding_table', 'endless_table', 'rcv_address_collision'):
+                      'exploding_table', 'endless_table', 'rcv_address_collision', 'vendor_table'):
             s[name] = True
         else:
             raise SystemExit('unknown scenario: %s' % part)
