@@ -196,9 +196,14 @@ bool ConsoleWindow::on_window_thread(const std::function<void()>& f) {
   return true;
 }
 
+void ConsoleWindow::write_apart(bool on) {
+  std::lock_guard lock(queue_mutex_);
+  write_apart_ = on;
+}
+
 bool ConsoleWindow::post_to_window_thread(std::function<void()> f) {
   std::unique_lock lock(queue_mutex_);
-  if (std::this_thread::get_id() == writer_.get_id()) {
+  if (!write_apart_ || std::this_thread::get_id() == writer_.get_id()) {
     lock.unlock();
     run_group(f);
     return true;

@@ -206,7 +206,10 @@ int main(int argc, char** argv) {
   options.pause_before_worker = false;
   options.keep_lines = false;
   // --names: the lines wait for the files' names at the first one printed.
-  if (command.names) options.names_later = sources.all_later();
+  if (command.names) {
+    options.names_later = sources.all_later();
+    window.write_apart(true);
+  }
   options.subtree_only = command.subtree;
   if (table_spec) {
     window.set_table_mode(true);

@@ -58,7 +58,7 @@ std::shared_ptr<const mib::Store> load_names(const CommandLine& command, std::FI
     for (const auto& d : command.mib_dirs) named = named || under(p.file, d);
     if (!named && !command.mib_warnings) continue;
     std::string line = "MIB: " + (p.file.empty() ? std::string("(no file)") : p.file);
-    if (p.line > 0) line += ":" + std::to_string(p.line);
+    if (p.line > 0) line.append(":").append(std::to_string(p.line));
     line += ": " + p.message + "\n";
     std::fwrite(line.data(), 1, line.size(), err);
   }

@@ -211,11 +211,12 @@ std::optional<Bytes> colon_hex_bytes(const std::string& text) {
 
 std::optional<std::vector<std::string>> decode_index(const Store& store, const Node& row, const Arcs& arcs) {
   if (row.index.empty()) return std::nullopt;
+  const std::vector<const Node*>& objects = store.index_objects(row);
   std::vector<std::string> parts;
   std::size_t at = 0;
   std::optional<std::int64_t> address_type;  // the latest InetAddressType's value
   for (std::size_t i = 0; i < row.index.size(); ++i) {
-    const Node* object = store.find(row.index[i]);
+    const Node* object = objects[i];
     if (object == nullptr) return std::nullopt;
     const bool last = i + 1 == row.index.size();
     const std::size_t left = arcs.size() - at;
@@ -297,13 +298,14 @@ std::string index_text(const Store& store, const Node& row, const Arcs& arcs) {
 
 std::optional<Arcs> encode_index(const Store& store, const Node& row, std::string_view text) {
   if (row.index.empty()) return std::nullopt;
+  const std::vector<const Node*>& objects = store.index_objects(row);
   const auto tokens = tokens_of(text);
   if (!tokens) return std::nullopt;
   Arcs out;
   std::size_t t = 0;
   std::optional<std::int64_t> address_type;
   for (std::size_t i = 0; i < row.index.size(); ++i) {
-    const Node* object = store.find(row.index[i]);
+    const Node* object = objects[i];
     if (object == nullptr || t >= tokens->size()) return std::nullopt;
     const bool last = i + 1 == row.index.size();
     const Token& token = (*tokens)[t];

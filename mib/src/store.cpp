@@ -122,6 +122,13 @@ int compare_arcs(const detail::StaticTable& t, std::uint32_t node, std::span<con
   return s.oid_size == oid.size() ? 0 : (s.oid_size < oid.size() ? -1 : 1);
 }
 
+// 0 when the compiled node's OID is longer than `size` and starts with `arcs`.
+int compare_prefix(const detail::StaticTable& t, std::uint32_t node, const std::uint32_t* arcs, std::size_t size) {
+  const detail::StaticNode& s = t.nodes[node];
+  if (s.oid_size <= size) return 1;
+  return std::equal(arcs, arcs + size, t.arcs + s.oid_at) ? 0 : 1;
+}
+
 // The first of the compiled table's OID order not below `oid` (or, when `after`, not up to it).
 const std::uint32_t* oid_bound(const detail::StaticTable& t, std::span<const std::uint32_t> oid, bool after) {
   return std::partition_point(t.by_oid, t.by_oid + t.by_oid_count, [&](std::uint32_t i) {
@@ -190,6 +197,14 @@ const Node* Store::find(std::string_view name) const {
 
 Lookup Store::lookup(const Arcs& oid) const {
   if (table_ == nullptr && by_oid_.empty()) return {nullptr, oid};
+  // A walk asks for the instances of one column after another: a node with no
+  // known node below it that is a prefix of `oid` is its longest known prefix.
+  const auto under = [&oid](const Node* n) {
+    return n != nullptr && n->oid.size() <= oid.size() && std::equal(n->oid.begin(), n->oid.end(), oid.begin());
+  };
+  if (const Node* leaf = last_leaf_.load(std::memory_order_relaxed); under(leaf)) {
+    return {leaf, Arcs(oid.begin() + static_cast<std::ptrdiff_t>(leaf->oid.size()), oid.end())};
+  }
   // The greatest known OID not after `oid` is its longest known prefix when it
   // is a prefix at all; else no known prefix is longer than what the two share,
   // so look again below that. Each round shortens the OID looked for.
@@ -198,6 +213,7 @@ Lookup Store::lookup(const Arcs& oid) const {
     const std::uint32_t* arcs = nullptr;
     std::size_t size = 0;
     const Node* node = nullptr;
+    bool leaf = false;  // no known node lies below `node`
     const std::span<const std::uint32_t> key(oid.data(), length);
     if (table_ != nullptr) {
       const std::uint32_t* it = oid_bound(*table_, key, true);
@@ -205,16 +221,29 @@ Lookup Store::lookup(const Arcs& oid) const {
       const detail::StaticNode& s = table_->nodes[*(it - 1)];
       arcs = table_->arcs + s.oid_at;
       size = s.oid_size;
-      if (size <= length && std::equal(arcs, arcs + size, key.begin())) node = table_node(*(it - 1));
+      if (size <= length && std::equal(arcs, arcs + size, key.begin())) {
+        node = table_node(*(it - 1));
+        // Nodes below a node follow it at once in OID order.
+        const std::uint32_t* end = table_->by_oid + table_->by_oid_count;
+        leaf = it == end || compare_prefix(*table_, *it, arcs, size) != 0;
+      }
     } else {
       auto it = by_oid_.upper_bound(Arcs(key.begin(), key.end()));
       if (it == by_oid_.begin()) break;
+      const auto next = it;
       --it;
       arcs = it->first.data();
       size = it->first.size();
-      if (size <= length && std::equal(arcs, arcs + size, key.begin())) node = it->second;
+      if (size <= length && std::equal(arcs, arcs + size, key.begin())) {
+        node = it->second;
+        leaf = next == by_oid_.end() || next->first.size() <= size ||
+               !std::equal(arcs, arcs + size, next->first.begin());
+      }
     }
-    if (node != nullptr) return {node, Arcs(oid.begin() + static_cast<std::ptrdiff_t>(size), oid.end())};
+    if (node != nullptr) {
+      if (leaf) last_leaf_.store(node, std::memory_order_relaxed);
+      return {node, Arcs(oid.begin() + static_cast<std::ptrdiff_t>(size), oid.end())};
+    }
     std::size_t shared = 0;
     while (shared < size && shared < length && arcs[shared] == key[shared]) ++shared;
     length = std::min(shared, length - 1);
@@ -245,8 +274,22 @@ std::size_t dot_outside_quotes(std::string_view text) {
 
 }  // namespace
 
+const std::vector<const Node*>& Store::index_objects(const Node& row) const {
+  std::lock_guard lock(index_mutex_);
+  auto [it, added] = index_objects_.try_emplace(&row);
+  if (added) {
+    it->second.reserve(row.index.size());
+    for (const std::string& name : row.index) it->second.push_back(find(name));
+  }
+  return it->second;
+}
+
 const Node* Store::row_of(const Node& column) const {
   if (column.kind != Kind::column || column.oid.size() < 2) return nullptr;
+  {
+    std::lock_guard lock(index_mutex_);
+    if (const auto it = rows_.find(&column); it != rows_.end()) return it->second;
+  }
   const std::span<const std::uint32_t> parent(column.oid.data(), column.oid.size() - 1);
   const Node* row = nullptr;
   if (table_ != nullptr) {
@@ -254,7 +297,10 @@ const Node* Store::row_of(const Node& column) const {
   } else {
     row = find(Arcs(parent.begin(), parent.end()));
   }
-  return row != nullptr && row->kind == Kind::row ? row : nullptr;
+  if (row != nullptr && row->kind != Kind::row) row = nullptr;
+  std::lock_guard lock(index_mutex_);
+  rows_.emplace(&column, row);
+  return row;
 }
 
 std::optional<Arcs> Store::resolve(std::string_view text) const {

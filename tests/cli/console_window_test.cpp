@@ -170,6 +170,7 @@ TEST(ConsoleWindow, PostedBlocksAreWrittenInOrderBeforeAWaitingGroup) {
   std::string expected;
   {
     cli::ConsoleWindow window(sample_fields(), out.get(), err.get(), nullptr);
+    window.write_apart(true);
     for (int i = 0; i < 200; ++i) {
       const std::u16string line = u"line " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));
       expected += "line " + std::string(1, static_cast<char>('A' + i % 26)) + "\n";
@@ -220,12 +221,8 @@ TEST(ConsoleWindow, OutputThatCannotBeWrittenEndsTheRunAsStopWould) {
   run::reset_worker_table_for_testing();
   EXPECT_EQ(window.warnings(), 0);
   EXPECT_FALSE(window.output_ok());
-  // The blocks are written apart from the worker, a few at most waiting: the
-  // run ends soon after the first failed write (the header's stop goes
-  // unheeded, as any stop would).
-  ASSERT_GE(g_answers.size(), 2u);
-  EXPECT_LT(g_answers.size(), 30u);
-  EXPECT_TRUE(g_answers.back());
+  // The header's stop goes unheeded, as any stop would; the first block's ends the run.
+  EXPECT_EQ(g_answers, (std::vector<bool>{true, true}));
   EXPECT_TRUE(run::all_lines().empty());
 }
 

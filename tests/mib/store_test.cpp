@@ -97,6 +97,35 @@ TEST(MibStore, FormatsByTheLongestKnownPrefixAndTheCurrentModule) {
   EXPECT_EQ(store.find("RFC1213-MIB::ifOperStatus")->module, "RFC1213-MIB");
 }
 
+// A store keeps what it found for the instances of a walk; whatever came
+// before, each OID gets the answer a store that saw nothing else gives.
+TEST(MibStore, ALookupDoesNotDependOnTheLookupsBeforeIt) {
+  const Arcs oids[] = {
+      {1, 3, 6, 1, 2, 1, 2, 2, 1, 8, 3},      // a column: nothing lies below it
+      {1, 3, 6, 1, 2, 1, 2, 2, 1, 8, 4},      // the next instance
+      {1, 3, 6, 1, 2, 1, 2, 2, 1, 1, 3},      // the next column
+      {1, 3, 6, 1, 2, 1, 2, 2, 1, 8},         // the column itself
+      {1, 3, 6, 1, 2, 1, 2, 2, 1},            // above it: not known
+      {1, 3, 6, 1, 4, 1, 9, 1, 1, 4, 7},      // below enterprises, which has nodes below it
+      {1, 3, 6, 1, 4, 1, 99999, 5},           // enterprises after a node below it
+      {1, 3, 6, 1, 4, 1, 9, 1, 1, 2, 10, 0},  // and a node below it again
+      {1, 3, 6, 1, 2, 1, 1, 5, 0},
+      {1, 3, 6, 1, 2, 1, 1, 5},
+      {2, 5},
+  };
+  const mib::Store store(tree());
+  for (int round = 0; round < 2; ++round) {
+    for (const Arcs& oid : oids) {
+      SCOPED_TRACE(mib::dotted(oid));
+      const mib::Store fresh(tree());
+      const mib::Lookup seen = store.lookup(oid), first = fresh.lookup(oid);
+      EXPECT_EQ(seen.node == nullptr ? "" : seen.node->name, first.node == nullptr ? "" : first.node->name);
+      EXPECT_EQ(seen.index, first.index);
+      EXPECT_EQ(store.format(oid), fresh.format(oid));
+    }
+  }
+}
+
 TEST(MibStore, ChildrenAndSearchFollowOidOrder) {
   const mib::Store store(tree());
   const auto kids = store.children({1, 3, 6, 1, 4, 1, 9, 1, 1});

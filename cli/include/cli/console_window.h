@@ -48,10 +48,14 @@ class ConsoleWindow final : public run::WindowOps {
   // On standard error, after the run's lines: "snmp-browser-cli: " and the sentence.
   void show_failure_reason(const std::u16string& sentence) override;
   bool on_window_thread(const std::function<void()>& f) override;
-  // The blocks go to a thread of their own, which makes and writes their lines
-  // while the worker waits for its next answer; a few blocks at most wait
-  // there, so a slow reader of standard output slows the worker down.
+  // With write_apart, the blocks go to a thread of their own, which makes and
+  // writes their lines while the worker waits for its next answer; a few
+  // blocks at most wait there, so a slow reader of standard output slows the
+  // worker down. Without, the worker writes each block itself.
   bool post_to_window_thread(std::function<void()> f) override;
+  // Blocks written apart from the worker: worth the hand-over where making the
+  // lines costs more than writing them (lines in names form). Set before the run.
+  void write_apart(bool on);
 
   // For --table: the lines no longer go to standard output (the table does,
   // at the end); those that tell of a problem (an error, a report, a warning
@@ -90,6 +94,7 @@ class ConsoleWindow final : public run::WindowOps {
   std::condition_variable queue_changed_;
   std::deque<std::function<void()>> queue_;
   bool closing_ = false;
+  bool write_apart_ = false;
   std::thread writer_;
   // Guards the state below; taken inside single operations only.
   mutable std::mutex state_;

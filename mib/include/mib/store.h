@@ -4,10 +4,12 @@
 // and then only read, so one store may be shared by every thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -150,6 +152,8 @@ class Store {
 
   // The row a column belongs to (its parent, when that is a row), or nullptr.
   const Node* row_of(const Node& column) const;
+  // The objects of a row's INDEX, in order (nullptr for a name not known).
+  const std::vector<const Node*>& index_objects(const Node& row) const;
 
   // Every node that an OID is printed by, in OID order.
   const std::vector<const Node*>& nodes() const { return sorted(); }
@@ -189,6 +193,12 @@ class Store {
   const detail::StaticTable* table_ = nullptr;
   struct Made;
   std::unique_ptr<Made> made_;
+  // The latest node lookup found that has no known node below it.
+  mutable std::atomic<const Node*> last_leaf_{nullptr};
+  // What row_of and index_objects found, kept: a walk asks again for every instance.
+  mutable std::mutex index_mutex_;
+  mutable std::unordered_map<const Node*, std::vector<const Node*>> index_objects_;
+  mutable std::unordered_map<const Node*, const Node*> rows_;
 };
 
 // Dotted numbers ("1.3.6.1", ".1.3.6.1") to arcs: digits only between single dots,
