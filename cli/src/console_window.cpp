@@ -213,7 +213,7 @@ bool ConsoleWindow::post_to_window_thread(std::function<void()> f) {
   if (!output_ok()) return false;
   if (!writer_.joinable()) writer_ = std::thread([this] { write_blocks(); });
   queue_changed_.wait(lock, [this] { return queue_.size() < kMaxWaitingBlocks; });
-  queue_.push_back(std::move(f));
+  queue_.push_back([this, f = std::move(f)] { run_group(f); });
   // Only an empty queue has the writing thread waiting.
   if (queue_.size() == 1) queue_changed_.notify_all();
   return true;

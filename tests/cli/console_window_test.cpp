@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -183,6 +184,20 @@ TEST(ConsoleWindow, PostedBlocksAreWrittenInOrderBeforeAWaitingGroup) {
     expected += "last\n";
   }  // the window writes what still waits before it goes
   EXPECT_EQ(contents(out.get()), expected);
+}
+
+TEST(ConsoleWindow, ABlockWrittenApartThatCannotBeWrittenAsksForAStop) {
+  File out(std::fopen("/dev/full", "w")), err(std::tmpfile());
+  ASSERT_TRUE(out);
+  std::atomic<int> stops = 0;
+  cli::ConsoleWindow window(sample_fields(), out.get(), err.get(), nullptr, [&] { ++stops; });
+  window.write_apart(true);
+  EXPECT_TRUE(window.post_to_window_thread([&] { (void)window.add_pane_line(run::kSelectablePane, u"line"); }));
+  EXPECT_TRUE(window.on_window_thread([] {}));  // after the block
+  EXPECT_FALSE(window.output_ok());
+  EXPECT_EQ(stops, 1);
+  // Nothing more is taken once the output failed: the worker is told to stop.
+  EXPECT_FALSE(window.post_to_window_thread([] {}));
 }
 
 // A walk-like worker: a header whose answer it ignores, then blocks until one
