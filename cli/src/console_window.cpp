@@ -1,6 +1,7 @@
 #include "cli/console_window.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,11 @@ namespace {
 
 // Blocks that may wait for the writing thread before a worker waits for it.
 constexpr std::size_t kMaxWaitingBlocks = 16;
+// The writing thread takes the waiting blocks together: when half that many
+// wait, when a worker waits for a group, or after this long at the latest.
+// One wake-up for many blocks costs far less than one for each.
+constexpr std::size_t kWakeAt = kMaxWaitingBlocks / 2;
+constexpr auto kLongestDelay = std::chrono::milliseconds(10);
 
 template <std::size_t N>
 bool starts_with_any(std::u16string_view line, const std::u16string_view (&starts)[N]) {
@@ -214,16 +220,18 @@ bool ConsoleWindow::post_to_window_thread(std::function<void()> f) {
   if (!writer_.joinable()) writer_ = std::thread([this] { write_blocks(); });
   queue_changed_.wait(lock, [this] { return queue_.size() < kMaxWaitingBlocks; });
   queue_.push_back([this, f = std::move(f)] { run_group(f); });
-  // Only an empty queue has the writing thread waiting.
-  if (queue_.size() == 1) queue_changed_.notify_all();
+  if (queue_.size() == kWakeAt) queue_changed_.notify_all();
   return true;
 }
 
 void ConsoleWindow::write_blocks() {
   std::unique_lock lock(queue_mutex_);
   for (;;) {
-    queue_changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
-    if (queue_.empty()) return;
+    if (queue_.empty()) {
+      if (closing_) return;
+      queue_changed_.wait_for(lock, kLongestDelay);
+      continue;
+    }
     std::function<void()> f = std::move(queue_.front());
     // Only a full queue has a worker waiting.
     if (queue_.size() == kMaxWaitingBlocks) queue_changed_.notify_all();
