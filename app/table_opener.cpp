@@ -24,7 +24,7 @@ std::optional<std::vector<std::uint32_t>> table_to_open(const std::shared_ptr<co
   if (!arcs) return std::nullopt;
   const mib::Node* node = store->lookup(*arcs).node;
   if (opens_as_table(node)) return node->oid;
-  if (run::table_spec(store, *arcs)) return *arcs;
+  if (run::table_shape(store, *arcs)) return *arcs;
   return std::nullopt;
 }
 
@@ -38,7 +38,7 @@ void TableOpener::open(const std::vector<std::uint32_t>& oid) {
     dialogs_->warn(window_, QStringLiteral("A request is running. Open as Table can start when it has ended."));
     return;
   }
-  std::optional<run::TableSpec> wanted = run::table_spec(mib::current(), oid);
+  std::optional<run::TableShape> wanted = run::table_shape(mib::current(), oid);
   if (!wanted) {
     dialogs_->warn(window_, QStringLiteral("Open as Table needs a table, a table entry or a column: %1 is none of them.")
                                 .arg(QString::fromStdString(mib::current()->format(oid))));

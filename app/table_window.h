@@ -35,7 +35,7 @@ class Dialogs;
 struct TableSource {
   QString device;  // "127.0.0.1:161"
   watch::Target target;
-  run::TableSpec shape;
+  run::TableShape shape;
 };
 
 class TableWindow final : public QWidget {

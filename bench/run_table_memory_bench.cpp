@@ -108,7 +108,7 @@ std::vector<snmp::Vb> walk_bindings(std::size_t n, bool exploding) {
 void table_memory(benchmark::State& state, bool exploding) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const std::vector<snmp::Vb> bindings = walk_bindings(n, exploding);
-  const run::TableSpec shape = *run::table_spec(store(), kTable);
+  const run::TableShape shape = *run::table_shape(store(), kTable);
   std::size_t peak = 0, rows = 0, columns = 0, kept = 0;
   for (auto _ : state) {
     const std::size_t before = g_in_use.load();

@@ -59,7 +59,7 @@ std::shared_ptr<const mib::Store> store() {
 
 // The bindings of a whole walk of the table, column by column.
 run::TableBuilder* make_builder() {
-  auto* builder = new run::TableBuilder(*run::table_spec(store(), {1, 3, 6, 1, 4, 1, 99999, 30, 1, 1}));
+  auto* builder = new run::TableBuilder(*run::table_shape(store(), {1, 3, 6, 1, 4, 1, 99999, 30, 1, 1}));
   std::vector<snmp::Vb> answer;
   for (std::uint32_t c = 1; c <= kColumns; ++c) {
     for (int r = 1; r <= kRows; ++r) {

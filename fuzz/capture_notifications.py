@@ -41,8 +41,8 @@ def v3(user, level, auth="", priv=""):
 
 CASES = {
     "v1_cold_start": ["snmptrap", "-v1", "-c", "public", target, "1.3.6.1.4.1.8072.3.2.10", "192.0.2.5", "0", "0", "100"],
-    "v1_enterprise_specific": ["snmptrap", "-v1", "-c", "public", target, "1.3.6.1.4.1.8072.3.2.10", "192.0.2.5",
-                               "6", "17", "200"] + BINDINGS,
+    "v1_vendor_trap": ["snmptrap", "-v1", "-c", "public", target, "1.3.6.1.4.1.8072.3.2.10", "192.0.2.5",
+                       "6", "17", "200"] + BINDINGS,
     "v2c_link_down": ["snmptrap", "-v2c", "-c", "public", target, "", "1.3.6.1.6.3.1.1.5.3"] + BINDINGS,
     "v2c_inform": ["snmpinform", "-r", "0", "-t", "1", "-v2c", "-c", "public", target, "", "1.3.6.1.6.3.1.1.5.4",
                    "1.3.6.1.2.1.2.2.1.1.3", "i", "3"],

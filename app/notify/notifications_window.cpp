@@ -306,16 +306,16 @@ void NotificationsWindow::poll() {
 
 bool NotificationsWindow::add_user_from_fields() {
   std::string error;
-  auto spec = notify::make_user(user_name_->text().toStdString(), auth_protocol_->currentText().toStdString(),
+  auto user = notify::make_user(user_name_->text().toStdString(), auth_protocol_->currentText().toStdString(),
                                 auth_password_->text().toStdString(), priv_protocol_->currentText().toStdString(),
                                 priv_password_->text().toStdString(), error);
-  if (!spec) {
+  if (!user) {
     dialogs_->warn(this, QStringLiteral("The user cannot be added: %1.").arg(text_of(error)));
     return false;
   }
-  const std::string name = spec->name();
-  std::erase_if(users_, [&name](const notify::UserSpec& u) { return u.name() == name; });
-  users_.push_back(std::move(*spec));
+  const std::string name = user->name();
+  std::erase_if(users_, [&name](const notify::ReceiverUser& u) { return u.name() == name; });
+  users_.push_back(std::move(*user));
   user_name_->clear();
   auth_password_->clear();
   priv_password_->clear();
@@ -324,15 +324,15 @@ bool NotificationsWindow::add_user_from_fields() {
 }
 
 bool NotificationsWindow::load_users_file(const QString& path) {
-  std::vector<notify::UserSpec> loaded;
+  std::vector<notify::ReceiverUser> loaded;
   std::string error;
   if (!notify::read_users_file(path.toStdString(), loaded, error)) {
     dialogs_->warn(this, QStringLiteral("The users cannot be loaded: %1").arg(text_of(error)));
     return false;
   }
-  for (notify::UserSpec& u : loaded) {
+  for (notify::ReceiverUser& u : loaded) {
     const std::string name = u.name();
-    std::erase_if(users_, [&name](const notify::UserSpec& old) { return old.name() == name; });
+    std::erase_if(users_, [&name](const notify::ReceiverUser& old) { return old.name() == name; });
     users_.push_back(std::move(u));
   }
   refresh_users();
@@ -341,14 +341,14 @@ bool NotificationsWindow::load_users_file(const QString& path) {
 
 std::vector<QString> NotificationsWindow::user_names() const {
   std::vector<QString> names;
-  for (const notify::UserSpec& u : users_) names.push_back(text_of(u.name()));
+  for (const notify::ReceiverUser& u : users_) names.push_back(text_of(u.name()));
   return names;
 }
 
 void NotificationsWindow::refresh_users() {
   users_table_->setRowCount(static_cast<int>(users_.size()));
   for (int row = 0; row < static_cast<int>(users_.size()); ++row) {
-    const notify::UserSpec& u = users_[static_cast<std::size_t>(row)];
+    const notify::ReceiverUser& u = users_[static_cast<std::size_t>(row)];
     users_table_->setItem(row, 0, new QTableWidgetItem(text_of(u.name())));
     users_table_->setItem(row, 1, new QTableWidgetItem(text_of(u.auth_name)));
     users_table_->setItem(row, 2, new QTableWidgetItem(text_of(u.priv_name)));

@@ -91,7 +91,7 @@ class NotificationsWindow final : public QWidget {
   FileChooser choose_open_;
   std::shared_ptr<notify::Log> log_;
   std::unique_ptr<notify::Receiver> receiver_;
-  std::vector<notify::UserSpec> users_;
+  std::vector<notify::ReceiverUser> users_;
   std::uint64_t last_seq_ = 0;
   QString listening_on_;
   QString start_error_;

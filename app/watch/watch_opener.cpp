@@ -80,10 +80,10 @@ WatchWindow* WatchOpener::open(std::vector<watch::Watched> objects) {
   const bool ok = run::is_v2c(settings) ? run::validate_v2c(settings, fields) : run::validate_v3(settings, fields);
   for (const QString& warning : fields.warnings) dialogs_->warn(window_, warning);
   if (!ok) return nullptr;
-  WatchSpec spec;
-  spec.target = watch::target_from_settings(settings);
-  spec.objects = std::move(objects);
-  auto* watch_window = new WatchWindow(std::move(spec), dialogs_, window_);
+  WatchSetup setup;
+  setup.target = watch::target_from_settings(settings);
+  setup.objects = std::move(objects);
+  auto* watch_window = new WatchWindow(std::move(setup), dialogs_, window_);
   watch_window->show();
   emit watch_opened(watch_window);
   return watch_window;

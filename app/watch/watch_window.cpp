@@ -60,12 +60,12 @@ QColor line_color(std::size_t index) {
   return round == 0 ? base : round == 1 ? base.darker(150) : base.lighter(150);
 }
 
-WatchWindow::WatchWindow(WatchSpec spec, std::shared_ptr<Dialogs> dialogs, QWidget* parent)
+WatchWindow::WatchWindow(WatchSetup setup, std::shared_ptr<Dialogs> dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window), dialogs_(dialogs ? std::move(dialogs) : make_qt_dialogs()) {
   setObjectName(QStringLiteral("watchWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowIcon(app_icon());
-  device_ = device_text(spec.target);
+  device_ = device_text(setup.target);
   setWindowTitle(QStringLiteral("Watch %1 - %2").arg(device_, kProductTitle));
   choose_file_ = [](QWidget* owner, const QString& title, const QString& suggested,
                     const QString& filter) -> std::optional<QString> {
@@ -80,7 +80,7 @@ WatchWindow::WatchWindow(WatchSpec spec, std::shared_ptr<Dialogs> dialogs, QWidg
   interval_->setObjectName(QStringLiteral("watchInterval"));
   interval_->setRange(1, 3600);
   interval_->setSuffix(QStringLiteral(" s"));
-  interval_->setValue(std::clamp(spec.interval_seconds, 1, 3600));
+  interval_->setValue(std::clamp(setup.interval_seconds, 1, 3600));
   pause_ = new QPushButton(QStringLiteral("Pause"), this);
   pause_->setObjectName(QStringLiteral("watchPause"));
   pause_->setCheckable(true);
@@ -154,7 +154,7 @@ WatchWindow::WatchWindow(WatchSpec spec, std::shared_ptr<Dialogs> dialogs, QWidg
   status_->setText(QStringLiteral("Polling %1 every %2 s").arg(device_).arg(interval_->value()));
   // The poller hands each poll over on its own thread; it goes to this
   // window's thread as an event, which is dropped if the window is gone by then.
-  poller_ = std::make_unique<watch::Poller>(std::move(spec.target), std::move(spec.objects),
+  poller_ = std::make_unique<watch::Poller>(std::move(setup.target), std::move(setup.objects),
                                             std::chrono::seconds(interval_->value()), [this](watch::Poll poll) {
                                               auto shared = std::make_shared<watch::Poll>(std::move(poll));
                                               QMetaObject::invokeMethod(

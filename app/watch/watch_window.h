@@ -28,7 +28,7 @@ class Dialogs;
 class PlotWidget;
 
 // What a watch window polls.
-struct WatchSpec {
+struct WatchSetup {
   watch::Target target;
   std::vector<watch::Watched> objects;
   int interval_seconds = 1;
@@ -40,7 +40,7 @@ class WatchWindow final : public QWidget {
  public:
   // A top-level window of its own, deleted when closed; it starts polling at
   // once. dialogs answers the warning boxes; nullptr means the real ones.
-  explicit WatchWindow(WatchSpec spec, std::shared_ptr<Dialogs> dialogs = nullptr, QWidget* parent = nullptr);
+  explicit WatchWindow(WatchSetup setup, std::shared_ptr<Dialogs> dialogs = nullptr, QWidget* parent = nullptr);
   ~WatchWindow() override;
 
   PlotWidget* plot() const { return plot_; }

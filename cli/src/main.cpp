@@ -73,11 +73,11 @@ std::optional<run::Table> g_table;
 
 // What --table walks, or nothing (with the reason on standard error) when
 // the OID does not name a table, a table entry or a column.
-std::optional<run::TableSpec> table_to_walk(const std::shared_ptr<const mib::Store>& store,
-                                           const std::u16string& oid_text) {
+std::optional<run::TableShape> table_to_walk(const std::shared_ptr<const mib::Store>& store,
+                                            const std::u16string& oid_text) {
   const std::string text = cli::utf16_to_utf8(oid_text);
   const std::optional<mib::Arcs> oid = store->resolve(text);
-  std::optional<run::TableSpec> wanted = oid ? run::table_spec(store, *oid) : std::nullopt;
+  std::optional<run::TableShape> wanted = oid ? run::table_shape(store, *oid) : std::nullopt;
   if (!wanted) {
     std::fprintf(stderr, "snmp-browser-cli: --table: %s is not a table, a table entry or a column the MIB knows\n",
                  text.c_str());
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
   if (command.action == cli::CommandLine::Action::kCompare) return cli::run_compare(command, stdout, stderr);
   if (command.watch_seconds > 0) leave(cli::run_watch(command, names, stdout, stderr));
   if (command.action == cli::CommandLine::Action::kListen) leave(cli::run_listen(command, names, stdout, stderr));
-  std::optional<run::TableSpec> table_spec;
+  std::optional<run::TableShape> table_shape;
   std::optional<std::vector<snmp::Vb>> set_bindings;
   if (!command.set_arguments.empty()) {
     // Refused before anything is sent.
@@ -159,8 +159,8 @@ int main(int argc, char** argv) {
     if (!set_bindings) return kRefused;
   } else if (command.table) {
     // Refused before anything is sent.
-    table_spec = table_to_walk(names, settings.oid);
-    if (!table_spec) return kRefused;
+    table_shape = table_to_walk(names, settings.oid);
+    if (!table_shape) return kRefused;
   } else if (!settings.oid.empty()) {
     // Numbers that do not parse are left to run control, which refuses them as
     // the window does; a leading dot is dropped, a name is looked up.
@@ -211,10 +211,10 @@ int main(int argc, char** argv) {
     window.write_apart(true);
   }
   options.subtree_only = command.subtree;
-  if (table_spec) {
+  if (table_shape) {
     window.set_table_mode(true);
     run::start_table_run(
-        std::move(*table_spec),
+        std::move(*table_shape),
         [](run::Table table) {
           std::lock_guard lock(g_table_mutex);
           g_table = std::move(table);

@@ -189,18 +189,18 @@ std::optional<std::string> integer_by_hint(std::string_view hint, std::int64_t v
 }
 
 std::optional<std::string> octets_by_hint(std::string_view hint, const Bytes& bytes) {
-  struct Spec {
+  struct HintPart {
     bool star = false;
     std::size_t length = 0;
     char format = 0;
     char separator = 0;
     char terminator = 0;
   };
-  std::vector<Spec> specs;
+  std::vector<HintPart> parts;
   std::size_t i = 0;
   const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
   while (i < hint.size()) {
-    Spec s;
+    HintPart s;
     if (hint[i] == '*') {
       s.star = true;
       ++i;
@@ -220,14 +220,14 @@ std::optional<std::string> octets_by_hint(std::string_view hint, const Bytes& by
     if ((s.format == 'x' || s.format == 'd' || s.format == 'o') && s.length > 8) return std::nullopt;
     if (i < hint.size() && !is_digit(hint[i]) && hint[i] != '*') s.separator = hint[i++];
     if (s.star && i < hint.size() && !is_digit(hint[i]) && hint[i] != '*') s.terminator = hint[i++];
-    specs.push_back(s);
+    parts.push_back(s);
   }
-  if (specs.empty()) return std::nullopt;
+  if (parts.empty()) return std::nullopt;
 
   std::string out;
   std::size_t at = 0;
   for (std::size_t k = 0; at < bytes.size(); ++k) {
-    const Spec& s = specs[std::min(k, specs.size() - 1)];
+    const HintPart& s = parts[std::min(k, parts.size() - 1)];
     std::size_t repeats = 1;
     if (s.star) repeats = bytes[at++];
     for (std::size_t r = 0; r < repeats && at < bytes.size(); ++r) {

@@ -625,8 +625,8 @@ def text_objects(compiled_conventions):
                         if isinstance(item, str):
                             index.append(qualified(item))
                         else:
-                            for mod, spec in item.items():
-                                index.append(('AUGMENTS', '%s::%s' % (mod, spec['relatedNode'])))
+                            for mod, related in item.items():
+                                index.append(('AUGMENTS', '%s::%s' % (mod, related['relatedNode'])))
                     rec['index'] = index
                     rec['implied'] = n.get('implied') == 'true'
                 records.append(rec)

@@ -57,7 +57,7 @@ bool answerable(const sockaddr_in& from) {
   return from.sin_port != 0 && ip != 0 && ip != 0xFFFFFFFFu && (ip >> 28) != 0xE;
 }
 
-std::string user_failure(const UserSpec& u, int status) {
+std::string user_failure(const ReceiverUser& u, int status) {
   switch (status) {
     case snmp::SNMPv3_USM_UNSUPPORTED_AUTHPROTOCOL:
       return "user " + u.name() + ": authentication protocol " + u.auth_name + " is not available";
@@ -119,7 +119,7 @@ StartResult Receiver::start(const Options& options) {
     return failure(StartResult::Error::bad_address, "cannot listen on " + where + ": not an IPv4 address");
 
   auto engine = std::make_unique<snmp::NotificationEngine>(options.engine.engine_id, options.engine.boots);
-  for (const UserSpec& u : options.users) {
+  for (const ReceiverUser& u : options.users) {
     const int status = engine->add_user(u.user);
     if (status != snmp::SNMPv3_USM_OK) return failure(StartResult::Error::bad_user, user_failure(u, status));
   }

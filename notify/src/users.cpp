@@ -49,12 +49,12 @@ std::vector<std::string_view> fields_of(std::string_view line) {
 
 }  // namespace
 
-std::string UserSpec::name() const {
+std::string ReceiverUser::name() const {
   return std::string(reinterpret_cast<const char*>(user.name.data()), user.name.len());
 }
 
-std::optional<UserSpec> make_user(std::string_view name, std::string_view auth, std::string_view auth_pass,
-                                  std::string_view priv, std::string_view priv_pass, std::string& error) {
+std::optional<ReceiverUser> make_user(std::string_view name, std::string_view auth, std::string_view auth_pass,
+                                      std::string_view priv, std::string_view priv_pass, std::string& error) {
   if (name.empty() || name.size() > kMaxUserName ||
       std::any_of(name.begin(), name.end(), [](char c) { return is_space(c) || c == '\n' || c == '\0'; })) {
     error = "a user name has 1 to 32 characters and no spaces";
@@ -83,19 +83,19 @@ std::optional<UserSpec> make_user(std::string_view name, std::string_view auth, 
     error = "a privacy pass phrase is missing";
     return std::nullopt;
   }
-  UserSpec spec;
-  spec.user.name = octets(name);
-  spec.user.auth_protocol = ops::auth_protocol_number(auth);
-  spec.user.priv_protocol = ops::priv_protocol_number(priv);
-  if (has_auth) spec.user.auth_password = octets(auth_pass);
-  if (has_priv) spec.user.priv_password = octets(priv_pass);
-  spec.auth_name = std::string(auth);
-  spec.priv_name = std::string(priv);
-  return spec;
+  ReceiverUser made;
+  made.user.name = octets(name);
+  made.user.auth_protocol = ops::auth_protocol_number(auth);
+  made.user.priv_protocol = ops::priv_protocol_number(priv);
+  if (has_auth) made.user.auth_password = octets(auth_pass);
+  if (has_priv) made.user.priv_password = octets(priv_pass);
+  made.auth_name = std::string(auth);
+  made.priv_name = std::string(priv);
+  return made;
 }
 
-bool parse_users(std::string_view text, std::vector<UserSpec>& users, std::string& error) {
-  std::vector<UserSpec> parsed;
+bool parse_users(std::string_view text, std::vector<ReceiverUser>& users, std::string& error) {
+  std::vector<ReceiverUser> parsed;
   int number = 0;
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -113,23 +113,23 @@ bool parse_users(std::string_view text, std::vector<UserSpec>& users, std::strin
       return false;
     }
     std::string why;
-    auto spec = make_user(f[0], f[1], f[2], f[3], f[4], why);
-    if (!spec) {
+    auto user = make_user(f[0], f[1], f[2], f[3], f[4], why);
+    if (!user) {
       error = where + why;
       return false;
     }
-    const std::string name = spec->name();
-    if (std::any_of(parsed.begin(), parsed.end(), [&](const UserSpec& u) { return u.name() == name; })) {
+    const std::string name = user->name();
+    if (std::any_of(parsed.begin(), parsed.end(), [&](const ReceiverUser& u) { return u.name() == name; })) {
       error = where + "user " + name + " is given twice";
       return false;
     }
-    parsed.push_back(std::move(*spec));
+    parsed.push_back(std::move(*user));
   }
   users = std::move(parsed);
   return true;
 }
 
-bool read_users_file(const std::string& path, std::vector<UserSpec>& users, std::string& error) {
+bool read_users_file(const std::string& path, std::vector<ReceiverUser>& users, std::string& error) {
   // Opened first and judged by what was opened, so the file checked is the
   // file read; never blocking on a FIFO or a device.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

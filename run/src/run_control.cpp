@@ -458,7 +458,7 @@ void retire_main_window(std::unique_ptr<WindowOps> window) {
 namespace {
 
 struct TableRun {
-  TableSpec shape;
+  TableShape shape;
   std::function<void(Table)> on_finished;
 };
 
@@ -561,7 +561,7 @@ void start_run() { start_run(RunOptions{}); }
 
 void start_run(const RunOptions& options) { start(options, std::nullopt); }
 
-void start_table_run(TableSpec shape, std::function<void(Table table)> on_finished, const RunOptions& options) {
+void start_table_run(TableShape shape, std::function<void(Table table)> on_finished, const RunOptions& options) {
   start(options, TableRun{std::move(shape), std::move(on_finished)});
 }
 

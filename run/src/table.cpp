@@ -102,11 +102,11 @@ void csv_field(std::string& out, const std::u16string& text) {
 namespace {
 
 // A table no loaded MIB describes: its entry is arc 1, as in every table.
-std::optional<TableSpec> unnamed_table(std::shared_ptr<const mib::Store> store, const mib::Arcs& oid) {
+std::optional<TableShape> unnamed_table(std::shared_ptr<const mib::Store> store, const mib::Arcs& oid) {
   if (oid.empty() || oid.size() + 3 > mib::max_arcs) return std::nullopt;  // room for entry, column and index
   const mib::Node* holder = store->lookup(oid).node;
   if (holder != nullptr && holder->kind != mib::Kind::node) return std::nullopt;
-  TableSpec shape;
+  TableShape shape;
   shape.start = oid;
   shape.entry_oid = oid;
   shape.entry_oid.push_back(1);
@@ -118,11 +118,11 @@ std::optional<TableSpec> unnamed_table(std::shared_ptr<const mib::Store> store, 
 
 }  // namespace
 
-std::optional<TableSpec> table_spec(std::shared_ptr<const mib::Store> store, const mib::Arcs& oid) {
+std::optional<TableShape> table_shape(std::shared_ptr<const mib::Store> store, const mib::Arcs& oid) {
   if (!store) return std::nullopt;
   const mib::Node* node = store->find(oid);
   if (node == nullptr) return unnamed_table(std::move(store), oid);
-  TableSpec shape;
+  TableShape shape;
   shape.asked = node;
   shape.start = oid;
   shape.title = node->module.empty() ? node->name : node->module + "::" + node->name;
@@ -236,7 +236,7 @@ namespace {
 
 // The arcs of the columns a table has whatever the agent sends: the one
 // column asked for, or the entry's columns an agent can send.
-std::vector<std::uint32_t> mib_columns(const TableSpec& shape) {
+std::vector<std::uint32_t> mib_columns(const TableShape& shape) {
   std::vector<std::uint32_t> arcs;
   if (shape.only_column) {
     arcs.push_back(*shape.only_column);
@@ -250,7 +250,7 @@ std::vector<std::uint32_t> mib_columns(const TableSpec& shape) {
 
 }  // namespace
 
-TableBuilder::TableBuilder(TableSpec shape) : shape_(std::move(shape)) {
+TableBuilder::TableBuilder(TableShape shape) : shape_(std::move(shape)) {
   for (const std::uint32_t arc : mib_columns(shape_)) columns_.insert(arc);
 }
 

@@ -194,7 +194,7 @@ TEST_F(TableLiveTest, ARefreshThatFailsKeepsTheRowsAndSaysWhy) {
   settings.community = u"public";
   settings.timeout = u"1";
   source.target = watch::target_from_settings(settings);
-  source.shape = *run::table_spec(mib::builtin(), {1, 3, 6, 1, 4, 1, 99999, 2});
+  source.shape = *run::table_shape(mib::builtin(), {1, 3, 6, 1, 4, 1, 99999, 2});
   table->set_source(source);
   QSignalSpy refreshed(table, &app::TableWindow::refreshed);
   QTest::mouseClick(table->refresh_button(), Qt::LeftButton);

@@ -87,9 +87,9 @@ class ReceiverTest : public ::testing::Test {
     o.port = 0;
     for (const User& u : users()) {
       std::string error;
-      auto spec = notify::make_user(u.name, u.auth, u.auth_pass(), u.priv, u.priv_pass(), error);
-      ASSERT_TRUE(spec) << error;
-      o.users.push_back(std::move(*spec));
+      auto user = notify::make_user(u.name, u.auth, u.auth_pass(), u.priv, u.priv_pass(), error);
+      ASSERT_TRUE(user) << error;
+      o.users.push_back(std::move(*user));
     }
     o.engine.engine_id = kEngine;
     o.engine.boots = 5;
@@ -182,7 +182,7 @@ std::vector<std::uint8_t> v2c_trap(std::int32_t request_id) {
   return snmp::detail::encode_community_message(1, community, pdu, false);
 }
 
-TEST_F(ReceiverTest, V1TrapsGenericAndEnterpriseSpecific) {
+TEST_F(ReceiverTest, V1TrapsGenericAndOfAVendor) {
   start();
   ASSERT_EQ(run({"snmptrap", "-v1", "-c", "public", target(), "1.3.6.1.4.1.8072.3.2.10", "192.0.2.5", "6", "17",
                  "55", "1.3.6.1.2.1.1.5.0", "s", "hello"}),
@@ -331,9 +331,9 @@ TEST_F(ReceiverTest, AUserWithAMissingCipherIsRefusedAtStart) {
   o.address = "127.0.0.1";
   o.port = 0;
   std::string error;
-  auto spec = notify::make_user("idea", "SHA1", "pass-phrase", "IDEA", "pass-phrase", error);
-  ASSERT_TRUE(spec);
-  o.users.push_back(*spec);
+  auto user = notify::make_user("idea", "SHA1", "pass-phrase", "IDEA", "pass-phrase", error);
+  ASSERT_TRUE(user);
+  o.users.push_back(*user);
   o.engine.engine_id = kEngine;
   const notify::StartResult result = r.start(o);
   // OpenSSL 3 keeps IDEA in its legacy provider, which this build may lack.

@@ -17,7 +17,7 @@ namespace {
 std::string text_of(const snmp::OctetStr& s) { return std::string(reinterpret_cast<const char*>(s.data()), s.len()); }
 
 TEST(Users, LinesBecomeUsers) {
-  std::vector<notify::UserSpec> users;
+  std::vector<notify::ReceiverUser> users;
   std::string error;
   ASSERT_TRUE(notify::parse_users("# comment\n\n"
                                   "alice SHA1 alice-pass AES256 alice-priv\r\n"
@@ -53,7 +53,7 @@ TEST(Users, BadLinesNameTheLineAndNeverAPassPhrase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    std::vector<notify::UserSpec> users;
+    std::vector<notify::ReceiverUser> users;
     std::string error;
     EXPECT_FALSE(notify::parse_users(c.text, users, error));
     EXPECT_EQ(error, c.error);
@@ -70,7 +70,7 @@ class UsersFile : public ::testing::Test {
 };
 
 TEST_F(UsersFile, OnlyItsOwnerMayReadIt) {
-  std::vector<notify::UserSpec> users;
+  std::vector<notify::ReceiverUser> users;
   std::string error;
   for (mode_t refused : {0644, 0604, 0602}) {
     ::chmod(path_.c_str(), refused);
@@ -85,7 +85,7 @@ TEST_F(UsersFile, OnlyItsOwnerMayReadIt) {
 }
 
 TEST_F(UsersFile, WhatIsNotAFileOfUsersIsRefused) {
-  std::vector<notify::UserSpec> users;
+  std::vector<notify::ReceiverUser> users;
   std::string error;
   EXPECT_FALSE(notify::read_users_file(dir_ + "/missing", users, error));
   EXPECT_EQ(error.rfind("cannot open " + dir_ + "/missing: ", 0), 0u);

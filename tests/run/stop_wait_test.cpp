@@ -65,7 +65,7 @@ TEST(StopWait, StopEndsTheWaitOfEveryKindOfRequest) {
     if (c.request_type) {
       run::start_run();
     } else {
-      auto shape = run::table_spec(testsupport::test_table_store(), testsupport::kTestTable);
+      auto shape = run::table_shape(testsupport::test_table_store(), testsupport::kTestTable);
       ASSERT_TRUE(shape);
       run::start_table_run(std::move(*shape), [](run::Table) {});
     }

@@ -52,7 +52,7 @@ class TableRun : public ::testing::Test {
 
   // Runs a table run of `oid` to its end; the table it delivered, if any.
   std::optional<run::Table> table_run(const mib::Arcs& oid) {
-    auto shape = run::table_spec(testsupport::test_table_store(), oid);
+    auto shape = run::table_shape(testsupport::test_table_store(), oid);
     EXPECT_TRUE(shape);
     auto table = std::make_shared<std::optional<run::Table>>();
     run::start_table_run(std::move(*shape), [table](run::Table t) { *table = std::move(t); });
@@ -133,7 +133,7 @@ TEST_F(TableRun, AFailedWalkStillDeliversAnEmptyTableAndItsErrorLine) {
 TEST_F(TableRun, ARefusedStartDeliversNothingAndALaterWalkIsPlain) {
   window_.set_text(run::kAddress, u"300.1.1.1");
   bool called = false;
-  run::start_table_run(*run::table_spec(testsupport::test_table_store(), testsupport::kTestTable),
+  run::start_table_run(*run::table_shape(testsupport::test_table_store(), testsupport::kTestTable),
                        [&called](run::Table) { called = true; });
   EXPECT_FALSE(window_.warnings().empty());
   EXPECT_FALSE(called);

@@ -94,42 +94,42 @@ std::vector<snmp::Vb> walk_bindings() {
   };
 }
 
-TEST(TableSpec, TakesTablesEntriesAndColumnsOnly) {
+TEST(TableShape, TakesTablesEntriesAndColumnsOnly) {
   const auto s = store();
   for (const Arcs& oid : {kTable, kEntry, under(kEntry, {3})}) {
-    const auto shape = run::table_spec(s, oid);
+    const auto shape = run::table_shape(s, oid);
     ASSERT_TRUE(shape) << mib::dotted(oid);
     EXPECT_EQ(shape->start, oid);
     EXPECT_EQ(shape->entry_oid, kEntry);
     ASSERT_NE(shape->entry, nullptr);
     EXPECT_EQ(shape->entry->name, "btEntry");
   }
-  EXPECT_EQ(run::table_spec(s, kTable)->title, "BROWSER-TABLE-TEST-MIB::btTable");
-  EXPECT_EQ(run::table_spec(s, under(kEntry, {3}))->only_column, 3u);
+  EXPECT_EQ(run::table_shape(s, kTable)->title, "BROWSER-TABLE-TEST-MIB::btTable");
+  EXPECT_EQ(run::table_shape(s, under(kEntry, {3}))->only_column, 3u);
   // A scalar, a column's instance, an arc inside a known table.
   for (const Arcs& oid : {Arcs{1, 3, 6, 1, 4, 1, 99999, 18, 2}, under(kEntry, {3, 4}), under(kTable, {7})}) {
-    EXPECT_FALSE(run::table_spec(s, oid)) << mib::dotted(oid);
+    EXPECT_FALSE(run::table_shape(s, oid)) << mib::dotted(oid);
   }
 }
 
-TEST(TableSpec, AnOidNoMibNamesIsATableByNumbers) {
+TEST(TableShape, AnOidNoMibNamesIsATableByNumbers) {
   std::vector<Node> nodes = {node("browserTest", {1, 3, 6, 1, 4, 1, 99999, 18}, Kind::node)};
   const auto s = std::make_shared<const mib::Store>(std::move(nodes));
   for (const Arcs& oid : {Arcs{1, 3, 6, 1, 4, 1, 99999, 18, 7}, Arcs{1, 3, 6, 1, 4, 1, 99999, 17}}) {
     SCOPED_TRACE(mib::dotted(oid));
-    const auto shape = run::table_spec(s, oid);
+    const auto shape = run::table_shape(s, oid);
     ASSERT_TRUE(shape);
     EXPECT_EQ(shape->entry, nullptr);
     EXPECT_EQ(shape->entry_oid, under(oid, {1}));
     EXPECT_EQ(shape->prefix, under(oid, {1}));
     EXPECT_EQ(shape->title, s->format(oid));
   }
-  EXPECT_EQ(run::table_spec(s, {1, 3, 6, 1, 4, 1, 99999, 18, 7})->title, "BROWSER-TABLE-TEST-MIB::browserTest.7");
-  EXPECT_FALSE(run::table_spec(s, {1, 3, 6, 1, 4, 1, 99999, 18}));  // a known plain node is no table
+  EXPECT_EQ(run::table_shape(s, {1, 3, 6, 1, 4, 1, 99999, 18, 7})->title, "BROWSER-TABLE-TEST-MIB::browserTest.7");
+  EXPECT_FALSE(run::table_shape(s, {1, 3, 6, 1, 4, 1, 99999, 18}));  // a known plain node is no table
 
   // Columns by number, the index dotted, the walk's end past the entry.
   const Arcs table{1, 3, 6, 1, 4, 1, 99999, 17};
-  run::TableBuilder builder(*run::table_spec(s, table));
+  run::TableBuilder builder(*run::table_shape(s, table));
   EXPECT_TRUE(builder.add({integer(under(table, {1, 1, 10, 2}), 7), text(under(table, {1, 3, 10, 2}), "eth2"),
                            integer(under(table, {1, 1, 9}), 8), text(under(table, {2, 1}), "past")}));
   const run::Table t = builder.table();
@@ -139,7 +139,7 @@ TEST(TableSpec, AnOidNoMibNamesIsATableByNumbers) {
 }
 
 TEST(TableBuilder, RowsAndColumnsFromTheBindings) {
-  run::TableBuilder builder(*run::table_spec(store(), kTable));
+  run::TableBuilder builder(*run::table_shape(store(), kTable));
   const std::vector<snmp::Vb> bindings = walk_bindings();
   // Every answer but the last lies inside the table.
   EXPECT_FALSE(builder.add({bindings.begin(), bindings.begin() + 4}));
@@ -168,7 +168,7 @@ TEST(TableBuilder, RowsAndColumnsFromTheBindings) {
 }
 
 TEST(TableBuilder, OneColumnAndIndexesTheMibCannotDecode) {
-  run::TableBuilder builder(*run::table_spec(store(), under(kEntry, {3})));
+  run::TableBuilder builder(*run::table_shape(store(), under(kEntry, {3})));
   // The walk of a column ends at the next column.
   EXPECT_TRUE(builder.add({counter(cell(3, {3, 2}), 1), counter(cell(3, kWan), 2), counter(cell(4, kWan), 3)}));
   const run::Table table = builder.table();
@@ -204,7 +204,7 @@ TEST(TableBuilder, LimitsStopTheTableAndSayWhich) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    run::TableSpec shape = *run::table_spec(store(), kTable);
+    run::TableShape shape = *run::table_shape(store(), kTable);
     shape.limits = c.limits;
     run::TableBuilder builder(std::move(shape));
     EXPECT_EQ(builder.add(c.bindings), !c.line.empty());
@@ -221,7 +221,7 @@ TEST(TableBuilder, LimitsStopTheTableAndSayWhich) {
 }
 
 TEST(TableFormat, AlignedTextAndCsv) {
-  run::TableBuilder builder(*run::table_spec(store(), kTable));
+  run::TableBuilder builder(*run::table_shape(store(), kTable));
   (void)builder.add(walk_bindings());
   const run::Table table = builder.table();
   EXPECT_EQ(run::table_text(table),
@@ -235,7 +235,7 @@ TEST(TableFormat, AlignedTextAndCsv) {
 }
 
 TEST(TableFormat, ValuesWithLineEnds) {
-  run::TableBuilder builder(*run::table_spec(store(), under(kEntry, {4})));
+  run::TableBuilder builder(*run::table_shape(store(), under(kEntry, {4})));
   (void)builder.add({text(cell(4, kEth0), "two\nlines"), text(cell(4, kWan), "caf\xe9")});
   const run::Table table = builder.table();
   // A value that is not one line of text is one line of hex bytes: no line feed,
@@ -253,7 +253,7 @@ TEST(TableFormat, ValuesWithLineEnds) {
 TEST(TableFormat, ValuesAndIndexesAsTheMibDescribesThem) {
   const auto builtin = mib::builtin();
   const Arcs status{1, 3, 6, 1, 2, 1, 31, 1, 4, 1, 2};  // IF-MIB::ifRcvAddressStatus
-  run::TableBuilder builder(*run::table_spec(builtin, {1, 3, 6, 1, 2, 1, 31, 1, 4}));
+  run::TableBuilder builder(*run::table_shape(builtin, {1, 3, 6, 1, 2, 1, 31, 1, 4}));
   const auto at = [&](const Arcs& index) {
     Arcs oid = status;
     oid.insert(oid.end(), index.begin(), index.end());
@@ -271,7 +271,7 @@ TEST(TableFormat, ValuesAndIndexesAsTheMibDescribesThem) {
   EXPECT_EQ(table.rows[1].cells[0].text, u"notInService(2)");
 
   // An InetAddressType and InetAddress index, and an OID value by name.
-  run::TableBuilder ip(*run::table_spec(builtin, {1, 3, 6, 1, 2, 1, 4, 34}));  // IP-MIB::ipAddressTable
+  run::TableBuilder ip(*run::table_shape(builtin, {1, 3, 6, 1, 2, 1, 4, 34}));  // IP-MIB::ipAddressTable
   snmp::Vb prefix = binding({1, 3, 6, 1, 2, 1, 4, 34, 1, 5, 1, 4, 127, 0, 0, 1});
   prefix.set_oid_value(snmp::Oid(std::vector<std::uint32_t>{0, 0}));
   (void)ip.add({integer({1, 3, 6, 1, 2, 1, 4, 34, 1, 3, 1, 4, 127, 0, 0, 1}, 1), prefix});

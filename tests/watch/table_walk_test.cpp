@@ -22,7 +22,7 @@ watch::Target target(int port) {
   return t;
 }
 
-run::TableSpec shape() { return *run::table_spec(std::make_shared<const mib::Store>(), kVendorTable); }
+run::TableShape shape() { return *run::table_shape(std::make_shared<const mib::Store>(), kVendorTable); }
 
 TEST(WatchTableWalk, HowTheWalkEndedIsInTheTable) {
   struct Case {

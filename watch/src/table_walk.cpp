@@ -11,7 +11,7 @@
 
 namespace watch {
 
-run::Table walk_table(const Target& target, run::TableSpec shape, std::shared_ptr<snmp::Cancel> cancel) {
+run::Table walk_table(const Target& target, run::TableShape shape, std::shared_ptr<snmp::Cancel> cancel) {
   const snmp::CancelScope watch_cancel(cancel);
   const auto start = std::chrono::steady_clock::now();
   detail::Requester requester(target, [start] {

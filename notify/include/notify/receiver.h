@@ -28,7 +28,7 @@ namespace notify {
 struct Options {
   std::string address = "0.0.0.0";  // dotted IPv4 address to listen on
   std::uint16_t port = 162;         // 0: any free port (tests)
-  std::vector<UserSpec> users;      // SNMPv3 users whose notifications are taken
+  std::vector<ReceiverUser> users;      // SNMPv3 users whose notifications are taken
   EngineState engine;               // this receiver's SNMPv3 engine (used for informs)
 };
 

@@ -25,7 +25,7 @@ inline constexpr std::array<std::string_view, 7> kPrivProtocolNames{"None",   "D
                                                                     "AES128", "AES192", "AES256"};
 
 // A user as entered, with the protocol names kept for showing it.
-struct UserSpec {
+struct ReceiverUser {
   snmp::NotificationUser user;
   std::string auth_name;  // "None" when there is no authentication
   std::string priv_name;  // "None" when there is no privacy
@@ -37,14 +37,14 @@ struct UserSpec {
 // known protocol names, privacy only with authentication, and a pass phrase
 // (not "None", not empty) for each protocol. Nothing and the reason when the
 // fields do not make a user.
-std::optional<UserSpec> make_user(std::string_view name, std::string_view auth, std::string_view auth_pass,
-                                  std::string_view priv, std::string_view priv_pass, std::string& error);
+std::optional<ReceiverUser> make_user(std::string_view name, std::string_view auth, std::string_view auth_pass,
+                                      std::string_view priv, std::string_view priv_pass, std::string& error);
 
 // The users of a file's text; the reason names the line. A name given twice is refused.
-bool parse_users(std::string_view text, std::vector<UserSpec>& users, std::string& error);
+bool parse_users(std::string_view text, std::vector<ReceiverUser>& users, std::string& error);
 
 // Reads a users file: a regular file that others may not read or write
 // (refused with a message saying so), at most 1 MiB.
-bool read_users_file(const std::string& path, std::vector<UserSpec>& users, std::string& error);
+bool read_users_file(const std::string& path, std::vector<ReceiverUser>& users, std::string& error);
 
 }  // namespace notify

@@ -59,8 +59,8 @@ void request_stop();
 // past the table. When the worker finishes, on_finished gets the table built
 // from the walk's bindings, on the window's thread, just before the window
 // returns to idle. A refused Start calls nothing.
-void start_table_run(TableSpec shape, std::function<void(Table table)> on_finished,
-                     const RunOptions& options = RunOptions{});
+void start_table_run(TableShape shape, std::function<void(Table table)> on_finished,
+                      const RunOptions& options = RunOptions{});
 
 // A look at the typed bindings of every Walk (table walks included) beside
 // its lines, for a front end that keeps them (to save the walk as a

@@ -27,7 +27,7 @@ struct TableLimits {
 };
 
 // What to walk for a table, its entry or one of its columns.
-struct TableSpec {
+struct TableShape {
   std::shared_ptr<const mib::Store> store;  // keeps the nodes below alive
   const mib::Node* asked = nullptr;         // the table, entry or column asked for
   const mib::Node* entry = nullptr;         // the entry (row) node; nullptr when the MIB has none
@@ -45,7 +45,7 @@ struct TableSpec {
 // is taken as a table the MIB does not describe: entry arc 1, columns by
 // number, the index as dotted numbers. Nothing for any other node, or an OID
 // inside a known object (an instance, an arc below a table or column).
-std::optional<TableSpec> table_spec(std::shared_ptr<const mib::Store> store, const mib::Arcs& oid);
+std::optional<TableShape> table_shape(std::shared_ptr<const mib::Store> store, const mib::Arcs& oid);
 
 struct TableColumn {
   std::uint32_t arc = 0;             // the arc after the entry's OID
@@ -111,7 +111,7 @@ std::u16string cell_label(const TableColumn& column, const TableCell& cell);
 // its worker's thread, the front end takes the table when the run is over.
 class TableBuilder {
  public:
-  explicit TableBuilder(TableSpec shape);
+  explicit TableBuilder(TableShape shape);
 
   // Adds the bindings that belong to the table; answers true once a binding
   // lies after the table (the walk has read all of it) or once a binding
@@ -125,7 +125,7 @@ class TableBuilder {
   // column the MIB does not know where its arc puts it, one row per index in
   // the order the walk met them.
   Table table() const;
-  const TableSpec& shape() const { return shape_; }
+  const TableShape& shape() const { return shape_; }
 
  private:
   struct Value {
@@ -133,7 +133,7 @@ class TableBuilder {
     std::uint32_t column;
     TableCell cell;
   };
-  const TableSpec shape_;
+  const TableShape shape_;
   mutable std::mutex mutex_;
   std::vector<mib::Arcs> rows_;
   std::map<mib::Arcs, std::size_t> row_of_;

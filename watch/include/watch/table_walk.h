@@ -17,6 +17,6 @@ namespace watch {
 // wait of a request in progress ends at once). The table of the bindings
 // read, its end (run::set_table_end) saying how the walk ended; a failed
 // walk's error line is the reason ("SNMP++: SNMP request timed out (-5)").
-run::Table walk_table(const Target& target, run::TableSpec shape, std::shared_ptr<snmp::Cancel> cancel = nullptr);
+run::Table walk_table(const Target& target, run::TableShape shape, std::shared_ptr<snmp::Cancel> cancel = nullptr);
 
 }  // namespace watch
