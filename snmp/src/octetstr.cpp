@@ -1,6 +1,5 @@
 #include "snmp/octetstr.h"
 
-#include "printable.h"
 #include "snmp/print_forms.h"
 
 #include <openssl/crypto.h>
@@ -48,8 +47,6 @@ OctetStr& OctetStr::operator=(OctetStr&& other) noexcept {
 
 OctetStr::~OctetStr() { wipe(bytes_); }
 
-std::string detail::printable_octets(std::span<const std::uint8_t> bytes) { return print_forms::octets(bytes); }
-
-std::string OctetStr::get_printable() const { return detail::printable_octets(bytes_); }
+std::string OctetStr::get_printable() const { return print_forms::octets(bytes_); }
 
 }  // namespace snmp

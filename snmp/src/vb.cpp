@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "printable.h"
 #include "snmp/print_forms.h"
 
 namespace snmp {
@@ -88,7 +87,7 @@ std::string Vb::get_printable_value() const {
       break;
     case sNMP_SYNTAX::OCTETS:
     case sNMP_SYNTAX::OPAQUE:
-      if (const auto* v = std::get_if<std::vector<std::uint8_t>>(&value_)) return detail::printable_octets(*v);
+      if (const auto* v = std::get_if<std::vector<std::uint8_t>>(&value_)) return print_forms::octets(*v);
       break;
     case sNMP_SYNTAX::IPADDR:
       if (const auto* v = std::get_if<std::vector<std::uint8_t>>(&value_)) return ipaddress_text(*v);
