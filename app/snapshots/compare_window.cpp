@@ -192,7 +192,15 @@ void CompareWindow::show_differences() {
   }
   for (QTreeWidgetItem* group : groups_) group->setExpanded(true);
   apply_filter();
+  // The name, the OID and the first value as wide as they are, the OID and
+  // the value at most a third of the view each (a long hex dump would hide
+  // the second value); the second value takes the rest.
   tree_->resizeColumnToContents(0);
+  const int widest = std::max(tree_->viewport()->width() / 3, 120);
+  for (int column = 1; column < 3; ++column) {
+    tree_->resizeColumnToContents(column);
+    tree_->setColumnWidth(column, std::min(tree_->columnWidth(column), widest));
+  }
 }
 
 void CompareWindow::set_filter(const QString& text) { filter_->setText(text); }
