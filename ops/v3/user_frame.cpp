@@ -48,6 +48,7 @@ bool begin_user_run(UserRun& run, const V3Inputs& in) {
     end_user_run(run, std::move(run.out), in);
     return false;
   }
+  run.session->use_v3mp(run.mp.get());
 
   run.request_vb.set_oid(*oid);
   run.pdu += run.request_vb;

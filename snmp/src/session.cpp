@@ -69,6 +69,7 @@ int community_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, con
   params.to = target_endpoint(target);
   params.retries = target.get_retry();
   params.timeout = target_timeout(target);
+  params.cancel = session.cancel;
   const int status = exchange(session.transport, session.now, request, params, accept);
   if (status != SNMP_CLASS_SUCCESS) return status;
   if (verdict != SNMP_CLASS_SUCCESS) return verdict;
@@ -138,6 +139,8 @@ int run_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned 
 
 struct Snmp::Impl {
   std::unique_ptr<detail::UdpTransport> transport;
+  v3MP* mp = nullptr;
+  std::shared_ptr<const Cancel> cancel;
 };
 
 Snmp::Snmp(int& status, unsigned short port, bool bind_ipv6) : impl_(std::make_unique<Impl>()) {
@@ -151,10 +154,18 @@ Snmp::Snmp(int& status, unsigned short port, bool bind_ipv6) : impl_(std::make_u
 
 Snmp::~Snmp() = default;
 
+void Snmp::use_v3mp(v3MP* mp) { impl_->mp = mp; }
+
+void Snmp::set_cancel(std::shared_ptr<const Cancel> cancel) {
+  impl_->cancel = std::move(cancel);
+  if (impl_->transport) impl_->transport->watch(impl_->cancel.get());
+}
+
 namespace {
 int request(Snmp::Impl& impl, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters, int max_reps) {
   if (!impl.transport) return SNMP_CLASS_TL_FAILED;  // the session could not be opened
-  detail::SessionContext session{*impl.transport, detail::system_clock()};
+  detail::SessionContext session{*impl.transport, detail::system_clock(), impl.mp ? impl.mp->impl() : nullptr,
+                                 impl.cancel.get()};
   return detail::run_request(session, pdu, target, type, non_repeaters, max_reps);
 }
 }  // namespace

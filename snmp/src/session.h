@@ -4,14 +4,19 @@
 
 #include "snmp/pdu.h"
 #include "snmp/target.h"
+#include "snmp/v3.h"
 #include "transport.h"
 
 namespace snmp::detail {
 
-// What one Snmp object lends to a request.
+// What one Snmp object lends to a request: its socket and clock, the SNMPv3
+// engine its SNMPv3 requests use (none: they fail with -1407) and the handle
+// that ends a request's wait.
 struct SessionContext {
   Transport& transport;
   Clock now;
+  v3MP::Impl* mp = nullptr;
+  const Cancel* cancel = nullptr;
 };
 
 // One request, with the checks and changes made before sending: an invalid Pdu

@@ -57,6 +57,8 @@ int UdpTransport::open(std::uint16_t port, std::unique_ptr<UdpTransport>& out) {
   return SNMP_CLASS_SUCCESS;
 }
 
+UdpTransport::UdpTransport(int fd) : fd_(fd), buffer_(new std::uint8_t[kMaxDatagram]) {}
+
 UdpTransport::~UdpTransport() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -89,12 +91,12 @@ int UdpTransport::send(std::span<const std::uint8_t> bytes, const Endpoint& to) 
 
 Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint& from, bool& oversized,
                                       std::chrono::milliseconds wait) {
-  // The socket, and beside it the thread's Cancel when it has one.
+  // The socket, and beside it the session's Cancel when it has one.
   pollfd p[2]{};
   p[0].fd = fd_;
   p[0].events = POLLIN;
   nfds_t count = 1;
-  if (const Cancel* cancel = CancelScope::current()) {
+  if (const Cancel* cancel = cancel_ ? cancel_ : CancelScope::current()) {
     p[1].fd = cancel->fd();
     p[1].events = POLLIN;
     count = 2;
@@ -106,11 +108,8 @@ Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint
   if (ready < 0) return errno == EINTR ? Wait::timeout : Wait::error;
   if (count == 2 && p[1].revents != 0) return Wait::cancelled;
 
-  // Received into a buffer of the thread's own, then copied at its length:
-  // making `bytes` the largest datagram's size would zero 64 KiB per answer.
-  thread_local const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kMaxDatagram]);
   sockaddr_in peer{};
-  iovec iov{buffer.get(), kMaxDatagram};
+  iovec iov{buffer_.get(), kMaxDatagram};
   msghdr msg{};
   msg.msg_name = &peer;
   msg.msg_namelen = sizeof peer;
@@ -121,7 +120,7 @@ Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint
     bytes.clear();
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Wait::timeout : Wait::error;
   }
-  bytes.assign(buffer.get(), buffer.get() + n);
+  bytes.assign(buffer_.get(), buffer_.get() + n);
   oversized = (msg.msg_flags & MSG_TRUNC) != 0;
   if (peer.sin_family != AF_INET || msg.msg_namelen < sizeof peer) {
     from = Endpoint{};  // matches no target
@@ -132,18 +131,11 @@ Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint
   return Wait::datagram;
 }
 
-namespace {
-
-bool cancelled() {
-  const Cancel* cancel = CancelScope::current();
-  return cancel != nullptr && cancel->triggered();
-}
-
-}  // namespace
-
 int exchange(Transport& transport, const Clock& now, std::span<const std::uint8_t> request,
              const ExchangeParams& params, const AcceptFn& accept) {
   const int sends = 1 + std::max(0, params.retries);
+  const Cancel* cancel = params.cancel ? params.cancel : CancelScope::current();
+  const auto cancelled = [cancel] { return cancel != nullptr && cancel->triggered(); };
   std::vector<std::uint8_t> datagram;
   datagram.reserve(kMaxDatagram);
   for (int attempt = 0; attempt < sends; ++attempt) {
@@ -171,7 +163,8 @@ namespace {
 
 // Random numbers for request ids and msgIDs, drawn from OpenSSL's generator a
 // batch at a time: one call (and the fork check inside it) for every 64
-// numbers instead of one a request. Each thread has its own batch; a child
+// numbers instead of one a request. Each thread has a cache of its own, the
+// batch (thread_local below); a child
 // made by fork() drops the batch it inherited, so parent and child never hand
 // out the same numbers. Used numbers are wiped from the batch.
 class RandomBatch {

@@ -11,6 +11,10 @@
 #include <span>
 #include <vector>
 
+namespace snmp {
+class Cancel;
+}
+
 namespace snmp::detail {
 
 // A request that encodes longer is refused (one binding never comes near it).
@@ -30,7 +34,7 @@ Clock system_clock();
 
 class Transport {
  public:
-  // cancelled: the calling thread's Cancel (snmp/cancel.h) was triggered.
+  // cancelled: the Cancel the transport watches (snmp/cancel.h) was triggered.
   enum class Wait { datagram, timeout, error, cancelled };
 
   virtual ~Transport() = default;
@@ -57,12 +61,19 @@ class UdpTransport : public Transport {
                std::chrono::milliseconds wait) override;
   // The bound local port.
   std::uint16_t local_port() const;
+  // The handle a wait in receive() watches beside the socket (nullptr: none).
+  // It must outlive the transport's waits.
+  void watch(const Cancel* cancel) { cancel_ = cancel; }
   // Whether the socket may send to broadcast addresses (never, once opened).
   bool broadcast_enabled() const;
 
  private:
-  explicit UdpTransport(int fd) : fd_(fd) {}
+  explicit UdpTransport(int fd);
   int fd_ = -1;
+  const Cancel* cancel_ = nullptr;
+  // Each datagram is received here and then copied at its length: making the
+  // caller's buffer the largest datagram's size would zero 64 KiB per answer.
+  std::unique_ptr<std::uint8_t[]> buffer_;
 };
 
 // Answers true when a datagram from the peer is the awaited answer (and has
@@ -73,6 +84,7 @@ struct ExchangeParams {
   Endpoint to;
   int retries = 1;                       // resends after the first send
   std::chrono::milliseconds timeout{1000};  // per send
+  const Cancel* cancel = nullptr;        // the session's Stop, when it has one
 };
 
 // Sends `request`, then waits up to the time-out for an accepted answer;
@@ -80,13 +92,14 @@ struct ExchangeParams {
 // address or port, and datagrams longer than kMaxDatagram, are dropped without
 // looking at them; the wait goes on until its deadline. Returns 0 when accept
 // said yes, SNMP_CLASS_TIMEOUT (-5) after (retries + 1) time-outs, the send
-// failure's status, or SNMP_CLASS_SHUTDOWN (-24) at once when the calling
-// thread's Cancel is triggered (nothing more is sent then).
+// failure's status, or SNMP_CLASS_SHUTDOWN (-24) at once when params.cancel
+// is triggered (nothing more is sent then).
 int exchange(Transport& transport, const Clock& now, std::span<const std::uint8_t> request,
              const ExchangeParams& params, const AcceptFn& accept);
 
 // A fresh random number in 1..2^31-2 from OpenSSL's random generator, drawn
-// in batches. False if the generator fails.
+// in batches (each thread keeps a cache of numbers drawn and not yet used).
+// False if the generator fails.
 [[nodiscard]] bool random_id(std::int32_t& id);
 
 // A fresh request id in 1..2^31-2 from OpenSSL's random generator (0 and

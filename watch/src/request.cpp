@@ -14,8 +14,6 @@ namespace {
 constexpr std::size_t kMostPerRequest = 64;
 // A walk asks for this many objects at a time.
 constexpr int kWalkRepetitions = 20;
-// How long a poll waits for another SNMPv3 request of this program to end.
-constexpr std::chrono::seconds kWaitForEngine{10};
 // Error-status values of a response (RFC 3416).
 constexpr int kTooBig = 1;
 constexpr int kNoSuchName = 2;
@@ -53,6 +51,12 @@ bool Requester::open(std::string& error) {
     return false;
   }
   session_ = std::move(session);
+  if (target_.version == Version::v3) {
+    const ops::UsmParams usm = ops::derive_usm_params(target_.auth_protocol, target_.user, target_.auth_password,
+                                                      target_.priv_protocol, target_.priv_password);
+    mp_ = ops::setup_usm(usm);
+    session_->use_v3mp(mp_.get());
+  }
   return true;
 }
 
@@ -91,15 +95,6 @@ int Requester::send(snmp::Pdu& pdu, int kind) {
   }
 }
 
-std::unique_ptr<ops::BorrowedUsm> Requester::borrow(std::string& error) {
-  if (target_.version != Version::v3) return nullptr;
-  const ops::UsmParams usm = ops::derive_usm_params(target_.auth_protocol, target_.user, target_.auth_password,
-                                                    target_.priv_protocol, target_.priv_password);
-  auto lent = ops::borrow_usm(usm, std::chrono::steady_clock::now() + kWaitForEngine);
-  if (!lent) error = "SNMPv3 engine busy with another request";
-  return lent;
-}
-
 std::vector<Answer> Requester::get(const std::vector<snmp::Oid>& oids, std::string& error) {
   error.clear();
   std::vector<Answer> out(oids.size());
@@ -112,11 +107,6 @@ std::vector<Answer> Requester::get(const std::vector<snmp::Oid>& oids, std::stri
     }
   };
   if (!open(error)) {
-    fail_from(0);
-    return out;
-  }
-  const auto lent = borrow(error);
-  if (target_.version == Version::v3 && !lent) {
     fail_from(0);
     return out;
   }
@@ -211,8 +201,6 @@ Requester::WalkStop Requester::walk_from(const snmp::Oid& start,
                                          std::string& error) {
   error.clear();
   if (!open(error)) return WalkStop::failed;
-  const auto lent = borrow(error);
-  if (target_.version == Version::v3 && !lent) return WalkStop::failed;
   snmp::Oid current = start;
   for (;;) {
     snmp::Pdu pdu;

@@ -54,9 +54,6 @@ class Requester {
 
  private:
   bool open(std::string& error);
-  // Over v3: the process's v3MP for this exchange (nullptr, with `error`, when
-  // it stayed busy); nullptr for v1 and v2c.
-  std::unique_ptr<ops::BorrowedUsm> borrow(std::string& error);
   // kind: 0 Get, 1 GetNext, 2 GetBulk. The engine's status.
   int send(snmp::Pdu& pdu, int kind);
   // The status of the last request made for them.
@@ -66,6 +63,9 @@ class Requester {
   Target target_;
   Clock clock_;
   std::unique_ptr<snmp::Snmp> session_;
+  // Over v3, the requester's own engine: every poll after the first finds the
+  // device's engine ID learned.
+  std::unique_ptr<snmp::v3MP> mp_;
   std::size_t per_request_;
 };
 

@@ -3,10 +3,12 @@
 
 #include <memory>
 
+#include "snmp/cancel.h"
 #include "snmp/oid.h"
 #include "snmp/pdu.h"
 #include "snmp/status.h"
 #include "snmp/target.h"
+#include "snmp/v3.h"
 
 namespace snmp {
 
@@ -18,6 +20,17 @@ class Snmp {
   ~Snmp();
   Snmp(const Snmp&) = delete;
   Snmp& operator=(const Snmp&) = delete;
+
+  // The SNMPv3 engine (message processing with its USM, users and learned
+  // engine IDs) that this session's SNMPv3 requests use; nullptr, the
+  // default, makes them fail with SNMPv3_MP_NOT_INITIALIZED (-1407). Several
+  // sessions may share one, or each have its own; it must outlive the
+  // requests that use it.
+  void use_v3mp(v3MP* mp);
+  // Once `cancel` is triggered, a request of this session ends its wait at
+  // once with SNMP_CLASS_SHUTDOWN ("SNMP++: Blocked Mode Shutdown") and sends
+  // nothing more, until it is reset. nullptr: requests run their course.
+  void set_cancel(std::shared_ptr<const Cancel> cancel);
 
   // Blocking requests. The request is sent, then resent once per retry of the
   // target when no acceptable answer comes within the target's time-out; the
