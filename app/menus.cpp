@@ -75,8 +75,8 @@ void view_menu(MainWindow& w, QMenuBar& bar, Menus& m) {
   m.names_in_lines->setChecked(Settings::names_in_lines());
   QObject::connect(m.names_in_lines, &QAction::toggled, &w, &MainWindow::set_names_in_lines);
   // A run's lines keep the form they started in: switched while idle only.
-  QObject::connect(m.view, &QMenu::aboutToShow, &w, [action = m.names_in_lines] {
-    action->setEnabled(!run::run_active());
+  QObject::connect(m.view, &QMenu::aboutToShow, &w, [&w, action = m.names_in_lines] {
+    action->setEnabled(!w.run_control().run_active());
   });
 }
 

@@ -10,7 +10,8 @@
 # and writes, per case: the command, standard output, standard error, the
 # sizes of the writes to standard output (one per block of lines) and the
 # exit status. Given a second CLI, it runs the same cases with it against the
-# same agents into OUT2, so `diff OUT OUT2` shows every difference.
+# same agents into OUT2, so `diff OUT OUT2` shows every difference. The
+# pysnmp agent's moving counters and clocks are masked ("Value = (live)").
 set -euo pipefail
 
 if [ $# -ne 2 ] && [ $# -ne 4 ]; then
@@ -215,37 +216,46 @@ add "refused-unknown-name|SNMP_COMMUNITY=public|--port $p 127.0.0.1 noSuchObject
 
 # ---------------------------------------------------------------- running
 
-run_case() {  # cli out case
-  local cli=$1 out=$2 spec=$3
+# The pysnmp agent's own counters and clocks move between two runs: their
+# values are masked, and so are the sizes of the blocks that hold them.
+live='^Oid = (1\.3\.6\.1\.2\.1\.1\.3\.0|1\.3\.6\.1\.2\.1\.11\.[0-9.]*|1\.3\.6\.1\.6\.3\.15\.1\.1\.[0-9.]*|1\.3\.6\.1\.6\.3\.10\.2\.1\.3\.0)  Value = .*'
+
+run_case() {  # cli out home case
+  local cli=$1 out=$2 home=$3 spec=$4
   local name envs args
   IFS='|' read -r name envs args <<<"$spec"
   local status=0
   # shellcheck disable=SC2086
-  env -i PATH="$PATH" HOME="$work/home" LANG=C.UTF-8 $envs \
+  env -i PATH="$PATH" HOME="$home" LANG=C.UTF-8 $envs \
     strace -f -qq -e trace=write -e signal=none -o "$work/trace" "$cli" $args \
     >"$work/stdout" 2>"$work/stderr" </dev/null || status=$?
   {
     echo "### $name"
     echo "\$ $args"
     echo "--- stdout"
-    cat "$work/stdout"
+    sed -E "s/$live/& (live)/; s/(Value = ).* \(live\)$/\1(live)/" "$work/stdout"
     echo "--- stderr"
     cat "$work/stderr"
     echo "--- writes to standard output"
     # One line of byte counts per run: how the lines were cut into blocks.
-    grep -E '^[0-9]+ +write\(1,' "$work/trace" | sed -E 's/.*= ([0-9]+)$/\1/' | tr '\n' ' ' || true
+    if [[ "$name" == pysnmp-* ]]; then
+      echo -n "$(grep -cE '^[0-9]+ +write\(1,' "$work/trace" || true) writes"
+    else
+      grep -E '^[0-9]+ +write\(1,' "$work/trace" | sed -E 's/.*= ([0-9]+)$/\1/' | tr '\n' ' ' || true
+    fi
     echo
     echo "--- exit $status"
   } >>"$out"
 }
 
-mkdir -p "$work/home"
+# Each program has a home of its own (its MIB cache starts empty in both).
 for k in "${!clis[@]}"; do
   : >"${outs[$k]}"
+  mkdir -p "$work/home-$k"
 done
 for spec in "${cases[@]}"; do
   for k in "${!clis[@]}"; do
-    run_case "${clis[$k]}" "${outs[$k]}" "$spec"
+    run_case "${clis[$k]}" "${outs[$k]}" "$work/home-$k" "$spec"
   done
 done
 echo "${#cases[@]} cases written to ${outs[*]}"

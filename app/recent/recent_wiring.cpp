@@ -19,9 +19,9 @@ namespace app {
 void MainWindow::start_request() {
   if (!start_->isVisible() || !start_->isEnabled()) return;
   const RecentDevice device = device_in(*this);
-  run::start_run(run_options());
+  control_->start_run(run_options());
   // A run that started (not refused, its worker made) is a device used.
-  if (run::run_active()) Settings::set_recent_devices(with_device_first(Settings::recent_devices(), device));
+  if (control_->run_active()) Settings::set_recent_devices(with_device_first(Settings::recent_devices(), device));
 }
 
 void MainWindow::use_recent_device(const RecentDevice& device) {

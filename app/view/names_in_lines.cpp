@@ -1,6 +1,6 @@
 // View > Names in Lines in the main window: the run options it puts names
 // into, and the lines shown rewritten when it is switched. The lines in names
-// form are run control's (run::all_lines_named): the same forms as the
+// form are run control's (RunControl::all_lines_named): the same forms as the
 // command line's --names.
 #include <QAction>
 #include <QCheckBox>
@@ -24,7 +24,7 @@ run::RunOptions MainWindow::run_options() const {
 bool MainWindow::names_in_lines() const { return menus_.names_in_lines && menus_.names_in_lines->isChecked(); }
 
 std::vector<std::u16string> MainWindow::shown_lines() const {
-  return names_in_lines() ? run::all_lines_named(mib_tree_->store()) : run::all_lines();
+  return names_in_lines() ? control_->all_lines_named(mib_tree_->store()) : control_->all_lines();
 }
 
 void MainWindow::set_names_in_lines(bool on) {
@@ -34,7 +34,7 @@ void MainWindow::set_names_in_lines(bool on) {
   }
   Settings::set_names_in_lines(on);
   // A run's lines keep the form it started with; cleared panes stay clear.
-  if (run::run_active()) return;
+  if (control_->run_active()) return;
   flush_panes();
   if (selectable_pane_->count() == 0) return;
   QStringList lines;

@@ -62,38 +62,7 @@ ConsoleWindow::~ConsoleWindow() {
   if (writer_.joinable()) writer_.join();
 }
 
-std::u16string ConsoleWindow::read_text(int control) {
-  switch (control) {
-    case run::kAddress:
-      return fields_.address;
-    case run::kPort:
-      return fields_.port;
-    case run::kVersion:
-      return fields_.version;
-    case run::kCommunity:
-      return fields_.community;
-    case run::kContext:
-      return fields_.context;
-    case run::kAuthProtocol:
-      return fields_.auth_protocol;
-    case run::kAuthUser:
-      return fields_.auth_user;
-    case run::kAuthPassword:
-      return fields_.auth_password;
-    case run::kPrivProtocol:
-      return fields_.priv_protocol;
-    case run::kPrivPassword:
-      return fields_.priv_password;
-    case run::kTimeout:
-      return fields_.timeout;
-    case run::kRequestType:
-      return fields_.request_type;
-    case run::kOid:
-      return fields_.oid;
-    default:
-      return {};
-  }
-}
+std::u16string ConsoleWindow::read_text(int control) { return run::field_text(fields_, control); }
 
 void ConsoleWindow::warn(const std::u16string& text) {
   const std::string line = utf16_to_utf8(text) + '\n';
@@ -128,6 +97,10 @@ int ConsoleWindow::pane_count(int pane) {
 }
 
 bool ConsoleWindow::add_pane_line(int pane, const std::u16string& line) {
+  return add_pane_line(pane, line, ops::LineKind::text);
+}
+
+bool ConsoleWindow::add_pane_line(int pane, const std::u16string& line, ops::LineKind kind) {
   std::lock_guard lock(state_);
   if (pane == run::kRunningPane) {
     ++running_count_;
@@ -138,8 +111,14 @@ bool ConsoleWindow::add_pane_line(int pane, const std::u16string& line) {
   if (table_mode_) {
     // A value that spans lines goes on after its binding line, in the same
     // block; a problem comes in a block of its own, or before the header.
-    if (line.rfind(u"Oid = ", 0) == 0) after_binding_ = true;
-    if (!is_walk_line(line) && (!after_binding_ || is_walk_problem(line))) {
+    bool problem = false;
+    if (kind != ops::LineKind::text) {
+      problem = ops::is_problem(kind);
+    } else {
+      if (line.rfind(u"Oid = ", 0) == 0) after_binding_ = true;
+      problem = !is_walk_line(line) && (!after_binding_ || is_walk_problem(line));
+    }
+    if (problem) {
       const std::string problem = utf16_to_utf8(line) + '\n';
       std::fwrite(problem.data(), 1, problem.size(), err_);
       std::fflush(err_);

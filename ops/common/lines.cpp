@@ -1,7 +1,5 @@
 #include "lines.h"
 
-#include "ops/binding_observer.h"
-
 #include "snmp/snmp.h"
 
 namespace ops {
@@ -57,13 +55,11 @@ std::u16string binding_line(const snmp::Vb& vb) {
 }
 
 void append_binding_line(std::u16string& out, const snmp::Vb& vb) {
-  const std::size_t start = out.size();
   out += u"Oid = ";
   append_widened(out, vb.get_printable_oid());
   out += u"  Value = ";
   append_widened(out, vb.get_printable_value());
   out += u'\n';
-  if (const BindingObserver observer = binding_observer()) observer(vb, std::u16string_view(out).substr(start));
 }
 
 std::u16string syntax_line(std::uint32_t syntax) { return u"Syntax = " + number(syntax) + u"\n"; }
@@ -98,6 +94,22 @@ std::u16string end_of_view_line(const snmp::Vb& vb) {
 }
 
 std::u16string stopped_line() { return u"Stopped before the answer came.\n"; }
+
+const LeadIns& lead_ins(Request request) {
+  switch (request) {
+    case Request::get: return kGetLeadIns;
+    case Request::get_next: return kGetNextLeadIns;
+    case Request::get_bulk: return kGetBulkLeadIns;
+    case Request::walk: return kWalkLeadIns;
+    case Request::set: return kSetLeadIns;
+  }
+  return kGetLeadIns;
+}
+
+std::u16string not_increasing_line(std::u16string_view error_lead_in, const snmp::Oid& previous, const snmp::Vb& vb) {
+  return std::u16string(error_lead_in) + u"OID not increasing: " + widen(previous.get_printable()) + u" >= " +
+         widen(vb.get_printable_oid()) + u"\n";
+}
 
 std::u16string end_of_mib_line() { return u"End of MIB Reached\n"; }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "ops/outcome.h"
+#include "ops/run.h"
 #include "ops/widen.h"
 #include "snmp/pdu.h"
 #include "snmp/vb.h"
@@ -28,11 +30,8 @@ inline constexpr LeadIns kGetNextLeadIns{u"SNMP++ GetNext to ", u"SNMP++ GetNext
 inline constexpr LeadIns kGetBulkLeadIns{u"SNMP++ GetBulk to ", u"SNMP++ GetBulk Error, "};
 inline constexpr LeadIns kWalkLeadIns{u"SNMP++ snmpWalk to ", u"SNMP++ snmpWalk Error, "};
 inline constexpr LeadIns kSetLeadIns{u"SNMP++ Set to ", u"SNMP++ Set Error, "};
-
-// Fixed request parameters of every worker.
-inline constexpr int kRetries = 1;
-inline constexpr int kNonRepeaters = 0;
-inline constexpr int kMaxRepetitions = 10;
+// The lead-ins of a request type.
+const LeadIns& lead_ins(Request request);
 
 // "Invalid Address or DNS Name, " + address text
 std::u16string address_warning_line(std::string_view address_text);
@@ -71,6 +70,8 @@ std::u16string empty_answer_line(std::u16string_view error_lead_in);
 std::u16string stopped_line();
 // "Oid = " + printable OID + "  End of MIB view."
 std::u16string end_of_view_line(const snmp::Vb& vb);
+// error lead-in + "OID not increasing: " + previous + " >= " + the binding's OID
+std::u16string not_increasing_line(std::u16string_view error_lead_in, const snmp::Oid& previous, const snmp::Vb& vb);
 // "End of MIB Reached"
 std::u16string end_of_mib_line();
 // "End of Subtree Reached"

@@ -96,7 +96,7 @@ Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint
   p[0].fd = fd_;
   p[0].events = POLLIN;
   nfds_t count = 1;
-  if (const Cancel* cancel = cancel_ ? cancel_ : CancelScope::current()) {
+  if (const Cancel* cancel = cancel_) {
     p[1].fd = cancel->fd();
     p[1].events = POLLIN;
     count = 2;
@@ -134,8 +134,7 @@ Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint
 int exchange(Transport& transport, const Clock& now, std::span<const std::uint8_t> request,
              const ExchangeParams& params, const AcceptFn& accept) {
   const int sends = 1 + std::max(0, params.retries);
-  const Cancel* cancel = params.cancel ? params.cancel : CancelScope::current();
-  const auto cancelled = [cancel] { return cancel != nullptr && cancel->triggered(); };
+  const auto cancelled = [&params] { return params.cancel != nullptr && params.cancel->triggered(); };
   std::vector<std::uint8_t> datagram;
   datagram.reserve(kMaxDatagram);
   for (int attempt = 0; attempt < sends; ++attempt) {

@@ -191,7 +191,7 @@ TEST_F(MibDailyTest, GetGetNextAndWalkFromTheTreeWithTheWindowsSettings) {
     QPointer<app::SetDialog> dialog = window_->findChild<app::SetDialog*>("setDialog");
     ASSERT_FALSE(dialog.isNull());
     auto* current = dialog->findChild<QLabel*>("currentValue");
-    ASSERT_TRUE(wait_for([&] { return !dialog->reading() && !run::run_active() && !current->text().isEmpty() &&
+    ASSERT_TRUE(wait_for([&] { return !dialog->reading() && !window_->run_control().run_active() && !current->text().isEmpty() &&
                                       !current->text().startsWith("Waiting"); }, 10000));
     EXPECT_EQ(dialog->findChild<QLineEdit*>("objectField")->text(), c.object);
     EXPECT_EQ(current->text(), c.value);

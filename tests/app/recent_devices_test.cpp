@@ -51,11 +51,11 @@ class RecentDevicesTest : public WindowTest {
           append(u"a line");
           finish(u"");
         };
-    run::set_worker_table_for_testing(table);
+    window_->run_control().set_worker_table_for_testing(table);
     edit(run::kAddress)->setText("127.0.0.1");
     QTest::mouseClick(button(run::kStart), Qt::LeftButton);
     ASSERT_TRUE(wait_for([this] { return idle(); }));
-    run::reset_worker_table_for_testing();
+    window_->run_control().reset_worker_table_for_testing();
   }
   void choose(int index) {
     QMenu* menu = window_->menus().recent;

@@ -23,7 +23,6 @@
 #include "run/run_control.h"
 #include "table_opener.h"
 #include "table_window.h"
-#include "watch/settings.h"
 #include "window_fixture.h"
 
 namespace apptest {
@@ -114,7 +113,7 @@ TEST_F(TableLiveTest, AWalkStoppedPartWayIsMarkedIncomplete) {
   const int rows = table->model()->rowCount();
   EXPECT_GT(rows, 0);
   EXPECT_LT(rows, 300);
-  EXPECT_EQ(table->model()->table().end, run::Table::End::stopped);
+  EXPECT_EQ(table->model()->table().end, table::Table::End::stopped);
   EXPECT_TRUE(table->end_note()->isVisible());
   EXPECT_EQ(table->end_note()->text(), QStringLiteral("Stopped after %1 rows: incomplete").arg(rows));
   EXPECT_EQ(table->suggested_file_name(), "enterprises.99999.2-incomplete.csv");
@@ -169,7 +168,7 @@ TEST_F(TableLiveTest, RefreshKeepsSortFilterAndScrollAndRunsEveryNSeconds) {
   EXPECT_FALSE(table->end_note()->isVisible());
   EXPECT_TRUE(table->refresh_button()->isEnabled());
   // The main window took no part: its lines are those of the first walk.
-  EXPECT_FALSE(run::run_active());
+  EXPECT_FALSE(window_->run_control().run_active());
 
   // Off by default; on, a refresh follows every N s.
   EXPECT_FALSE(table->auto_refresh_box()->isChecked());
@@ -193,17 +192,19 @@ TEST_F(TableLiveTest, ARefreshThatFailsKeepsTheRowsAndSaysWhy) {
   settings.version = u"v2c";
   settings.community = u"public";
   settings.timeout = u"1";
-  source.target = watch::target_from_settings(settings);
-  source.shape = *run::table_shape(mib::builtin(), {1, 3, 6, 1, 4, 1, 99999, 2});
+  source.settings = settings;
+  source.shape = *table::table_shape(mib::builtin(), {1, 3, 6, 1, 4, 1, 99999, 2});
   table->set_source(source);
   QSignalSpy refreshed(table, &app::TableWindow::refreshed);
   QTest::mouseClick(table->refresh_button(), Qt::LeftButton);
   ASSERT_TRUE(wait_for([&] { return refreshed.count() == 1; }));
   EXPECT_EQ(table->model()->rowCount(), 5);
   EXPECT_TRUE(table->end_note()->isVisible());
-  EXPECT_TRUE(table->end_note()->text().contains("failed after 0 rows (SNMP++: SNMP request timed out (-5))"))
+  // The walk's error line, as the first open would show it.
+  EXPECT_TRUE(table->end_note()->text().contains(
+      "failed after 0 rows (SNMP++ snmpWalk Error, SNMP++: SNMP request timed out)"))
       << table->end_note()->text().toStdString();
-  EXPECT_EQ(table->model()->table().end, run::Table::End::complete);
+  EXPECT_EQ(table->model()->table().end, table::Table::End::complete);
   EXPECT_EQ(table->suggested_file_name(), "enterprises.99999.2.csv");
 }
 

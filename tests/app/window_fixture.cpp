@@ -85,9 +85,9 @@ void WindowTest::SetUp() {
 void WindowTest::TearDown() {
   // A run must not outlive its window into the next test.
   if (window_ && window_->isVisible()) {
-    EXPECT_TRUE(wait_for([] { return !run::run_active(); }, 60000));
+    EXPECT_TRUE(wait_for([this] { return !window_->run_control().run_active(); }, 60000));
   }
-  run::reset_worker_table_for_testing();
+  if (window_) window_->run_control().reset_worker_table_for_testing();
   if (window_) {
     EXPECT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
   }
@@ -122,12 +122,12 @@ void WindowTest::run_fake_worker(const std::u16string& block) {
   g_fake_block = block;
   run::WorkerTable table = run::default_worker_table();
   table.get = table.get_next = table.get_bulk = table.walk = fake_worker;
-  run::set_worker_table_for_testing(table);
+  window_->run_control().set_worker_table_for_testing(table);
   edit(run::kAddress)->setText(QStringLiteral("127.0.0.1"));
   edit(run::kCommunity)->setText(QStringLiteral("public"));
   QTest::mouseClick(button(run::kStart), Qt::LeftButton);
   ASSERT_TRUE(wait_for([this] { return idle(); }));
-  run::reset_worker_table_for_testing();
+  if (window_) window_->run_control().reset_worker_table_for_testing();
 }
 
 void WindowTest::fill_panes(const std::vector<std::u16string>& lines) {
@@ -139,7 +139,7 @@ void WindowTest::fill_panes(const std::vector<std::u16string>& lines) {
 }
 
 bool WindowTest::idle() const {
-  return !run::run_active() && control(run::kStart)->isVisible() && control(run::kStart)->isEnabled() &&
+  return !window_->run_control().run_active() && control(run::kStart)->isVisible() && control(run::kStart)->isEnabled() &&
          !control(run::kStop)->isVisible() && control(run::kSelectablePane)->isVisible();
 }
 

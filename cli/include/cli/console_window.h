@@ -41,6 +41,7 @@ class ConsoleWindow final : public run::WindowOps {
   void clear_panes() override;
   int pane_count(int pane) override;
   bool add_pane_line(int pane, const std::u16string& line) override;
+  bool add_pane_line(int pane, const std::u16string& line, ops::LineKind kind) override;
   void select_pane_line(int pane, int index) override;
   void scroll_pane_to_bottom(int pane) override;
   void disable_inputs() override;
@@ -59,8 +60,9 @@ class ConsoleWindow final : public run::WindowOps {
 
   // For --table: the lines no longer go to standard output (the table does,
   // at the end); those that tell of a problem (an error, a report, a warning
-  // about the address) go to standard error instead; the rest of a value
-  // that spans lines does not. Set before the run.
+  // about the address, a table's limit) go to standard error instead; the
+  // rest of a value that spans lines does not. A line's kind tells; a line of
+  // unknown kind is judged by how it begins. Set before the run.
   void set_table_mode(bool on);
   // Writes text to standard output as the lines go (a failed write is kept
   // for output_ok, and nothing is written after one).

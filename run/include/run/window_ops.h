@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "ops/result_lines.h"
 #include "run/controls.h"
 
 namespace run {
@@ -33,6 +34,13 @@ class WindowOps {
   virtual int pane_count(int pane) = 0;
   // Appends the line as the pane's last entry. False when the pane could not take it.
   virtual bool add_pane_line(int pane, const std::u16string& line) = 0;
+  // The same for a line of the selectable pane whose kind is known (what it
+  // tells: a binding, an error, ...); a window that shows problems apart
+  // (the command line's --table) looks at it.
+  virtual bool add_pane_line(int pane, const std::u16string& line, ops::LineKind kind) {
+    (void)kind;
+    return add_pane_line(pane, line);
+  }
   // Makes the entry the single selected one and scrolls it into view; an
   // index that names no entry changes nothing.
   virtual void select_pane_line(int pane, int index) = 0;

@@ -1,6 +1,6 @@
-#include "run/utf8.h"
+#include "ops/utf8.h"
 
-namespace run {
+namespace ops {
 namespace {
 
 void append_utf8(std::string& out, char32_t c) {
@@ -89,4 +89,4 @@ std::u16string utf8_to_utf16(std::string_view text) {
   return out;
 }
 
-}  // namespace run
+}  // namespace ops
