@@ -233,6 +233,7 @@ int main(int argc, char** argv) {
   // The terminal's run control; it ends before the window it drives.
   run::RunControl control(window);
   stopper.store(&control);
+  window.hold_quick_blocks(true);
   if (!command.save_snmprec.empty()) cli::record_walk(control);
   // No window to settle before the worker starts, and no Save: no pause, and
   // no line kept once it is printed.

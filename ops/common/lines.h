@@ -49,6 +49,8 @@ std::u16string binding_number_line(int index);
 std::u16string binding_line(const snmp::Vb& vb);
 // The same line, appended to out.
 void append_binding_line(std::u16string& out, const snmp::Vb& vb);
+// The printable OID (dotted), appended to out.
+void append_oid(std::u16string& out, const snmp::Oid& oid);
 // "Syntax = " + syntax
 std::u16string syntax_line(std::uint32_t syntax);
 // "Exception: " + syntax + " occured."

@@ -33,6 +33,7 @@ bool is_space(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
 void split_lines(const Block& block, std::vector<Line>& out) {
   const std::u16string_view text = block.text;
+  out.reserve(out.size() + block.pieces.size());
   std::size_t piece = 0;
   std::size_t marked_piece = static_cast<std::size_t>(-1);  // the binding piece whose first line was kept
   std::size_t start = 0;
@@ -206,8 +207,14 @@ void LineWriter::walk_end(const WalkEnding& e) {
 }
 
 Flow LineWriter::hand_over() {
+  const std::size_t size = block_.text.size();
+  const std::size_t pieces = block_.pieces.size();
   const bool stop = deliver(block_);
   block_.clear();
+  // The next block is likely as long as this one (a walk's are): its room is
+  // made once.
+  block_.text.reserve(size);
+  block_.pieces.reserve(pieces);
   return stop ? Flow::stop : Flow::more;
 }
 

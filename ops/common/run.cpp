@@ -24,6 +24,7 @@ std::unique_ptr<Session> Session::open(const Device& device, const snmp::UdpAddr
   s->snmp_ = std::make_unique<snmp::Snmp>(status);
   if (status != snmp::SNMP_CLASS_SUCCESS) return nullptr;
   s->snmp_->set_cancel(options.cancel);
+  if (options.idle) s->snmp_->set_idle(options.idle_after, options.idle);
   if (device.version == snmp::version3) {
     s->usm_ = derive_usm_params(device.auth_protocol, device.user_name, device.auth_password, device.priv_protocol,
                                 device.priv_password);
@@ -293,6 +294,8 @@ void run(const RunDescription& d, RunSink& sink) {
   options.retries = kRetries;
   options.timeout_hundredths = numbers->timeout_hundredths;
   options.cancel = d.cancel;
+  options.idle = d.idle;
+  options.idle_after = d.idle_after;
   int status = 0;
   const std::unique_ptr<Session> session = Session::open(d.device, address, options, status);
   if (!session) {

@@ -25,15 +25,23 @@ void append_utf8(std::string& out, char32_t c) {
 
 void append_as_utf8(std::string& out, std::u16string_view text) {
   const std::size_t start = out.size();
-  // Most output is ASCII: those units are copied as they are, in one pass.
+  // Most output is ASCII: as long as it is, each unit is one byte, written in
+  // place; the first unit of more bytes takes the rest the slow way.
+  out.resize(start + text.size());
+  char* const into = out.data() + start;
   std::size_t ascii = 0;
-  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+  for (; ascii < text.size(); ++ascii) {
+    const char16_t unit = text[ascii];
+    if (unit >= 0x80) break;
+    into[ascii] = static_cast<char>(unit);
+  }
   out.resize(start + ascii);
-  for (std::size_t i = 0; i < ascii; ++i) out[start + i] = static_cast<char>(text[i]);
   for (std::size_t i = ascii; i < text.size(); ++i) {
     const char16_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
+    if (unit < 0x80) {
+      out.push_back(static_cast<char>(unit));
+    } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+               text[i + 1] <= 0xDFFF) {
       const char32_t c = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       append_utf8(out, c);
       ++i;

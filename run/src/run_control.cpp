@@ -66,35 +66,39 @@ std::u16string named_other_line(const mib::Store& store, std::u16string_view lin
   return ops::utf8_to_utf16(names::rename_oid_line(store, ops::utf16_to_utf8(line)));
 }
 
-// The lines of one block as the panes show them.
-std::vector<std::u16string> shown_lines(const ShownBlock& shown) {
-  std::vector<std::u16string> out;
-  out.reserve(shown.lines.size());
-  for (const ops::Line& line : shown.lines) {
-    if (!shown.names) {
-      out.emplace_back(line.text);
-    } else if (line.binding >= 0 && static_cast<std::size_t>(line.binding) < shown.block.bindings.size()) {
-      out.push_back(named_line(*shown.names, shown.block.bindings[static_cast<std::size_t>(line.binding)]));
-    } else if (line.binding != kContinues) {
-      out.push_back(named_other_line(*shown.names, line.text));
-    }
-  }
-  return out;
+// Window side of a block: both panes get the lines, then the running pane
+// selects the block's first line. Runs on the window's thread. A pane that
+// cannot take a line loses only its own copy: the line is kept in all_lines
+// already, and the other lines still go in.
+void show_lines(WindowOps& window, std::span<const ops::Line> lines) {
+  const int first = window.pane_count(kRunningPane);
+  window.add_pane_lines(kSelectablePane, lines);
+  window.add_pane_lines(kRunningPane, lines);
+  window.select_pane_line(kRunningPane, first);
 }
 
-// Window side of a block: both panes get the lines, then the running pane
-// selects the block's first line. Runs on the window's thread.
-void show_block(WindowOps& window, const std::vector<std::u16string>& lines, const ShownBlock* shown) {
-  const int first = window.pane_count(kRunningPane);
-  // A pane that cannot take a line loses only its own copy: the line is kept
-  // in all_lines already, and the other lines still go in.
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const ops::LineKind kind =
-        shown != nullptr && !shown->names && i < shown->lines.size() ? shown->lines[i].kind : ops::LineKind::text;
-    (void)window.add_pane_line(kSelectablePane, lines[i], kind);
+// The same for a block, its lines in names form when the block asks for it.
+void show_block(WindowOps& window, const ShownBlock& shown) {
+  if (!shown.names) {
+    show_lines(window, shown.lines);
+    return;
   }
-  for (const auto& line : lines) (void)window.add_pane_line(kRunningPane, line);
-  window.select_pane_line(kRunningPane, first);
+  std::vector<std::u16string> named;
+  named.reserve(shown.lines.size());
+  std::vector<ops::Line> lines;
+  lines.reserve(shown.lines.size());
+  for (const ops::Line& line : shown.lines) {
+    if (line.binding >= 0 && static_cast<std::size_t>(line.binding) < shown.block.bindings.size()) {
+      named.push_back(named_line(*shown.names, shown.block.bindings[static_cast<std::size_t>(line.binding)]));
+    } else if (line.binding != kContinues) {
+      named.push_back(named_other_line(*shown.names, line.text));
+    } else {
+      continue;
+    }
+    lines.push_back(ops::Line{{}, line.kind, line.binding});
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) lines[i].text = named[i];
+  show_lines(window, lines);
 }
 
 // What starts a run: the run engine with a description, a custom job, or
@@ -245,7 +249,7 @@ bool RunControl::State::append(ops::Block block) {
   WindowOps& w = window;
   const bool window_there = w.post_to_window_thread([&w, shown = std::shared_ptr<ShownBlock>(std::move(shown))] {
     if (shown->lines.empty()) return;
-    show_block(w, shown_lines(*shown), shown.get());
+    show_block(w, *shown);
   });
   bool stop = false;
   {
@@ -324,7 +328,7 @@ void RunControl::State::finish(const ops::Outcome& outcome) {
             }
           }
         }
-        show_block(window, lines, &shown);
+        show_block(window, shown);
       }
     }
     if (!outcome.reason.empty()) window.show_failure_reason(outcome.reason);
@@ -555,6 +559,7 @@ bool start(const std::shared_ptr<RunControl::State>& state, const RunOptions& op
     job.request_type = settings.request_type;
   }
   job.description.cancel = cancel;
+  job.description.idle = [&w] { w.idle(); };
   if (request.table) {
     job.table = std::make_shared<table::TableBuilder>(std::move(*request.table));
     job.table_finished = std::move(request.table_finished);
@@ -614,7 +619,7 @@ bool start(const std::shared_ptr<RunControl::State>& state, const RunOptions& op
         s.line_marks.push_back(kNoBinding);
       }
     }
-    show_block(w, lines, &shown);
+    show_block(w, shown);
     s.show_idle();
   }
   return true;

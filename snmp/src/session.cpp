@@ -70,6 +70,8 @@ int community_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, con
   params.retries = target.get_retry();
   params.timeout = target_timeout(target);
   params.cancel = session.cancel;
+  params.idle = session.idle;
+  params.idle_after = session.idle_after;
   const int status = exchange(session.transport, session.now, request, params, accept);
   if (status != SNMP_CLASS_SUCCESS) return status;
   if (verdict != SNMP_CLASS_SUCCESS) return verdict;
@@ -141,6 +143,8 @@ struct Snmp::Impl {
   std::unique_ptr<detail::UdpTransport> transport;
   v3MP* mp = nullptr;
   std::shared_ptr<const Cancel> cancel;
+  std::function<void()> idle;
+  std::chrono::milliseconds idle_after{0};
 };
 
 Snmp::Snmp(int& status, unsigned short port, bool bind_ipv6) : impl_(std::make_unique<Impl>()) {
@@ -156,6 +160,11 @@ Snmp::~Snmp() = default;
 
 void Snmp::use_v3mp(v3MP* mp) { impl_->mp = mp; }
 
+void Snmp::set_idle(std::chrono::milliseconds after, std::function<void()> idle) {
+  impl_->idle_after = after;
+  impl_->idle = std::move(idle);
+}
+
 void Snmp::set_cancel(std::shared_ptr<const Cancel> cancel) {
   impl_->cancel = std::move(cancel);
   if (impl_->transport) impl_->transport->watch(impl_->cancel.get());
@@ -165,7 +174,7 @@ namespace {
 int request(Snmp::Impl& impl, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters, int max_reps) {
   if (!impl.transport) return SNMP_CLASS_TL_FAILED;  // the session could not be opened
   detail::SessionContext session{*impl.transport, detail::system_clock(), impl.mp ? impl.mp->impl() : nullptr,
-                                 impl.cancel.get()};
+                                 impl.cancel.get(), &impl.idle, impl.idle_after};
   return detail::run_request(session, pdu, target, type, non_repeaters, max_reps);
 }
 }  // namespace

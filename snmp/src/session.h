@@ -17,6 +17,8 @@ struct SessionContext {
   Clock now;
   v3MP::Impl* mp = nullptr;
   const Cancel* cancel = nullptr;
+  const std::function<void()>* idle = nullptr;  // see Snmp::set_idle
+  std::chrono::milliseconds idle_after{0};
 };
 
 // One request, with the checks and changes made before sending: an invalid Pdu

@@ -137,13 +137,24 @@ int exchange(Transport& transport, const Clock& now, std::span<const std::uint8_
   const auto cancelled = [&params] { return params.cancel != nullptr && params.cancel->triggered(); };
   std::vector<std::uint8_t> datagram;
   datagram.reserve(kMaxDatagram);
+  bool idle_due = params.idle != nullptr && *params.idle;
   for (int attempt = 0; attempt < sends; ++attempt) {
     if (cancelled()) return SNMP_CLASS_SHUTDOWN;
     if (const int s = transport.send(request, params.to); s != SNMP_CLASS_SUCCESS) return s;
-    const auto deadline = now() + params.timeout;
+    const auto sent = now();
+    const auto deadline = sent + params.timeout;
     for (;;) {
-      const auto left = deadline - now();
+      const auto at = now();
+      auto left = deadline - at;
       if (left <= std::chrono::steady_clock::duration::zero()) break;
+      if (idle_due) {
+        if (at - sent >= params.idle_after) {
+          idle_due = false;
+          (*params.idle)();
+          continue;
+        }
+        left = std::min<std::chrono::steady_clock::duration>(left, sent + params.idle_after - at);
+      }
       Endpoint from;
       bool oversized = false;
       const auto r =

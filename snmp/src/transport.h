@@ -85,6 +85,10 @@ struct ExchangeParams {
   int retries = 1;                       // resends after the first send
   std::chrono::milliseconds timeout{1000};  // per send
   const Cancel* cancel = nullptr;        // the session's Stop, when it has one
+  // Called once in a wait that has gone on for idle_after without an answer
+  // (a front end writes out what it holds back meanwhile); nullptr: none.
+  const std::function<void()>* idle = nullptr;
+  std::chrono::milliseconds idle_after{0};
 };
 
 // Sends `request`, then waits up to the time-out for an accepted answer;

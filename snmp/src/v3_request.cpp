@@ -145,6 +145,8 @@ int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned shor
   params.retries = target.get_retry();
   params.timeout = target_timeout(target);
   params.cancel = session.cancel;
+  params.idle = session.idle;
+  params.idle_after = session.idle_after;
 
   // Phase 1 may be the discovery probe; an unknown-engine-ID report leads to
   // phase 2, a not-in-time-window report (phase 1 or 2) to phase 3.

@@ -50,7 +50,8 @@ class TableLiveTest : public WindowTest {
     EXPECT_TRUE(window_->open_as_table_action()->isEnabled());
     window_->open_as_table_action()->trigger();
     if (while_running) while_running();
-    const bool done = wait_for([&] { return opened != nullptr && idle(); }, 60000);
+    // A walk that read no row opens no window but a warning.
+    const bool done = wait_for([&] { return (opened != nullptr || !dialogs_->warnings.empty()) && idle(); }, 60000);
     QObject::disconnect(connection);
     return done ? opened : nullptr;
   }
@@ -206,6 +207,40 @@ TEST_F(TableLiveTest, ARefreshThatFailsKeepsTheRowsAndSaysWhy) {
       << table->end_note()->text().toStdString();
   EXPECT_EQ(table->model()->table().end, table::Table::End::complete);
   EXPECT_EQ(table->suggested_file_name(), "enterprises.99999.2.csv");
+}
+
+// An agent that answers with no bindings: the first open says the walk
+// failed with its error line, and so does a Refresh of a table opened
+// elsewhere; the rows shown stay.
+TEST_F(TableLiveTest, ARefreshAgainstAnAgentWithNoBindingsFailsWithTheWalksErrorLine) {
+  testsupport::ScriptedAgent agent("vendor_table", 5);
+  testsupport::ScriptedAgent empty("no_bindings", 5);
+  const QString line = QStringLiteral("SNMP++ snmpWalk Error, empty answer: no variable bindings");
+  // No row: no window opens, a warning says why.
+  EXPECT_EQ(open_from_field(empty.port(), kVendorTable), nullptr);
+  ASSERT_FALSE(dialogs_->warnings.empty());
+  EXPECT_TRUE(dialogs_->warnings.back().endsWith("\n" + line)) << dialogs_->warnings.back().toStdString();
+  dialogs_->warnings.clear();
+
+  app::TableWindow* table = open_from_field(agent.port(), kVendorTable);
+  ASSERT_NE(table, nullptr);
+  app::TableSource source;
+  source.device = QStringLiteral("127.0.0.1:%1").arg(empty.port());
+  run::RequestSettings settings;
+  settings.address = u"127.0.0.1";
+  settings.port = QString::number(empty.port()).toStdU16String();
+  settings.version = u"v2c";
+  settings.community = u"public";
+  settings.timeout = u"1";
+  source.settings = settings;
+  source.shape = *table::table_shape(mib::builtin(), {1, 3, 6, 1, 4, 1, 99999, 2});
+  table->set_source(source);
+  QSignalSpy refreshed(table, &app::TableWindow::refreshed);
+  QTest::mouseClick(table->refresh_button(), Qt::LeftButton);
+  ASSERT_TRUE(wait_for([&] { return refreshed.count() == 1; }));
+  EXPECT_EQ(table->model()->rowCount(), 5);
+  EXPECT_TRUE(table->end_note()->text().contains("failed after 0 rows (" + line + ")"))
+      << table->end_note()->text().toStdString();
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // go on at once, each on a thread of its own.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -59,6 +61,11 @@ struct RunDescription {
   // Once triggered, the wait of the request on its way ends at once and
   // nothing more is sent (Stop).
   std::shared_ptr<snmp::Cancel> cancel;
+  // Called on the run's thread, once per request, when it has waited
+  // idle_after for its answer (a front end that holds lines back writes them
+  // out then). Empty: nothing is called.
+  std::function<void()> idle;
+  std::chrono::milliseconds idle_after{20};
 };
 
 // What the header of a run says: what is asked of whom.

@@ -6,7 +6,9 @@
 // once.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "ops/device.h"
@@ -22,6 +24,8 @@ class Session {
     int retries = 1;                       // resends after the first send of each request
     unsigned long timeout_hundredths = 100;  // per send
     std::shared_ptr<snmp::Cancel> cancel;  // ends the wait of a request at once
+    std::function<void()> idle;            // see snmp::Snmp::set_idle
+    std::chrono::milliseconds idle_after{0};
   };
 
   // Opens a socket for requests to `address` (its port set) with the version

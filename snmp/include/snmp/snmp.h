@@ -1,6 +1,8 @@
 // A blocking SNMP session over UDP.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "snmp/cancel.h"
@@ -31,6 +33,10 @@ class Snmp {
   // once with SNMP_CLASS_SHUTDOWN ("SNMP++: Blocked Mode Shutdown") and sends
   // nothing more, until it is reset. nullptr: requests run their course.
   void set_cancel(std::shared_ptr<const Cancel> cancel);
+  // A request that has waited `after` for its answer calls `idle` once,
+  // on its own thread, and waits on (a front end writes out what it has held
+  // back meanwhile). Empty: nothing is called.
+  void set_idle(std::chrono::milliseconds after, std::function<void()> idle);
 
   // Blocking requests. The request is sent, then resent once per retry of the
   // target when no acceptable answer comes within the target's time-out; the
