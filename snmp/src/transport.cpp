@@ -81,11 +81,23 @@ int UdpTransport::send(std::span<const std::uint8_t> bytes, const Endpoint& to) 
   peer.sin_family = AF_INET;
   std::memcpy(&peer.sin_addr.s_addr, to.ip.data(), 4);
   peer.sin_port = htons(to.port);
-  for (;;) {
-    const ssize_t n =
-        ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+  // The socket is connected to the device it sends to: the kernel keeps its
+  // route, and drops datagrams of every other sender before they reach us.
+  // Another device (a session may talk to several) connects it anew.
+  if (!connected_ || !(connected_to_ == to)) {
+    connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0;
+    if (connected_) connected_to_ = to;
+  }
+  for (int refused = 0;;) {
+    const ssize_t n = connected_ ? ::send(fd_, bytes.data(), bytes.size(), 0)
+                                 : ::sendto(fd_, bytes.data(), bytes.size(), 0,
+                                            reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
     if (n >= 0) return static_cast<std::size_t>(n) == bytes.size() ? SNMP_CLASS_SUCCESS : SNMP_CLASS_TL_FAILED;
-    if (errno != EINTR) return SNMP_CLASS_TL_FAILED;
+    if (errno == EINTR) continue;
+    // A connected socket reports an earlier datagram's "port unreachable" on
+    // the next call; that says nothing of this one, which goes out as always.
+    if (errno == ECONNREFUSED && connected_ && ++refused < 3) continue;
+    return SNMP_CLASS_TL_FAILED;
   }
 }
 
@@ -118,7 +130,9 @@ Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint
   const ssize_t n = ::recvmsg(fd_, &msg, MSG_DONTWAIT);
   if (n < 0) {
     bytes.clear();
-    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Wait::timeout : Wait::error;
+    // "Port unreachable" for a datagram sent earlier is no answer: the wait goes on.
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNREFUSED ? Wait::timeout
+                                                                                               : Wait::error;
   }
   bytes.assign(buffer_.get(), buffer_.get() + n);
   oversized = (msg.msg_flags & MSG_TRUNC) != 0;

@@ -71,6 +71,8 @@ class UdpTransport : public Transport {
   explicit UdpTransport(int fd);
   int fd_ = -1;
   const Cancel* cancel_ = nullptr;
+  bool connected_ = false;
+  Endpoint connected_to_;
   // Each datagram is received here and then copied at its length: making the
   // caller's buffer the largest datagram's size would zero 64 KiB per answer.
   std::unique_ptr<std::uint8_t[]> buffer_;

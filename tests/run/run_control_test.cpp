@@ -508,7 +508,10 @@ TEST_F(RunControl, TheRunsOutcomeIsWhatItsWorkerDecided) {
 class NotedWindow : public RecordingWindow {
  public:
   explicit NotedWindow(std::atomic<bool>& deleted) : deleted_(deleted) {}
-  ~NotedWindow() override { deleted_.store(true); }
+  ~NotedWindow() override {
+    end_control();
+    deleted_.store(true);
+  }
 
  private:
   std::atomic<bool>& deleted_;

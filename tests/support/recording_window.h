@@ -67,6 +67,11 @@ class RecordingWindow : public run::WindowOps {
 
   // The run control that drives this window (made with it, ended before it).
   run::RunControl& control() const { return *control_; }
+  // Ends the control (its run stopped, its thread waited for). A subclass
+  // calls it first in its own destructor, so no run reaches a window that
+  // is half gone.
+  void end_control() { control_.reset(); }
+  ~RecordingWindow() override { end_control(); }
 
   // --- run::WindowOps ---------------------------------------------------------
   std::u16string read_text(int control) override;
