@@ -28,9 +28,10 @@ class CallbackLines final : public LineWriter {
   FinishRun finish_run_;
 };
 
-void run_community(Request request, snmp::snmp_version version, std::string address, std::string port,
-                   std::string community, std::string timeout, std::string oid, AppendOutput append_output,
-                   FinishRun finish_run, std::u16string masked_community) {
+// The eight arguments every classic worker takes, as the run's description.
+RunDescription describe(Request request, snmp::snmp_version version, std::string address, std::string port,
+                        std::string community, std::string timeout, std::string oid,
+                        std::u16string masked_community) {
   RunDescription d;
   d.device.version = version;
   d.device.address = std::move(address);
@@ -40,30 +41,35 @@ void run_community(Request request, snmp::snmp_version version, std::string addr
   d.device.masked_community = std::move(masked_community);
   d.request = request;
   d.oid = std::move(oid);
+  return d;
+}
+
+void run_with_callbacks(const RunDescription& d, AppendOutput append_output, FinishRun finish_run) {
   CallbackLines sink(std::move(append_output), std::move(finish_run));
   run(d, sink);
 }
 
+void run_community(Request request, snmp::snmp_version version, std::string address, std::string port,
+                   std::string community, std::string timeout, std::string oid, AppendOutput append_output,
+                   FinishRun finish_run, std::u16string masked_community) {
+  run_with_callbacks(describe(request, version, std::move(address), std::move(port), std::move(community),
+                              std::move(timeout), std::move(oid), std::move(masked_community)),
+                     std::move(append_output), std::move(finish_run));
+}
+
+// An SNMPv3 worker's third argument is the context, sent as the contextName.
 void run_user(Request request, std::string address, std::string port, std::string context, std::string timeout,
               std::string oid, AppendOutput append_output, FinishRun finish_run, std::u16string masked_community,
               std::string auth_protocol, std::string user_name, std::string auth_password, std::string priv_protocol,
               std::string priv_password) {
-  RunDescription d;
-  d.device.version = snmp::version3;
-  d.device.address = std::move(address);
-  d.device.port = std::move(port);
-  d.device.community = std::move(context);
-  d.device.timeout = std::move(timeout);
-  d.device.masked_community = std::move(masked_community);
+  RunDescription d = describe(request, snmp::version3, std::move(address), std::move(port), std::move(context),
+                              std::move(timeout), std::move(oid), std::move(masked_community));
   d.device.auth_protocol = std::move(auth_protocol);
   d.device.user_name = std::move(user_name);
   d.device.auth_password = std::move(auth_password);
   d.device.priv_protocol = std::move(priv_protocol);
   d.device.priv_password = std::move(priv_password);
-  d.request = request;
-  d.oid = std::move(oid);
-  CallbackLines sink(std::move(append_output), std::move(finish_run));
-  run(d, sink);
+  run_with_callbacks(d, std::move(append_output), std::move(finish_run));
 }
 
 }  // namespace
@@ -106,8 +112,7 @@ void run_set(Device device, std::vector<snmp::Vb> bindings, AppendOutput append_
   d.device = std::move(device);
   d.request = Request::set;
   d.bindings = std::move(bindings);
-  CallbackLines sink(std::move(append_output), std::move(finish_run));
-  run(d, sink);
+  run_with_callbacks(d, std::move(append_output), std::move(finish_run));
 }
 
 }  // namespace ops

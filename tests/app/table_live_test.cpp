@@ -62,6 +62,19 @@ class TableLiveTest : public WindowTest {
     return texts;
   }
 
+  // Where a Refresh reads the scripted agent's table: SNMPv2c at `port`, 1 s.
+  static app::TableSource vendor_table_at(int port) {
+    app::TableSource source;
+    source.device = QStringLiteral("127.0.0.1:%1").arg(port);
+    source.settings.address = u"127.0.0.1";
+    source.settings.port = QString::number(port).toStdU16String();
+    source.settings.version = u"v2c";
+    source.settings.community = u"public";
+    source.settings.timeout = u"1";
+    source.shape = *table::table_shape(mib::builtin(), {1, 3, 6, 1, 4, 1, 99999, 2});
+    return source;
+  }
+
   static void click_header(app::TableWindow* w, int c) {
     QHeaderView* header = w->view()->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
@@ -185,17 +198,7 @@ TEST_F(TableLiveTest, ARefreshThatFailsKeepsTheRowsAndSaysWhy) {
   app::TableWindow* table = open_from_field(agent.port(), kVendorTable);
   ASSERT_NE(table, nullptr);
   // The same table, now from a device that does not answer.
-  app::TableSource source;
-  source.device = QStringLiteral("127.0.0.1:%1").arg(silent.port());
-  run::RequestSettings settings;
-  settings.address = u"127.0.0.1";
-  settings.port = QString::number(silent.port()).toStdU16String();
-  settings.version = u"v2c";
-  settings.community = u"public";
-  settings.timeout = u"1";
-  source.settings = settings;
-  source.shape = *table::table_shape(mib::builtin(), {1, 3, 6, 1, 4, 1, 99999, 2});
-  table->set_source(source);
+  table->set_source(vendor_table_at(silent.port()));
   QSignalSpy refreshed(table, &app::TableWindow::refreshed);
   QTest::mouseClick(table->refresh_button(), Qt::LeftButton);
   ASSERT_TRUE(wait_for([&] { return refreshed.count() == 1; }));
@@ -224,17 +227,7 @@ TEST_F(TableLiveTest, ARefreshAgainstAnAgentWithNoBindingsFailsWithTheWalksError
 
   app::TableWindow* table = open_from_field(agent.port(), kVendorTable);
   ASSERT_NE(table, nullptr);
-  app::TableSource source;
-  source.device = QStringLiteral("127.0.0.1:%1").arg(empty.port());
-  run::RequestSettings settings;
-  settings.address = u"127.0.0.1";
-  settings.port = QString::number(empty.port()).toStdU16String();
-  settings.version = u"v2c";
-  settings.community = u"public";
-  settings.timeout = u"1";
-  source.settings = settings;
-  source.shape = *table::table_shape(mib::builtin(), {1, 3, 6, 1, 4, 1, 99999, 2});
-  table->set_source(source);
+  table->set_source(vendor_table_at(empty.port()));
   QSignalSpy refreshed(table, &app::TableWindow::refreshed);
   QTest::mouseClick(table->refresh_button(), Qt::LeftButton);
   ASSERT_TRUE(wait_for([&] { return refreshed.count() == 1; }));

@@ -34,12 +34,18 @@ class SharedEngine : public ::testing::Test {
   }
   static void TearDownTestSuite() { agent_.reset(); }
 
-  static ops::Device v3_device() {
+  // The agent, over `version`.
+  static ops::Device device(snmp::snmp_version version) {
     ops::Device d;
-    d.version = snmp::version3;
+    d.version = version;
     d.address = "127.0.0.1";
     d.port = std::to_string(agent_->port());
     d.timeout = "2";
+    return d;
+  }
+
+  static ops::Device v3_device() {
+    ops::Device d = device(snmp::version3);
     d.auth_protocol = "SHA1";
     d.user_name = kUser;
     d.auth_password = kAuthPass;
@@ -51,11 +57,7 @@ class SharedEngine : public ::testing::Test {
   // How many discovery probes the agent has answered (usmStatsUnknownEngineIDs.0),
   // read over SNMPv2c, which probes nothing.
   static std::uint32_t discoveries() {
-    ops::Device d;
-    d.version = snmp::version2c;
-    d.address = "127.0.0.1";
-    d.port = std::to_string(agent_->port());
-    d.timeout = "2";
+    ops::Device d = device(snmp::version2c);
     d.community = "public";
     const ops::ReadResult r = ops::read_values(d, {snmp::Oid("1.3.6.1.6.3.15.1.1.4.0")});
     EXPECT_TRUE(r.answered);
