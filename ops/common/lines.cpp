@@ -54,7 +54,7 @@ std::u16string binding_number_line(int index) { return u"VB nr: " + number(index
 
 std::u16string binding_line(const snmp::Vb& vb) {
   std::u16string line;
-  append_binding_line(line, vb);
+  (void)append_binding_line(line, vb);
   return line;
 }
 
@@ -93,10 +93,16 @@ void append_number(std::u16string& out, Int n) {
 
 // The bytes of a text value exactly as Vb::get_printable_value gives them
 // (every byte printable, CR and LF included), widened; false for bytes that
-// print as a hex dump.
-bool append_text_bytes(std::u16string& out, const std::vector<std::uint8_t>& bytes) {
+// print as a hex dump. `plain` is false when they hold a CR or LF or end in
+// a space.
+bool append_text_bytes(std::u16string& out, const std::vector<std::uint8_t>& bytes, bool& plain) {
+  plain = !bytes.empty() && bytes.back() != ' ';
   for (const std::uint8_t b : bytes) {
-    if (!snmp::print_forms::printable_byte(b) && b != '\r' && b != '\n') return false;
+    if (b == '\r' || b == '\n') {
+      plain = false;
+    } else if (!snmp::print_forms::printable_byte(b)) {
+      return false;
+    }
   }
   const std::size_t start = out.size();
   out.resize(start + bytes.size());
@@ -108,7 +114,8 @@ bool append_text_bytes(std::u16string& out, const std::vector<std::uint8_t>& byt
 // The printable value of the kinds walks are made of, written in place;
 // false when the binding's value is of another kind (its text then comes
 // from Vb::get_printable_value).
-bool append_value(std::u16string& out, const snmp::Vb& vb) {
+bool append_value(std::u16string& out, const snmp::Vb& vb, bool& plain) {
+  plain = true;
   if (vb.exception() != 0 || vb.malformed()) return false;
   const snmp::Vb::Value& value = vb.value();
   switch (vb.value_syntax()) {
@@ -132,11 +139,12 @@ bool append_value(std::u16string& out, const snmp::Vb& vb) {
       }
       return false;
     case snmp::sNMP_SYNTAX::OCTETS:
-      if (const auto* v = std::get_if<std::vector<std::uint8_t>>(&value)) return append_text_bytes(out, *v);
+      if (const auto* v = std::get_if<std::vector<std::uint8_t>>(&value)) return append_text_bytes(out, *v, plain);
       return false;
     case snmp::sNMP_SYNTAX::OID:
       if (const auto* v = std::get_if<snmp::Oid>(&value)) {
         append_oid(out, *v);
+        plain = !v->arcs().empty();
         return true;
       }
       return false;
@@ -160,12 +168,18 @@ void append_oid(std::u16string& out, const snmp::Oid& oid) {
   out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
-void append_binding_line(std::u16string& out, const snmp::Vb& vb) {
+bool append_binding_line(std::u16string& out, const snmp::Vb& vb) {
   out += u"Oid = ";
   append_oid(out, vb.get_oid());
   out += u"  Value = ";
-  if (!append_value(out, vb)) append_widened(out, vb.get_printable_value());
+  bool plain = true;
+  if (!append_value(out, vb, plain)) {
+    // Other values are searched as the sink always searched them.
+    append_widened(out, vb.get_printable_value());
+    plain = false;
+  }
   out += u'\n';
+  return plain;
 }
 
 std::u16string syntax_line(std::uint32_t syntax) { return u"Syntax = " + number(syntax) + u"\n"; }

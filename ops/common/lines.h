@@ -47,8 +47,9 @@ std::u16string community_line(std::u16string_view masked_community);
 std::u16string binding_number_line(int index);
 // "Oid = " + printable OID + "  Value = " + printable value
 std::u16string binding_line(const snmp::Vb& vb);
-// The same line, appended to out.
-void append_binding_line(std::u16string& out, const snmp::Vb& vb);
+// The same line, appended to out. True when the line holds no line feed but
+// its last, no carriage return, and ends in no white space (as most do).
+bool append_binding_line(std::u16string& out, const snmp::Vb& vb);
 // The printable OID (dotted), appended to out.
 void append_oid(std::u16string& out, const snmp::Oid& oid);
 // "Syntax = " + syntax

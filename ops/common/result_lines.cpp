@@ -38,6 +38,15 @@ void split_lines(const Block& block, std::vector<Line>& out) {
   std::size_t marked_piece = static_cast<std::size_t>(-1);  // the binding piece whose first line was kept
   std::size_t start = 0;
   while (start < text.size()) {
+    while (piece + 1 < block.pieces.size() && block.pieces[piece].end <= start) ++piece;
+    if (piece < block.pieces.size() && block.pieces[piece].plain) {
+      // A plain piece is its own line, as the search below would find it.
+      const Block::Piece& p = block.pieces[piece];
+      out.push_back(Line{text.substr(start, p.end - 1 - start), p.kind, p.binding});
+      marked_piece = piece;
+      start = p.end;
+      continue;
+    }
     std::size_t end = text.find(u'\n', start);
     if (end == std::u16string_view::npos) end = text.size();
     std::size_t first = start;
@@ -72,13 +81,14 @@ void LineWriter::add_line(LineKind kind, std::u16string_view line) {
 }
 
 void LineWriter::binding_line(const snmp::Vb& vb) {
-  append_binding_line(block_.text, vb);
+  const bool plain = append_binding_line(block_.text, vb);
   std::int32_t index = -1;
   if (keep_bindings_) {
     index = static_cast<std::int32_t>(block_.bindings.size());
     block_.bindings.push_back(vb);
   }
   close_piece(LineKind::binding, index);
+  block_.pieces.back().plain = plain;
 }
 
 void LineWriter::address_invalid(std::string_view address_text) {

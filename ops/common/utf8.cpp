@@ -25,16 +25,19 @@ void append_utf8(std::string& out, char32_t c) {
 
 void append_as_utf8(std::string& out, std::u16string_view text) {
   const std::size_t start = out.size();
-  // Most output is ASCII: as long as it is, each unit is one byte, written in
-  // place; the first unit of more bytes takes the rest the slow way.
+  // Most output is ASCII: each unit is written as one byte in one pass (which
+  // the compiler makes a vector loop), and only a text that holds more than
+  // ASCII is written again the slow way.
   out.resize(start + text.size());
   char* const into = out.data() + start;
-  std::size_t ascii = 0;
-  for (; ascii < text.size(); ++ascii) {
-    const char16_t unit = text[ascii];
-    if (unit >= 0x80) break;
-    into[ascii] = static_cast<char>(unit);
+  char16_t all = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    all = static_cast<char16_t>(all | text[i]);
+    into[i] = static_cast<char>(text[i]);
   }
+  if (all < 0x80) return;
+  std::size_t ascii = 0;
+  while (text[ascii] < 0x80) ++ascii;
   out.resize(start + ascii);
   for (std::size_t i = ascii; i < text.size(); ++i) {
     const char16_t unit = text[i];

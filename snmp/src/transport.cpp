@@ -8,9 +8,9 @@
 #include <memory>
 #include <netinet/in.h>
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 #include <pthread.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -185,12 +185,13 @@ int exchange(Transport& transport, const Clock& now, std::span<const std::uint8_
 
 namespace {
 
-// Random numbers for request ids and msgIDs, drawn from OpenSSL's generator a
-// batch at a time: one call (and the fork check inside it) for every 64
-// numbers instead of one a request. Each thread has a cache of its own, the
-// batch (thread_local below); a child
-// made by fork() drops the batch it inherited, so parent and child never hand
-// out the same numbers. Used numbers are wiped from the batch.
+// Random numbers for request ids and msgIDs, drawn from the kernel's
+// generator (getrandom) a batch at a time: one call for every 64 numbers
+// instead of one a request, and no start-up of OpenSSL's generator in a run
+// that needs no cryptography (an SNMPv1 or SNMPv2c run). Each thread has a
+// cache of its own, the batch (thread_local below); a child made by fork()
+// drops the batch it inherited, so parent and child never hand out the same
+// numbers. Used numbers are wiped from the batch.
 class RandomBatch {
  public:
   RandomBatch() {
@@ -209,7 +210,7 @@ class RandomBatch {
 
   bool next(std::uint32_t& r) {
     if (left_ == 0) {
-      if (RAND_bytes(reinterpret_cast<unsigned char*>(numbers_.data()), sizeof numbers_) != 1) return false;
+      if (!fill(numbers_.data(), sizeof numbers_)) return false;
       left_ = numbers_.size();
     }
     --left_;
@@ -221,6 +222,22 @@ class RandomBatch {
   void drop() {
     OPENSSL_cleanse(numbers_.data(), sizeof numbers_);
     left_ = 0;
+  }
+
+  // The whole buffer from the kernel's generator, which never blocks once the
+  // system has its entropy.
+  static bool fill(void* buffer, std::size_t size) {
+    auto* p = static_cast<unsigned char*>(buffer);
+    while (size > 0) {
+      const ssize_t n = ::getrandom(p, size, 0);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      p += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
   }
 
  private:

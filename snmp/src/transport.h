@@ -103,12 +103,12 @@ struct ExchangeParams {
 int exchange(Transport& transport, const Clock& now, std::span<const std::uint8_t> request,
              const ExchangeParams& params, const AcceptFn& accept);
 
-// A fresh random number in 1..2^31-2 from OpenSSL's random generator, drawn
-// in batches (each thread keeps a cache of numbers drawn and not yet used).
-// False if the generator fails.
+// A fresh random number in 1..2^31-2 from the kernel's random generator,
+// drawn in batches (each thread keeps a cache of numbers drawn and not yet
+// used). False if the generator fails.
 [[nodiscard]] bool random_id(std::int32_t& id);
 
-// A fresh request id in 1..2^31-2 from OpenSSL's random generator (0 and
+// A fresh request id in 1..2^31-2 from the kernel's random generator (0 and
 // 2^31-1 have special meanings in SNMPv3 reports). False if the generator fails.
 [[nodiscard]] bool new_request_id(std::int32_t& id);
 

@@ -42,6 +42,9 @@ struct Block {
     std::uint32_t end = 0;  // text[end of the piece before, end)
     LineKind kind = LineKind::text;
     std::int32_t binding = -1;  // an index into bindings, or -1
+    // The piece is one line ending in its one line feed, with no white
+    // space at either end: kept as it is, without being searched.
+    bool plain = false;
   };
   std::vector<Piece> pieces;
   // The bindings of the binding pieces, when the writer keeps them.
