@@ -81,6 +81,10 @@ int Session::get_bulk(snmp::Pdu& pdu, int non_repeaters, int max_repetitions) {
   return snmp_->get_bulk(pdu, target(), non_repeaters, max_repetitions);
 }
 int Session::set(snmp::Pdu& pdu) { return snmp_->set(pdu, target()); }
+void Session::send_get_bulk(const snmp::Pdu& pdu, int non_repeaters, int max_repetitions) {
+  snmp_->send_get_bulk(pdu, target(), non_repeaters, max_repetitions);
+}
+int Session::await(snmp::Pdu& pdu) { return snmp_->await(pdu); }
 
 namespace {
 
@@ -128,6 +132,7 @@ WalkResult walk_cycles(Session& session, const snmp::Pdu& request, const WalkOpt
   const std::vector<std::uint32_t>* subtree = options.subtree_only ? &start.get_oid().arcs() : nullptr;
   const std::vector<std::uint32_t>* within = options.within.empty() ? nullptr : &options.within;
   const bool v1 = session.version() == snmp::version1;
+  const int repetitions = options.max_repetitions;
   std::int64_t requests = 0;
   std::int64_t objects = 0;
   // The next request. The session replaces the Pdu it is given by the answer,
@@ -143,10 +148,12 @@ WalkResult walk_cycles(Session& session, const snmp::Pdu& request, const WalkOpt
     result.end = sink.hand_over() == Flow::full ? WalkEnd::full : e.end;
     return result;
   };
+  // Each request goes out as soon as the answer before it has shown where it
+  // goes on, and its answer is awaited once that answer's lines are written:
+  // the agent works on it meanwhile. (SNMPv1 asks with GetNext.)
+  session.send_get_bulk(next, kNonRepeaters, repetitions);
   for (;;) {
-    pdu = next;
-    const int status =
-        v1 ? session.get_next(pdu) : session.get_bulk(pdu, kNonRepeaters, options.max_repetitions);
+    const int status = session.await(pdu);
     ++requests;
     if (status == snmp::SNMP_CLASS_SHUTDOWN) {
       // Stop ended the wait: the walk ends as after a stop between cycles,
@@ -214,9 +221,14 @@ WalkResult walk_cycles(Session& session, const snmp::Pdu& request, const WalkOpt
       ++taken;
       previous = &vb.get_oid();
     }
-    sink.walk_bindings(std::span<const snmp::Vb>(vbs.data(), taken));
-    if (ended) return end(*ended);
+    if (ended) {
+      sink.walk_bindings(std::span<const snmp::Vb>(vbs.data(), taken));
+      return end(*ended);
+    }
     (void)next.set_vblist(&vbs.back(), 1);
+    // Past its table the walk ends after this answer: nothing more is asked.
+    if (!left_within) session.send_get_bulk(next, kNonRepeaters, repetitions);
+    sink.walk_bindings(std::span<const snmp::Vb>(vbs.data(), taken));
     const Flow flow = sink.hand_over();
     if (flow == Flow::full) {
       result.end = WalkEnd::full;

@@ -2,6 +2,8 @@
 // apart from the Snmp class so tests can run it over a fake transport and clock.
 #pragma once
 
+#include <functional>
+
 #include "snmp/pdu.h"
 #include "snmp/target.h"
 #include "snmp/v3.h"
@@ -40,6 +42,18 @@ struct SessionContext {
 // SNMPv3. -5 after (retries + 1) time-outs with no such answer.
 int run_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters,
                 int max_reps);
+
+// A request sent ahead of its wait: `status` is a failure found before or in
+// its send (0: it went out), and `finish` waits for its answer.
+struct Ahead {
+  int status = 0;
+  std::function<int(SessionContext& session, Pdu& pdu, const SnmpTarget& target)> finish;
+};
+
+// Makes the request as run_request would and sends it at once without waiting;
+// false when it cannot go ahead (SNMPv3, whose phases run when it is awaited).
+bool send_ahead(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters,
+                int max_reps, Ahead& ahead);
 
 // The target's time-out as a duration (it counts hundredths of a second).
 std::chrono::milliseconds target_timeout(const SnmpTarget& target);

@@ -153,9 +153,14 @@ int exchange(Transport& transport, const Clock& now, std::span<const std::uint8_
   datagram.reserve(kMaxDatagram);
   bool idle_due = params.idle != nullptr && *params.idle;
   for (int attempt = 0; attempt < sends; ++attempt) {
-    if (cancelled()) return SNMP_CLASS_SHUTDOWN;
-    if (const int s = transport.send(request, params.to); s != SNMP_CLASS_SUCCESS) return s;
-    const auto sent = now();
+    std::chrono::steady_clock::time_point sent;
+    if (attempt == 0 && params.first_sent) {
+      sent = *params.first_sent;
+    } else {
+      if (cancelled()) return SNMP_CLASS_SHUTDOWN;
+      if (const int s = transport.send(request, params.to); s != SNMP_CLASS_SUCCESS) return s;
+      sent = now();
+    }
     const auto deadline = sent + params.timeout;
     for (;;) {
       const auto at = now();

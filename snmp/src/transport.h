@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -91,6 +92,9 @@ struct ExchangeParams {
   // (a front end writes out what it holds back meanwhile); nullptr: none.
   const std::function<void()>* idle = nullptr;
   std::chrono::milliseconds idle_after{0};
+  // Set: the first send was made already, at this time (a request sent ahead
+  // while its caller did other work); the exchange waits for its answer.
+  std::optional<std::chrono::steady_clock::time_point> first_sent;
 };
 
 // Sends `request`, then waits up to the time-out for an accepted answer;

@@ -53,6 +53,10 @@ class Session {
   int get_next(snmp::Pdu& pdu);
   int get_bulk(snmp::Pdu& pdu, int non_repeaters, int max_repetitions);
   int set(snmp::Pdu& pdu);
+  // A GetBulk sent ahead of its wait (snmp::Snmp::send_get_bulk), and the wait
+  // for its answer.
+  void send_get_bulk(const snmp::Pdu& pdu, int non_repeaters, int max_repetitions);
+  int await(snmp::Pdu& pdu);
 
  private:
   Session() = default;

@@ -51,6 +51,17 @@ class Snmp {
   // community); otherwise as get.
   int set(Pdu& pdu, SnmpTarget& target);
 
+  // A GetBulk sent at once (SNMPv1: a GetNext), whose answer the next await()
+  // waits for, as get_bulk would; the caller does other work meanwhile (a
+  // walk writes the lines of the answer before). The target must live until
+  // await(). One request of a session is in flight at a time: another
+  // request, or the session's end, abandons it. Over SNMPv3 it goes out when
+  // it is awaited.
+  void send_get_bulk(Pdu pdu, SnmpTarget& target, int non_repeaters, int max_reps);
+  // The answer of the request send_get_bulk sent (the Pdu replaced by it, as
+  // get_bulk replaces it) and its status.
+  int await(Pdu& pdu);
+
   // The text of a status number.
   static const char* error_msg(int status);
   // The text for a report's counter OID (usmStats*, snmpMPD*), else that of 19.
