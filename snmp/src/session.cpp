@@ -53,16 +53,6 @@ int prepare_community(Pdu& pdu, const OctetStr& community, std::int32_t wire_ver
   return SNMP_CLASS_SUCCESS;
 }
 
-ExchangeParams exchange_params(const SessionContext& session, const SnmpTarget& target) {
-  ExchangeParams params;
-  params.to = target_endpoint(target);
-  params.retries = target.get_retry();
-  params.timeout = target_timeout(target);
-  params.cancel = session.cancel;
-  params.idle = session.idle;
-  params.idle_after = session.idle_after;
-  return params;
-}
 
 // Sends (or, when `sent` is given, goes on from a send made then) and waits
 // for the answer, which replaces the Pdu.
@@ -115,6 +105,17 @@ int community_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, con
 }
 
 }  // namespace
+
+ExchangeParams exchange_params(const SessionContext& session, const SnmpTarget& target) {
+  ExchangeParams params;
+  params.to = target_endpoint(target);
+  params.retries = target.get_retry();
+  params.timeout = target_timeout(target);
+  params.cancel = session.cancel;
+  params.idle = session.idle;
+  params.idle_after = session.idle_after;
+  return params;
+}
 
 std::chrono::milliseconds target_timeout(const SnmpTarget& target) {
   const unsigned long hundredths = target.get_timeout();

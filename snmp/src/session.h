@@ -55,6 +55,10 @@ struct Ahead {
 bool send_ahead(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters,
                 int max_reps, Ahead& ahead);
 
+// What every exchange of a request to `target` waits with: its endpoint,
+// retries and time-out, and the session's Stop and idle hook.
+ExchangeParams exchange_params(const SessionContext& session, const SnmpTarget& target);
+
 // The target's time-out as a duration (it counts hundredths of a second).
 std::chrono::milliseconds target_timeout(const SnmpTarget& target);
 Endpoint target_endpoint(const SnmpTarget& target);

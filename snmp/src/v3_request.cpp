@@ -140,13 +140,7 @@ int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned shor
   if (saved.get_context_name().len() > mpv3::kMaxContext) return SNMPv3_MP_UNKNOWN_CONTEXT;
   const std::string address = target.get_address().get_printable();
 
-  ExchangeParams params;
-  params.to = target_endpoint(target);
-  params.retries = target.get_retry();
-  params.timeout = target_timeout(target);
-  params.cancel = session.cancel;
-  params.idle = session.idle;
-  params.idle_after = session.idle_after;
+  const ExchangeParams params = exchange_params(session, target);
 
   // Phase 1 may be the discovery probe; an unknown-engine-ID report leads to
   // phase 2, a not-in-time-window report (phase 1 or 2) to phase 3.
