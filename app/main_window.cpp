@@ -31,6 +31,7 @@
 #include "mib_panel.h"
 #include "mib_text.h"
 #include "notify/tools_menu.h"
+#include "ops/v3/usm_setup.h"
 #include "panes/result_pane.h"
 #include "panes/status_line.h"
 #include "run/controls.h"
@@ -83,6 +84,12 @@ constexpr int kV3Controls[] = {
     run::kAuthProtocolLabel, run::kAuthProtocol, run::kAuthUserLabel,    run::kAuthUser,
     run::kAuthPasswordLabel, run::kAuthPassword, run::kPrivProtocolLabel, run::kPrivProtocol,
     run::kPrivPasswordLabel, run::kPrivPassword,
+};
+
+// What "None" as the authentication protocol greys out.
+constexpr int kNoAuthGreys[] = {
+    run::kAuthPasswordLabel, run::kAuthPassword,     run::kPrivProtocolLabel,
+    run::kPrivProtocol,      run::kPrivPasswordLabel, run::kPrivPassword,
 };
 
 }  // namespace
@@ -282,6 +289,9 @@ void MainWindow::build_controls() {
   connect(timeout_up_down_, &UpDown::stepped, this,
           [this](int position) { timeout_->setText(QString::number(position)); });
   connect(version_, &QComboBox::currentIndexChanged, this, [this] { apply_version(); });
+  connect(auth_protocol_, &QComboBox::currentIndexChanged, this, [this] {
+    if (auth_protocol_->isEnabled()) apply_version();
+  });
 
   connect(start_, &QPushButton::clicked, this, &MainWindow::start_request);
   connect(stop_, &QPushButton::clicked, this, [] { run::request_stop(); });
@@ -378,13 +388,13 @@ void MainWindow::init_controls() {
   start_->show();
   stop_->hide();
   line_editor_->hide();
-  auth_protocol_->addItems({QStringLiteral("MD5"), QStringLiteral("SHA1")});
+  // Every protocol the engine has, "MD5" first and selected; "None" is noAuthNoPriv.
+  for (std::string_view name : ops::kAuthProtocolNames) auth_protocol_->addItem(QString::fromLatin1(name));
   auth_protocol_->setCurrentIndex(0);
   version_->addItems({QStringLiteral("v2c"), QStringLiteral("v3"), QStringLiteral("v1")});
   version_->setCurrentIndex(0);
   port_->setText(QStringLiteral("161"));
-  priv_protocol_->addItems({QStringLiteral("None"), QStringLiteral("DES"), QStringLiteral("3DES"),
-                            QStringLiteral("AES128"), QStringLiteral("AES192"), QStringLiteral("AES256")});
+  for (std::string_view name : ops::kPrivProtocolNames) priv_protocol_->addItem(QString::fromLatin1(name));
   priv_protocol_->setCurrentIndex(0);
   port_up_down_->set_range(1, 65535);
   port_up_down_->set_position(161);
@@ -513,6 +523,10 @@ void MainWindow::flush_panes() {
 void MainWindow::apply_version() {
   const bool v3 = version_->currentIndex() == 1;
   for (int number : kV3Controls) set_control_enabled(number, v3);
+  // noAuthNoPriv sends no pass phrase and no privacy.
+  if (v3 && auth_protocol_->currentText() == QStringLiteral("None")) {
+    for (int number : kNoAuthGreys) set_control_enabled(number, false);
+  }
   set_control_enabled(run::kCommunityLabel, !v3);
   set_control_enabled(run::kCommunity, !v3);
 }
