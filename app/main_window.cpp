@@ -293,7 +293,7 @@ void MainWindow::build_controls() {
     if (auth_protocol_->isEnabled()) apply_version();
   });
 
-  connect(start_, &QPushButton::clicked, this, &MainWindow::start_request);
+  connect(start_, &QPushButton::clicked, this, [this] { start_request(); });
   connect(stop_, &QPushButton::clicked, this, [] { run::request_stop(); });
   connect(clear_, &QPushButton::clicked, this, [this] {
     // Only a press of the button itself clears, never a key meant for another control.
@@ -538,6 +538,7 @@ void MainWindow::disable_inputs() {
 void MainWindow::enable_inputs() {
   for (int number : kInputs) set_control_enabled(number, true);
   apply_version();
+  request_ended();
 }
 
 void MainWindow::guard_number(QLineEdit* field, UpDown* up_down, int highest) {

@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QHash>
+#include <QPointer>
 #include <QMainWindow>
 #include <QRect>
 #include <QSize>
@@ -115,6 +117,8 @@ class MainWindow : public QMainWindow {
   // Start: run control's start_run with the window's run options; a request
   // that starts puts its device first in the Recent list.
   void start_request();
+  // The same with these options (a request from the MIB panel's menu).
+  void start_request(const run::RunOptions& options);
   // What every run of the window asks of run control: Subtree only, and the
   // names store while View > Names in Lines is on (app/view/names_in_lines.cpp).
   run::RunOptions run_options() const;
@@ -125,6 +129,9 @@ class MainWindow : public QMainWindow {
   // The latest run's lines as the panes show them (names form or numbers):
   // what Save to File writes.
   std::vector<std::u16string> shown_lines() const;
+  // The fields name a target that is no device (a snapshot served on the
+  // loopback): runs against it are not listed in Recent devices.
+  void set_temporary_target(bool on) { temporary_target_ = on; }
   // Fills the fields with a device of the Recent list (while idle).
   void use_recent_device(const RecentDevice& device);
   // Opens the Recent list under the address field.
@@ -172,6 +179,10 @@ class MainWindow : public QMainWindow {
   void set_start_size();
   void guard_number(QLineEdit* field, UpDown* up_down, int highest);
   void relayout_panes();
+  // At the end of a run started by start_request (and after a refused Start):
+  // its device goes first in the Recent list if it answered, and the focus
+  // goes back where it was before Start.
+  void request_ended();
   void open_link(const QUrl& url);
   void schedule_flush();
   MibPanel* ensure_mib_panel();
@@ -206,6 +217,10 @@ class MainWindow : public QMainWindow {
   int pending_panel_width_ = 0;  // the panel's width, once the window has grown for it
   bool mib_panel_shown_ = false;
   QString run_failure_;  // why the last run failed, in words; empty when it did not
+  // The device of the run start_request started, until that run ends.
+  std::optional<RecentDevice> run_device_;
+  QPointer<QWidget> focus_before_run_;  // where the focus was when Start was given
+  bool temporary_target_ = false;
 
   CaptionStrip* caption_ = nullptr;
   TableOpener* table_opener_ = nullptr;

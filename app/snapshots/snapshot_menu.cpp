@@ -162,6 +162,7 @@ bool SnapshotMenu::open_snapshot_file(const QString& path) {
   if (community) community->setText(QString::fromStdString(responder_->community()));
   setting_fields_ = false;
   file_ = path;
+  window_->set_temporary_target(true);  // its port is gone with it: not a device to list
   notice_->setText(QStringLiteral("Target: snapshot %1 (served on 127.0.0.1:%2)")
                        .arg(QFileInfo(path).fileName())
                        .arg(responder_->port()));
@@ -173,6 +174,7 @@ bool SnapshotMenu::open_snapshot_file(const QString& path) {
 void SnapshotMenu::leave_snapshot() {
   if (!responder_) return;
   responder_.reset();
+  window_->set_temporary_target(false);
   file_.clear();
   notice_->hide();
   notice_->clear();

@@ -4,6 +4,7 @@
 // context menu against snmpd, and Watch and Set... beside them; "Show in MIB
 // Tree" from a result line.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,6 +119,11 @@ TEST_F(MibDailyTest, GetGetNextAndWalkFromTheTreeWithTheWindowsSettings) {
   testsupport::SnmpdAgent agent(options);
   target(agent.port());
   app::MibPanel* panel = open_panel();
+  // The form's own choices, which a request from the tree leaves as they are.
+  list(run::kRequestType)->setCurrentText("GetBulk");
+  auto* subtree_only = window_->findChild<QCheckBox*>(QStringLiteral("control%1").arg(run::kSubtreeOnly));
+  ASSERT_NE(subtree_only, nullptr);
+  subtree_only->setChecked(false);
 
   const struct {
     const char* action;
@@ -149,10 +155,20 @@ TEST_F(MibDailyTest, GetGetNextAndWalkFromTheTreeWithTheWindowsSettings) {
     menu->close();
     delete menu;
     EXPECT_EQ(edit(run::kOid)->text(), c.oid_field);
-    EXPECT_EQ(list(run::kRequestType)->currentText(), c.request);
+    EXPECT_EQ(list(run::kRequestType)->currentText(), "GetBulk");
     ASSERT_TRUE(wait_for([this] { return idle(); }, 60000));
     EXPECT_TRUE(lines().contains(c.line)) << lines().join('\n').toStdString();
+    EXPECT_TRUE(lines().first().contains(QString::fromLatin1(c.request))) << lines().first().toStdString();
   }
+  // The walk read the group's subtree only, though Subtree only is not ticked
+  // (the agent serves the interfaces after it).
+  for (const QString& line : lines()) {
+    if (line.startsWith("Oid = ")) {
+      EXPECT_TRUE(line.startsWith("Oid = 1.3.6.1.2.1.1.")) << line.toStdString();
+    }
+  }
+  EXPECT_TRUE(lines().contains("End of Subtree Reached"));
+  EXPECT_FALSE(subtree_only->isChecked());
 
   // Watch and Set... beside them act on the chosen object with the window's
   // settings: a scalar's instance, or the instance a search named (not the

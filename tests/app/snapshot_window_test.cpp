@@ -21,6 +21,7 @@
 #include "snapshots/compare_window.h"
 #include "snapshots/snapshot_dialogs.h"
 #include "snapshots/snapshot_menu.h"
+#include "settings.h"
 #include "window_fixture.h"
 
 namespace apptest {
@@ -98,6 +99,8 @@ TEST_F(SnapshotWindowTest, OpenedSnapshotIsTheTargetUntilADeviceIsChosen) {
   EXPECT_TRUE(shown.contains("Oid = 1.3.6.1.2.1.1.1.0  Value = Snapshot box")) << shown.join('\n').toStdString();
   EXPECT_TRUE(shown.contains("Oid = 1.3.6.1.2.1.1.3.0  Value = 0:02:03.45"));
   EXPECT_TRUE(shown.contains("Total # of Objects  = 7"));
+  // The snapshot's port on the loopback is gone with it: no device to list.
+  EXPECT_TRUE(app::Settings::recent_devices().isEmpty());
 
   // The walk of the file, saved again with redaction: the same objects.
   fake_->save_path = dir_.filePath("again.snmprec");

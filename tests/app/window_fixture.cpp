@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "ops/outcome.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "run/testing.h"
@@ -113,6 +114,7 @@ std::u16string g_fake_block;
 void fake_worker(std::string, std::string, std::string, std::string, std::string, ops::AppendOutput append_output,
                  ops::FinishRun finish_run, std::u16string) {
   append_output(g_fake_block);
+  ops::set_run_outcome(ops::RunOutcome::answered);  // as a device that answered
   finish_run(u"");
 }
 
