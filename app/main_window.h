@@ -36,6 +36,7 @@ class QListWidget;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 
 namespace app {
@@ -81,6 +82,12 @@ class MainWindow : public QMainWindow {
   FindBar* find_bar() const { return find_bar_; }
   // The dialog's own area: every control of the request lies in it.
   QWidget* client_area() const { return client_; }
+  // The request's fields (the form, in its scroll area at the client area's
+  // left): it scrolls when the window is smaller than its start-up size.
+  QScrollArea* form_area() const { return form_area_; }
+  QWidget* form() const { return form_; }
+  // Scrolls the form so that this control of it is in view.
+  void reveal_control(QWidget* control);
   // True while MIB modules are being loaded in the background.
   bool mib_loading() const { return mib_loader_->loading(); }
   // The tree the panel shows: the latest load's (an empty one until the first is in).
@@ -168,6 +175,7 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -177,6 +185,13 @@ class MainWindow : public QMainWindow {
   void build_recent_button();
   void init_controls();
   void set_start_size();
+  // The least size: what keeps every control reachable, and the Part's
+  // 650 x 585 where the screen has room for it (plus the MIB panel's least).
+  void update_minimum_size();
+  // A window larger than its screen's room, or off it, is brought onto it.
+  void fit_on_screen();
+  // Opens the MIB panel at start-up when it was open at the last close.
+  void restore_mib_panel();
   void guard_number(QLineEdit* field, UpDown* up_down, int highest);
   void relayout_panes();
   // At the end of a run started by start_request (and after a refused Start):
@@ -210,12 +225,17 @@ class MainWindow : public QMainWindow {
   QSize start_client_size_;  // the dialog area's size at the start-up size
   // As the template places them: both panes, and what stands under them.
   QRect initial_pane_rect_;
+  QRect initial_start_rect_;
+  QRect initial_stop_rect_;
   QRect initial_save_rect_;
   QRect initial_clear_rect_;
   QRect initial_status_rect_;
   int minimum_width_ = 0;  // the window's least width without the MIB panel
   int pending_panel_width_ = 0;  // the panel's width, once the window has grown for it
   bool mib_panel_shown_ = false;
+  bool panel_in_geometry_ = false;  // the panel opens in the width the window has
+  bool screen_watched_ = false;
+  QSize least_size_;  // the least that keeps every control reachable
   QString run_failure_;  // why the last run failed, in words; empty when it did not
   // The device of the run start_request started, until that run ends.
   std::optional<RecentDevice> run_device_;
@@ -225,6 +245,10 @@ class MainWindow : public QMainWindow {
   CaptionStrip* caption_ = nullptr;
   TableOpener* table_opener_ = nullptr;
   QWidget* client_ = nullptr;
+  QScrollArea* form_area_ = nullptr;
+  QWidget* form_ = nullptr;
+  int form_full_width_ = 0;  // the form's width at the start-up size: up to Start's left edge
+  int right_margin_ = 0;     // between the panes and the window's right edge
   QMenuBar* menu_bar_ = nullptr;
   Menus menus_;
   WindowKeys* keys_ = nullptr;

@@ -93,7 +93,8 @@ TEST_F(WindowTest, StartsWithTheDefaults) {
                                "&Compare...", "&Quit"}));
   QStringList edit;
   for (QAction* action : window_->menus().edit->actions()) edit << action->text();
-  EXPECT_EQ(edit, (QStringList{"&Find…", "Find &Next", "Find &Previous"}));
+  EXPECT_EQ(edit, (QStringList{"&Find…", "Find &Next", "Find &Previous", "", "Go to &OID Field"}));
+  EXPECT_EQ(window_->menus().go_to_oid->shortcut(), QKeySequence(Qt::Key_F6));
   // Subtree only: off on a first start.
   EXPECT_FALSE(qobject_cast<QCheckBox*>(control(run::kSubtreeOnly))->isChecked());
 }
@@ -521,8 +522,13 @@ TEST_F(WindowTest, LongLinesScrollSidewaysAndTheStatusLineCutsNothingSilently) {
   window_->show_failure_reason(whole);
   EXPECT_EQ(status->text(), whole);
   EXPECT_EQ(status->toolTip(), whole);
-  EXPECT_TRUE(status->shown_text().endsWith(QChar(0x2026)));
-  EXPECT_LE(status->fontMetrics().horizontalAdvance(status->shown_text()), status->contentsRect().width());
+  // Three lines at most, the last one cut.
+  const QStringList shown = status->shown_lines();
+  ASSERT_EQ(shown.size(), app::StatusLine::kMaxLines);
+  EXPECT_TRUE(shown.back().endsWith(QChar(0x2026)));
+  for (const QString& line : shown)
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(line), status->contentsRect().width()) << line.toStdString();
+  EXPECT_GE(status->contentsRect().height(), app::StatusLine::kMaxLines * status->fontMetrics().lineSpacing());
   QApplication::clipboard()->clear();
   status->copy_text();
   EXPECT_EQ(QApplication::clipboard()->text(), whole);

@@ -61,6 +61,11 @@ void ensure_application() {
   qputenv("MIBDIRS", (home + QStringLiteral("/mibs")).toLocal8Bit());
   qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toLocal8Bit());
   qputenv("SNMP_BROWSER_MIB_READER", BROWSER_BINARY_DIR "/mib/snmp-browser-mib-reader");
+  // Three screens of the test's own (tests/app/screens): a 1920 x 1080 one
+  // first, then the room a 1366 x 768 laptop at 125 % and a 1920 x 1080
+  // screen at 200 % give a window.
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" BROWSER_SOURCE_DIR "/tests/app/screens/three-screens.json");
   static int argc = 1;
   static char name[] = "app_window_test";
   static char* argv[] = {name, nullptr};
