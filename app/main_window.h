@@ -176,6 +176,7 @@ class MainWindow : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -235,6 +236,8 @@ class MainWindow : public QMainWindow {
   bool mib_panel_shown_ = false;
   bool panel_in_geometry_ = false;  // the panel opens in the width the window has
   bool screen_watched_ = false;
+  bool framed_fit_done_ = false;  // fitted again once the frame was known
+  void fit_once_framed();
   QSize least_size_;  // the least that keeps every control reachable
   QString run_failure_;  // why the last run failed, in words; empty when it did not
   // The device of the run start_request started, until that run ends.

@@ -286,8 +286,31 @@ void MainWindow::showEvent(QShowEvent* event) {
   refit();
 }
 
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  fit_once_framed();
+}
+
+void MainWindow::fit_once_framed() {
+  // The window manager's frame is known once it has taken the window: the
+  // window (title bar included) is brought onto the screen once more then.
+  if (framed_fit_done_ || !isVisible() || windowHandle() == nullptr) return;
+  if (windowHandle()->frameMargins().isNull()) return;
+  framed_fit_done_ = true;
+  update_minimum_size();
+  fit_on_screen();
+  // On a first start the window stands centred on its screen, frame and all.
+  if (!Settings::window_geometry().isEmpty() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+  if (const QRect room = screen_room(*this); room.isValid()) {
+    const QRect frame = frameGeometry();
+    const QPoint centred = room.center() - QPoint(frame.width() / 2, frame.height() / 2);
+    move(std::max(room.left(), centred.x()), std::max(room.top(), centred.y()));
+  }
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
+  fit_once_framed();
   apply_panel_width();
   if (!isVisible() || !event->oldSize().isValid() || event->oldSize() == event->size()) return;
   line_editor_->hide();

@@ -433,6 +433,44 @@ TEST_F(WindowTest, EnterInAnInputFieldStartsTheRequest) {
   EXPECT_EQ(pane->count(), before);
 }
 
+// After a run the focus is where it was before Start (not in the MIB panel's
+// search, which the disabled fields hand it to); F6 (Edit > Go to OID Field)
+// selects the OID to type over; typing right after Ctrl+T searches the panel.
+TEST_F(WindowTest, FocusComesBackAfterARunAndKeysLeadToTheOidAndTheSearch) {
+  window_->mib_tree_action()->trigger();
+  ASSERT_TRUE(wait_for([&] { return window_->mib_panel() && window_->mib_panel()->isVisible(); }, 5000));
+  auto* oid = edit(run::kOid);
+  oid->setText("1.3.6.1.2.1.1");
+  for (QWidget* field : {static_cast<QWidget*>(oid), control(run::kRequestType), control(run::kPort)}) {
+    SCOPED_TRACE(field->objectName().toStdString());
+    field->setFocus();
+    run_fake_worker(u"a line\n", field);
+    EXPECT_TRUE(wait_for([&] { return QApplication::focusWidget() == field; }, 5000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+  }
+  // Start pressed with the mouse: the focus goes back to Start.
+  run_fake_worker(u"a line\n");
+  EXPECT_TRUE(wait_for([&] { return QApplication::focusWidget() == control(run::kStart); }, 5000));
+
+  control(run::kAddress)->setFocus();
+  QTest::keyClick(control(run::kAddress), Qt::Key_F6);
+  EXPECT_EQ(QApplication::focusWidget(), oid);
+  EXPECT_EQ(oid->selectedText(), "1.3.6.1.2.1.1");
+  QTest::keyClicks(oid, "1.3.6.1.2.1.2");
+  EXPECT_EQ(oid->text(), "1.3.6.1.2.1.2");
+
+  // Ctrl+T closes the panel (the focus stays in the dialog), and opens it
+  // again with its search ready for what is typed next.
+  window_->mib_panel()->search_field()->setFocus();
+  QTest::keyClick(window_->mib_panel()->search_field(), Qt::Key_T, Qt::ControlModifier);
+  ASSERT_TRUE(wait_for([&] { return !window_->mib_panel()->isVisible(); }, 5000));
+  EXPECT_TRUE(window_->client_area()->isAncestorOf(QApplication::focusWidget()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier);
+  ASSERT_TRUE(wait_for([&] { return window_->mib_panel()->isVisible(); }, 5000));
+  QTest::keyClicks(QApplication::focusWidget(), "ifdescr");
+  EXPECT_EQ(window_->mib_panel()->search_field()->text(), "ifdescr");
+}
+
 // At its start-up size everything stands where the template puts it; larger,
 // the panes take the extra width and height and what is under them moves down.
 TEST_F(WindowTest, PanesTakeWhatTheWindowGrows) {

@@ -125,14 +125,17 @@ void fake_worker(std::string, std::string, std::string, std::string, std::string
 
 }  // namespace
 
-void WindowTest::run_fake_worker(const std::u16string& block) {
+void WindowTest::run_fake_worker(const std::u16string& block, QWidget* enter_in) {
   g_fake_block = block;
   run::WorkerTable table = run::default_worker_table();
   table.get = table.get_next = table.get_bulk = table.walk = fake_worker;
   run::set_worker_table_for_testing(table);
   edit(run::kAddress)->setText(QStringLiteral("127.0.0.1"));
   edit(run::kCommunity)->setText(QStringLiteral("public"));
-  QTest::mouseClick(button(run::kStart), Qt::LeftButton);
+  if (enter_in != nullptr)
+    QTest::keyClick(enter_in, Qt::Key_Return);
+  else
+    QTest::mouseClick(button(run::kStart), Qt::LeftButton);
   ASSERT_TRUE(wait_for([this] { return idle(); }));
   run::reset_worker_table_for_testing();
 }
