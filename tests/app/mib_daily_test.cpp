@@ -206,11 +206,11 @@ TEST_F(MibDailyTest, GetGetNextAndWalkFromTheTreeWithTheWindowsSettings) {
     ASSERT_TRUE(trigger_for_search(panel, c.search, "setMibAction"));
     QPointer<app::SetDialog> dialog = window_->findChild<app::SetDialog*>("setDialog");
     ASSERT_FALSE(dialog.isNull());
-    auto* current = dialog->findChild<QLabel*>("currentValue");
-    ASSERT_TRUE(wait_for([&] { return !dialog->reading() && !run::run_active() && !current->text().isEmpty() &&
-                                      !current->text().startsWith("Waiting"); }, 10000));
+    auto* current = dialog->findChild<QPlainTextEdit*>("currentValue");
+    ASSERT_TRUE(wait_for([&] { return !dialog->reading() && !run::run_active() && !current->toPlainText().isEmpty() &&
+                                      !current->toPlainText().startsWith("Waiting"); }, 10000));
     EXPECT_EQ(dialog->findChild<QLineEdit*>("objectField")->text(), c.object);
-    EXPECT_EQ(current->text(), c.value);
+    EXPECT_EQ(current->toPlainText(), c.value);
     delete dialog.data();
   }
 }
