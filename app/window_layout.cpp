@@ -26,6 +26,7 @@
 #include "run/controls.h"
 #include "settings.h"
 #include "window_link.h"
+#include "window_place.h"
 
 namespace app {
 
@@ -39,24 +40,6 @@ constexpr int kMibPanelUnits = 180;      // the MIB panel's first width, in dial
 constexpr int kMibPanelLeastUnits = 80;  // the least the splitter leaves it
 constexpr int kPaneLeastUnits = 40;      // the least width and height of the panes
 constexpr int kFormLeastUnits = 110;     // the least width of the form's view
-
-// What a window manager's frame takes around the window, before the window
-// is shown and the frame known: a title bar and thin edges.
-QSize frame_allowance(const QWidget& window) {
-  if (const QWindow* handle = window.windowHandle(); handle != nullptr && window.isVisible()) {
-    const QMargins m = handle->frameMargins();
-    return {m.left() + m.right(), m.top() + m.bottom()};
-  }
-  const int edge = window.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
-  return {2 * edge, window.style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * edge};
-}
-
-// The room of the screen the window is on (or would be, at its geometry).
-QRect screen_room(const QWidget& window) {
-  const QScreen* where = QGuiApplication::screenAt(window.geometry().center());
-  if (where == nullptr) where = window.screen();
-  return where != nullptr ? where->availableGeometry() : QRect();
-}
 
 }  // namespace
 

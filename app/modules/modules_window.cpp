@@ -16,6 +16,7 @@
 #include "main_window.h"
 #include "mib/modules.h"
 #include "mib_panel.h"
+#include "window_place.h"
 
 namespace app {
 
@@ -233,9 +234,7 @@ ModulesMenu::ModulesMenu(MainWindow* window) : QObject(window), window_(window) 
 ModulesWindow* ModulesMenu::show_modules() {
   if (modules_window_ == nullptr) modules_window_ = new ModulesWindow(window_);
   modules_window_->refresh();
-  modules_window_->show();
-  modules_window_->raise();
-  modules_window_->activateWindow();
+  show_over(modules_window_, window_);
   return modules_window_;
 }
 

@@ -17,6 +17,7 @@
 #include "snapshot/write.h"
 #include "snapshots/compare_window.h"
 #include "snapshots/snapshot_dialogs.h"
+#include "window_place.h"
 
 namespace app {
 
@@ -191,13 +192,15 @@ void SnapshotMenu::field_changed() {
 }
 
 void SnapshotMenu::open_compare() {
-  auto* compare = new CompareWindow(dialogs_, [this] {
-    return has_last_walk() ? std::optional<snapshot::Snapshot>(last_walk()) : std::nullopt;
-  });
-  compare->setAttribute(Qt::WA_DeleteOnClose);
-  connect(this, &QObject::destroyed, compare, &QWidget::close);
-  compare->show();
-  compare->raise();
+  // One Compare window: asked again, the one open comes to the front.
+  if (compare_ == nullptr) {
+    compare_ = new CompareWindow(dialogs_, [this] {
+      return has_last_walk() ? std::optional<snapshot::Snapshot>(last_walk()) : std::nullopt;
+    });
+    compare_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(this, &QObject::destroyed, compare_.data(), &QWidget::close);
+  }
+  show_over(compare_, window_);
 }
 
 }  // namespace app

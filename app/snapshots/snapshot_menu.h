@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "replay/responder.h"
@@ -24,6 +25,7 @@ class QMenu;
 namespace app {
 
 class MainWindow;
+class CompareWindow;
 class SnapshotDialogs;
 
 class SnapshotMenu final : public QObject {
@@ -68,6 +70,7 @@ class SnapshotMenu final : public QObject {
   QAction* open_action_ = nullptr;
   QAction* compare_action_ = nullptr;
   QLabel* notice_ = nullptr;
+  QPointer<CompareWindow> compare_;  // the one Compare window, while it is open
   bool redact_ = false;
 
   std::unique_ptr<replay::Responder> responder_;

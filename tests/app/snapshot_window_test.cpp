@@ -10,6 +10,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QPointer>
+#include <QScreen>
+#include <QHeaderView>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -179,6 +182,58 @@ TEST_F(SnapshotWindowTest, CompareWindowShowsFiltersAndExports) {
   ASSERT_EQ(fake_->warnings.size(), 1u);
   EXPECT_EQ(fake_->warnings[0], "No walk has run in this window yet.");
   compare->close();
+}
+
+// One Compare window, over the main window: Enter in a path compares, the
+// columns share the width by their texts so that the second value is in view
+// beside a long first one, and Escape closes it.
+TEST_F(SnapshotWindowTest, OneCompareWindowKeysAndColumnsThatShareTheWidth) {
+  const QString a = write("a.snmprec", "1.3.6.1.2.1.1.4.0|4|" + std::string(300, 'x') + "\n");
+  const QString b = write("b.snmprec", "1.3.6.1.2.1.1.4.0|4|second-value\n");
+  const auto compare_windows = [] {
+    QList<app::CompareWindow*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* c = qobject_cast<app::CompareWindow*>(w); c != nullptr && c->isVisible()) found << c;
+    return found;
+  };
+  auto* action = window_->findChild<QAction*>(QStringLiteral("compareSnapshotsAction"));
+  action->trigger();
+  action->trigger();
+  ASSERT_EQ(compare_windows().size(), 1);
+  QPointer<app::CompareWindow> compare = compare_windows().front();
+  // Over the main window, on its screen.
+  EXPECT_TRUE(window_->frameGeometry().contains(compare->frameGeometry().center()));
+  EXPECT_TRUE(window_->screen()->availableGeometry().contains(compare->frameGeometry()));
+
+  compare->set_file(1, b);
+  auto* first = compare->findChild<QLineEdit*>("firstFileEdit");
+  first->setText(a);
+  QTest::keyClick(first, Qt::Key_Return);
+  ASSERT_TRUE(fake_->warnings.empty());
+  QTreeWidget* tree = compare->tree();
+  ASSERT_EQ(tree->topLevelItem(2)->childCount(), 1);
+  const QTreeWidgetItem* row = tree->topLevelItem(2)->child(0);
+  EXPECT_EQ(row->text(3), "second-value");
+  // Every column starts in view and the second value is shown whole.
+  for (int column = 0; column < 4; ++column)
+    EXPECT_LT(tree->header()->sectionViewportPosition(column), tree->viewport()->width()) << column;
+  EXPECT_GE(tree->header()->sectionViewportPosition(3) + tree->columnWidth(3), 0);
+  EXPECT_LE(tree->header()->sectionViewportPosition(3) + tree->fontMetrics().horizontalAdvance("second-value"),
+            tree->viewport()->width());
+  EXPECT_LT(tree->columnWidth(2), tree->viewport()->width() * 2 / 3);
+  // The same when the window is made wider or narrower.
+  compare->resize(compare->width() - 200, compare->height());
+  QApplication::processEvents();
+  EXPECT_LE(tree->header()->sectionViewportPosition(3) + tree->fontMetrics().horizontalAdvance("second-value"),
+            tree->viewport()->width());
+
+  QTest::keyClick(first, Qt::Key_Escape);
+  EXPECT_TRUE(wait_for([&] { return compare.isNull() || !compare->isVisible(); }, 5000));
+  EXPECT_TRUE(compare_windows().isEmpty());
+  // Asked again, a window opens again.
+  action->trigger();
+  ASSERT_EQ(compare_windows().size(), 1);
+  compare_windows().front()->close();
 }
 
 }  // namespace
