@@ -75,6 +75,7 @@ WatchWindow::WatchWindow(WatchSetup setup, std::shared_ptr<Dialogs> dialogs, QWi
   };
 
   plot_ = new PlotWidget(this);
+  plot_->set_caption(QStringLiteral("Watch %1").arg(device_));
 
   interval_ = new QSpinBox(this);
   interval_->setObjectName(QStringLiteral("watchInterval"));
@@ -194,6 +195,18 @@ void WatchWindow::start_series(const std::vector<snmp::Oid>& objects) {
   table_->resizeColumnToContents(kObject);
 }
 
+void WatchWindow::name_interfaces(const std::vector<std::string>* names) {
+  // "ifInOctets.1 (lo)": an interface's row by what the device calls it.
+  if (names == nullptr) return;
+  for (std::size_t i = 0; i < names_.size() && i < names->size(); ++i) {
+    const QString name = QString::fromStdString((*names)[i]).simplified();
+    if (name.isEmpty()) continue;
+    names_[i] += QStringLiteral(" (%1)").arg(fontMetrics().elidedText(name, Qt::ElideRight, 30 * fontMetrics().averageCharWidth()));
+    if (QTableWidgetItem* item = table_->item(static_cast<int>(i), kObject)) item->setText(names_[i]);
+  }
+  table_->resizeColumnToContents(kObject);
+}
+
 void WatchWindow::update_lines() {
   std::vector<PlotLine> lines;
   for (std::size_t i = 0; i < series_.size(); ++i) {
@@ -217,9 +230,10 @@ void WatchWindow::update_lines() {
     const int row = static_cast<int>(i);
     table_->item(row, kValue)->setText(s.kind == watch::ValueKind::none ? QStringLiteral("gap: ") + QString::fromStdString(s.text)
                                                                         : QString::fromStdString(s.text));
-    table_->item(row, kRate)->setText(!watch::is_counter(s.kind) ? QString()
-                                      : s.rate ? QString::fromStdString(watch::format_rate(*s.rate * line.scale))
-                                               : QStringLiteral("-"));
+    table_->item(row, kRate)->setText(
+        !watch::is_counter(s.kind) ? QString()
+        : s.rate ? QString::fromStdString(watch::format_rate_in(*s.rate * line.scale, line.unit.toStdString()))
+                 : QStringLiteral("-"));
     table_->item(row, kUnit)->setText(line.unit);
   }
   plot_->set_lines(std::move(lines));
@@ -245,7 +259,10 @@ void WatchWindow::update_status(const watch::Poll& poll) {
 
 void WatchWindow::take(watch::Poll poll) {
   ++polls_;
-  if (series_.empty() && poll.objects && !poll.objects->empty()) start_series(*poll.objects);
+  if (series_.empty() && poll.objects && !poll.objects->empty()) {
+    start_series(*poll.objects);
+    name_interfaces(poll.interface_names.get());
+  }
   for (std::size_t i = 0; i < poll.samples.size() && i < series_.size(); ++i) series_[i]->add(poll.samples[i]);
   update_lines();
   update_status(poll);
