@@ -17,6 +17,7 @@
 #include "snapshot/write.h"
 #include "snapshots/compare_window.h"
 #include "snapshots/snapshot_dialogs.h"
+#include "file_dialogs.h"
 #include "window_place.h"
 
 namespace app {
@@ -82,9 +83,12 @@ SnapshotMenu::SnapshotMenu(MainWindow* window, std::shared_ptr<SnapshotDialogs> 
   }
 
   run::WalkRecorder recorder;
-  recorder.started = [store = walk_] {
+  recorder.started = [store = walk_, window] {
     std::lock_guard lock(store->mutex);
     store->bindings.clear();
+    store->address = QString::fromStdU16String(window->read_text(run::kAddress)).trimmed();
+    store->port = QString::fromStdU16String(window->read_text(run::kPort));
+    store->started = QDateTime::currentDateTime();
   };
   recorder.bindings = [store = walk_](const std::vector<snmp::Vb>& bindings) {
     std::lock_guard lock(store->mutex);
@@ -119,7 +123,12 @@ void SnapshotMenu::save_walk() {
     dialogs_->warn(window_, QStringLiteral("No walk to save: run a Walk first."));
     return;
   }
-  const auto path = dialogs_->save_snapshot_name(window_, redact_);
+  QString suggested;
+  {
+    std::lock_guard lock(walk_->mutex);
+    suggested = snapshot_file_name(walk_->address, walk_->port, walk_->started);
+  }
+  const auto path = dialogs_->save_snapshot_name(window_, suggested, redact_);
   if (!path) return;
   snapshot::Snapshot s = last_walk();
   if (redact_) snapshot::redact(s, replay::inet_address(mib::current()));

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -83,6 +84,11 @@ class SnapshotMenu final : public QObject {
   struct WalkStore {
     std::mutex mutex;
     std::vector<snmp::Vb> bindings;
+    // Whom it walked and when (on the window's thread, as it starts): the
+    // name Save Walk as Snapshot suggests.
+    QString address;
+    QString port;
+    QDateTime started;
   };
   std::shared_ptr<WalkStore> walk_ = std::make_shared<WalkStore>();
 };

@@ -21,6 +21,7 @@
 #include "plot_widget.h"
 #include "texts.h"
 #include "watch/format.h"
+#include "file_dialogs.h"
 
 namespace app {
 
@@ -69,9 +70,7 @@ WatchWindow::WatchWindow(WatchSetup setup, std::shared_ptr<Dialogs> dialogs, QWi
   setWindowTitle(QStringLiteral("Watch %1 - %2").arg(device_, kProductTitle));
   choose_file_ = [](QWidget* owner, const QString& title, const QString& suggested,
                     const QString& filter) -> std::optional<QString> {
-    const QString path = QFileDialog::getSaveFileName(owner, title, suggested, filter);
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+    return save_file_dialog(owner, title, suggested, filter);
   };
 
   plot_ = new PlotWidget(this);

@@ -106,6 +106,15 @@ TEST_F(MibDailyTest, SearchFindsWhatOperatorsPasteAndClearingClearsTheDetails) {
   QTest::keyClick(panel->match_view(), Qt::Key_Return);
   EXPECT_EQ(edit(run::kOid)->text(), "1.3.6.1.2.1.2.2.1.2.3");
 
+  // No match: no details either, not those of the last match ("z" finds
+  // zeroDotZero, "zzz" nothing).
+  panel->search_field()->setText("z");
+  EXPECT_FALSE(panel->details()->toPlainText().isEmpty());
+  panel->search_field()->setText("zzz");
+  EXPECT_TRUE(panel->details()->toPlainText().isEmpty());
+  EXPECT_EQ(panel->current_node(), nullptr);
+  EXPECT_TRUE(panel->current_request_oid().isEmpty());
+
   // Cleared: no details and no object.
   panel->search_field()->clear();
   EXPECT_TRUE(panel->details()->toPlainText().isEmpty());

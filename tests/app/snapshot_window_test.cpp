@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -32,7 +33,8 @@ namespace {
 
 class FakeSnapshotDialogs : public app::SnapshotDialogs {
  public:
-  std::optional<QString> save_snapshot_name(QWidget*, bool& redact_asked) override {
+  std::optional<QString> save_snapshot_name(QWidget*, const QString& name, bool& redact_asked) override {
+    suggested = name;
     redact_asked = redact;
     return save_path;
   }
@@ -41,6 +43,7 @@ class FakeSnapshotDialogs : public app::SnapshotDialogs {
   void warn(QWidget*, const QString& text) override { warnings.push_back(text); }
 
   std::optional<QString> save_path, open_path, csv_path;
+  QString suggested;  // the file name the save dialog was given
   bool redact = false;
   std::vector<QString> warnings;
 };
@@ -111,6 +114,9 @@ TEST_F(SnapshotWindowTest, OpenedSnapshotIsTheTargetUntilADeviceIsChosen) {
   auto* save = window_->findChild<QAction*>(QStringLiteral("saveSnapshotAction"));
   save->trigger();
   ASSERT_TRUE(fake_->warnings.empty()) << fake_->warnings.front().toStdString();
+  // The name suggested: the device and the time of the walk.
+  const QRegularExpression name(QStringLiteral("^127\\.0\\.0\\.1_%1-\\d{8}-\\d{6}\\.snmprec$").arg(edit(run::kPort)->text()));
+  EXPECT_TRUE(name.match(fake_->suggested).hasMatch()) << fake_->suggested.toStdString();
   const auto saved = snapshot::read_file(fake_->save_path->toStdString());
   ASSERT_TRUE(saved.snapshot) << saved.error.text();
   ASSERT_EQ(saved.snapshot->bindings.size(), 6u);
