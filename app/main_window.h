@@ -237,6 +237,7 @@ class MainWindow : public QMainWindow {
   bool panel_in_geometry_ = false;  // the panel opens in the width the window has
   bool screen_watched_ = false;
   bool framed_fit_done_ = false;  // fitted again once the frame was known
+  QRect last_room_;  // the room of the screen the window was last on
   void fit_once_framed();
   QSize least_size_;  // the least that keeps every control reachable
   QString run_failure_;  // why the last run failed, in words; empty when it did not

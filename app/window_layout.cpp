@@ -267,11 +267,19 @@ void MainWindow::showEvent(QShowEvent* event) {
   };
   connect(windowHandle(), &QWindow::screenChanged, this, refit);
   refit();
+  // Where the frame is known at once, the window is placed with it now;
+  // else when the window manager has framed it (its first move or resize).
+  fit_once_framed();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
   fit_once_framed();
+  // Moved onto another screen: its room sets the least size.
+  if (const QRect room = screen_room(*this); room != last_room_) {
+    last_room_ = room;
+    update_minimum_size();
+  }
 }
 
 void MainWindow::fit_once_framed() {
