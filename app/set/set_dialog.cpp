@@ -64,6 +64,14 @@ bool enumerated(const mib::Node* node) {
   return node != nullptr && (node->syntax == "INTEGER" || node->syntax == "Integer32") && !node->named_numbers.empty();
 }
 
+// The current value's view: as high as fit_texts makes it, also for the
+// layout's first size (a plain text edit asks for a dozen lines).
+class ValueView final : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+  QSize sizeHint() const override { return {QPlainTextEdit::sizeHint().width(), minimumHeight()}; }
+};
+
 bool named_bits(const mib::Node* node) {
   return node != nullptr && node->syntax == "BITS" && !node->named_numbers.empty();
 }
@@ -83,7 +91,11 @@ SetDialog::SetDialog(MainWindow* window, const QString& object)
 
   // The object and its new value.
   auto* edit_page = new QWidget(pages_);
-  auto* form = new QFormLayout(edit_page);
+  // The rows at the top, the buttons at the foot: what the window has more
+  // lies between them, not inside a row.
+  auto* page = new QVBoxLayout(edit_page);
+  auto* form = new QFormLayout;
+  page->addLayout(form);
   object_field_ = new QLineEdit(object, edit_page);
   object_field_->setObjectName(QStringLiteral("objectField"));
   object_field_->setPlaceholderText(QStringLiteral("sysContact.0, IF-MIB::ifAdminStatus.3 or 1.3.6.1.2.1.1.4.0"));
@@ -95,13 +107,15 @@ SetDialog::SetDialog(MainWindow* window, const QString& object)
   syntax_label_->setWordWrap(true);
   // A value of any length: wrapped (inside a word too), three lines high,
   // the rest scrolls; it can be selected and copied.
-  current_value_ = new QPlainTextEdit(edit_page);
+  current_value_ = new ValueView(edit_page);
   current_value_->setObjectName(QStringLiteral("currentValue"));
   current_value_->setReadOnly(true);
   current_value_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   current_value_->setFrameShape(QFrame::NoFrame);
+  current_value_->document()->setDocumentMargin(0);  // the text where the labels' text is
   current_value_->viewport()->setAutoFillBackground(false);
   current_value_->setTabChangesFocus(true);
+  current_value_->setFocusPolicy(Qt::ClickFocus);  // Tab goes from the object to the value
   connect(current_value_, &QPlainTextEdit::textChanged, this, &SetDialog::fit_texts);
   type_box_ = new QComboBox(edit_page);
   type_box_->setObjectName(QStringLiteral("typeBox"));
@@ -116,6 +130,8 @@ SetDialog::SetDialog(MainWindow* window, const QString& object)
   bits_box_ = new QWidget(editors_);
   bits_box_->setObjectName(QStringLiteral("bitsBox"));
   new QVBoxLayout(bits_box_);
+  // The editor as high as it needs; what the window has more stays below.
+  editors_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   editors_->addWidget(value_field_);
   editors_->addWidget(value_choice_);
   editors_->addWidget(bits_box_);
@@ -144,12 +160,15 @@ SetDialog::SetDialog(MainWindow* window, const QString& object)
   form->addRow(QStringLiteral("New value:"), editors_);
   form->addRow(insist_box_);
   form->addRow(problem_label_);
-  form->addRow(buttons);
+  page->addStretch(1);
+  page->addLayout(buttons);
   pages_->addWidget(edit_page);
 
   // The confirmation: nothing is sent before Send.
   auto* confirm_page = new QWidget(pages_);
   confirm_page->setObjectName(QStringLiteral("confirmPage"));
+  // The window is sized by the edit page; the confirmation scrolls in it.
+  confirm_page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
   auto* confirm = new QVBoxLayout(confirm_page);
   // Long values make a long text: it scrolls rather than widening the window.
   auto* confirm_scroll = new QScrollArea(confirm_page);
@@ -185,6 +204,7 @@ SetDialog::SetDialog(MainWindow* window, const QString& object)
   // The current value is read once the window is up: a refusal of the
   // device's settings shows its warnings over it.
   last_object_ = QString(QChar(0));  // differs from any text typed
+  fit_texts();
   QTimer::singleShot(0, this, &SetDialog::object_changed);
 }
 
@@ -200,15 +220,13 @@ void SetDialog::fit_texts() {
   const int lines = std::clamp(
       static_cast<int>(current_value_->document()->documentLayout()->documentSize().height()), 1, kValueLines);
   const int margins = static_cast<int>(2 * current_value_->document()->documentMargin()) +
-                      current_value_->contentsMargins().top() + current_value_->contentsMargins().bottom();
+                      2 * current_value_->frameWidth() + current_value_->contentsMargins().top() +
+                      current_value_->contentsMargins().bottom() + 4;
   current_value_->setFixedHeight(lines * current_value_->fontMetrics().lineSpacing() + margins);
-  // A wrapped message needs its height at the window's width: the window
-  // grows for it rather than cutting it.
-  if (layout() == nullptr) return;
-  layout()->activate();
-  const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
-                                                   : layout()->totalMinimumSize().height();
-  if (needed > height()) resize(width(), needed);
+  // A wrapped message needs its height at its width: it asks for it, and the
+  // window grows rather than cutting it.
+  const int width = problem_label_->width() > 0 ? problem_label_->width() : minimumWidth();
+  problem_label_->setMinimumHeight(problem_label_->text().isEmpty() ? 0 : problem_label_->heightForWidth(width));
 }
 
 void SetDialog::resizeEvent(QResizeEvent* event) {

@@ -167,6 +167,11 @@ void CompareWindow::share_columns() {
   // value never pushes the next one out of view.
   const int room = tree_->viewport()->width();
   if (room <= 0) return;
+  if (differences_.empty()) {
+    // Nothing compared yet: each column a quarter.
+    for (int column = 0; column < kColumns; ++column) tree_->setColumnWidth(column, room / kColumns);
+    return;
+  }
   int order[kColumns];
   for (int column = 0; column < kColumns; ++column) order[column] = column;
   std::sort(order, order + kColumns, [this](int a, int b) { return wanted_[a] < wanted_[b]; });

@@ -328,6 +328,7 @@ void PlotWidget::draw(QPainter& painter, const QRect& area, std::optional<int> h
   }
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setClipping(false);
+  painter.setBrush(Qt::NoBrush);  // the dots' brush would fill every rectangle drawn after them
 
   // The values under the mouse: the sample of each line nearest to it.
   if (hover_x && *hover_x >= plot.left() && *hover_x <= plot.right()) {

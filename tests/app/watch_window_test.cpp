@@ -276,18 +276,25 @@ TEST_F(WatchWindowTest, AnInterfaceCounterReadsAsOperatorsWriteIt) {
     QPainter painter(&image);
     plot->draw(painter, image.rect(), 400);
     painter.end();
+    // The box: right of the mouse, below the legend's row.
+    const QFontMetrics fm(plot->font());
+    const QRect box(412, 8 + fm.height() + 6 + 8, 200, 2 * fm.height());
     int text_pixels = 0;
+    int base_pixels = 0;
     int line_pixels = 0;
-    for (int y = 20; y < 200; ++y) {
-      for (int x = 405; x < 800; ++x) {
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+      for (int x = box.left(); x <= box.right(); ++x) {
         const QColor c = image.pixelColor(x, y);
         const int distance = std::abs(c.red() - palette.color(QPalette::Text).red());
         if (distance < 40 && std::abs(c.red() - palette.color(QPalette::Base).red()) > 150) ++text_pixels;
+        if (std::abs(c.red() - palette.color(QPalette::Base).red()) < 8) ++base_pixels;
         if (c == app::line_color(0)) ++line_pixels;
       }
     }
     EXPECT_GT(text_pixels, 50);
-    EXPECT_GT(line_pixels, 4);  // the swatch
+    EXPECT_GT(base_pixels, box.width() * box.height() / 2);  // the text on the base colour
+    EXPECT_GT(line_pixels, 4);                                // the swatch
+    EXPECT_LT(line_pixels, 400);                              // and no box in the line's colour
   }
   // The saved image's caption: the device and the time it spans.
   const QRegularExpression span(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \u2013 "
