@@ -108,6 +108,9 @@ WatchWindow::WatchWindow(WatchSetup setup, std::shared_ptr<Dialogs> dialogs, QWi
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->hide();
   table_->horizontalHeader()->setStretchLastSection(true);
+  // The value and the rate ("115.7 Mbit/s") on one line, however long.
+  table_->horizontalHeader()->setSectionResizeMode(kValue, QHeaderView::ResizeToContents);
+  table_->horizontalHeader()->setSectionResizeMode(kRate, QHeaderView::ResizeToContents);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
 
   auto* controls = new QHBoxLayout;
