@@ -22,8 +22,9 @@
 # sent and received (IP bytes, fragments included), the objects, and whether
 # the object list equals the reference: the recording for snmpsimd, the same
 # round's first snmpbulkwalk for snmpd. snmpd shows the machine's processes
-# (hrSWRunTable, hrSWRunPerfTable), which come and go between two walks, so
-# those objects are compared apart from the rest. Ours' lines (all but the
+# (hrSWRunTable, hrSWRunPerfTable) and its processors' load (hrProcessorTable),
+# whose rows come and go between two walks, so those objects are compared
+# apart from the rest. Ours' lines (all but the
 # header and the request count) must also be the same in every variant, round
 # and delay on the recording.
 #
@@ -295,12 +296,14 @@ lines_of() {
   awk '/^Oid = / { seen = 1 } seen && !/^Total # of Requests = /' "$1"
 }
 
-# snmpd shows the machine's processes (hrSWRunTable, hrSWRunPerfTable), which
-# come and go during a walk: those objects are compared apart from the rest.
-split_processes() {  # objects file -> FILE.processes and FILE.rest
+# snmpd's live tables, whose rows come and go while it runs: the machine's
+# processes (hrSWRunTable, hrSWRunPerfTable) and processors (hrProcessorTable).
+# Their objects are compared apart from the rest.
+live_tables='^1\.3\.6\.1\.2\.1\.25\.(4\.2|5\.1|3\.3)\.'
+split_live() {  # objects file -> FILE.live and FILE.rest
   [ -f "$1.rest" ] && return 0
-  grep -E '^1\.3\.6\.1\.2\.1\.25\.[45]\.' "$1" >"$1.processes" || true
-  grep -vE '^1\.3\.6\.1\.2\.1\.25\.[45]\.' "$1" >"$1.rest" || true
+  grep -E "$live_tables" "$1" >"$1.live" || true
+  grep -vE "$live_tables" "$1" >"$1.rest" || true
 }
 
 differ() {  # a b -> 0 when equal, else the number of objects only in one (or "order")
@@ -343,13 +346,13 @@ walk_once() {  # agent, delay, round, index; appends a record to $work/rec/AGENT
     [ -n "$snmpd_ref" ] || [ "$i" -lt "$nv" ] || snmpd_ref="$out.objects"
     ref=$snmpd_ref
   fi
-  local procs="-"
+  local live="-"
   if [ -n "$ref" ] && [ "$ref" != "$out.objects" ]; then
     if [ "$agent" = snmpd ]; then
-      split_processes "$ref"
-      split_processes "$out.objects"
+      split_live "$ref"
+      split_live "$out.objects"
       list=$(differ "$ref.rest" "$out.objects.rest")
-      procs=$(differ "$ref.processes" "$out.objects.processes")
+      live=$(differ "$ref.live" "$out.objects.live")
     else
       list=$(differ "$ref" "$out.objects")
     fi
@@ -364,14 +367,14 @@ walk_once() {  # agent, delay, round, index; appends a record to $work/rec/AGENT
         lines=$(LC_ALL=C diff "${ours_lines[$agent]}" "$out.lines" | grep -c '^[<>]' || true)
     fi
   fi
-  echo "$wall $((after[0] - before[0])) $((after[1] - before[1])) $((after[2] - before[2])) $((after[3] - before[3])) $(wc -l <"$out.objects") $rc $list $lines $procs" \
+  echo "$wall $((after[0] - before[0])) $((after[1] - before[1])) $((after[2] - before[2])) $((after[3] - before[3])) $(wc -l <"$out.objects") $rc $list $lines $live" \
     >>"$work/rec/$agent-$delay-$i"
   printf '%s: %s at %s ms, round %s, %s: %s s, %s requests, %s objects%s\n' "$me" "$agent" "$delay" "$round" \
     "$(label "$i")" "$wall" "$((after[0] - before[0]))" "$(wc -l <"$out.objects")" \
     "$([ "$rc" = 0 ] || echo ", exit status $rc")" >&2
   if [ "$rc" != 0 ]; then
     failed=1
-    echo "$me: $(label "$i") on $agent at $delay ms failed: $(head -c 300 "$out.err")" >&2
+    echo "$me: $(label "$i") on $agent at $delay ms failed: $(head -n 2 "$out.err" | tr "\n" " ")" >&2
   fi
   if [ "$agent" = snmpsim ] && [ "$list$lines" != 00 ] && [ "$list$lines" != -0 ] && [ "$list$lines" != 0- ]; then
     failed=1
@@ -415,7 +418,7 @@ report() {  # agent, delay, rtt
     if [ "$agent" = snmpd ] && [ "$i" -eq "$nv" ]; then
       row+=" (the reference) |"
     elif [ "$agent" = snmpd ]; then
-      row+=" $(worst "$f" 8), processes: $(worst "$f" 10) |"
+      row+=" $(worst "$f" 8), live tables: $(worst "$f" 10) |"
     else
       row+=" $(worst "$f" 8) |"
     fi
