@@ -371,6 +371,8 @@ def objects():
                 rec['syntax'], named = _syntax(syntax)
                 rec['named'] = sorted(((str(label), int(value)) for label, value in named), key=lambda p: p[1])
                 rec['tc'] = _textual_convention(syntax, conventions)
+                if not rec['tc'] and 'NetworkAddress' in [c.__name__ for c in type(syntax).__mro__]:
+                    rec['tc'] = 'NetworkAddress'  # indexed by its choice before the address
                 rec['fixed'] = _fixed_size(syntax) if rec['syntax'] in ('S', 'B') else None
                 rec['hint'] = str(getattr(syntax, 'displayHint', '') or '')
                 rec['ranges'], rec['sizes'] = _limits(syntax, rec['syntax'])
@@ -513,6 +515,8 @@ class TextTypes:
                 mod, name = t.get('module', ''), t['name']
                 if mod in ('SNMPv2-SMI', 'RFC1155-SMI', 'RFC1065-SMI', '') and name in SMI_TYPES:
                     code = code or SMI_TYPES[name]
+                    if name == 'NetworkAddress':
+                        tc = tc or name  # indexed by its choice before the address
                     break
                 td = self.typedefs.get((mod, name))
                 if td is None:

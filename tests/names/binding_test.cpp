@@ -26,7 +26,7 @@ TEST(NamesBinding, OidByNameAndValueAsTheMibDescribesIt) {
   cases.push_back({v, "Oid = IF-MIB::ifPhysAddress.3  Value = 00:0c:29:12:34:56"});
   v = vb({1, 3, 6, 1, 2, 1, 1, 3, 0});
   v.set_uint32(S::TIMETICKS, 123456);
-  cases.push_back({v, "Oid = DISMAN-EXPRESSION-MIB::sysUpTimeInstance  Value = (123456) 0:20:34.56"});
+  cases.push_back({v, "Oid = SNMPv2-MIB::sysUpTime.0  Value = (123456) 0:20:34.56"});
   v = vb({1, 3, 6, 1, 2, 1, 1, 2, 0});
   v.set_oid_value(snmp::Oid(std::vector<std::uint32_t>{1, 3, 6, 1, 2, 1, 1, 5, 0}));
   cases.push_back({v, "Oid = SNMPv2-MIB::sysObjectID.0  Value = SNMPv2-MIB::sysName.0"});

@@ -263,7 +263,7 @@ TEST(TableFormat, ValuesAndIndexesAsTheMibDescribesThem) {
                      integer(at({2, 6, 0, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}), 1)});
   const run::Table table = builder.table();
   ASSERT_EQ(table.rows.size(), 3u);
-  EXPECT_EQ(table.rows[0].index_text, u"1.\"\\x10\"");
+  EXPECT_EQ(table.rows[0].index_text, u"1.1.16");
   EXPECT_EQ(table.rows[1].index_text, u"1.10 (undecoded)");
   EXPECT_EQ(table.rows[2].index_text, u"2.00:1a:2b:3c:4d:5e");
   ASSERT_EQ(table.columns.size(), 2u);  // ifRcvAddressStatus, ifRcvAddressType
