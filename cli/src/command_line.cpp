@@ -101,6 +101,7 @@ constexpr std::string_view kUsage =
     "  --mib-file FILE            also read the MIB module in FILE (repeatable)\n"
     "  --names                    print each result line as MODULE::name.index and its\n"
     "                             value as the MIB describes it\n"
+    "  --units                    with --names, add each object's UNITS to its value\n"
     "  --translate TEXT...        print the other form of each name or OID, one line\n"
     "                             each, and exit; TEXT - reads them from standard input\n"
     "  --mib-warnings             also report problems of the modules found in the\n"
@@ -322,6 +323,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   std::vector<std::string> mib_dirs;
   std::vector<std::string> mib_files;
   bool names = false;
+  bool units = false;
   bool mib_warnings = false;
   bool subtree = false;
   std::optional<std::string> translate;
@@ -331,6 +333,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   std::string save_snmprec;
   std::string snapshot_file;
   std::vector<std::string> compare;
+  int compare_wanted = 0;  // the files --compare still waits for
   std::vector<std::string> moving;
   std::vector<std::string> address_options;  // --port, --context: where a device is reached
   bool listen = false;
@@ -341,7 +344,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (options_done || arg.size() < 2 || arg[0] != '-') {
-      positional.push_back(arg);
+      if (compare_wanted > 0) {
+        compare.push_back(arg);
+        --compare_wanted;
+      } else {
+        positional.push_back(arg);
+      }
       continue;
     }
     if (arg == "--") {
@@ -354,7 +362,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
         {"--names", &names},   {"--mib-warnings", &mib_warnings},
         {"--redact", &redact}, {"--all-changes", &all_changes},
         {"--listen", &listen}, {"--subtree", &subtree},
-        {"--force", &force}};
+        {"--force", &force},   {"--units", &units}};
     bool is_flag = false;
     for (const auto& [flag, value] : flags) {
       if (arg == flag) *value = is_flag = true;
@@ -363,10 +371,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     const auto equals = arg.find('=');
     const std::string_view name = std::string_view(arg).substr(0, equals);
     if (name == "--compare") {
-      // Two files follow, as separate arguments.
-      if (equals != std::string::npos || i + 2 >= args.size()) return usage_error("--compare needs two files, A and B");
-      compare = {args[i + 1], args[i + 2]};
-      i += 2;
+      // Two files follow, as separate arguments, with other options among them
+      // or not ("--compare --all-changes A B").
+      if (equals != std::string::npos || compare_wanted != 0 || !compare.empty())
+        return usage_error("--compare needs two files, A and B");
+      compare_wanted = 2;
       continue;
     }
     if (name == "--mib-dir" || name == "--mib-file" || name == "--translate" || name == "--save-snmprec" ||
@@ -433,6 +442,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     s.*(option->field) = std::move(*value);
   }
 
+  if (compare_wanted > 0) return usage_error("--compare needs two files, A and B");
+  if (units && !names) return usage_error("--units goes with --names");
+  if (units && (listen || table || watch_seconds > 0 || translate))
+    return usage_error("--units is for the result lines of a request: not with --listen, --table, --watch or --translate");
   if (listen) return listen_command(positional, listen_port, listen_address, trap_users, table || csv || translate,
                                     std::move(mib_dirs), std::move(mib_files), names, mib_warnings);
   if (listen_port || listen_address || trap_users) {
@@ -552,6 +565,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   result.mib_dirs = std::move(mib_dirs);
   result.mib_files = std::move(mib_files);
   result.names = names;
+  result.units = units;
   result.mib_warnings = mib_warnings;
   result.save_snmprec = std::move(save_snmprec);
   result.redact = redact;

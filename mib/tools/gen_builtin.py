@@ -376,6 +376,8 @@ def objects():
                 rec['fixed'] = _fixed_size(syntax) if rec['syntax'] in ('S', 'B') else None
                 rec['hint'] = str(getattr(syntax, 'displayHint', '') or '')
                 rec['ranges'], rec['sizes'] = _limits(syntax, rec['syntax'])
+                if rec['tc'] == 'DateAndTime' and rec['sizes'] == [(8, 11)]:
+                    rec['sizes'] = [(8, 8), (11, 11)]  # SNMPv2-TC's SIZE (8 | 11), which pysnmp makes 8..11
             if kind in 'sctr':
                 rec['access'] = ACCESS.get(str(obj.getMaxAccess() or ''), str(obj.getMaxAccess() or ''))
                 rec['units'] = str(getattr(obj, 'getUnits', lambda: '')() or '')

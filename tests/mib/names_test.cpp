@@ -136,6 +136,7 @@ TEST(MibIndexForms, OtherSpellingsAndRefusals) {
 
 Value integer(std::int64_t v) { return {Value::Type::integer, v, 0, {}, {}}; }
 Value octets(Bytes b) { return {Value::Type::octets, 0, 0, std::move(b), {}}; }
+Value opaque(Bytes b) { return {Value::Type::opaque, 0, 0, std::move(b), {}}; }
 
 TEST(MibValueForms, AsTheMibDescribesThem) {
   const auto store = mib::builtin();
@@ -175,6 +176,29 @@ TEST(MibValueForms, AsTheMibDescribesThem) {
       {"IF-MIB::ifHCInOctets", {Value::Type::counter64, 0, 18446744073709551615u, {}, {}}, "18446744073709551615"},
       {"IP-MIB::ipAddressPrefixOrigin", octets({'a'}), "a"},  // the wrong type: shown by its own
       {"IF-MIB::ifOperStatus", octets({0xFF, 0x00}), "FF 00"},
+      // a hint only for the sizes its syntax allows (DateAndTime: 8 or 11 bytes)
+      {"HOST-RESOURCES-MIB::hrSWInstalledDate",
+       octets({'2', '0', '2', '4', '-', '0', '1', '-', '0', '5', ' ', '1', '3', ':', '3', '0'}), "2024-01-05 13:30"},
+      {"HOST-RESOURCES-MIB::hrSystemDate", octets({0x07, 0xE8, 1, 5, 13, 30, 15, 0, '+'}), "07 E8 01 05 0D 1E 0F 00 2B"},
+      // text with line breaks and no hint: the breaks escaped, not hex
+      {"SNMP-FRAMEWORK-MIB::snmpEngineID", octets({'a', '\r', '\n', 'b', '\t'}), "a\\r\\nb\\t"},
+      // net-snmp's types inside an Opaque, as net-snmp shows them
+      {"UCD-SNMP-MIB::laLoadFloat", opaque({0x9f, 0x78, 0x04, 0x3e, 0xeb, 0x85, 0x1f}), "0.460000"},
+      {"UCD-SNMP-MIB::laLoadFloat", opaque({0x9f, 0x79, 0x08, 0x40, 0x09, 0x21, 0xfb, 0x54, 0x44, 0x2d, 0x18}),
+       "3.141593"},
+      {"UCD-SNMP-MIB::laLoadFloat", opaque({0x9f, 0x76, 0x04, 0x01, 0x02, 0x03, 0x04}), "16909060"},
+      {"UCD-SNMP-MIB::laLoadFloat",
+       opaque({0x9f, 0x76, 0x09, 0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}), "18446744073709551615"},
+      {"UCD-SNMP-MIB::laLoadFloat", opaque({0x9f, 0x7a, 0x01, 0xff}), "-1"},
+      {"UCD-SNMP-MIB::laLoadFloat", opaque({0x9f, 0x7a, 0x02, 0xff, 0x7f}), "-129"},
+      {"UCD-SNMP-MIB::laLoadFloat", opaque({0x9f, 0x7b, 0x08, 0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}),
+       "81985529216486895"},
+      // not one of them, or malformed: hex
+      {"UCD-SNMP-MIB::laLoadFloat", opaque({0x01, 0x02}), "01 02"},
+      {"UCD-SNMP-MIB::laLoadFloat", opaque({0x9f, 0x78, 0x03, 0x00, 0x00, 0x00}), "9F 78 03 00 00 00"},
+      {"UCD-SNMP-MIB::laLoadFloat", opaque({0x9f, 0x7a, 0x08, 0x80}), "9F 7A 08 80"},
+      {"UCD-SNMP-MIB::laLoadFloat", opaque({0x9f, 0x7a, 0x09, 0, 0, 0, 0, 0, 0, 0, 0, 1}),
+       "9F 7A 09 00 00 00 00 00 00 00 00 01"},
       {"IP-MIB::ipDefaultRouterAddress", octets({192, 168, 1, 1}), "192.168.1.1"},
       {"IP-MIB::ipDefaultRouterAddress", octets({0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}), "fe80::1"},
   };
@@ -189,6 +213,8 @@ TEST(MibValueForms, AsTheMibDescribesThem) {
   // Without a node: by the type alone.
   EXPECT_EQ(mib::format_value(*store, nullptr, octets({'a', 'b'})), "ab");
   EXPECT_EQ(mib::format_value(*store, nullptr, octets({'a', '\n', 0})), "61 0A 00");
+  EXPECT_EQ(mib::format_value(*store, nullptr, octets({'a', '\n', 'b'})), "a\\nb");
+  EXPECT_EQ(mib::format_value(*store, nullptr, opaque({0x9f, 0x78, 0x04, 0x41, 0xc8, 0x00, 0x00})), "25.000000");
   EXPECT_EQ(mib::format_value(*store, nullptr, integer(5)), "5");
 }
 

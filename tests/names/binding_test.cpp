@@ -50,6 +50,23 @@ TEST(NamesBinding, OidByNameAndValueAsTheMibDescribesIt) {
   }
 }
 
+// The object's UNITS only when asked, and only where the MIB gives them.
+TEST(NamesBinding, UnitsWhenAsked) {
+  const auto store = mib::builtin();
+  snmp::Vb v = vb({1, 3, 6, 1, 4, 1, 2021, 4, 5, 0});
+  v.set_int32(1024);
+  EXPECT_EQ(names::binding_line(*store, v), "Oid = UCD-SNMP-MIB::memTotalReal.0  Value = 1024");
+  EXPECT_EQ(names::binding_line(*store, v, {.units = true}), "Oid = UCD-SNMP-MIB::memTotalReal.0  Value = 1024 kB");
+  EXPECT_EQ(names::value_text(*store, v, {.units = true}), "1024 kB");
+  v = vb({1, 3, 6, 1, 2, 1, 1, 5, 0});
+  v.set_octets(S::OCTETS, {'h'});
+  EXPECT_EQ(names::binding_line(*store, v, {.units = true}), "Oid = SNMPv2-MIB::sysName.0  Value = h");
+  v.set_exception(S::NOSUCHINSTANCE);
+  v = vb({1, 3, 6, 1, 4, 1, 2021, 4, 5, 0});
+  v.set_exception(S::NOSUCHINSTANCE);
+  EXPECT_EQ(names::binding_line(*store, v, {.units = true}), "Oid = UCD-SNMP-MIB::memTotalReal.0  Value = ");
+}
+
 TEST(NamesBinding, RenamesOnlyTheOidOfAnOidLine) {
   const auto store = mib::builtin();
   const struct {

@@ -40,6 +40,7 @@ struct CommandLine {
   std::vector<std::string> mib_dirs;
   std::vector<std::string> mib_files;
   bool names = false;         // --names: binding lines print MODULE::name.index
+  bool units = false;         // --units: --names adds each object's UNITS to its value
   bool mib_warnings = false;  // --mib-warnings: problems of the default directories too
   bool subtree = false;       // --subtree: a Walk ends past its start OID's subtree
   std::vector<std::string> translate;  // for kTranslate: the names or OIDs to print in their other form ("-": read from standard input)
