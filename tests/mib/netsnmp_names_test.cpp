@@ -7,9 +7,6 @@
 // reason, and checked to be only that; anything else fails.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -20,6 +17,7 @@
 #include <vector>
 
 #include "agents.h"
+#include "recordings.h"
 #include "mib/index.h"
 #include "mib/load.h"
 #include "mib/store.h"
@@ -27,11 +25,12 @@
 namespace {
 
 using mib::Arcs;
+using testsupport::ends_with;
+using testsupport::file_text;
+using testsupport::files_under;
 
-const char* const kRecordings = "/usr/share/doc/snmpsim/examples/data";
 // The module texts net-snmp reads: its own (libsnmp-base) and erlang-snmp's IETF modules.
 const char* const kNetSnmpMibs = "/usr/share/snmp/mibs";
-const char* const kErlangMibsParent = "/usr/lib/erlang/lib";
 
 // ---- the exceptions, each with its reason ----
 
@@ -50,47 +49,6 @@ enum class Refusal {
 //   net-snmp prints each byte of a string index that is no printable ASCII as
 //   '.', so its name holds dots where the OID has other bytes; ours reads the
 //   dots it shows (checked: the OIDs differ exactly there).
-
-std::vector<std::string> files_under(const std::string& dir) {
-  std::vector<std::string> out;
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return out;
-  while (dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string path = dir + "/" + name;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      for (std::string& p : files_under(path)) out.push_back(std::move(p));
-    } else if (S_ISREG(st.st_mode)) {
-      out.push_back(path);
-    }
-  }
-  ::closedir(d);
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-bool ends_with(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string file_text(const std::string& path) {
-  if (ends_with(path, ".gz")) return testsupport::run_command({"gzip", "-dc", path});
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string erlang_mibs() {
-  for (const std::string& p : files_under(kErlangMibsParent)) {
-    const std::size_t at = p.find("/mibs/SNMPv2-SMI.mib");
-    if (at != std::string::npos && p.find("/v1/") == std::string::npos) return p.substr(0, at + 5);
-  }
-  return {};
-}
 
 // The modules net-snmp knows: those its texts define.
 std::set<std::string> netsnmp_modules(const std::vector<std::string>& dirs) {
@@ -146,7 +104,7 @@ void add_oid(Corpus& c, std::set<Arcs>& seen, std::string_view text, const std::
 Corpus gather(const testsupport::SnmpdAgent& agent) {
   Corpus c;
   std::set<Arcs> seen;
-  for (const std::string& path : files_under(kRecordings)) {
+  for (const std::string& path : files_under(testsupport::kSnmpsimExamples)) {
     const bool snmprec = ends_with(path, ".snmprec") || ends_with(path, ".snmprec.gz");
     const bool walk = ends_with(path, ".snmpwalk.gz") || ends_with(path, ".snmpwalk");
     if (!snmprec && !walk) continue;
@@ -157,7 +115,7 @@ Corpus gather(const testsupport::SnmpdAgent& agent) {
     }
   }
   const std::string walk = testsupport::run_command(
-      {"snmpwalk", "-v2c", "-c", agent.community(), "-On", "-Cc", "-t", "5", agent.address(), ".1"});
+      {"snmpbulkwalk", "-v2c", "-c", agent.community(), "-On", "-Cc", "-Cr25", "-t", "5", agent.address(), ".1"});
   std::istringstream in(walk);
   for (std::string line; std::getline(in, line);) {
     const std::size_t end = line.find(" = ");
@@ -211,7 +169,7 @@ std::string module_of(const std::string& name) {
 }
 
 TEST(NetSnmpNames, BothWaysOnRecordingsAndAWalkOfSnmpd) {
-  const std::string erlang = erlang_mibs();
+  const std::string erlang = testsupport::erlang_mibs_dir();
   ASSERT_FALSE(erlang.empty()) << "erlang-snmp's MIB texts are missing";
   const NetSnmp netsnmp{std::string(kNetSnmpMibs) + ":" + erlang};
   const std::set<std::string> known_modules = netsnmp_modules({kNetSnmpMibs, erlang});
