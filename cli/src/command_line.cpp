@@ -116,6 +116,9 @@ constexpr std::string_view kUsage =
     "  --trap-users FILE          SNMPv3 users, one a line: USER AUTH-PROTOCOL\n"
     "                             AUTH-PASS PRIV-PROTOCOL PRIV-PASS (None where\n"
     "                             there is none); FILE must not be readable by others\n"
+    "  --trap-communities FILE    take SNMPv1/v2c notifications of these communities\n"
+    "                             only, one a line (default: every community); FILE\n"
+    "                             must not be readable by others\n"
     "MIB modules are also read from the directories in MIBDIRS (colon-separated;\n"
     "a leading + adds them to the default list), else from ~/.snmp/mibs,\n"
     "/usr/share/snmp/mibs, /usr/share/snmp/mibs/iana and /usr/share/snmp/mibs/ietf.\n"
@@ -256,7 +259,7 @@ CommandLine usage_error(std::string error) {
 // --csv and --translate have no place beside it.
 CommandLine listen_command(const std::vector<std::string>& positional, const std::optional<std::string>& port,
                            const std::optional<std::string>& address, const std::optional<std::string>& users,
-                           bool other_action, std::vector<std::string> mib_dirs, std::vector<std::string> mib_files,
+                           const std::optional<std::string>& communities, bool other_action, std::vector<std::string> mib_dirs, std::vector<std::string> mib_files,
                            bool names, bool mib_warnings) {
   if (!positional.empty()) return usage_error("--listen takes no ADDRESS or OID");
   if (other_action) return usage_error("--listen cannot be combined with --table, --csv or --translate");
@@ -274,6 +277,7 @@ CommandLine listen_command(const std::vector<std::string>& positional, const std
     result.listen_address = *address;
   }
   if (users) result.trap_users = *users;
+  if (communities) result.trap_communities = *communities;
   result.mib_dirs = std::move(mib_dirs);
   result.mib_files = std::move(mib_files);
   result.names = names;
@@ -340,6 +344,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   std::optional<std::string> listen_port;
   std::optional<std::string> listen_address;
   std::optional<std::string> trap_users;
+  std::optional<std::string> trap_communities;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -380,7 +385,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     }
     if (name == "--mib-dir" || name == "--mib-file" || name == "--translate" || name == "--save-snmprec" ||
         name == "--snapshot" || name == "--moving" || name == "--watch" || name == "--count" ||
-        name == "--listen-port" || name == "--listen-address" || name == "--trap-users") {
+        name == "--listen-port" || name == "--listen-address" || name == "--trap-users" ||
+        name == "--trap-communities") {
       std::string raw;
       if (equals != std::string::npos) {
         raw = arg.substr(equals + 1);
@@ -407,6 +413,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
       if (name == "--listen-port") listen_port = std::move(raw);
       if (name == "--listen-address") listen_address = std::move(raw);
       if (name == "--trap-users") trap_users = std::move(raw);
+      if (name == "--trap-communities") trap_communities = std::move(raw);
       continue;
     }
     const auto option = std::find_if(kOptions.begin(), kOptions.end(),
@@ -446,10 +453,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   if (units && !names) return usage_error("--units goes with --names");
   if (units && (listen || table || watch_seconds > 0 || translate))
     return usage_error("--units is for the result lines of a request: not with --listen, --table, --watch or --translate");
-  if (listen) return listen_command(positional, listen_port, listen_address, trap_users, table || csv || translate,
+  if (listen) return listen_command(positional, listen_port, listen_address, trap_users, trap_communities,
+                                    table || csv || translate,
                                     std::move(mib_dirs), std::move(mib_files), names, mib_warnings);
-  if (listen_port || listen_address || trap_users) {
-    return usage_error("--listen-port, --listen-address and --trap-users need --listen");
+  if (listen_port || listen_address || trap_users || trap_communities) {
+    return usage_error("--listen-port, --listen-address, --trap-users and --trap-communities need --listen");
   }
   if (translate) {
     // Every word that is no option is one more TEXT.

@@ -388,8 +388,8 @@ TEST(CommandLine, ListenRefusesWhatDoesNotBelong) {
       {{"--listen", "--listen-address", "localhost"}, "--listen-address: not a dotted IPv4 address"},
       {{"--listen", "--listen-address", "010.0.0.1"}, "--listen-address: not a dotted IPv4 address"},
       {{"--listen", "--trap-users"}, "--trap-users needs a value"},
-      {{"--listen-port", "1162", "127.0.0.1"}, "--listen-port, --listen-address and --trap-users need --listen"},
-      {{"--trap-users", "u", "127.0.0.1"}, "--listen-port, --listen-address and --trap-users need --listen"},
+      {{"--listen-port", "1162", "127.0.0.1"}, "--listen-port, --listen-address, --trap-users and --trap-communities need --listen"},
+      {{"--trap-users", "u", "127.0.0.1"}, "--listen-port, --listen-address, --trap-users and --trap-communities need --listen"},
   };
   for (const auto& [args, error] : cases) {
     SCOPED_TRACE(args.back());

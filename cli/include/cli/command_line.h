@@ -70,6 +70,7 @@ struct CommandLine {
   std::uint16_t listen_port = 162;
   std::string listen_address = "0.0.0.0";
   std::string trap_users;
+  std::string trap_communities;  // --trap-communities FILE: the v1/v2c communities taken; empty: every one
 };
 
 // Looks an environment variable up; nothing when it is not set.
