@@ -515,8 +515,9 @@ std::optional<Arcs> encode_index(const Store& store, const Node& row, std::strin
           }
           t += 1;
         } else if (brackets) {
-          // "[SNMPv2-SMI::internet]", "[ccitt]", "[RFC1213-MIB::ip.24.4]" or dotted numbers.
-          if (token.form != Token::Form::bare) return std::nullopt;
+          // "[SNMPv2-SMI::internet]", "[ccitt]", "[RFC1213-MIB::ip.24.4]" or dotted numbers;
+          // never brackets again, so that reading it goes one level deep at most.
+          if (token.form != Token::Form::bare || token.text.find('[') != std::string::npos) return std::nullopt;
           const auto named = store.resolve(token.text);
           if (!named) return std::nullopt;
           value = *named;

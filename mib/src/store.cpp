@@ -362,8 +362,8 @@ std::optional<Arcs> Store::resolve(std::string_view text) const {
   if (dot == std::string_view::npos) return arcs;
   if (text[dot] == '[') {
     // net-snmp's bracketed index (-OX): "ifDescr[2]", "vacmGroupName[3][STRING: user]".
-    // An OID inside brackets is read again by this function, but never one
-    // longer than the text, so that the depth stays bounded.
+    // An OID inside brackets is read again by this function, never with
+    // brackets of its own (encode_index), so the depth stays one.
     const Node* row = row_of(*node);
     if (row == nullptr) return std::nullopt;
     auto index = encode_index(*this, *row, text.substr(dot));
