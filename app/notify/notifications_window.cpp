@@ -10,7 +10,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -171,10 +170,10 @@ void NotificationsWindow::build() {
   users_layout->addLayout(fields);
 
   auto* communities = new QGroupBox(QStringLiteral("SNMPv1/v2c communities (kept in memory, never saved)"), this);
-  communities_list_ = new QListWidget(communities);
+  // The listed ones, masked, in one box: the row stays one line high.
+  communities_list_ = new QComboBox(communities);
   communities_list_->setObjectName(QStringLiteral("communitiesList"));
-  communities_list_->setFlow(QListView::LeftToRight);
-  communities_list_->setMaximumHeight(communities_list_->fontMetrics().height() * 2 + 12);
+  communities_list_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   community_ = new QLineEdit(communities);
   community_->setObjectName(QStringLiteral("community"));
   community_->setEchoMode(QLineEdit::Password);
@@ -187,15 +186,13 @@ void NotificationsWindow::build() {
   load_communities_->setObjectName(QStringLiteral("loadCommunities"));
   communities_note_ = new QLabel(communities);
   communities_note_->setObjectName(QStringLiteral("communitiesNote"));
-  auto* community_row = new QHBoxLayout;
-  community_row->addWidget(community_);
-  community_row->addWidget(add_community_);
-  community_row->addWidget(remove_community_);
-  community_row->addWidget(load_communities_);
-  community_row->addWidget(communities_note_, 1);
-  auto* communities_layout = new QVBoxLayout(communities);
+  auto* communities_layout = new QHBoxLayout(communities);
+  communities_layout->addWidget(community_);
+  communities_layout->addWidget(add_community_);
   communities_layout->addWidget(communities_list_);
-  communities_layout->addLayout(community_row);
+  communities_layout->addWidget(remove_community_);
+  communities_layout->addWidget(load_communities_);
+  communities_layout->addWidget(communities_note_, 1);
 
   filter_ = new QLineEdit(this);
   filter_->setObjectName(QStringLiteral("filterEdit"));
@@ -264,7 +261,7 @@ void NotificationsWindow::build() {
   connect(add_community_, &QPushButton::clicked, this, [this] { (void)add_community_from_field(); });
   connect(community_, &QLineEdit::returnPressed, this, [this] { (void)add_community_from_field(); });
   connect(remove_community_, &QPushButton::clicked, this, [this] {
-    const int row = communities_list_->currentRow();
+    const int row = communities_list_->currentIndex();
     if (row < 0 || row >= static_cast<int>(communities_.size())) return;
     communities_.erase(communities_.begin() + row);
     refresh_communities();
@@ -423,6 +420,8 @@ void NotificationsWindow::refresh_communities() {
     communities_list_->addItem(QString(QLatin1Char(first > 0x20 && first < 0x7F ? first : '?')) +
                                QStringLiteral("*******"));
   }
+  communities_list_->setEnabled(!communities_.empty() && !receiving());
+  remove_community_->setEnabled(!communities_.empty() && !receiving());
   const std::size_t n = communities_.size();
   communities_note_->setText(n == 0 ? QStringLiteral("None listed: every community is accepted.")
                                     : QStringLiteral("Only the %1 listed %2 accepted.")
@@ -495,6 +494,7 @@ void NotificationsWindow::update_controls() {
                                                     load_users_, community_, add_community_, remove_community_,
                                                     load_communities_})
     w->setEnabled(!on);
+  refresh_communities();
 }
 
 void NotificationsWindow::update_status() {

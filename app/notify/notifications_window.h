@@ -25,7 +25,6 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QSpinBox;
 class QTableView;
@@ -123,7 +122,7 @@ class NotificationsWindow final : public QWidget {
   QPushButton* add_user_ = nullptr;
   QPushButton* remove_user_ = nullptr;
   QPushButton* load_users_ = nullptr;
-  QListWidget* communities_list_ = nullptr;
+  QComboBox* communities_list_ = nullptr;
   QLineEdit* community_ = nullptr;
   QPushButton* add_community_ = nullptr;
   QPushButton* remove_community_ = nullptr;

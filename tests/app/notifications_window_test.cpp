@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -197,9 +196,9 @@ TEST_F(NotificationsWindowTest, CommunitiesListedAreTheOnlyOnesTaken) {
   EXPECT_EQ(community->text(), QString());
   EXPECT_EQ(notifications_->community_count(), 1u);
   EXPECT_EQ(notifications_->communities_note()->text(), QStringLiteral("Only the community listed is accepted."));
-  auto* list = find<QListWidget>("communitiesList");
+  auto* list = find<QComboBox>("communitiesList");
   ASSERT_EQ(list->count(), 1);
-  EXPECT_EQ(list->item(0)->text(), QStringLiteral("o*******"));
+  EXPECT_EQ(list->itemText(0), QStringLiteral("o*******"));
   start_on_loopback();
   EXPECT_FALSE(find<QPushButton>("addCommunity")->isEnabled());
   ASSERT_EQ(run({"snmptrap", "-v2c", "-c", "public", target(), "", "1.3.6.1.6.3.1.1.5.3"}), 0);
