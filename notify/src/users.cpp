@@ -181,18 +181,24 @@ bool read_private_file(const std::string& path, std::string& text, std::string& 
   return ok;
 }
 
-}  // namespace
-
-bool read_users_file(const std::string& path, std::vector<ReceiverUser>& users, std::string& error) {
+// A file of secrets read and parsed; its text wiped after (the secrets live
+// on in what `parse` made only).
+template <typename Parse>
+bool read_secrets_file(const std::string& path, std::string& error, Parse parse) {
   std::string text;
   bool ok = read_private_file(path, text, error);
-  if (ok && !parse_users(text, users, error)) {
+  if (ok && !parse(text)) {
     error = path + ": " + error;
     ok = false;
   }
-  // The pass phrases live on in the users only.
   wipe(text.data(), text.size());
   return ok;
+}
+
+}  // namespace
+
+bool read_users_file(const std::string& path, std::vector<ReceiverUser>& users, std::string& error) {
+  return read_secrets_file(path, error, [&](std::string_view text) { return parse_users(text, users, error); });
 }
 
 std::optional<snmp::OctetStr> make_community(std::string_view text, std::string& error) {
@@ -235,14 +241,8 @@ bool parse_communities(std::string_view text, std::vector<snmp::OctetStr>& commu
 }
 
 bool read_communities_file(const std::string& path, std::vector<snmp::OctetStr>& communities, std::string& error) {
-  std::string text;
-  bool ok = read_private_file(path, text, error);
-  if (ok && !parse_communities(text, communities, error)) {
-    error = path + ": " + error;
-    ok = false;
-  }
-  wipe(text.data(), text.size());
-  return ok;
+  return read_secrets_file(path, error,
+                           [&](std::string_view text) { return parse_communities(text, communities, error); });
 }
 
 }  // namespace notify
