@@ -1,6 +1,7 @@
 #include "menus.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -65,6 +66,15 @@ void edit_menu(MainWindow& w, QMenuBar& bar, Menus& m) {
                          QKeySequence(Qt::SHIFT | Qt::Key_F3), [&w] {
                            w.find_bar()->isVisible() ? w.find_bar()->previous() : w.find_bar()->open();
                          });
+  m.edit->addSeparator();
+  // As a web browser's address bar: straight to the OID, ready to type over.
+  m.go_to_oid = item(w, m.edit, QStringLiteral("Go to &OID Field"), "goToOidAction", QKeySequence(Qt::Key_F6), [&w] {
+    auto* oid = static_cast<QLineEdit*>(w.control(run::kOid));
+    if (!oid->isEnabled()) return;
+    w.reveal_control(oid);
+    oid->setFocus(Qt::ShortcutFocusReason);
+    oid->selectAll();
+  });
 }
 
 void view_menu(MainWindow& w, QMenuBar& bar, Menus& m) {

@@ -23,6 +23,7 @@ struct Menus {
   QAction* find = nullptr;
   QAction* find_next = nullptr;
   QAction* find_previous = nullptr;
+  QAction* go_to_oid = nullptr;  // F6: the OID field, its text selected
 
   QMenu* view = nullptr;
   QAction* names_in_lines = nullptr;

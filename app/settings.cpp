@@ -41,6 +41,14 @@ int Settings::mib_panel_width() { return QSettings().value(kMibPanelWidth, 0).to
 
 void Settings::set_mib_panel_width(int width) { QSettings().setValue(kMibPanelWidth, width); }
 
+bool Settings::mib_panel_shown() { return QSettings().value(kMibPanelShown, false).toBool(); }
+
+void Settings::set_mib_panel_shown(bool on) { QSettings().setValue(kMibPanelShown, on); }
+
+QString Settings::last_folder() { return QSettings().value(kLastFolder).toString(); }
+
+void Settings::set_last_folder(const QString& folder) { QSettings().setValue(kLastFolder, folder); }
+
 bool Settings::subtree_only() { return QSettings().value(kSubtreeOnly, false).toBool(); }
 
 void Settings::set_subtree_only(bool on) { QSettings().setValue(kSubtreeOnly, on); }

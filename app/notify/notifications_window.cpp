@@ -28,6 +28,7 @@
 #include "notify/format.h"
 #include "notify/names.h"
 #include "texts.h"
+#include "file_dialogs.h"
 
 namespace app {
 
@@ -82,15 +83,11 @@ NotificationsWindow::NotificationsWindow(std::shared_ptr<Dialogs> dialogs, QWidg
   setWindowIcon(app_icon());
   setWindowTitle(QStringLiteral("Notifications - ") + kProductTitle);
   choose_save_ = [](QWidget* owner) -> std::optional<QString> {
-    const QString path = QFileDialog::getSaveFileName(owner, QStringLiteral("Export CSV"),
-                                                      QStringLiteral("notifications.csv"), QStringLiteral("CSV (*.csv)"));
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+    return save_file_dialog(owner, QStringLiteral("Export CSV"), QStringLiteral("notifications.csv"),
+                            QStringLiteral("CSV (*.csv)"));
   };
   choose_open_ = [](QWidget* owner) -> std::optional<QString> {
-    const QString path = QFileDialog::getOpenFileName(owner, QStringLiteral("Load SNMPv3 Users"));
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+    return open_file_dialog(owner, QStringLiteral("Load SNMPv3 Users"));
   };
   build();
   poll_timer_.setInterval(kPollMs);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "cli/text.h"
+#include "ops/v3/usm_setup.h"
 
 namespace cli {
 
@@ -141,10 +142,6 @@ constexpr std::array<std::u16string_view, 3> kVersions{u"v1", u"v2c", u"v3"};
 constexpr std::array<std::u16string_view, 5> kRequestTypes{u"Get", u"GetNext", u"GetBulk", u"Walk", u"Set"};
 // net-snmp's TYPE letters of a Set, and "=" for the MIB's type.
 constexpr std::string_view kSetTypes = "iucgtaosxdbU=";
-constexpr std::array<std::u16string_view, 7> kAuthProtocols{
-    u"MD5", u"SHA1", u"HMAC128SHA224", u"HMAC192SHA256", u"HMAC256SHA384", u"HMAC384SHA512", u"None"};
-constexpr std::array<std::u16string_view, 7> kPrivProtocols{u"None",   u"DES",    u"3DES",  u"IDEA",
-                                                            u"AES128", u"AES192", u"AES256"};
 
 enum class Kind { kText, kVersion, kRequestType, kAuthProtocol, kPrivProtocol, kPort, kTimeout, kFile };
 
@@ -183,6 +180,15 @@ constexpr std::array<Secret, 3> kSecrets{{
 template <std::size_t N>
 bool one_of(const std::u16string& value, const std::array<std::u16string_view, N>& names) {
   return std::find(names.begin(), names.end(), value) != names.end();
+}
+
+// The security set-up's protocol names (ASCII), against a typed value.
+template <std::size_t N>
+bool one_of(const std::u16string& value, const std::array<std::string_view, N>& names) {
+  return std::any_of(names.begin(), names.end(), [&value](std::string_view name) {
+    return std::equal(name.begin(), name.end(), value.begin(), value.end(),
+                      [](char a, char16_t b) { return static_cast<char16_t>(a) == b; });
+  });
 }
 
 // Decimal digits only, value within [low, high].
@@ -234,9 +240,9 @@ bool check_choice(Kind kind, const std::u16string& value) {
     case Kind::kRequestType:
       return one_of(value, kRequestTypes);
     case Kind::kAuthProtocol:
-      return one_of(value, kAuthProtocols);
+      return one_of(value, ops::kAuthProtocolNames);
     case Kind::kPrivProtocol:
-      return one_of(value, kPrivProtocols);
+      return one_of(value, ops::kPrivProtocolNames);
     case Kind::kPort:
       return in_range(value, 1, 65535);
     case Kind::kTimeout:

@@ -484,6 +484,7 @@ bool start(const RunOptions& options, std::optional<TableRun> table_run,
   }
 
   RequestSettings settings = read_request_settings(w);
+  if (options.request_type) settings.request_type = *options.request_type;
   if (table_run) {
     // A table is always walked, from the node asked for.
     settings.oid = ops::widen(mib::dotted(table_run->shape.start));

@@ -46,6 +46,9 @@ struct RunOptions {
   // A Walk ends at the first OID past its start OID's subtree
   // (ops/walk_options.h). A table run ignores it: it ends past its table.
   bool subtree_only = false;
+  // Set: the request type this run sends instead of the window's Request Type
+  // (which is left as it is): "Get", "GetNext", "GetBulk" or "Walk".
+  std::optional<std::u16string> request_type;
 };
 
 // On the window's thread, when Start / Stop is clicked. start_run() is
