@@ -41,6 +41,14 @@ int Settings::mib_panel_width() { return QSettings().value(kMibPanelWidth, 0).to
 
 void Settings::set_mib_panel_width(int width) { QSettings().setValue(kMibPanelWidth, width); }
 
+bool Settings::mib_panel_shown() { return QSettings().value(kMibPanelShown, false).toBool(); }
+
+void Settings::set_mib_panel_shown(bool on) { QSettings().setValue(kMibPanelShown, on); }
+
+QString Settings::last_folder() { return QSettings().value(kLastFolder).toString(); }
+
+void Settings::set_last_folder(const QString& folder) { QSettings().setValue(kLastFolder, folder); }
+
 bool Settings::subtree_only() { return QSettings().value(kSubtreeOnly, false).toBool(); }
 
 void Settings::set_subtree_only(bool on) { QSettings().setValue(kSubtreeOnly, on); }
@@ -48,6 +56,10 @@ void Settings::set_subtree_only(bool on) { QSettings().setValue(kSubtreeOnly, on
 bool Settings::names_in_lines() { return QSettings().value(kNamesInLines, false).toBool(); }
 
 void Settings::set_names_in_lines(bool on) { QSettings().setValue(kNamesInLines, on); }
+
+bool Settings::units_in_values() { return QSettings().value(kUnitsInValues, false).toBool(); }
+
+void Settings::set_units_in_values(bool on) { QSettings().setValue(kUnitsInValues, on); }
 
 QList<RecentDevice> Settings::recent_devices() {
   QSettings settings;

@@ -53,10 +53,11 @@ struct ShownBlock {
   ops::Block block;
   std::vector<ops::Line> lines;
   std::shared_ptr<const mib::Store> names;
+  names::Form form;
 };
 
-std::u16string named_line(const mib::Store& store, const snmp::Vb& vb) {
-  return ops::utf8_to_utf16(names::binding_line(store, vb));
+std::u16string named_line(const mib::Store& store, const snmp::Vb& vb, names::Form form) {
+  return ops::utf8_to_utf16(names::binding_line(store, vb, form));
 }
 
 // A line that is no binding's, in names form: one the worker wrote with an OID
@@ -89,7 +90,8 @@ void show_block(WindowOps& window, const ShownBlock& shown) {
   lines.reserve(shown.lines.size());
   for (const ops::Line& line : shown.lines) {
     if (line.binding >= 0 && static_cast<std::size_t>(line.binding) < shown.block.bindings.size()) {
-      named.push_back(named_line(*shown.names, shown.block.bindings[static_cast<std::size_t>(line.binding)]));
+      named.push_back(
+          named_line(*shown.names, shown.block.bindings[static_cast<std::size_t>(line.binding)], shown.form));
     } else if (line.binding != kContinues) {
       named.push_back(named_other_line(*shown.names, line.text));
     } else {
@@ -151,6 +153,7 @@ struct RunControl::State {
   bool keep_lines = true;
   bool quiet = false;  // a quiet run leaves the panes as they are, at its end too
   std::shared_ptr<const mib::Store> names;
+  names::Form names_form;
   std::shared_future<std::shared_ptr<const mib::Store>> names_later;
   std::shared_ptr<table::TableBuilder> table;
   std::function<void(table::Table)> table_finished;
@@ -229,6 +232,7 @@ bool RunControl::State::append(ops::Block block) {
     }
     if (!names && names_later.valid()) names = names_later.get();
     shown->names = names;
+    shown->form = names_form;
     keep = keep_lines;
   }
   if (keep) {
@@ -511,6 +515,7 @@ bool start(const std::shared_ptr<RunControl::State>& state, const RunOptions& op
   }
 
   RequestSettings settings = read_request_settings(w);
+  if (options.request_type) settings.request_type = *options.request_type;
   if (request.table) {
     // A table is always walked, from the node asked for.
     settings.oid = ops::widen(mib::dotted(request.table->start));
@@ -582,6 +587,7 @@ bool start(const std::shared_ptr<RunControl::State>& state, const RunOptions& op
     s.ending_line.clear();
     s.keep_lines = options.keep_lines;
     s.names = options.names;
+    s.names_form = options.names_form;
     s.names_later = options.names_later;
     s.table = job.table;
     s.table_finished = job.table_finished;
@@ -703,7 +709,7 @@ std::vector<std::u16string> RunControl::block_lines() const {
   return state_->block_lines;
 }
 
-std::vector<std::u16string> RunControl::all_lines_named(const mib::Store& store) const {
+std::vector<std::u16string> RunControl::all_lines_named(const mib::Store& store, names::Form form) const {
   std::lock_guard<std::mutex> lock(state_->lines_mutex);
   const State& s = *state_;
   std::vector<std::u16string> out;
@@ -711,7 +717,7 @@ std::vector<std::u16string> RunControl::all_lines_named(const mib::Store& store)
   for (std::size_t i = 0; i < s.all_lines.size(); ++i) {
     const std::int64_t mark = i < s.line_marks.size() ? s.line_marks[i] : kNoBinding;
     if (mark >= 0 && static_cast<std::size_t>(mark) < s.bindings.size()) {
-      out.push_back(named_line(store, s.bindings[static_cast<std::size_t>(mark)]));
+      out.push_back(named_line(store, s.bindings[static_cast<std::size_t>(mark)], form));
     } else if (mark != kContinues) {
       out.push_back(named_other_line(store, s.all_lines[i]));
     }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "ops/outcome.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "run/testing.h"
@@ -60,6 +61,11 @@ void ensure_application() {
   qputenv("MIBDIRS", (home + QStringLiteral("/mibs")).toLocal8Bit());
   qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toLocal8Bit());
   qputenv("SNMP_BROWSER_MIB_READER", BROWSER_BINARY_DIR "/mib/snmp-browser-mib-reader");
+  // Three screens of the test's own (tests/app/screens): a 1920 x 1080 one
+  // first, then the room a 1366 x 768 laptop at 125 % and a 1920 x 1080
+  // screen at 200 % give a window.
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" BROWSER_SOURCE_DIR "/tests/app/screens/three-screens.json");
   static int argc = 1;
   static char name[] = "app_window_test";
   static char* argv[] = {name, nullptr};
@@ -113,19 +119,22 @@ std::u16string g_fake_block;
 void fake_worker(std::string, std::string, std::string, std::string, std::string, ops::AppendOutput append_output,
                  ops::FinishRun finish_run, std::u16string) {
   append_output(g_fake_block);
-  finish_run(u"");
+  finish_run(u"answered");  // as a device that answered (run/testing.h)
 }
 
 }  // namespace
 
-void WindowTest::run_fake_worker(const std::u16string& block) {
+void WindowTest::run_fake_worker(const std::u16string& block, QWidget* enter_in) {
   g_fake_block = block;
   run::WorkerTable table = run::default_worker_table();
   table.get = table.get_next = table.get_bulk = table.walk = fake_worker;
   window_->run_control().set_worker_table_for_testing(table);
   edit(run::kAddress)->setText(QStringLiteral("127.0.0.1"));
   edit(run::kCommunity)->setText(QStringLiteral("public"));
-  QTest::mouseClick(button(run::kStart), Qt::LeftButton);
+  if (enter_in != nullptr)
+    QTest::keyClick(enter_in, Qt::Key_Return);
+  else
+    QTest::mouseClick(button(run::kStart), Qt::LeftButton);
   ASSERT_TRUE(wait_for([this] { return idle(); }));
   if (window_) window_->run_control().reset_worker_table_for_testing();
 }

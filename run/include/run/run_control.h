@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mib/store.h"
+#include "names/binding.h"
 #include "ops/outcome.h"
 #include "ops/set.h"
 #include "snmp/vb.h"
@@ -36,9 +37,14 @@ struct RunOptions {
   // The same with a store still being read (names unset): the first block
   // shown waits for it.
   std::shared_future<std::shared_ptr<const mib::Store>> names_later;
+  // What the names form adds (the objects' UNITS).
+  names::Form names_form;
   // A Walk ends at the first OID past its start OID's subtree
   // (ops::WalkOptions). A table run ignores it: it ends past its table.
   bool subtree_only = false;
+  // Set: the request type this run sends instead of the window's Request Type
+  // (which is left as it is): "Get", "GetNext", "GetBulk" or "Walk".
+  std::optional<std::u16string> request_type;
 };
 
 // A look at the typed bindings of every Walk (table walks included) beside
@@ -113,7 +119,7 @@ class RunControl {
   // The kept lines of the latest run (as all_lines) with every binding in names
   // form: the line or lines of each binding become one names::binding_line;
   // every other line as kept. Read only while no run is active.
-  std::vector<std::u16string> all_lines_named(const mib::Store& store) const;
+  std::vector<std::u16string> all_lines_named(const mib::Store& store, names::Form form = {}) const;
   // The binding that kept line `line` (an index into all_lines) begins, if it
   // begins one; nothing for any other line, also for the further lines of a
   // value that spans several.
