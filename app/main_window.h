@@ -126,6 +126,8 @@ class MainWindow : public QMainWindow {
   void start_request();
   // The same with these options (a request from the MIB panel's menu).
   void start_request(const run::RunOptions& options);
+  // The window's run control: Start, Stop, the lines of its runs.
+  run::RunControl& run_control() const { return *control_; }
   // What every run of the window asks of run control: Subtree only, and the
   // names store while View > Names in Lines is on (app/view/names_in_lines.cpp).
   run::RunOptions run_options() const;
@@ -225,7 +227,9 @@ class MainWindow : public QMainWindow {
   QTimer flush_timer_;
 
   std::shared_ptr<Dialogs> dialogs_;
-  WindowLink* link_ = nullptr;  // retired with the window: workers may outlive it
+  WindowLink* link_ = nullptr;  // detached, then deleted, with the window
+  // The window's run control; it ends (and waits for its run's thread) before the link goes.
+  std::unique_ptr<run::RunControl> control_;
   QHash<int, QWidget*> controls_;
   QSize initial_client_size_;
   QSize start_client_size_;  // the dialog area's size at the start-up size

@@ -16,7 +16,6 @@
 #include "run/window_ops.h"
 #include "table_opener.h"
 #include "table_window.h"
-#include "watch/settings.h"
 #include "watch_window.h"
 #include "window_fields.h"
 #include "window_place.h"
@@ -82,7 +81,7 @@ WatchWindow* WatchOpener::open(std::vector<watch::Watched> objects) {
   for (const QString& warning : fields.warnings) dialogs_->warn(window_, warning);
   if (!ok) return nullptr;
   WatchSetup setup;
-  setup.target = watch::target_from_settings(settings);
+  setup.target = watch::target_of(run::device_of(settings));
   setup.objects = std::move(objects);
   auto* watch_window = new WatchWindow(std::move(setup), dialogs_, window_);
   show_over(watch_window, window_);
@@ -125,7 +124,7 @@ void WatchOpener::add_to_table_window(TableWindow* table) {
   action->setObjectName(QStringLiteral("watchCells"));
   view->addAction(action);
   connect(action, &QAction::triggered, this, [this, table] {
-    const run::Table& t = table->model()->table();
+    const table::Table& t = table->model()->table();
     // The columns' arcs and the rows' index follow the entry's OID.
     if (t.entry_oid.empty()) return;
     // The selected cells (a selected column: each of its rows), in the view's order.

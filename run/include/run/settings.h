@@ -30,6 +30,10 @@ struct RequestSettings {
 
 // Reads the thirteen controls and derives community_sent and masked_community.
 RequestSettings read_request_settings(WindowOps& window);
+// The text of a control as a record holds it: what a window made of kept
+// settings (a terminal's, a table's refresh) answers read_text with; "" for
+// any other control.
+std::u16string field_text(const RequestSettings& s, int control);
 std::u16string community_sent(const std::u16string& context, const std::u16string& community);
 std::u16string masked_community(const std::u16string& community_sent);
 
