@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
@@ -25,6 +24,7 @@
 
 #include "app_icon.h"
 #include "dialogs.h"
+#include "save_file.h"
 #include "texts.h"
 #include "watch/table_walk.h"
 
@@ -350,12 +350,9 @@ bool TableWindow::export_csv_to(const QString& path) {
     rows.push_back(static_cast<std::size_t>(proxy_->mapToSource(proxy_->index(r, 0)).row()));
   }
   const std::string csv = run::table_csv(model_->table(), rows);
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) &&
-      file.write(csv.data(), static_cast<qint64>(csv.size())) == static_cast<qint64>(csv.size()) && file.commit()) {
-    return true;
-  }
-  dialogs_->warn(this, QStringLiteral("The table could not be saved to %1: %2").arg(path, file.errorString()));
+  QString why;
+  if (save_bytes(path, csv, &why)) return true;
+  dialogs_->warn(this, QStringLiteral("The table could not be saved to %1: %2").arg(path, why));
   return false;
 }
 

@@ -11,9 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
-#include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
@@ -27,6 +25,8 @@
 #include "notify/engine_state.h"
 #include "notify/format.h"
 #include "notify/names.h"
+#include "save_file.h"
+#include "settings.h"
 #include "texts.h"
 
 namespace app {
@@ -103,22 +103,21 @@ NotificationsWindow::NotificationsWindow(std::shared_ptr<Dialogs> dialogs, QWidg
 NotificationsWindow::~NotificationsWindow() = default;  // the receiver stops with it
 
 void NotificationsWindow::build() {
-  const QSettings settings;
   address_ = new QComboBox(this);
   address_->setObjectName(QStringLiteral("listenAddress"));
   address_->setEditable(true);
   address_->addItems({QStringLiteral("0.0.0.0"), QStringLiteral("127.0.0.1")});
-  address_->setCurrentText(settings.value(kAddressKey, QStringLiteral("0.0.0.0")).toString());
+  address_->setCurrentText(Settings::value(kAddressKey, QStringLiteral("0.0.0.0")).toString());
   port_ = new QSpinBox(this);
   port_->setObjectName(QStringLiteral("listenPort"));
   port_->setRange(0, 65535);
   port_->setSpecialValueText(QStringLiteral("any free port"));
-  port_->setValue(settings.value(kPortKey, 162).toInt());
+  port_->setValue(Settings::value(kPortKey, 162).toInt());
   keep_ = new QSpinBox(this);
   keep_->setObjectName(QStringLiteral("keepCount"));
   keep_->setRange(1, 1000000);
   keep_->setGroupSeparatorShown(true);
-  keep_->setValue(settings.value(kKeepKey, static_cast<int>(notify::Log::kDefaultKeep)).toInt());
+  keep_->setValue(Settings::value(kKeepKey, static_cast<int>(notify::Log::kDefaultKeep)).toInt());
   start_ = new QPushButton(QStringLiteral("Start"), this);
   start_->setObjectName(QStringLiteral("startButton"));
   stop_ = new QPushButton(QStringLiteral("Stop"), this);
@@ -269,10 +268,7 @@ bool NotificationsWindow::start() {
   }
   start_error_ = warning;
   listening_on_ = QStringLiteral("%1:%2").arg(text_of(options.address)).arg(receiver_->port());
-  QSettings settings;
-  settings.setValue(kAddressKey, text_of(options.address));
-  settings.setValue(kPortKey, port_->value());
-  settings.setValue(kKeepKey, keep_->value());
+  Settings::set_values({{kAddressKey, text_of(options.address)}, {kPortKey, port_->value()}, {kKeepKey, keep_->value()}});
   poll_timer_.start();
   update_controls();
   update_status();
@@ -376,12 +372,9 @@ bool NotificationsWindow::export_csv_to(const QString& path) {
   std::string csv = notify::csv_header();
   for (int row = 0; row < proxy_->rowCount(); ++row)
     csv += notify::csv_row(*model_->entry(proxy_->mapToSource(proxy_->index(row, 0)).row()), naming);
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) &&
-      file.write(csv.data(), static_cast<qint64>(csv.size())) == static_cast<qint64>(csv.size()) && file.commit()) {
-    return true;
-  }
-  dialogs_->warn(this, QStringLiteral("The notifications could not be saved to %1: %2").arg(path, file.errorString()));
+  QString why;
+  if (save_bytes(path, csv, &why)) return true;
+  dialogs_->warn(this, QStringLiteral("The notifications could not be saved to %1: %2").arg(path, why));
   return false;
 }
 

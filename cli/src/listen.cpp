@@ -22,8 +22,11 @@ namespace {
 
 constexpr int kCannotListen = 2;
 constexpr int kInterrupted = 130;
-// Entries printed between two flushes at most.
+// Entries taken from the log at once at most.
 constexpr std::size_t kBatch = 1024;
+// Text written at once at most: a batch of the biggest notifications would
+// otherwise be hundreds of MiB held at once.
+constexpr std::size_t kMostText = std::size_t{1} << 20;
 
 std::string program_path() {
   char path[PATH_MAX];
@@ -73,7 +76,7 @@ class Printer {
     for (;;) {
       const bool stopping = stop_.load();
       std::uint64_t missed = 0;
-      const std::vector<notify::EntryPtr> batch = log_->since(last, kBatch, &missed);
+      std::vector<notify::EntryPtr> batch = log_->since(last, kBatch, &missed);
       if (missed > 0)
         say(err_, std::to_string(missed) + " notifications not printed: the output did not keep up");
       if (batch.empty()) {
@@ -81,17 +84,30 @@ class Printer {
         (void)log_->wait_after(last, std::chrono::milliseconds(500));
         continue;
       }
-      text.clear();
-      for (const notify::EntryPtr& e : batch) text += notify::block(*e, naming_);
-      last = batch.back()->seq;
-      log_->mark_read(last);
-      if (!failed_.load() &&
-          (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0)) {
-        // Nobody reads any more: end as Ctrl+C would.
-        failed_.store(true);
-        ::kill(::getpid(), SIGTERM);
+      // Each entry is let go once printed (the log lets go of it at
+      // mark_read), so that nothing printed stays in memory.
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        text += notify::block(*batch[i], naming_);
+        last = batch[i]->seq;
+        batch[i].reset();
+        if (text.size() >= kMostText || i + 1 == batch.size()) {
+          write(text);
+          log_->mark_read(last);
+        }
       }
+      batch.clear();
     }
+  }
+
+  void write(std::string& text) {
+    if (!failed_.load() &&
+        (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0)) {
+      // Nobody reads any more: end as Ctrl+C would.
+      failed_.store(true);
+      ::kill(::getpid(), SIGTERM);
+    }
+    text.clear();
+    if (text.capacity() > 2 * kMostText) text.shrink_to_fit();
   }
 
   std::shared_ptr<notify::Log> log_;

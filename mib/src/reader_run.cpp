@@ -17,9 +17,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/process.h"
 #include "reader_exit.h"
-
-extern char** environ;
 
 namespace mib::detail {
 
@@ -128,8 +127,14 @@ pid_t spawn(const std::string& program, int in_fd, int out_fd, std::string& erro
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  // None of this process's variables: they may hold a community or a pass
+  // phrase (SNMP_COMMUNITY, ...), and the reader needs none of them.
+  std::vector<std::string> env_text = platform::child_environment();
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ);
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv, env.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {

@@ -111,7 +111,8 @@ TEST_F(CliListenTest, PrintsEachNotificationAsABlockByName) {
   EXPECT_EQ(r.err.find("public"), std::string::npos);
   EXPECT_NE(r.err.find("snmp-browser-cli: 3 notifications received (1 informs acknowledged). Refused: 0 undecodable, "
                        "0 not a notification, 0 unknown engine ID, 0 unknown user, 0 unsupported security level, "
-                       "0 wrong digest, 0 not in time window, 0 decryption error; 0 dropped by the kernel\n"),
+                       "0 wrong digest, 0 not in time window, 0 decryption error; 0 dropped by the kernel; 0 repeats not "
+                       "shown again\n"),
             std::string::npos)
       << r.err;
 }

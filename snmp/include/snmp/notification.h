@@ -37,6 +37,7 @@ struct Notification {
   std::vector<std::uint8_t> engine_id;                      // SNMPv3: msgAuthoritativeEngineID
   std::vector<std::uint8_t> context_name;                   // SNMPv3
   std::int32_t request_id = 0;                              // 0 for an SNMPv1 trap
+  std::int32_t msg_id = 0;                                  // SNMPv3: msgID
   // The value of snmpTrapOID.0; invalid when the notification carries none.
   Oid trap_oid;
   // sysUpTime.0, snmpTrapOID.0, then the other bindings. An SNMPv1 trap
@@ -82,6 +83,11 @@ class NotificationEngine {
     Outcome outcome = Outcome::refused;
     Refusal refusal = Refusal::undecodable;
     Notification notification;
+    // Of a refused message, what could be read of it for the operator: its
+    // version as on the wire (-1: none could be read) and, for SNMPv3, the
+    // msgUserName it came with. Never a community.
+    int version = -1;
+    std::vector<std::uint8_t> user_name;
     // To send back to the sender when not empty: the Response to an inform,
     // or a Report (discovery, and refused SNMPv3 messages that asked for one).
     std::vector<std::uint8_t> reply;
