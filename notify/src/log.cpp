@@ -160,6 +160,20 @@ std::uint64_t Log::first_seq() const {
   return entries_.empty() ? last_seq_ + 1 : entries_.front().entry->seq;
 }
 
+std::size_t Log::budget() const {
+  std::lock_guard lock(mu_);
+  return budget_;
+}
+
+void Log::set_budget(std::size_t bytes) {
+  {
+    std::lock_guard lock(mu_);
+    budget_ = bytes;
+    if (!hold_) trim();
+  }
+  read_cv_.notify_all();
+}
+
 std::uint64_t Log::dropped_for_budget() const {
   std::lock_guard lock(mu_);
   return dropped_for_budget_;

@@ -80,7 +80,9 @@ class Log {
   std::uint64_t first_seq() const;
   std::size_t size() const;
   std::size_t bytes() const;
-  std::size_t budget() const { return budget_; }
+  std::size_t budget() const;
+  // Fewer bytes than held drops the oldest at once.
+  void set_budget(std::size_t bytes);
   // How many entries went to keep within the byte budget (not for `keep`),
   // since the start or the last clear().
   std::uint64_t dropped_for_budget() const;
