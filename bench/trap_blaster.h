@@ -40,6 +40,27 @@ inline std::vector<std::uint8_t> v2c_link_down() {
   return snmp::detail::encode_community_message(1, community, pdu, false);
 }
 
+// The largest trap a sender can make: sysUpTime.0, snmpTrapOID.0 and then as
+// many bindings of the shortest kind (the OID 1.3 with a NULL, 7 bytes each)
+// as fit into the largest UDP payload over IPv4: 9,332 bindings in 65,507
+// bytes at most.
+inline std::vector<std::uint8_t> v2c_biggest_trap() {
+  snmp::Pdu pdu;
+  pdu.set_type(snmp::sNMP_PDU_TRAP);
+  pdu.set_request_id(12345);
+  snmp::Vb up(snmp::Oid("1.3.6.1.2.1.1.3.0"));
+  up.set_uint32(snmp::sNMP_SYNTAX::TIMETICKS, 8640000);
+  snmp::Vb trap(snmp::Oid("1.3.6.1.6.3.1.1.4.1.0"));
+  trap.set_oid_value(snmp::Oid("1.3.6.1.6.3.1.1.5.3"));
+  pdu += up;
+  pdu += trap;
+  const snmp::Vb small(snmp::Oid("1.3"));
+  for (int i = 0; i < 9332; ++i) pdu += small;
+  const std::uint8_t community[] = {'p', 'u', 'b', 'l', 'i', 'c'};
+  std::vector<std::uint8_t> out = snmp::detail::encode_community_message(1, community, pdu, false);
+  return out;
+}
+
 // Sends `count` copies to 127.0.0.1:port in batches (sendmmsg); with a rate
 // (datagrams per second) paced to it, else as fast as the kernel takes them.
 // Answers the seconds it took.

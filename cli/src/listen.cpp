@@ -1,5 +1,6 @@
 #include "cli/listen.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -81,7 +82,9 @@ class Printer {
         say(err_, std::to_string(missed) + " notifications not printed: the output did not keep up");
       if (batch.empty()) {
         if (stopping) return;
-        (void)log_->wait_after(last, std::chrono::milliseconds(500));
+        // What was printed goes with the next notification taken (on the
+        // receiving thread, which made it), or after half a second without one.
+        if (!log_->wait_after(last, std::chrono::milliseconds(500))) log_->let_go_read();
         continue;
       }
       // Each entry is let go once printed (the log lets go of it at
@@ -123,6 +126,13 @@ class Printer {
 
 int run_listen(const CommandLine& command, std::shared_ptr<const mib::Store> names, std::FILE* out,
                std::FILE* err) {
+  // The heap keeps what a big notification gave back for the next one: the
+  // largest a sender can make is about a megabyte in memory, and handing its
+  // pages back to the system and faulting them in again for each one would
+  // halve what the receiver takes under a flood. Flat all the same: at most
+  // this much is kept beyond what is in use.
+  (void)::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  (void)::mallopt(M_MMAP_THRESHOLD, 32 << 20);
   notify::Options options;
   options.address = command.listen_address;
   options.port = command.listen_port;

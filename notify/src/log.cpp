@@ -75,11 +75,15 @@ std::uint64_t Log::add(Entry entry) {
   const std::size_t bytes = footprint(entry);
   {
     std::unique_lock lock(mu_);
-    // Held: room for it among what is unread, by count and by bytes (an
-    // entry bigger than the whole budget waits for an empty log).
-    read_cv_.wait(lock, [&] {
-      return !hold_ || entries_.empty() || (last_seq_ - read_seq_ < keep_ && bytes_ + bytes <= budget_);
-    });
+    // Held: what was read goes first (here, on the thread that made it: a
+    // big notification freed by another thread costs both threads dearly),
+    // then room for it among what is unread, by count and by bytes (an entry
+    // bigger than the whole budget waits for an empty log).
+    for (;;) {
+      if (hold_) drop_read();
+      if (!hold_ || entries_.empty() || (last_seq_ - read_seq_ < keep_ && bytes_ + bytes <= budget_)) break;
+      read_cv_.wait(lock);
+    }
     seq = entry.seq = ++last_seq_;
     entries_.push_back({std::make_shared<const Entry>(std::move(entry)), bytes});
     bytes_ += bytes;
@@ -143,11 +147,17 @@ void Log::mark_read(std::uint64_t seq) {
   {
     std::lock_guard lock(mu_);
     read_seq_ = std::max(read_seq_, seq);
-    if (hold_) {
-      while (!entries_.empty() && entries_.front().entry->seq <= read_seq_) drop_front();
-    }
   }
   read_cv_.notify_all();
+}
+
+void Log::drop_read() {
+  while (!entries_.empty() && entries_.front().entry->seq <= read_seq_) drop_front();
+}
+
+void Log::let_go_read() {
+  std::lock_guard lock(mu_);
+  if (hold_) drop_read();
 }
 
 std::uint64_t Log::last_seq() const {

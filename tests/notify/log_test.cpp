@@ -110,10 +110,12 @@ TEST(Log, AHeldLogLetsGoOfWhatWasReadAndWaitsOnBytes) {
   std::uint64_t last = 0;
   for (int i = 0; i < 50; ++i) {
     last = log.add(entry(i, 10000));
+    EXPECT_EQ(log.size(), 1u);  // the one before it, read, is gone
     log.mark_read(last);
-    EXPECT_EQ(log.size(), 0u);
-    EXPECT_EQ(log.bytes(), 0u);
   }
+  log.let_go_read();
+  EXPECT_EQ(log.size(), 0u);
+  EXPECT_EQ(log.bytes(), 0u);
   for (int i = 0; i < 5; ++i) log.add(entry(i, 10000));
   std::atomic<bool> added{false};
   std::thread adder([&] {

@@ -69,11 +69,14 @@ class Log {
   // all): while on, add() waits as long as `keep` entries are unread or the
   // unread ones fill the budget, so that a slow reader makes the kernel drop
   // datagrams (and count them) rather than the log drop notifications already
-  // taken; and what the reader has taken is let go at once, so that the log
-  // holds only what waits to be read. Off: add() never waits.
+  // taken; and what the reader has taken is let go at the next add() (or
+  // let_go_read()), so that the log holds only what waits to be read. Off:
+  // add() never waits.
   void hold_unread(bool on);
   // The reader has taken everything up to `seq`.
   void mark_read(std::uint64_t seq);
+  // Held: lets go of what was read now (a reader with nothing more to read).
+  void let_go_read();
 
   std::uint64_t last_seq() const;
   // The sequence number of the oldest entry held; last_seq() + 1 when none is.
@@ -92,6 +95,7 @@ class Log {
  private:
   void trim();  // with mu_ held
   void drop_front();  // with mu_ held
+  void drop_read();   // with mu_ held
 
   struct Held {
     EntryPtr entry;
