@@ -97,6 +97,8 @@ bool set_answered(int status, const snmp::Pdu& answer) {
 }
 
 void run_set(Device device, std::vector<snmp::Vb> bindings, AppendOutput append_output, FinishRun finish_run) {
+  const snmp::WipedAtExit<std::string> wiped(device.community), wiped_auth(device.auth_password),
+      wiped_priv(device.priv_password);
   (void)one_request(device, kSetLeadIns, Op::set, std::move(bindings), append_output, finish_run,
                     [](int status, const snmp::Pdu& answer, std::u16string& out) {
                       // The run got its answer only when the device took the Set.

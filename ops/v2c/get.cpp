@@ -28,12 +28,14 @@ void get(const V2cInputs& in, snmp::snmp_version version) {
 
 void run_get(std::string address, std::string port, std::string community, std::string timeout, std::string oid,
              AppendOutput append_output, FinishRun finish_run, std::u16string masked_community) {
+  const snmp::WipedAtExit<std::string> wiped(community);  // the worker's own copy
   get({address, port, community, timeout, oid, append_output, finish_run, masked_community}, snmp::version2c);
 }
 
 void run_get_v1(std::string address, std::string port, std::string community, std::string timeout,
                 std::string oid, AppendOutput append_output, FinishRun finish_run,
                 std::u16string masked_community) {
+  const snmp::WipedAtExit<std::string> wiped(community);  // the worker's own copy
   get({address, port, community, timeout, oid, append_output, finish_run, masked_community}, snmp::version1);
 }
 

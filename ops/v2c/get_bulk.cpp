@@ -9,6 +9,7 @@ namespace ops {
 void run_get_bulk(std::string address, std::string port, std::string community, std::string timeout,
                   std::string oid, AppendOutput append_output, FinishRun finish_run,
                   std::u16string masked_community) {
+  const snmp::WipedAtExit<std::string> wiped(community);  // the worker's own copy
   const V2cInputs in{address, port, community, timeout, oid, append_output, finish_run, masked_community};
   CommunityRun run;
   if (!begin_community_run(run, in, kGetBulkLeadIns, true, oid)) return;

@@ -30,12 +30,14 @@ void get_next(const V2cInputs& in, snmp::snmp_version version) {
 void run_get_next(std::string address, std::string port, std::string community, std::string timeout,
                   std::string oid, AppendOutput append_output, FinishRun finish_run,
                   std::u16string masked_community) {
+  const snmp::WipedAtExit<std::string> wiped(community);  // the worker's own copy
   get_next({address, port, community, timeout, oid, append_output, finish_run, masked_community}, snmp::version2c);
 }
 
 void run_get_next_v1(std::string address, std::string port, std::string community, std::string timeout,
                      std::string oid, AppendOutput append_output, FinishRun finish_run,
                      std::u16string masked_community) {
+  const snmp::WipedAtExit<std::string> wiped(community);  // the worker's own copy
   get_next({address, port, community, timeout, oid, append_output, finish_run, masked_community}, snmp::version1);
 }
 

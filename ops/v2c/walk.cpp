@@ -27,6 +27,7 @@ void walk_community(const V2cInputs& in, snmp::snmp_version version) {
 
 void run_walk(std::string address, std::string port, std::string community, std::string timeout, std::string oid,
               AppendOutput append_output, FinishRun finish_run, std::u16string masked_community) {
+  const snmp::WipedAtExit<std::string> wiped(community);  // the worker's own copy
   walk_community({address, port, community, timeout, oid, append_output, finish_run, masked_community},
                  snmp::version2c);
 }
@@ -34,6 +35,7 @@ void run_walk(std::string address, std::string port, std::string community, std:
 void run_walk_v1(std::string address, std::string port, std::string community, std::string timeout,
                  std::string oid, AppendOutput append_output, FinishRun finish_run,
                  std::u16string masked_community) {
+  const snmp::WipedAtExit<std::string> wiped(community);  // the worker's own copy
   walk_community({address, port, community, timeout, oid, append_output, finish_run, masked_community},
                  snmp::version1);
 }

@@ -10,6 +10,7 @@ void run_get_bulk_v3(std::string address, std::string port, std::string context,
                      std::string oid, AppendOutput append_output, FinishRun finish_run,
                      std::u16string masked_community, std::string auth_protocol, std::string user_name,
                      std::string auth_password, std::string priv_protocol, std::string priv_password) {
+  const snmp::WipedAtExit<std::string> wiped_auth(auth_password), wiped_priv(priv_password);
   const V3Inputs in{address,       port,      context,     timeout,       oid,
                     append_output, finish_run, masked_community, auth_protocol, user_name,
                     auth_password, priv_protocol, priv_password};

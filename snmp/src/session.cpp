@@ -38,8 +38,10 @@ int community_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, con
 
   // Only a SetRequest carries values; every other request asks with NULLs.
   const bool null_values = type != sNMP_PDU_SET;
-  const std::vector<std::uint8_t> request =
-      encode_community_message(wire_version, community.bytes(), pdu, null_values);
+  std::vector<std::uint8_t> request = encode_community_message(wire_version, community.bytes(), pdu, null_values);
+  // The request carries the community in the clear: wiped once sent, as the
+  // target's own copy is.
+  const WipedAtExit wipe_request(request);
   if (request.size() > kMaxRequest) return 1;  // tooBig, as the classic library reports it
 
   Pdu answer;
@@ -59,8 +61,12 @@ int community_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, con
       verdict = SNMPv3_MP_PARSE_ERROR;
       return true;
     }
-    // An answer in another version than the request's answers nothing we sent.
+    // An answer in another version than the request's, or with another
+    // community, answers nothing we sent: dropped as one from another sender.
     if (version != wire_version) return false;
+    if (!std::equal(their_community.begin(), their_community.end(), community.bytes().begin(),
+                    community.bytes().end()))
+      return false;
     if (decoded.get_type() != sNMP_PDU_RESPONSE || decoded.get_request_id() != id) return false;
     answer = std::move(decoded);
     return true;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "snmp/cancel.h"
+#include "snmp/octetstr.h"
 #include "snmp/status.h"
 
 namespace snmp::detail {
@@ -122,6 +123,8 @@ Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Wait::timeout : Wait::error;
   }
   bytes.assign(buffer.get(), buffer.get() + n);
+  // An answer carries the community in the clear: no copy is left behind here.
+  snmp::wipe_bytes(buffer.get(), static_cast<std::size_t>(n));
   oversized = (msg.msg_flags & MSG_TRUNC) != 0;
   if (peer.sin_family != AF_INET || msg.msg_namelen < sizeof peer) {
     from = Endpoint{};  // matches no target
@@ -146,6 +149,8 @@ int exchange(Transport& transport, const Clock& now, std::span<const std::uint8_
   const int sends = 1 + std::max(0, params.retries);
   std::vector<std::uint8_t> datagram;
   datagram.reserve(kMaxDatagram);
+  // Answers carry the community in the clear.
+  const snmp::WipedAtExit wipe_answer(datagram);
   for (int attempt = 0; attempt < sends; ++attempt) {
     if (cancelled()) return SNMP_CLASS_SHUTDOWN;
     if (const int s = transport.send(request, params.to); s != SNMP_CLASS_SUCCESS) return s;
