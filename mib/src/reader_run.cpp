@@ -130,6 +130,9 @@ pid_t spawn(const std::string& program, int in_fd, int out_fd, std::string& erro
   // None of this process's variables: they may hold a community or a pass
   // phrase (SNMP_COMMUNITY, ...), and the reader needs none of them.
   std::vector<std::string> env_text = platform::child_environment();
+  // The MIB library reads HOME/.smirc, and looks the user up without one: a
+  // home that does not exist keeps it to the request.
+  env_text.push_back("HOME=/nonexistent");
   std::vector<char*> env;
   for (std::string& e : env_text) env.push_back(e.data());
   env.push_back(nullptr);

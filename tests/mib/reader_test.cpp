@@ -16,6 +16,7 @@
 
 #include "mib/load.h"
 #include "mib/store.h"
+#include "agents.h"
 #include "temp_dir.h"
 
 namespace {
@@ -106,6 +107,56 @@ TEST(MibReader, TheParsersFailuresCostOnlyTheirFile) {
     EXPECT_EQ(store->find(module + "::fakeObject"), nullptr);
   }
   EXPECT_EQ(resolved(*store, "sysName.0"), "1.3.6.1.2.1.1.5.0");
+}
+
+// The reader gets none of this process's environment, which may hold a
+// community or pass phrases: PATH, LC_ALL and a HOME of no folder only.
+TEST(MibReader, TheReaderGetsNoneOfTheEnvironment) {
+  TempDir dir;
+  write_file(dir / "env-1.txt", "ENV-MIB DEFINITIONS ::= BEGIN END\n");
+  ::setenv("SNMP_COMMUNITY", "Reader-secret-31", 1);
+  ::setenv("SNMP_AUTH_PASSWORD", "Reader-secret-32", 1);
+  auto options = options_for({dir.path()});
+  options.reader = fake_reader;
+  const auto store = mib::load(options);
+  ::unsetenv("SNMP_COMMUNITY");
+  ::unsetenv("SNMP_AUTH_PASSWORD");
+  EXPECT_TRUE(problems_of(*store, dir / "env-1.txt").empty()) << problems_text(*store);
+  EXPECT_NE(store->find("ENV-MIB::fakeObject"), nullptr);
+}
+
+// Inside its sandbox the reader reads files, takes memory and writes its
+// answer; it cannot write, make or remove a file, open a socket, run a
+// program, signal another process or map code.
+TEST(MibReader, TheReaderIsSandboxed) {
+  TempDir dir;
+  const std::string file = dir / "text.txt";
+  write_file(file, "x");
+  int status = -1;
+  std::string err;
+  const std::string out = testsupport::run_command(
+      {BROWSER_BINARY_DIR "/tests/mib/mib_sandbox_probe", file, dir.path()}, &status, &err);
+  if (status == 3) GTEST_SKIP() << "the reader runs with resource limits only here: " << out;
+  ASSERT_EQ(status, 0) << out << err;
+  const std::vector<std::string> expected = {
+      "allowed read a file",
+      "allowed allocate memory",
+      "denied open a file to write: Operation not permitted",
+      "denied open a file to change: Operation not permitted",
+      "denied make a folder: Operation not permitted",
+      "denied make a link: Operation not permitted",
+      "denied remove a file: Operation not permitted",
+      "denied open a socket: Operation not permitted",
+      "denied map executable memory: Operation not permitted",
+      "denied signal another process: Operation not permitted",
+      "denied run a program: Operation not permitted",
+  };
+  std::string want;
+  for (const std::string& line : expected) want += line + "\n";
+  EXPECT_EQ(out, want);
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_FALSE(fs::exists(dir / "written"));
+  EXPECT_FALSE(fs::exists(dir / "made"));
 }
 
 // The texts that crashed the parser in the caller's process, and broken
