@@ -362,6 +362,10 @@ std::vector<ReadOutcome> read_files(const std::string& program,
     failed.result = records::FileResult{};
     failed.result.path = files[next].path;
     failed.result.problems.push_back({files[next].path, 0, failure_text(run.failure), ProblemKind::not_loaded, {}});
+    // A file read after it that imports its modules finds them missing, rather
+    // than making the parser fail on them once more.
+    std::erase_if(request.modules,
+                  [&](const records::ReaderRequest::Module& m) { return m.path == files[next].path; });
     ++next;
   }
   return outcomes;
