@@ -11,7 +11,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 namespace clitest {
 
@@ -64,6 +68,43 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const std::vector<s
     pid_ = -1;
     throw std::runtime_error("cannot start " + path);
   }
+}
+
+bool CliProcess::signal_taken(int sig, std::chrono::seconds bound) {
+  signal(sig);
+  const auto end = std::chrono::steady_clock::now() + bound;
+  while (std::chrono::steady_clock::now() < end) {
+    // The process's pending signals, as a mask in hex: bit sig-1.
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    bool pending = false;
+    bool seen = false;
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("ShdPnd:", 0) != 0) continue;
+      seen = true;
+      pending = (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1) != 0;
+    }
+    if (!seen || !pending) return true;  // taken, or the program has gone
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+bool CliProcess::wait_output_full(std::chrono::seconds bound) {
+  // Full once a thread of the program sleeps in a write to the pipe (a pipe
+  // holds whole pages: what it takes before that depends on the writes).
+  const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+  const auto end = std::chrono::steady_clock::now() + bound;
+  while (std::chrono::steady_clock::now() < end) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(tasks, ec), last; !ec && it != last; it.increment(ec)) {
+      std::ifstream wchan(it->path() / "wchan");
+      std::string where;
+      std::getline(wchan, where);
+      if (where.ends_with("pipe_write")) return true;  // pipe_write, anon_pipe_write
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 CliProcess::~CliProcess() {

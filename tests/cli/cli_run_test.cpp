@@ -359,12 +359,10 @@ TEST(Cli, SecondCtrlCEndsAtOnceWithStatus130) {
   // in its write, which the first Ctrl+C does not end; the second ends the program.
   const testsupport::ScriptedAgent agent("normal", 20000);
   CliProcess cli({"--port", std::to_string(agent.port()), "--timeout", "5", "127.0.0.1"}, {"SNMP_COMMUNITY=public"});
-  ::usleep(1'000'000);
-  // Signals sent in a burst may merge into one: three, apart.
-  for (int i = 0; i < 3; ++i) {
-    cli.signal(SIGINT);
-    ::usleep(200'000);
-  }
+  ASSERT_TRUE(cli.wait_output_full(60s)) << "the walk did not fill the pipe";
+  // Two, each taken before the next is sent (signals sent in a burst merge).
+  ASSERT_TRUE(cli.signal_taken(SIGINT, 30s));
+  (void)cli.signal_taken(SIGINT, 30s);
   const CliResult result = cli.finish(30s);
   EXPECT_EQ(result.status, 130);
 }
