@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
@@ -97,7 +98,13 @@ NotificationsWindow::NotificationsWindow(std::shared_ptr<Dialogs> dialogs, QWidg
   connect(&poll_timer_, &QTimer::timeout, this, &NotificationsWindow::poll);
   update_controls();
   update_status();
-  resize(900, 640);
+  // A first size that fits the screen it opens on, frame and all (a laptop
+  // at 125 % has about 1090 x 610 to give).
+  QSize size(900, 640);
+  if (const QScreen* where = parent != nullptr ? parent->screen() : screen()) {
+    size = size.boundedTo(where->availableGeometry().size() - QSize(24, 48));
+  }
+  resize(size);
 }
 
 NotificationsWindow::~NotificationsWindow() = default;  // the receiver stops with it
@@ -136,7 +143,11 @@ void NotificationsWindow::build() {
   auto* users = new QGroupBox(QStringLiteral("SNMPv3 users (pass phrases stay in memory, never saved)"), this);
   users_table_ = make_table(users, {QStringLiteral("User"), QStringLiteral("Authentication"), QStringLiteral("Privacy")},
                             QStringLiteral("usersTable"));
-  users_table_->setMaximumHeight(110);
+  // Three users in sight (more scroll): the list below gets the room.
+  users_table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  users_table_->verticalHeader()->setDefaultSectionSize(users_table_->fontMetrics().height() + 6);
+  users_table_->setMaximumHeight(users_table_->horizontalHeader()->sizeHint().height() +
+                                 3 * (users_table_->fontMetrics().height() + 6) + 2 * users_table_->frameWidth());
   user_name_ = new QLineEdit(users);
   user_name_->setObjectName(QStringLiteral("userName"));
   user_name_->setPlaceholderText(QStringLiteral("User"));
@@ -198,7 +209,7 @@ void NotificationsWindow::build() {
   list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
   list_->verticalHeader()->hide();
-  const int widths[] = {170, 140, 190, 60, 220};
+  const int widths[] = {170, 140, 160, 60, 220};
   for (int c = 0; c < NotificationModel::kBindings; ++c) list_->setColumnWidth(c, widths[c]);
   list_->horizontalHeader()->setStretchLastSection(true);
   bindings_ = make_table(this, {QStringLiteral("Name"), QStringLiteral("Value")}, QStringLiteral("bindingsView"));
@@ -212,13 +223,16 @@ void NotificationsWindow::build() {
                            .arg(notify::Receiver::kRefusedKept));
   refused_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   refused_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
-  const int refused_widths[] = {100, 140, 60, 140};
-  for (int c = 0; c < 4; ++c) refused_->setColumnWidth(c, refused_widths[c]);
+  // At most a hundred rows: the columns take the width of what they show
+  // (the view scrolls sideways when narrow), so every reason reads whole.
+  refused_->horizontalHeader()->setStretchLastSection(false);
+  refused_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  refused_->setWordWrap(false);
   auto* lower = new QSplitter(Qt::Horizontal, this);
   lower->addWidget(bindings_);
   lower->addWidget(refused_);
-  lower->setStretchFactor(0, 3);
-  lower->setStretchFactor(1, 2);
+  lower->setStretchFactor(0, 2);
+  lower->setStretchFactor(1, 3);
   auto* split = new QSplitter(Qt::Vertical, this);
   split->addWidget(list_);
   split->addWidget(lower);
