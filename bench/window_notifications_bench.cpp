@@ -37,6 +37,42 @@
 
 namespace {
 
+// The longest the GUI thread was kept from its event loop: the longest gap
+// between two firings of a 1 ms timer, in nanoseconds.
+class StallProbe {
+ public:
+  StallProbe() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(1);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const qint64 now = clock_.nsecsElapsed();
+      longest_ = std::max(longest_, now - last_);
+      last_ = now;
+    });
+  }
+  void start() {
+    clock_.start();
+    timer_.start();
+  }
+  void stop() { timer_.stop(); }
+  qint64 longest() const { return longest_; }
+
+ private:
+  QElapsedTimer clock_;
+  QTimer timer_;
+  qint64 last_ = 0;
+  qint64 longest_ = 0;
+};
+
+// Shown and receiving on 127.0.0.1, on a port the system picks.
+void start_on_loopback(app::NotificationsWindow& window, benchmark::State& state) {
+  window.show();
+  window.findChild<QComboBox*>(QStringLiteral("listenAddress"))->setCurrentText(QStringLiteral("127.0.0.1"));
+  window.findChild<QSpinBox*>(QStringLiteral("listenPort"))->setValue(0);
+  if (!window.start()) state.SkipWithError("cannot listen");
+  QApplication::processEvents();
+}
+
 // The peak resident memory since the last reset, in MB (VmHWM).
 double peak_rss_mb() {
   std::ifstream status("/proc/self/status");
@@ -56,23 +92,9 @@ void BM_WindowFlood(benchmark::State& state) {
   double peak = 0;
   for (auto _ : state) {
     app::NotificationsWindow window(nullptr);
-    window.show();
-    window.findChild<QComboBox*>(QStringLiteral("listenAddress"))->setCurrentText(QStringLiteral("127.0.0.1"));
-    window.findChild<QSpinBox*>(QStringLiteral("listenPort"))->setValue(0);
-    if (!window.start()) state.SkipWithError("cannot listen");
-    QApplication::processEvents();
+    start_on_loopback(window, state);
     reset_peak_rss();
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(1);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-      const qint64 now = clock.nsecsElapsed();
-      longest = std::max(longest, now - last);
-      last = now;
-    });
+    StallProbe probe;
     std::atomic<bool> sent{false};
     std::thread sender([&] {
       benchsupport::blast(window.port(), datagram, count, rate);
@@ -90,13 +112,12 @@ void BM_WindowFlood(benchmark::State& state) {
       rows = now;
       if (settled >= 5) loop.quit();
     });
-    clock.start();
     probe.start();
     done.start();
     loop.exec();
     probe.stop();
     sender.join();
-    stall = std::max(stall, longest);
+    stall = std::max(stall, probe.longest());
     listed = window.model()->rowCount();
     peak = std::max(peak, peak_rss_mb());
     window.stop();
@@ -114,23 +135,9 @@ void BM_WindowTrapStream(benchmark::State& state) {
   int listed = 0;
   for (auto _ : state) {
     app::NotificationsWindow window(nullptr);
-    window.show();
-    window.findChild<QComboBox*>(QStringLiteral("listenAddress"))->setCurrentText(QStringLiteral("127.0.0.1"));
-    window.findChild<QSpinBox*>(QStringLiteral("listenPort"))->setValue(0);
-    if (!window.start()) state.SkipWithError("cannot listen");
-    QApplication::processEvents();
+    start_on_loopback(window, state);
 
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(1);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-      const qint64 now = clock.nsecsElapsed();
-      longest = std::max(longest, now - last);
-      last = now;
-    });
+    StallProbe probe;
     std::atomic<bool> sent{false};
     std::thread sender([&] {
       benchsupport::blast(window.port(), benchsupport::v2c_link_down(), count, rate);
@@ -145,14 +152,13 @@ void BM_WindowTrapStream(benchmark::State& state) {
     QTimer bound;
     bound.setSingleShot(true);
     QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-    clock.start();
     probe.start();
     done.start();
     bound.start(static_cast<int>(count / std::max(rate, 1.0) * 1000) + 10000);
     loop.exec();
     probe.stop();
     sender.join();
-    stall = std::max(stall, longest);
+    stall = std::max(stall, probe.longest());
     listed = window.model()->rowCount();
     window.stop();
   }

@@ -17,6 +17,7 @@
 #include "cache.h"
 #include "mib/records.h"
 #include "module_scan.h"
+#include "platform/files.h"
 #include "reader_run.h"
 
 #ifndef BROWSER_MIB_SIGNATURE
@@ -192,15 +193,6 @@ std::string chain_start(const std::vector<Candidate>& files, const ImportOrder& 
   return out + ", ...";
 }
 
-const char* type_name(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISDIR(mode)) return "a folder";
-  return "not a regular file";
-}
-
 // A file that may be a module: a regular, readable file of at most kMaxModuleFile
 // bytes (symbolic links followed). Anything else is a problem.
 std::optional<FileStamp> check_file(const std::string& path, bool named, std::vector<Problem>& problems) {
@@ -212,7 +204,7 @@ std::optional<FileStamp> check_file(const std::string& path, bool named, std::ve
     return std::nullopt;
   }
   if (!S_ISREG(st.st_mode)) {
-    problems.push_back({path, 0, std::string("not a MIB file: ") + type_name(st.st_mode), kind_for(named), {}});
+    problems.push_back({path, 0, std::string("not a MIB file: ") + platform::kind_of(st.st_mode), kind_for(named), {}});
     return std::nullopt;
   }
   if (static_cast<std::uintmax_t>(st.st_size) > kMaxModuleFile) {

@@ -57,6 +57,13 @@ bool answerable(const sockaddr_in& from) {
   return from.sin_port != 0 && ip != 0 && ip != 0xFFFFFFFFu && (ip >> 28) != 0xE;
 }
 
+// The sender's address as the log and the refused list keep it.
+std::array<std::uint8_t, 4> address_of(const sockaddr_in& from) {
+  const std::uint32_t ip = ntohl(from.sin_addr.s_addr);
+  return {static_cast<std::uint8_t>(ip >> 24), static_cast<std::uint8_t>(ip >> 16), static_cast<std::uint8_t>(ip >> 8),
+          static_cast<std::uint8_t>(ip)};
+}
+
 std::string user_failure(const ReceiverUser& u, int status) {
   switch (status) {
     case snmp::SNMPv3_USM_UNSUPPORTED_AUTHPROTOCOL:
@@ -233,9 +240,7 @@ void Receiver::note_refusal(snmp::Refusal reason, const void* from_ptr, int vers
   refused_[static_cast<std::size_t>(reason)].fetch_add(1, std::memory_order_relaxed);
   RefusedMessage r;
   r.time = now;
-  const std::uint32_t ip = ntohl(from.sin_addr.s_addr);
-  r.sender_ip = {static_cast<std::uint8_t>(ip >> 24), static_cast<std::uint8_t>(ip >> 16),
-                 static_cast<std::uint8_t>(ip >> 8), static_cast<std::uint8_t>(ip)};
+  r.sender_ip = address_of(from);
   r.sender_port = ntohs(from.sin_port);
   r.version = version;
   r.reason = reason;
@@ -291,9 +296,7 @@ void Receiver::handle(const std::uint8_t* data, std::size_t size, const void* fr
     case snmp::NotificationEngine::Outcome::notification: {
       Entry e;
       e.time = now;
-      const std::uint32_t ip = ntohl(from.sin_addr.s_addr);
-      e.sender_ip = {static_cast<std::uint8_t>(ip >> 24), static_cast<std::uint8_t>(ip >> 16),
-                     static_cast<std::uint8_t>(ip >> 8), static_cast<std::uint8_t>(ip)};
+      e.sender_ip = address_of(from);
       e.sender_port = ntohs(from.sin_port);
       e.notification = std::move(r.notification);
       if (is_replay(e.notification)) {

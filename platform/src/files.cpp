@@ -195,7 +195,7 @@ bool write_replacing(const Target& t, std::string_view bytes, const WriteOptions
 const char* kind_of(unsigned mode) {
   const mode_t m = static_cast<mode_t>(mode);
   if (S_ISREG(m)) return "a file";
-  if (S_ISDIR(m)) return "a directory";
+  if (S_ISDIR(m)) return "a folder";
   if (S_ISFIFO(m)) return "a FIFO";
   if (S_ISCHR(m)) return "a character device";
   if (S_ISBLK(m)) return "a block device";

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "agents.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -75,18 +77,6 @@ Crash crash(const std::vector<std::string>& argv, const std::vector<std::string>
   return c;
 }
 
-std::uint16_t free_udp_port() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  (void)::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  (void)::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 class CoreFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -102,7 +92,7 @@ class CoreFiles : public ::testing::Test {
 TEST_F(CoreFiles, NoCoreFileOfAProgramThatHoldsASecret) {
   const std::string cli = BROWSER_BINARY_DIR "/cli/snmp-browser-cli";
   const std::vector<std::string> listen{cli, "--listen", "--listen-address", "127.0.0.1", "--listen-port",
-                                       std::to_string(free_udp_port())};
+                                       std::to_string(testsupport::free_udp_port())};
   const std::vector<std::string> base{"LC_ALL=C", "HOME=" + dir_ + "/home", "XDG_STATE_HOME=" + dir_ + "/home"};
   const Crash plain = crash(listen, base, dir_ + "/plain");
   if (!plain.dumped) GTEST_SKIP() << "this system writes no core file of a crashed program (core_pattern, limits)";

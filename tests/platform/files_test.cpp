@@ -123,7 +123,7 @@ TEST_F(FilesTest, WhatIsNotAFileIsWrittenInPlaceOrRefusedNeverReplaced) {
       {at("null-link"), S_IFLNK, true, ""},
       {at("fifo"), S_IFIFO, false, "a FIFO that no program reads"},
       {at("fifo-link"), S_IFLNK, false, "a FIFO that no program reads"},
-      {at("folder"), S_IFDIR, false, "a directory, not a file: nothing was written"},
+      {at("folder"), S_IFDIR, false, "a folder, not a file: nothing was written"},
       {at("socket"), S_IFSOCK, false, "a socket, not a file: nothing was written"},
   };
   for (const Case& c : cases) {
@@ -196,7 +196,7 @@ TEST_F(FilesTest, OnlyARegularFileIsReadAndNothingBlocks) {
       {at("fifo"), "a FIFO, not a file"},
       {at("fifo-link"), "a FIFO, not a file"},
       {"/dev/zero", "a character device, not a file"},
-      {dir_, "a directory, not a file"},
+      {dir_, "a folder, not a file"},
       {at("none"), "No such file or directory"},
   };
   for (const auto& r : refused) {

@@ -46,7 +46,8 @@ bool read_file(const std::string& path, std::size_t max_bytes, std::string& out,
 // reason in `error`.
 int open_regular_file(const std::string& path, std::string& error);
 
-// What a file of this mode is, in words: "a FIFO", "a character device", ...
+// What a file of this mode is, in words: "a folder", "a FIFO", "a character
+// device", ...
 const char* kind_of(unsigned mode);
 
 }  // namespace platform
