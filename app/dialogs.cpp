@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "texts.h"
+#include "file_dialogs.h"
 
 namespace app {
 
@@ -30,25 +31,18 @@ class QtDialogs final : public Dialogs {
   std::optional<QString> save_file_name(QWidget* owner) override {
     // No title of our own, no default suffix (a name typed without extension
     // stays as typed), and no overwrite prompt: save_output asks itself.
-    QString path = QFileDialog::getSaveFileName(owner, QString(), kDefaultFileName, kSaveFilter, nullptr,
-                                                QFileDialog::DontConfirmOverwrite);
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+    return save_file_dialog(owner, QString(), kDefaultFileName, kSaveFilter, QFileDialog::DontConfirmOverwrite);
   }
 
   void open_url(const QUrl& url) override { QDesktopServices::openUrl(url); }
 
   std::optional<QString> mib_file_name(QWidget* owner) override {
-    QString path = QFileDialog::getOpenFileName(owner, QStringLiteral("Load MIB File"), QString(),
-                                                QStringLiteral("MIB modules (*.mib *.my *.txt *.smi *-MIB);;All files (*)"));
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+    return open_file_dialog(owner, QStringLiteral("Load MIB File"),
+                            QStringLiteral("MIB modules (*.mib *.my *.txt *.smi *-MIB);;All files (*)"));
   }
 
   std::optional<QString> mib_folder_name(QWidget* owner) override {
-    QString path = QFileDialog::getExistingDirectory(owner, QStringLiteral("Load MIB Folder"));
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+    return folder_dialog(owner, QStringLiteral("Load MIB Folder"));
   }
 };
 

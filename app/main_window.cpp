@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QMetaMethod>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -32,6 +33,7 @@
 #include "mib_panel.h"
 #include "mib_text.h"
 #include "notify/tools_menu.h"
+#include "ops/v3/usm_setup.h"
 #include "panes/result_pane.h"
 #include "panes/status_line.h"
 #include "run/controls.h"
@@ -86,6 +88,12 @@ constexpr int kV3Controls[] = {
     run::kPrivPasswordLabel, run::kPrivPassword,
 };
 
+// What "None" as the authentication protocol greys out.
+constexpr int kNoAuthGreys[] = {
+    run::kAuthPasswordLabel, run::kAuthPassword,     run::kPrivProtocolLabel,
+    run::kPrivProtocol,      run::kPrivPasswordLabel, run::kPrivPassword,
+};
+
 }  // namespace
 
 MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
@@ -123,7 +131,6 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   });
   keys_ = new WindowKeys(this);
   set_start_size();
-  controls_.value(run::kAddress)->setFocus();
 
   // The MIB modules load in the background; until they are in, no names.
   mib_tree_ = MibTree::build(nullptr);
@@ -131,6 +138,8 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   connect(mib_loader_, &MibLoader::loaded, this, &MainWindow::mibs_loaded);
   mib_sources_ = MibSources::remembered();
   start_mib_load();
+  restore_mib_panel();
+  controls_.value(run::kAddress)->setFocus();
 }
 
 MainWindow::~MainWindow() {
@@ -161,9 +170,23 @@ void MainWindow::build_controls() {
   body_->setStretchFactor(0, 1);
   setCentralWidget(body_);
 
+  // The request's fields stand in a form that scrolls when the window is
+  // smaller than its start-up size; at that size and larger it shows whole.
+  form_area_ = new QScrollArea(client_);
+  form_area_->setObjectName(QStringLiteral("formArea"));
+  form_area_->setFrameShape(QFrame::NoFrame);
+  form_area_->setFocusPolicy(Qt::NoFocus);
+  form_area_->setWidgetResizable(false);
+  form_ = new QWidget;
+  form_->setObjectName(QStringLiteral("form"));
+  form_area_->setWidget(form_);
+  form_area_->viewport()->setAutoFillBackground(false);
+  form_->setAutoFillBackground(false);
+
   const DialogUnits du(client_->font());
   initial_client_size_ = QSize(du.x(583), du.y(349));
   QWidget* previous = nullptr;
+  QWidget* into = form_;  // the form's fields first, then what stands right of them
 
   auto place = [&](QWidget* widget, int number, int x, int y, int w, int h) {
     widget->setGeometry(du.rect(x, y, w, h));
@@ -178,7 +201,7 @@ void MainWindow::build_controls() {
   };
   auto label = [&](const QString& text, int number, int x, int y, int w, int h,
                    Qt::Alignment align = Qt::AlignRight) {
-    auto* l = new QLabel(text, client_);
+    auto* l = new QLabel(text, into);
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(align | Qt::AlignVCenter);
     place(l, number, x, y, w, h);
@@ -198,7 +221,7 @@ void MainWindow::build_controls() {
     return l;
   };
   auto edit = [&](int number, int x, int y, int w, int h, bool password = false) {
-    auto* e = new QLineEdit(client_);
+    auto* e = new QLineEdit(into);
     if (password) e->setEchoMode(QLineEdit::Password);
     // The OID field takes any OID up to 128 sub-identifiers, however long its
     // text; the line editor shows a whole output line.
@@ -207,7 +230,7 @@ void MainWindow::build_controls() {
     return e;
   };
   auto list = [&](int number, int x, int y, int w, const QStringList& items) {
-    auto* c = new QComboBox(client_);
+    auto* c = new QComboBox(into);
     c->setEditable(false);
     c->addItems(items);
     c->setCurrentIndex(-1);
@@ -216,7 +239,7 @@ void MainWindow::build_controls() {
     return c;
   };
   auto button = [&](const QString& text, int number, int x, int y, int w, int h) {
-    auto* b = new QPushButton(text, client_);
+    auto* b = new QPushButton(text, into);
     // Enter presses the button that has the focus, as Space does. No button
     // is the default one, so Enter in a field presses none.
     b->setAutoDefault(true);
@@ -228,7 +251,7 @@ void MainWindow::build_controls() {
   label(QStringLiteral("Device IP/Port"), 0, 34, 25, 66, 8);
   edit(run::kAddress, 105, 23, 130, 12);
   port_ = edit(run::kPort, 239, 23, 29, 12);
-  port_up_down_ = new UpDown(client_);
+  port_up_down_ = new UpDown(into);
   place(port_up_down_, run::kPortUpDown, 269, 23, 11, 13);
   label(QStringLiteral("SNMP Version"), 0, 34, 59, 66, 8);
   version_ = list(run::kVersion, 105, 57, 60, {});
@@ -248,16 +271,17 @@ void MainWindow::build_controls() {
   edit(run::kPrivPassword, 105, 211, 174, 12, true);
   label(QStringLiteral("Timeout"), 0, 34, 254, 66, 8);
   timeout_ = edit(run::kTimeout, 105, 253, 30, 12);
-  timeout_up_down_ = new UpDown(client_);
+  timeout_up_down_ = new UpDown(into);
   place(timeout_up_down_, run::kTimeoutUpDown, 136, 253, 11, 13);
   label(QStringLiteral("sec"), 0, 149, 254, 14, 8, Qt::AlignLeft);
   label(QStringLiteral("Request Type"), run::kRequestTypeLabel, 34, 275, 66, 8);
   request_type_ = list(run::kRequestType, 105, 273, 60, {});
-  subtree_only_ = new QCheckBox(QStringLiteral("Subtree only"), client_);
+  subtree_only_ = new QCheckBox(QStringLiteral("Subtree only"), into);
   subtree_only_->setToolTip(QStringLiteral("A Walk ends at the first OID outside the OID's subtree"));
   place(subtree_only_, run::kSubtreeOnly, 171, 274, 90, 12);
   label(QStringLiteral("OID"), 0, 34, 294, 66, 8);
   edit(run::kOid, 105, 292, 174, 12);
+  into = client_;
   button(QStringLiteral("Save to File"), run::kSaveToFile, 300, 308, 68, 14);
   clear_ = button(QStringLiteral("Clear"), run::kClear, 372, 308, 50, 14);
   line_editor_ = edit(run::kLineEditor, 365, 221, 160, 14);
@@ -275,6 +299,8 @@ void MainWindow::build_controls() {
   initial_status_rect_ = status_line_->geometry();
   start_ = button(QStringLiteral("Start"), run::kStart, 300, 21, 50, 14);
   stop_ = button(QStringLiteral("Stop"), run::kStop, 301, 21, 50, 14);
+  initial_start_rect_ = start_->geometry();
+  initial_stop_rect_ = stop_->geometry();
   // As the template leaves them: the running pane and Stop are shown only while a request runs.
   running_pane_->hide();
   stop_->hide();
@@ -290,8 +316,11 @@ void MainWindow::build_controls() {
   connect(timeout_up_down_, &UpDown::stepped, this,
           [this](int position) { timeout_->setText(QString::number(position)); });
   connect(version_, &QComboBox::currentIndexChanged, this, [this] { apply_version(); });
+  connect(auth_protocol_, &QComboBox::currentIndexChanged, this, [this] {
+    if (auth_protocol_->isEnabled()) apply_version();
+  });
 
-  connect(start_, &QPushButton::clicked, this, &MainWindow::start_request);
+  connect(start_, &QPushButton::clicked, this, [this] { start_request(); });
   connect(stop_, &QPushButton::clicked, this, [] { run::request_stop(); });
   connect(clear_, &QPushButton::clicked, this, [this] {
     // Only a press of the button itself clears, never a key meant for another control.
@@ -374,6 +403,7 @@ void MainWindow::update_status_line() {
     item = selected.isEmpty() ? nullptr : selected.first();
   }
   status_line_->show_text(item ? describe_pane_line(mib_tree_->store(), *item) : run_failure_);
+  relayout_panes();  // a longer text may need another line
 }
 
 void MainWindow::show_failure_reason(const QString& sentence) {
@@ -386,13 +416,13 @@ void MainWindow::init_controls() {
   start_->show();
   stop_->hide();
   line_editor_->hide();
-  auth_protocol_->addItems({QStringLiteral("MD5"), QStringLiteral("SHA1")});
+  // Every protocol the engine has, "MD5" first and selected; "None" is noAuthNoPriv.
+  for (std::string_view name : ops::kAuthProtocolNames) auth_protocol_->addItem(QString::fromLatin1(name));
   auth_protocol_->setCurrentIndex(0);
   version_->addItems({QStringLiteral("v2c"), QStringLiteral("v3"), QStringLiteral("v1")});
   version_->setCurrentIndex(0);
   port_->setText(QStringLiteral("161"));
-  priv_protocol_->addItems({QStringLiteral("None"), QStringLiteral("DES"), QStringLiteral("3DES"),
-                            QStringLiteral("AES128"), QStringLiteral("AES192"), QStringLiteral("AES256")});
+  for (std::string_view name : ops::kPrivProtocolNames) priv_protocol_->addItem(QString::fromLatin1(name));
   priv_protocol_->setCurrentIndex(0);
   port_up_down_->set_range(1, 65535);
   port_up_down_->set_position(161);
@@ -521,6 +551,10 @@ void MainWindow::flush_panes() {
 void MainWindow::apply_version() {
   const bool v3 = version_->currentIndex() == 1;
   for (int number : kV3Controls) set_control_enabled(number, v3);
+  // noAuthNoPriv sends no pass phrase and no privacy.
+  if (v3 && auth_protocol_->currentText() == QStringLiteral("None")) {
+    for (int number : kNoAuthGreys) set_control_enabled(number, false);
+  }
   set_control_enabled(run::kCommunityLabel, !v3);
   set_control_enabled(run::kCommunity, !v3);
 }
@@ -532,6 +566,7 @@ void MainWindow::disable_inputs() {
 void MainWindow::enable_inputs() {
   for (int number : kInputs) set_control_enabled(number, true);
   apply_version();
+  request_ended();
 }
 
 void MainWindow::guard_number(QLineEdit* field, UpDown* up_down, int highest) {

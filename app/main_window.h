@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QHash>
+#include <QPointer>
 #include <QMainWindow>
 #include <QRect>
 #include <QSize>
@@ -34,6 +36,7 @@ class QListWidget;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 
 namespace app {
@@ -79,6 +82,12 @@ class MainWindow : public QMainWindow {
   FindBar* find_bar() const { return find_bar_; }
   // The dialog's own area: every control of the request lies in it.
   QWidget* client_area() const { return client_; }
+  // The request's fields (the form, in its scroll area at the client area's
+  // left): it scrolls when the window is smaller than its start-up size.
+  QScrollArea* form_area() const { return form_area_; }
+  QWidget* form() const { return form_; }
+  // Scrolls the form so that this control of it is in view.
+  void reveal_control(QWidget* control);
   // True while MIB modules are being loaded in the background.
   bool mib_loading() const { return mib_loader_->loading(); }
   // The tree the panel shows: the latest load's (an empty one until the first is in).
@@ -115,6 +124,8 @@ class MainWindow : public QMainWindow {
   // Start: run control's start_run with the window's run options; a request
   // that starts puts its device first in the Recent list.
   void start_request();
+  // The same with these options (a request from the MIB panel's menu).
+  void start_request(const run::RunOptions& options);
   // What every run of the window asks of run control: Subtree only, and the
   // names store while View > Names in Lines is on (app/view/names_in_lines.cpp).
   run::RunOptions run_options() const;
@@ -122,9 +133,17 @@ class MainWindow : public QMainWindow {
   // (not while a run is active); remembered in the settings.
   void set_names_in_lines(bool on);
   bool names_in_lines() const;
+  // View > Units in Values: the names form adds each object's UNITS.
+  void set_units_in_values(bool on);
+  bool units_in_values() const;
+  // The latest run's lines shown again in the form the View menu asks for.
+  void show_lines_again();
   // The latest run's lines as the panes show them (names form or numbers):
   // what Save to File writes.
   std::vector<std::u16string> shown_lines() const;
+  // The fields name a target that is no device (a snapshot served on the
+  // loopback): runs against it are not listed in Recent devices.
+  void set_temporary_target(bool on) { temporary_target_ = on; }
   // Fills the fields with a device of the Recent list (while idle).
   void use_recent_device(const RecentDevice& device);
   // Opens the Recent list under the address field.
@@ -161,6 +180,8 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -170,8 +191,19 @@ class MainWindow : public QMainWindow {
   void build_recent_button();
   void init_controls();
   void set_start_size();
+  // The least size: what keeps every control reachable, and the Part's
+  // 650 x 585 where the screen has room for it (plus the MIB panel's least).
+  void update_minimum_size();
+  // A window larger than its screen's room, or off it, is brought onto it.
+  void fit_on_screen();
+  // Opens the MIB panel at start-up when it was open at the last close.
+  void restore_mib_panel();
   void guard_number(QLineEdit* field, UpDown* up_down, int highest);
   void relayout_panes();
+  // At the end of a run started by start_request (and after a refused Start):
+  // its device goes first in the Recent list if it answered, and the focus
+  // goes back where it was before Start.
+  void request_ended();
   void open_link(const QUrl& url);
   void schedule_flush();
   MibPanel* ensure_mib_panel();
@@ -199,17 +231,33 @@ class MainWindow : public QMainWindow {
   QSize start_client_size_;  // the dialog area's size at the start-up size
   // As the template places them: both panes, and what stands under them.
   QRect initial_pane_rect_;
+  QRect initial_start_rect_;
+  QRect initial_stop_rect_;
   QRect initial_save_rect_;
   QRect initial_clear_rect_;
   QRect initial_status_rect_;
   int minimum_width_ = 0;  // the window's least width without the MIB panel
   int pending_panel_width_ = 0;  // the panel's width, once the window has grown for it
   bool mib_panel_shown_ = false;
+  bool panel_in_geometry_ = false;  // the panel opens in the width the window has
+  bool screen_watched_ = false;
+  bool framed_fit_done_ = false;  // fitted again once the frame was known
+  QRect last_room_;  // the room of the screen the window was last on
+  void fit_once_framed();
+  QSize least_size_;  // the least that keeps every control reachable
   QString run_failure_;  // why the last run failed, in words; empty when it did not
+  // The device of the run start_request started, until that run ends.
+  std::optional<RecentDevice> run_device_;
+  QPointer<QWidget> focus_before_run_;  // where the focus was when Start was given
+  bool temporary_target_ = false;
 
   CaptionStrip* caption_ = nullptr;
   TableOpener* table_opener_ = nullptr;
   QWidget* client_ = nullptr;
+  QScrollArea* form_area_ = nullptr;
+  QWidget* form_ = nullptr;
+  int form_full_width_ = 0;  // the form's width at the start-up size: up to Start's left edge
+  int right_margin_ = 0;     // between the panes and the window's right edge
   QMenuBar* menu_bar_ = nullptr;
   Menus menus_;
   WindowKeys* keys_ = nullptr;

@@ -1,6 +1,7 @@
 #include "menus.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -65,6 +66,15 @@ void edit_menu(MainWindow& w, QMenuBar& bar, Menus& m) {
                          QKeySequence(Qt::SHIFT | Qt::Key_F3), [&w] {
                            w.find_bar()->isVisible() ? w.find_bar()->previous() : w.find_bar()->open();
                          });
+  m.edit->addSeparator();
+  // As a web browser's address bar: straight to the OID, ready to type over.
+  m.go_to_oid = item(w, m.edit, QStringLiteral("Go to &OID Field"), "goToOidAction", QKeySequence(Qt::Key_F6), [&w] {
+    auto* oid = static_cast<QLineEdit*>(w.control(run::kOid));
+    if (!oid->isEnabled()) return;
+    w.reveal_control(oid);
+    oid->setFocus(Qt::ShortcutFocusReason);
+    oid->selectAll();
+  });
 }
 
 void view_menu(MainWindow& w, QMenuBar& bar, Menus& m) {
@@ -74,9 +84,15 @@ void view_menu(MainWindow& w, QMenuBar& bar, Menus& m) {
   m.names_in_lines->setCheckable(true);
   m.names_in_lines->setChecked(Settings::names_in_lines());
   QObject::connect(m.names_in_lines, &QAction::toggled, &w, &MainWindow::set_names_in_lines);
+  m.units_in_values = m.view->addAction(QStringLiteral("&Units in Values"));
+  m.units_in_values->setObjectName(QStringLiteral("unitsInValuesAction"));
+  m.units_in_values->setCheckable(true);
+  m.units_in_values->setChecked(Settings::units_in_values());
+  QObject::connect(m.units_in_values, &QAction::toggled, &w, &MainWindow::set_units_in_values);
   // A run's lines keep the form they started in: switched while idle only.
-  QObject::connect(m.view, &QMenu::aboutToShow, &w, [action = m.names_in_lines] {
-    action->setEnabled(!run::run_active());
+  QObject::connect(m.view, &QMenu::aboutToShow, &w, [names = m.names_in_lines, units = m.units_in_values] {
+    names->setEnabled(!run::run_active());
+    units->setEnabled(!run::run_active() && names->isChecked());
   });
 }
 

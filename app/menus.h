@@ -23,9 +23,11 @@ struct Menus {
   QAction* find = nullptr;
   QAction* find_next = nullptr;
   QAction* find_previous = nullptr;
+  QAction* go_to_oid = nullptr;  // F6: the OID field, its text selected
 
   QMenu* view = nullptr;
   QAction* names_in_lines = nullptr;
+  QAction* units_in_values = nullptr;
 
   QMenu* mib = nullptr;
   QAction* mib_tree = nullptr;

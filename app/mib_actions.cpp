@@ -1,7 +1,6 @@
 #include "mib_actions.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -25,8 +24,12 @@ MibActions::MibActions(MainWindow* window) : QObject(window), window_(window) {
 void MibActions::request(const QString& request_type, const QString& oid) {
   if (run::run_active() || oid.isEmpty()) return;
   static_cast<QLineEdit*>(window_->control(run::kOid))->setText(oid);
-  static_cast<QComboBox*>(window_->control(run::kRequestType))->setCurrentText(request_type);
-  window_->start_request();
+  // The form's Request Type stays as the operator left it; a walk of an
+  // object reads its subtree, whatever Subtree only says.
+  run::RunOptions options = window_->run_options();
+  options.request_type = request_type.toStdU16String();
+  if (request_type == QStringLiteral("Walk")) options.subtree_only = true;
+  window_->start_request(options);
 }
 
 bool MibActions::show_in_tree(const QString& line) {

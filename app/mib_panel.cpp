@@ -189,8 +189,10 @@ void MibPanel::run_search() {
   if (more) matches.resize(kMaxMatches);
   const std::size_t count = matches.size();
   match_model_->set_matches(tree_->store_ptr(), std::move(matches));
-  if (count == 0)
+  if (count == 0) {
     match_note_->setText(QStringLiteral("No match"));
+    clear_details();  // nothing found, nothing shown: not the last match's details
+  }
   else if (more)
     match_note_->setText(QStringLiteral("The first %1 matches").arg(count));
   else

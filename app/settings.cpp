@@ -211,6 +211,14 @@ int Settings::mib_panel_width() { return value(kMibPanelWidth, 0).toInt(); }
 
 void Settings::set_mib_panel_width(int width) { set_values({{kMibPanelWidth, width}}); }
 
+bool Settings::mib_panel_shown() { return value(kMibPanelShown, false).toBool(); }
+
+void Settings::set_mib_panel_shown(bool on) { set_values({{kMibPanelShown, on}}); }
+
+QString Settings::last_folder() { return value(kLastFolder).toString(); }
+
+void Settings::set_last_folder(const QString& folder) { set_values({{kLastFolder, folder}}); }
+
 bool Settings::subtree_only() { return value(kSubtreeOnly, false).toBool(); }
 
 void Settings::set_subtree_only(bool on) { set_values({{kSubtreeOnly, on}}); }
@@ -218,6 +226,10 @@ void Settings::set_subtree_only(bool on) { set_values({{kSubtreeOnly, on}}); }
 bool Settings::names_in_lines() { return value(kNamesInLines, false).toBool(); }
 
 void Settings::set_names_in_lines(bool on) { set_values({{kNamesInLines, on}}); }
+
+bool Settings::units_in_values() { return value(kUnitsInValues, false).toBool(); }
+
+void Settings::set_units_in_values(bool on) { set_values({{kUnitsInValues, on}}); }
 
 // As QSettings keeps an array: PREFIX/size and PREFIX/N/FIELD from 1.
 QList<RecentDevice> Settings::recent_devices() {

@@ -44,9 +44,12 @@ class Settings {
   static inline const QString kMibFolders = QStringLiteral("MIB/folders");
   static inline const QString kWindowGeometry = QStringLiteral("window/geometry");
   static inline const QString kMibPanelWidth = QStringLiteral("window/mibPanelWidth");
+  static inline const QString kMibPanelShown = QStringLiteral("window/mibPanelShown");
+  static inline const QString kLastFolder = QStringLiteral("dialogs/lastFolder");
   static inline const QString kSubtreeOnly = QStringLiteral("request/subtreeOnly");
   static inline const QString kRecentDevices = QStringLiteral("recentDevices");
   static inline const QString kNamesInLines = QStringLiteral("view/namesInLines");
+  static inline const QString kUnitsInValues = QStringLiteral("view/unitsInValues");
 
   static QStringList mib_files();
   static QStringList mib_folders();
@@ -58,12 +61,22 @@ class Settings {
   // The MIB panel's width in pixels; 0 when never set.
   static int mib_panel_width();
   static void set_mib_panel_width(int width);
+  // Whether the MIB panel was open when the window closed (its width is in
+  // the window's geometry then).
+  static bool mib_panel_shown();
+  static void set_mib_panel_shown(bool on);
+  // The folder the latest file dialog was left in; empty when none yet.
+  static QString last_folder();
+  static void set_last_folder(const QString& folder);
 
   static bool subtree_only();
   static void set_subtree_only(bool on);
   // View > Names in Lines; off when never set.
   static bool names_in_lines();
   static void set_names_in_lines(bool on);
+  // View > Units in Values; off when never set.
+  static bool units_in_values();
+  static void set_units_in_values(bool on);
 
   // Most recent first, at most kMaxRecent.
   static constexpr int kMaxRecent = 10;

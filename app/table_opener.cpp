@@ -14,6 +14,7 @@
 #include "table_window.h"
 #include "watch/settings.h"
 #include "window_fields.h"
+#include "window_place.h"
 
 namespace app {
 
@@ -81,7 +82,7 @@ void TableOpener::show_table(run::Table table, TableSource source) {
   }
   auto* table_window = new TableWindow(std::move(table), dialogs_, window_);
   table_window->set_source(std::move(source));
-  table_window->show();
+  show_over(table_window, window_);
   emit table_opened(table_window);
 }
 

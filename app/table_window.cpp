@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -27,6 +28,7 @@
 #include "save_file.h"
 #include "texts.h"
 #include "watch/table_walk.h"
+#include "file_dialogs.h"
 
 namespace app {
 
@@ -69,10 +71,7 @@ TableWindow::TableWindow(run::Table table, std::shared_ptr<Dialogs> dialogs, QWi
   mailbox_->window = this;
   read_at_ = QDateTime::currentDateTime();
   choose_file_ = [](QWidget* owner, const QString& suggested) -> std::optional<QString> {
-    const QString path =
-        QFileDialog::getSaveFileName(owner, QStringLiteral("Export CSV"), suggested, QStringLiteral("CSV (*.csv)"));
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+    return save_file_dialog(owner, QStringLiteral("Export CSV"), suggested, QStringLiteral("CSV (*.csv)"));
   };
 
   model_ = new TableModel(std::make_shared<const run::Table>(std::move(table)), this);
@@ -80,8 +79,17 @@ TableWindow::TableWindow(run::Table table, std::shared_ptr<Dialogs> dialogs, QWi
 
   filter_ = new QLineEdit(this);
   filter_->setObjectName(QStringLiteral("tableFilter"));
-  filter_->setPlaceholderText(QStringLiteral("Filter"));
+  filter_->setPlaceholderText(QStringLiteral("part of a cell"));
   filter_->setClearButtonEnabled(true);
+  filter_->setMinimumWidth(filter_->fontMetrics().averageCharWidth() * 14);
+  auto* filter_label = new QLabel(QStringLiteral("&Filter:"), this);
+  filter_label->setObjectName(QStringLiteral("tableFilterLabel"));
+  filter_label->setBuddy(filter_);
+  filter_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  // Where the filter looks: any column, or one.
+  filter_column_ = new QComboBox(this);
+  filter_column_->setObjectName(QStringLiteral("tableFilterColumn"));
+  filter_column_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   count_ = new QLabel(this);
   count_->setObjectName(QStringLiteral("tableCount"));
   refresh_ = new QPushButton(QStringLiteral("&Refresh"), this);
@@ -152,15 +160,25 @@ TableWindow::TableWindow(run::Table table, std::shared_ptr<Dialogs> dialogs, QWi
   addAction(close_keys);
   connect(close_keys, &QAction::triggered, this, &QWidget::close);
 
+  filter_column_->addItem(QStringLiteral("in any column"), -1);
+  for (int c = 0; c < model_->columnCount(); ++c)
+    filter_column_->addItem(QStringLiteral("in ") + model_->headerData(c, Qt::Horizontal).toString(), c);
+
+  // The filter on a row of its own: a narrow window keeps its label.
   auto* top = new QHBoxLayout;
+  top->addWidget(filter_label);
   top->addWidget(filter_, 1);
+  top->addWidget(filter_column_);
   top->addWidget(count_);
-  top->addWidget(refresh_);
-  top->addWidget(auto_refresh_);
-  top->addWidget(seconds_);
-  top->addWidget(export_);
+  auto* actions = new QHBoxLayout;
+  actions->addWidget(refresh_);
+  actions->addWidget(auto_refresh_);
+  actions->addWidget(seconds_);
+  actions->addStretch(1);
+  actions->addWidget(export_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
+  layout->addLayout(actions);
   layout->addWidget(end_note_);
   layout->addWidget(view_, 1);
 
@@ -168,6 +186,10 @@ TableWindow::TableWindow(run::Table table, std::shared_ptr<Dialogs> dialogs, QWi
   connect(&auto_timer_, &QTimer::timeout, this, &TableWindow::refresh);
   connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
     proxy_->set_filter_text(text);
+    update_count();
+  });
+  connect(filter_column_, &QComboBox::currentIndexChanged, this, [this] {
+    proxy_->set_filter_column(filter_column_->currentData().toInt());
     update_count();
   });
   connect(export_, &QPushButton::clicked, this, &TableWindow::export_csv);

@@ -19,6 +19,7 @@
 #include "watch/target.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -56,6 +57,8 @@ class TableWindow final : public QWidget {
 
   QTableView* view() const { return view_; }
   QLineEdit* filter_field() const { return filter_; }
+  // Where the filter looks: "in any column" (data -1) or one (its model column).
+  QComboBox* filter_column() const { return filter_column_; }
   QPushButton* export_button() const { return export_; }
   QPushButton* refresh_button() const { return refresh_; }
   QCheckBox* auto_refresh_box() const { return auto_refresh_; }
@@ -125,6 +128,7 @@ class TableWindow final : public QWidget {
   TableProxy* proxy_ = nullptr;
   QTableView* view_ = nullptr;
   QLineEdit* filter_ = nullptr;
+  QComboBox* filter_column_ = nullptr;
   QPushButton* export_ = nullptr;
   QPushButton* refresh_ = nullptr;
   QCheckBox* auto_refresh_ = nullptr;

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "find/find_bar.h"
 #include "main_window.h"
@@ -34,6 +36,7 @@ WindowKeys::WindowKeys(MainWindow* window) : QObject(window), window_(window) { 
 WindowKeys::~WindowKeys() { qApp->removeEventFilter(this); }
 
 bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel) return scroll_form(watched, event);
   if (event->type() != QEvent::KeyPress) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != window_) return false;
@@ -89,6 +92,15 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return false;
+}
+
+bool WindowKeys::scroll_form(QObject* watched, QEvent* event) {
+  // The wheel over a drop-down list the operator is not using scrolls the
+  // form, as over any other part of it, instead of changing the choice.
+  auto* box = qobject_cast<QComboBox*>(watched);
+  if (box == nullptr || box->hasFocus() || !window_->form()->isAncestorOf(box)) return false;
+  QApplication::sendEvent(window_->form_area()->verticalScrollBar(), event);
+  return true;
 }
 
 }  // namespace app

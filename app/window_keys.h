@@ -30,6 +30,7 @@ class WindowKeys : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool scroll_form(QObject* watched, QEvent* event);
   MainWindow* window_;
 };
 

@@ -15,6 +15,7 @@ packages=(
   desktop-file-utils dpkg-dev file
   lintian appstream man-db bash-completion
   time
+  iproute2 vde-switch vde-wirefilter  # the slow-link rig, bench/wan/
 )
 if [ "${1:-}" = "--gui-run" ]; then
   packages+=(xvfb)

@@ -16,6 +16,7 @@
 #include "main_window.h"
 #include "mib/modules.h"
 #include "mib_panel.h"
+#include "window_place.h"
 
 namespace app {
 
@@ -139,6 +140,19 @@ ModulesWindow::ModulesWindow(MainWindow* window) : QDialog(window), window_(wind
   refresh();
 }
 
+namespace {
+
+// A problem under its module's row: the module's file is in the row above,
+// so a problem in that file says only its line ("line 42: ..."); one in
+// another file says which.
+std::string warning_line(const mib::Problem& problem, const std::string& module_file) {
+  if (problem.file.empty() || problem.file != module_file) return mib::problem_line(problem);
+  if (problem.line <= 0) return problem.message;
+  return "line " + std::to_string(problem.line) + ": " + problem.message;
+}
+
+}  // namespace
+
 void ModulesWindow::refresh() {
   const mib::ModuleList& list = window_->mib_tree()->modules();
   QString summary = modules_summary(list);
@@ -157,8 +171,8 @@ void ModulesWindow::refresh() {
     item->setData(kObjects, Qt::UserRole, static_cast<qlonglong>(m.objects));
     item->setTextAlignment(kObjects, Qt::AlignRight | Qt::AlignVCenter);
     item->setText(kState, qt(mib::module_state(m)));
-    if (m.read_in_part) new QTreeWidgetItem(item, {qt(mib::problem_line(*m.read_in_part))});
-    for (const mib::Problem& p : m.warnings) new QTreeWidgetItem(item, {qt(mib::problem_line(p))});
+    if (m.read_in_part) new QTreeWidgetItem(item, {qt(warning_line(*m.read_in_part, m.file))});
+    for (const mib::Problem& p : m.warnings) new QTreeWidgetItem(item, {qt(warning_line(p, m.file))});
     items.append(item);
   }
   modules_->addTopLevelItems(items);
@@ -233,9 +247,7 @@ ModulesMenu::ModulesMenu(MainWindow* window) : QObject(window), window_(window) 
 ModulesWindow* ModulesMenu::show_modules() {
   if (modules_window_ == nullptr) modules_window_ = new ModulesWindow(window_);
   modules_window_->refresh();
-  modules_window_->show();
-  modules_window_->raise();
-  modules_window_->activateWindow();
+  show_over(modules_window_, window_);
   return modules_window_;
 }
 

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 
 #include "notifications_window.h"
+#include "window_place.h"
 
 namespace app {
 
@@ -26,9 +27,7 @@ void add_tools_menu(QMainWindow* window, QMenuBar* menu_bar, std::shared_ptr<Dia
   QObject::connect(notifications, &QAction::triggered, window, [window, dialogs] {
     auto* shown = window->findChild<NotificationsWindow*>(QStringLiteral("notificationsWindow"));
     if (shown == nullptr) shown = new NotificationsWindow(dialogs, window);
-    shown->show();
-    shown->raise();
-    shown->activateWindow();
+    show_over(shown, window);
   });
 }
 

@@ -116,6 +116,16 @@ void ResultPane::keyPressEvent(QKeyEvent* event) {
 
 void ResultPane::mousePressEvent(QMouseEvent* event) {
   if (keep_selection_on_right_click_ && event->button() == Qt::RightButton) {
+    // The menu is about the line under the mouse: a line outside the
+    // selection becomes the selection; within it the selection stays and
+    // the line becomes the current one.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid()) {
+      if (selectionModel()->isSelected(index))
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+      else
+        setCurrentRow(index.row(), QItemSelectionModel::ClearAndSelect);
+    }
     event->accept();
     return;
   }

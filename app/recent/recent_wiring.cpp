@@ -1,6 +1,8 @@
 // Start, and the Recent list in the main window: a request that starts puts
 // its device first in the list; choosing a device fills the fields.
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QCheckBox>
@@ -16,12 +18,51 @@
 
 namespace app {
 
-void MainWindow::start_request() {
+void MainWindow::start_request() { start_request(run_options()); }
+
+void MainWindow::start_request(const run::RunOptions& options) {
   if (!start_->isVisible() || !start_->isEnabled()) return;
   const RecentDevice device = device_in(*this);
-  run::start_run(run_options());
-  // A run that started (not refused, its worker made) is a device used.
-  if (run::run_active()) Settings::set_recent_devices(with_device_first(Settings::recent_devices(), device));
+  focus_before_run_ = QApplication::focusWidget();
+  run_device_.reset();
+  run::start_run(options);
+  // Its end (request_ended) decides whether the device goes into the list.
+  if (run::run_active() && !temporary_target_) run_device_ = device;
+}
+
+namespace {
+
+// Whether the run that just ended reached its device: it got the answer it
+// asked for, or it was stopped after bindings came. A time-out, a report or
+// a wrong digest is no answer.
+bool device_answered(const MainWindow& window) {
+  switch (run::last_run_outcome()) {
+    case ops::RunOutcome::answered:
+      return true;
+    case ops::RunOutcome::stopped:
+      for (int line = 0; line < window.pane_count(run::kSelectablePane); ++line)
+        if (run::line_binding(static_cast<std::size_t>(line))) return true;
+      return false;
+    case ops::RunOutcome::failed:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
+void MainWindow::request_ended() {
+  if (run_device_) {
+    if (device_answered(*this)) Settings::set_recent_devices(with_device_first(Settings::recent_devices(), *run_device_));
+    run_device_.reset();
+  }
+  // Once the window is idle again (the panes are back in view).
+  if (focus_before_run_) {
+    QTimer::singleShot(0, this, [this, widget = focus_before_run_] {
+      if (widget && widget->isVisible() && widget->isEnabled() && !run::run_active()) widget->setFocus();
+    });
+    focus_before_run_.clear();
+  }
 }
 
 void MainWindow::use_recent_device(const RecentDevice& device) {

@@ -1,11 +1,17 @@
 #include "set_dialog.h"
 
+#include <algorithm>
+
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -58,6 +64,14 @@ bool enumerated(const mib::Node* node) {
   return node != nullptr && (node->syntax == "INTEGER" || node->syntax == "Integer32") && !node->named_numbers.empty();
 }
 
+// The current value's view: as high as fit_texts makes it, also for the
+// layout's first size (a plain text edit asks for a dozen lines).
+class ValueView final : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+  QSize sizeHint() const override { return {QPlainTextEdit::sizeHint().width(), minimumHeight()}; }
+};
+
 bool named_bits(const mib::Node* node) {
   return node != nullptr && node->syntax == "BITS" && !node->named_numbers.empty();
 }
@@ -77,7 +91,11 @@ SetDialog::SetDialog(MainWindow* window, const QString& object)
 
   // The object and its new value.
   auto* edit_page = new QWidget(pages_);
-  auto* form = new QFormLayout(edit_page);
+  // The rows at the top, the buttons at the foot: what the window has more
+  // lies between them, not inside a row.
+  auto* page = new QVBoxLayout(edit_page);
+  auto* form = new QFormLayout;
+  page->addLayout(form);
   object_field_ = new QLineEdit(object, edit_page);
   object_field_->setObjectName(QStringLiteral("objectField"));
   object_field_->setPlaceholderText(QStringLiteral("sysContact.0, IF-MIB::ifAdminStatus.3 or 1.3.6.1.2.1.1.4.0"));
@@ -87,10 +105,18 @@ SetDialog::SetDialog(MainWindow* window, const QString& object)
   syntax_label_ = new QLabel(edit_page);
   syntax_label_->setObjectName(QStringLiteral("syntaxLabel"));
   syntax_label_->setWordWrap(true);
-  current_value_ = new QLabel(edit_page);
+  // A value of any length: wrapped (inside a word too), three lines high,
+  // the rest scrolls; it can be selected and copied.
+  current_value_ = new ValueView(edit_page);
   current_value_->setObjectName(QStringLiteral("currentValue"));
-  current_value_->setWordWrap(true);
-  current_value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  current_value_->setReadOnly(true);
+  current_value_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  current_value_->setFrameShape(QFrame::NoFrame);
+  current_value_->document()->setDocumentMargin(0);  // the text where the labels' text is
+  current_value_->viewport()->setAutoFillBackground(false);
+  current_value_->setTabChangesFocus(true);
+  current_value_->setFocusPolicy(Qt::ClickFocus);  // Tab goes from the object to the value
+  connect(current_value_, &QPlainTextEdit::textChanged, this, &SetDialog::fit_texts);
   type_box_ = new QComboBox(edit_page);
   type_box_->setObjectName(QStringLiteral("typeBox"));
   for (const TypeItem& t : kTypes) type_box_->addItem(QString::fromLatin1(t.text), QString::fromLatin1(t.letter));
@@ -104,6 +130,8 @@ SetDialog::SetDialog(MainWindow* window, const QString& object)
   bits_box_ = new QWidget(editors_);
   bits_box_->setObjectName(QStringLiteral("bitsBox"));
   new QVBoxLayout(bits_box_);
+  // The editor as high as it needs; what the window has more stays below.
+  editors_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   editors_->addWidget(value_field_);
   editors_->addWidget(value_choice_);
   editors_->addWidget(bits_box_);
@@ -132,18 +160,28 @@ SetDialog::SetDialog(MainWindow* window, const QString& object)
   form->addRow(QStringLiteral("New value:"), editors_);
   form->addRow(insist_box_);
   form->addRow(problem_label_);
-  form->addRow(buttons);
+  page->addStretch(1);
+  page->addLayout(buttons);
   pages_->addWidget(edit_page);
 
   // The confirmation: nothing is sent before Send.
   auto* confirm_page = new QWidget(pages_);
   confirm_page->setObjectName(QStringLiteral("confirmPage"));
+  // The window is sized by the edit page; the confirmation scrolls in it.
+  confirm_page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
   auto* confirm = new QVBoxLayout(confirm_page);
-  confirm_text_ = new QLabel(confirm_page);
+  // Long values make a long text: it scrolls rather than widening the window.
+  auto* confirm_scroll = new QScrollArea(confirm_page);
+  confirm_scroll->setObjectName(QStringLiteral("confirmScroll"));
+  confirm_scroll->setWidgetResizable(true);
+  confirm_scroll->setFrameShape(QFrame::NoFrame);
+  confirm_text_ = new QLabel(confirm_scroll);
   confirm_text_->setObjectName(QStringLiteral("confirmText"));
   confirm_text_->setWordWrap(true);
   confirm_text_->setTextFormat(Qt::PlainText);
+  confirm_text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   confirm_text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  confirm_scroll->setWidget(confirm_text_);
   send_button_ = new QPushButton(QStringLiteral("Send"), confirm_page);
   send_button_->setObjectName(QStringLiteral("sendButton"));
   back_button_ = new QPushButton(QStringLiteral("Back"), confirm_page);
@@ -152,8 +190,7 @@ SetDialog::SetDialog(MainWindow* window, const QString& object)
   confirm_buttons->addStretch();
   confirm_buttons->addWidget(send_button_);
   confirm_buttons->addWidget(back_button_);
-  confirm->addWidget(confirm_text_);
-  confirm->addStretch();
+  confirm->addWidget(confirm_scroll, 1);
   confirm->addLayout(confirm_buttons);
   pages_->addWidget(confirm_page);
 
@@ -167,16 +204,41 @@ SetDialog::SetDialog(MainWindow* window, const QString& object)
   // The current value is read once the window is up: a refusal of the
   // device's settings shows its warnings over it.
   last_object_ = QString(QChar(0));  // differs from any text typed
+  fit_texts();
   QTimer::singleShot(0, this, &SetDialog::object_changed);
 }
 
 SetDialog::~SetDialog() = default;
 
+void SetDialog::show_problem(const QString& text) {
+  problem_label_->setText(text);
+  fit_texts();
+}
+
+void SetDialog::fit_texts() {
+  // The current value: as many lines as it takes, one to three; more scroll.
+  const int lines = std::clamp(
+      static_cast<int>(current_value_->document()->documentLayout()->documentSize().height()), 1, kValueLines);
+  const int margins = static_cast<int>(2 * current_value_->document()->documentMargin()) +
+                      2 * current_value_->frameWidth() + current_value_->contentsMargins().top() +
+                      current_value_->contentsMargins().bottom() + 4;
+  current_value_->setFixedHeight(lines * current_value_->fontMetrics().lineSpacing() + margins);
+  // A wrapped message needs its height at its width: it asks for it, and the
+  // window grows rather than cutting it.
+  const int width = problem_label_->width() > 0 ? problem_label_->width() : minimumWidth();
+  problem_label_->setMinimumHeight(problem_label_->text().isEmpty() ? 0 : problem_label_->heightForWidth(width));
+}
+
+void SetDialog::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (event->oldSize().width() != event->size().width()) QTimer::singleShot(0, this, &SetDialog::fit_texts);
+}
+
 void SetDialog::object_changed() {
   const QString text = object_field_->text().trimmed();
   if (text == last_object_) return;
   last_object_ = text;
-  problem_label_->clear();
+  show_problem(QString());
   current_.reset();
   node_ = nullptr;
   const QByteArray utf8 = text.toUtf8();
@@ -209,19 +271,19 @@ void SetDialog::start_read() {
   if (run::run_active()) {
     // Only this window's own read can be running: the Set window opens while
     // the main window is idle and keeps it from starting another request.
-    current_value_->setText(QStringLiteral("Waiting for the request that runs..."));
+    current_value_->setPlainText(QStringLiteral("Waiting for the request that runs..."));
     QTimer::singleShot(100, this, &SetDialog::start_read);
     return;
   }
   reading_ = true;
-  current_value_->setText(QStringLiteral("Reading..."));
+  current_value_->setPlainText(QStringLiteral("Reading..."));
   QPointer<SetDialog> self(this);
   const bool started = run::start_value_read({snmp::Oid(*oid_)}, [self](ops::ReadResult result) {
     if (self) self->value_read(std::move(result));
   });
   if (!started) {
     reading_ = false;
-    current_value_->setText(QStringLiteral("Not read: the device's settings were refused."));
+    current_value_->setPlainText(QStringLiteral("Not read: the device's settings were refused."));
   }
 }
 
@@ -234,11 +296,11 @@ void SetDialog::value_read(ops::ReadResult result) {
   }
   if (!result.answered || result.values.empty()) {
     const QString problem = QString::fromStdU16String(result.problem).trimmed().replace(QLatin1Char('\n'), QLatin1Char(' '));
-    current_value_->setText(QStringLiteral("Not read: ") + problem);
+    current_value_->setPlainText(QStringLiteral("Not read: ") + problem);
     return;
   }
   current_ = result.values.front();
-  current_value_->setText(qt(setreq::display_value(*store_, *current_)));
+  current_value_->setPlainText(qt(setreq::display_value(*store_, *current_)));
   fill_editor_from_current();
 }
 
@@ -259,7 +321,9 @@ std::optional<setreq::Type> SetDialog::effective_type() const {
 
 void SetDialog::show_editor() {
   const std::optional<setreq::Type> type = effective_type();
-  if (type == setreq::Type::integer && enumerated(node_)) {
+  // The MIB's type offers the enumeration's labels; "i INTEGER" chosen by
+  // the operator takes any number, which the MIB may refuse.
+  if (type == setreq::Type::integer && enumerated(node_) && chosen_type() == setreq::Type::from_mib) {
     value_choice_->clear();
     for (const auto& n : node_->named_numbers)
       value_choice_->addItem(qt(n.label) + QLatin1Char('(') + QString::number(n.value) + QLatin1Char(')'), qt(n.label));
@@ -333,22 +397,22 @@ QString SetDialog::device_text() const {
 void SetDialog::ask_confirmation() {
   object_changed();  // the object as typed now
   if (reading_) {
-    problem_label_->setText(QStringLiteral("The current value is being read: a moment, please."));
+    show_problem(QStringLiteral("The current value is being read: a moment, please."));
     return;
   }
   const setreq::Checked c = checked();
   if (!c.error.empty()) {
-    problem_label_->setText(qt(c.error));
+    show_problem(qt(c.error));
     return;
   }
   QStringList refusals;
   for (const std::string& r : c.refusals) refusals << qt(r);
   if (!c.sendable(insist_box_->isChecked())) {
-    problem_label_->setText(refusals.join(QLatin1Char('\n')) + QStringLiteral("\nNothing was sent. Tick \"") +
+    show_problem(refusals.join(QLatin1Char('\n')) + QStringLiteral("\nNothing was sent. Tick \"") +
                             insist_box_->text() + QStringLiteral("\" to send it anyway."));
     return;
   }
-  problem_label_->clear();
+  show_problem(QString());
   QString text = QStringLiteral("Send this Set to the device?\n\nDevice: ") + device_text() +
                  QStringLiteral("\nObject: ") + qt(c.name) + QStringLiteral(" (") + qt(c.oid.get_printable()) +
                  QStringLiteral(")\nOld value: ") +

@@ -23,6 +23,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 
@@ -59,6 +60,14 @@ class SetDialog final : public QDialog {
   void ask_confirmation();
   void send();
   QString device_text() const;
+  // The problem under the value, the dialog grown to show it whole.
+  void show_problem(const QString& text);
+  // The current value's height (one to kValueLines lines), and the dialog's
+  // height for what its wrapped texts need at its width.
+  void fit_texts();
+  void resizeEvent(QResizeEvent* event) override;
+
+  static constexpr int kValueLines = 3;
 
   MainWindow* window_;
   std::shared_ptr<const mib::Store> store_;
@@ -73,7 +82,7 @@ class SetDialog final : public QDialog {
   QLineEdit* object_field_ = nullptr;
   QLabel* object_label_ = nullptr;
   QLabel* syntax_label_ = nullptr;
-  QLabel* current_value_ = nullptr;
+  QPlainTextEdit* current_value_ = nullptr;
   QComboBox* type_box_ = nullptr;
   QStackedWidget* editors_ = nullptr;
   QLineEdit* value_field_ = nullptr;

@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QShortcut>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -70,6 +73,7 @@ CompareWindow::CompareWindow(std::shared_ptr<SnapshotDialogs> dialogs,
     grid->addWidget(browse, side, 2);
     grid->addWidget(walk, side, 3);
     sides_[side].path = path;
+    connect(path, &QLineEdit::returnPressed, this, [this] { compare(); });
     connect(path, &QLineEdit::textEdited, this, [this, side] {
       sides_[side].last_walk = false;
       sides_[side].loaded.reset();
@@ -127,7 +131,59 @@ CompareWindow::CompareWindow(std::shared_ptr<SnapshotDialogs> dialogs,
   bottom->addWidget(export_button);
   layout->addLayout(bottom);
   connect(export_button, &QPushButton::clicked, this, &CompareWindow::export_clicked);
+  // Escape closes the window, as it does a dialog.
+  auto* close_key = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  close_key->setContext(Qt::WindowShortcut);
+  connect(close_key, &QShortcut::activated, this, &QWidget::close);
   resize(900, 560);
+}
+
+void CompareWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  share_columns();
+}
+
+void CompareWindow::measure_columns() {
+  const QFontMetrics metrics(tree_->font());
+  const int padding = 2 * tree_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + metrics.averageCharWidth() * 2;
+  for (int column = 0; column < kColumns; ++column) wanted_[column] = tree_->header()->sectionSizeHint(column);
+  // The rows lie one level down, under their group.
+  wanted_[0] = std::max(wanted_[0], 2 * tree_->indentation() + metrics.horizontalAdvance(groups_[0]->text(0)) + padding);
+  for (QTreeWidgetItem* group : groups_) {
+    for (int i = 0; i < group->childCount(); ++i) {
+      const QTreeWidgetItem* item = group->child(i);
+      for (int column = 0; column < kColumns; ++column) {
+        const int indent = column == 0 ? 2 * tree_->indentation() : 0;
+        wanted_[column] = std::max(wanted_[column], indent + metrics.horizontalAdvance(item->text(column)) + padding);
+      }
+    }
+  }
+}
+
+void CompareWindow::share_columns() {
+  // Each column as wide as its widest text when the view has room for them
+  // all (the last takes what is left). Otherwise the narrow columns keep
+  // their width and the wide ones share the rest equally, so that a long
+  // value never pushes the next one out of view.
+  const int room = tree_->viewport()->width();
+  if (room <= 0) return;
+  if (differences_.empty()) {
+    // Nothing compared yet: each column a quarter.
+    for (int column = 0; column < kColumns; ++column) tree_->setColumnWidth(column, room / kColumns);
+    return;
+  }
+  int order[kColumns];
+  for (int column = 0; column < kColumns; ++column) order[column] = column;
+  std::sort(order, order + kColumns, [this](int a, int b) { return wanted_[a] < wanted_[b]; });
+  int widths[kColumns];
+  int left = room;
+  for (int i = 0; i < kColumns; ++i) {
+    const int column = order[i];
+    widths[column] = std::min(wanted_[column], left / (kColumns - i));
+    left -= widths[column];
+  }
+  widths[kColumns - 1] += std::max(0, left);
+  for (int column = 0; column < kColumns; ++column) tree_->setColumnWidth(column, std::max(widths[column], 20));
 }
 
 void CompareWindow::set_file(int side, const QString& path) {
@@ -159,6 +215,9 @@ std::optional<snapshot::Snapshot> CompareWindow::load(Side& side) {
   snapshot::ReadResult read = snapshot::read_file(path.toUtf8().toStdString(), options);
   if (!read.snapshot) {
     dialogs_->warn(this, QStringLiteral("The snapshot cannot be read: %1").arg(QString::fromStdString(read.error.text())));
+  }
+  for (const std::string& note : read.notes) {
+    dialogs_->warn(this, QStringLiteral("%1: %2").arg(path, QString::fromStdString(note)));
   }
   return std::move(read.snapshot);
 }
@@ -192,15 +251,8 @@ void CompareWindow::show_differences() {
   }
   for (QTreeWidgetItem* group : groups_) group->setExpanded(true);
   apply_filter();
-  // The name, the OID and the first value as wide as they are, the OID and
-  // the value at most a third of the view each (a long hex dump would hide
-  // the second value); the second value takes the rest.
-  tree_->resizeColumnToContents(0);
-  const int widest = std::max(tree_->viewport()->width() / 3, 120);
-  for (int column = 1; column < 3; ++column) {
-    tree_->resizeColumnToContents(column);
-    tree_->setColumnWidth(column, std::min(tree_->columnWidth(column), widest));
-  }
+  measure_columns();
+  share_columns();
 }
 
 void CompareWindow::set_filter(const QString& text) { filter_->setText(text); }

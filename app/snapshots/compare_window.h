@@ -56,6 +56,13 @@ class CompareWindow final : public QWidget {
   void show_differences();
   void apply_filter();
   void export_clicked();
+  // The columns' widths, shared by their texts (see compare_window.cpp).
+  void share_columns();
+  // Each column's widest text (the header's too), kept for share_columns.
+  void measure_columns();
+  static constexpr int kColumns = 4;
+  int wanted_[kColumns] = {0, 0, 0, 0};
+  void resizeEvent(QResizeEvent* event) override;
 
   std::shared_ptr<SnapshotDialogs> dialogs_;
   std::function<std::optional<snapshot::Snapshot>()> last_walk_;

@@ -1,4 +1,5 @@
 #include "snapshots/snapshot_dialogs.h"
+#include "file_dialogs.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -13,9 +14,9 @@ const QString kSnapshotFilter = QStringLiteral("Snapshots (*.snmprec *.txt *.wal
 
 class QtSnapshotDialogs final : public SnapshotDialogs {
  public:
-  std::optional<QString> save_snapshot_name(QWidget* owner, bool& redact) override {
+  std::optional<QString> save_snapshot_name(QWidget* owner, const QString& suggested, bool& redact) override {
     // Qt's own dialog, so that the check box can stand under the file list.
-    QFileDialog dialog(owner, QStringLiteral("Save Walk as Snapshot"), QString(),
+    QFileDialog dialog(owner, QStringLiteral("Save Walk as Snapshot"), in_dialog_folder(suggested),
                        QStringLiteral("snmpsim recordings (*.snmprec);;All files (*)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -26,18 +27,15 @@ class QtSnapshotDialogs final : public SnapshotDialogs {
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) grid->addWidget(check, grid->rowCount(), 0, 1, -1);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     redact = check->isChecked();
+    remember_dialog_folder(dialog.selectedFiles().front());
     return dialog.selectedFiles().front();
   }
   std::optional<QString> open_snapshot_name(QWidget* owner, const QString& caption) override {
-    const QString path = QFileDialog::getOpenFileName(owner, caption, QString(), kSnapshotFilter);
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+    return open_file_dialog(owner, caption, kSnapshotFilter);
   }
   std::optional<QString> csv_file_name(QWidget* owner) override {
-    const QString path = QFileDialog::getSaveFileName(owner, QStringLiteral("Export CSV"), QStringLiteral("compare.csv"),
-                                                      QStringLiteral("CSV files (*.csv);;All files (*)"));
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+    return save_file_dialog(owner, QStringLiteral("Export CSV"), QStringLiteral("compare.csv"),
+                            QStringLiteral("CSV files (*.csv);;All files (*)"));
   }
   void warn(QWidget* owner, const QString& text) override {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Warning"), text, QMessageBox::Ok, owner);

@@ -14,9 +14,9 @@ namespace app {
 class SnapshotDialogs {
  public:
   virtual ~SnapshotDialogs() = default;
-  // "Save Walk as Snapshot": the chosen path and whether to redact; nothing
-  // when cancelled.
-  virtual std::optional<QString> save_snapshot_name(QWidget* owner, bool& redact) = 0;
+  // "Save Walk as Snapshot", suggesting `suggested` (a file name): the chosen
+  // path and whether to redact; nothing when cancelled.
+  virtual std::optional<QString> save_snapshot_name(QWidget* owner, const QString& suggested, bool& redact) = 0;
   // A snapshot file to open (.snmprec, snmpwalk -On output, saved result lines).
   virtual std::optional<QString> open_snapshot_name(QWidget* owner, const QString& caption) = 0;
   // Where "Export CSV..." writes.

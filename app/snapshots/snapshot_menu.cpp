@@ -17,6 +17,8 @@
 #include "snapshot/write.h"
 #include "snapshots/compare_window.h"
 #include "snapshots/snapshot_dialogs.h"
+#include "file_dialogs.h"
+#include "window_place.h"
 
 namespace app {
 
@@ -81,9 +83,12 @@ SnapshotMenu::SnapshotMenu(MainWindow* window, std::shared_ptr<SnapshotDialogs> 
   }
 
   run::WalkRecorder recorder;
-  recorder.started = [store = walk_] {
+  recorder.started = [store = walk_, window] {
     std::lock_guard lock(store->mutex);
     store->bindings.clear();
+    store->address = QString::fromStdU16String(window->read_text(run::kAddress)).trimmed();
+    store->port = QString::fromStdU16String(window->read_text(run::kPort));
+    store->started = QDateTime::currentDateTime();
   };
   recorder.bindings = [store = walk_](const std::vector<snmp::Vb>& bindings) {
     std::lock_guard lock(store->mutex);
@@ -118,7 +123,12 @@ void SnapshotMenu::save_walk() {
     dialogs_->warn(window_, QStringLiteral("No walk to save: run a Walk first."));
     return;
   }
-  const auto path = dialogs_->save_snapshot_name(window_, redact_);
+  QString suggested;
+  {
+    std::lock_guard lock(walk_->mutex);
+    suggested = snapshot_file_name(walk_->address, walk_->port, walk_->started);
+  }
+  const auto path = dialogs_->save_snapshot_name(window_, suggested, redact_);
   if (!path) return;
   snapshot::Snapshot s = last_walk();
   if (redact_) snapshot::redact(s, replay::inet_address(mib::current()));
@@ -162,17 +172,22 @@ bool SnapshotMenu::open_snapshot_file(const QString& path) {
   if (community) community->setText(QString::fromStdString(responder_->community()));
   setting_fields_ = false;
   file_ = path;
+  window_->set_temporary_target(true);  // its port is gone with it: not a device to list
   notice_->setText(QStringLiteral("Target: snapshot %1 (served on 127.0.0.1:%2)")
                        .arg(QFileInfo(path).fileName())
                        .arg(responder_->port()));
   notice_->setToolTip(QStringLiteral("%1\nChange the address, port or version to query a device again.").arg(path));
   notice_->show();
+  for (const std::string& note : read.notes) {
+    dialogs_->warn(window_, QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), QString::fromStdString(note)));
+  }
   return true;
 }
 
 void SnapshotMenu::leave_snapshot() {
   if (!responder_) return;
   responder_.reset();
+  window_->set_temporary_target(false);
   file_.clear();
   notice_->hide();
   notice_->clear();
@@ -189,13 +204,15 @@ void SnapshotMenu::field_changed() {
 }
 
 void SnapshotMenu::open_compare() {
-  auto* compare = new CompareWindow(dialogs_, [this] {
-    return has_last_walk() ? std::optional<snapshot::Snapshot>(last_walk()) : std::nullopt;
-  });
-  compare->setAttribute(Qt::WA_DeleteOnClose);
-  connect(this, &QObject::destroyed, compare, &QWidget::close);
-  compare->show();
-  compare->raise();
+  // One Compare window: asked again, the one open comes to the front.
+  if (compare_ == nullptr) {
+    compare_ = new CompareWindow(dialogs_, [this] {
+      return has_last_walk() ? std::optional<snapshot::Snapshot>(last_walk()) : std::nullopt;
+    });
+    compare_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(this, &QObject::destroyed, compare_.data(), &QWidget::close);
+  }
+  show_over(compare_, window_);
 }
 
 }  // namespace app

@@ -10,7 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "replay/responder.h"
@@ -24,6 +26,7 @@ class QMenu;
 namespace app {
 
 class MainWindow;
+class CompareWindow;
 class SnapshotDialogs;
 
 class SnapshotMenu final : public QObject {
@@ -68,6 +71,7 @@ class SnapshotMenu final : public QObject {
   QAction* open_action_ = nullptr;
   QAction* compare_action_ = nullptr;
   QLabel* notice_ = nullptr;
+  QPointer<CompareWindow> compare_;  // the one Compare window, while it is open
   bool redact_ = false;
 
   std::unique_ptr<replay::Responder> responder_;
@@ -80,6 +84,11 @@ class SnapshotMenu final : public QObject {
   struct WalkStore {
     std::mutex mutex;
     std::vector<snmp::Vb> bindings;
+    // Whom it walked and when (on the window's thread, as it starts): the
+    // name Save Walk as Snapshot suggests.
+    QString address;
+    QString port;
+    QDateTime started;
   };
   std::shared_ptr<WalkStore> walk_ = std::make_shared<WalkStore>();
 };

@@ -89,7 +89,8 @@ bool TableModel::less(int left_row, int right_row, int column) const {
   return run::natural_compare(x.text, y.text) < 0;
 }
 
-bool TableModel::row_contains(int row, const QString& needle) const {
+bool TableModel::row_contains(int row, const QString& needle, int column) const {
+  if (column >= 0) return column < columnCount() && text(row, column).toCaseFolded().contains(needle);
   if (haystacks_.isEmpty() && rowCount() > 0) {
     haystacks_.reserve(rowCount());
     for (int r = 0; r < rowCount(); ++r) {
@@ -117,8 +118,13 @@ bool TableProxy::lessThan(const QModelIndex& left, const QModelIndex& right) con
   return model_->less(left.row(), right.row(), left.column());
 }
 
+void TableProxy::set_filter_column(int column) {
+  column_ = column;
+  if (!needle_.isEmpty()) invalidateRowsFilter();
+}
+
 bool TableProxy::filterAcceptsRow(int source_row, const QModelIndex&) const {
-  return needle_.isEmpty() || model_->row_contains(source_row, needle_);
+  return needle_.isEmpty() || model_->row_contains(source_row, needle_, column_);
 }
 
 }  // namespace app

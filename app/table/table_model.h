@@ -38,8 +38,9 @@ class TableModel final : public QAbstractTableModel {
   // addresses by value, texts naturally in any case (run::natural_compare);
   // an empty cell first.
   bool less(int left_row, int right_row, int column) const;
-  // Whether any cell of the row shows `needle` (case-folded).
-  bool row_contains(int row, const QString& needle) const;
+  // Whether any cell of the row shows `needle` (case-folded); with a column
+  // (0 the index, as in the model), whether that cell does.
+  bool row_contains(int row, const QString& needle, int column = -1) const;
 
   const run::Table& table() const { return *table_; }
   const std::shared_ptr<const run::Table>& table_ptr() const { return table_; }
@@ -57,6 +58,9 @@ class TableProxy final : public QSortFilterProxyModel {
   explicit TableProxy(TableModel* model, QObject* parent = nullptr);
   void set_filter_text(const QString& text);
   const QString& filter_text() const { return needle_; }
+  // The column the filter looks in (as in the model); -1, the default, for any.
+  void set_filter_column(int column);
+  int filter_column() const { return column_; }
 
  protected:
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
@@ -65,6 +69,7 @@ class TableProxy final : public QSortFilterProxyModel {
  private:
   TableModel* model_;
   QString needle_;
+  int column_ = -1;
 };
 
 }  // namespace app

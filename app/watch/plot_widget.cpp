@@ -119,10 +119,44 @@ QString PlotWidget::value_text(const PlotLine& line, std::size_t i) {
   const QString unit = line.unit.isEmpty() ? QString() : QLatin1Char(' ') + line.unit;
   if (s.kind == watch::ValueKind::none) return QStringLiteral("gap: ") + QString::fromStdString(s.text);
   if (watch::is_counter(s.kind)) {
-    if (!s.rate) return QStringLiteral("- (") + QString::fromStdString(std::string(watch::note_text(s.note))) + ')';
-    return QString::fromStdString(watch::format_rate(*s.rate * line.scale)) + unit;
+    // The counter as read, then its rate with unit and scale.
+    const QString value = QString::fromStdString(s.text) + QStringLiteral(" \u00b7 ");
+    if (!s.rate) return value + QStringLiteral("rate - (") + QString::fromStdString(std::string(watch::note_text(s.note))) + ')';
+    return value + QString::fromStdString(watch::format_rate_in(*s.rate * line.scale, line.unit.toStdString()));
   }
   return QString::fromStdString(s.text) + (watch::is_number(s.kind) ? unit : QString());
+}
+
+void PlotWidget::set_caption(QString caption) { caption_ = std::move(caption); }
+
+QString PlotWidget::span_text() const {
+  // From the first sample shown to the latest, local time with its zone.
+  std::optional<std::int64_t> first;
+  std::optional<std::int64_t> last;
+  for (const PlotLine& line : lines_) {
+    if (!line.series || line.series->empty()) continue;
+    const std::int64_t latest = line.series->at(line.series->size() - 1).wall_ms;
+    if (!last || latest > *last) last = latest;
+  }
+  if (!last) return {};
+  for (const PlotLine& line : lines_) {
+    if (!line.series || line.series->empty()) continue;
+    const double t_end = line.series->time(line.series->size() - 1);
+    const std::size_t i = span_ > 0 ? std::min(line.series->lower_bound(t_end - span_), line.series->size() - 1) : 0;
+    const std::int64_t earliest = line.series->at(i).wall_ms;
+    if (!first || earliest < *first) first = earliest;
+  }
+  const QDateTime from = QDateTime::fromMSecsSinceEpoch(*first);
+  const QDateTime to = QDateTime::fromMSecsSinceEpoch(*last);
+  const QString day = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+  const int offset = to.offsetFromUtc() / 60;
+  const QString zone = QStringLiteral("UTC%1%2:%3")
+                           .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                           .arg(std::abs(offset) / 60, 2, 10, QLatin1Char('0'))
+                           .arg(std::abs(offset) % 60, 2, 10, QLatin1Char('0'));
+  return from.toString(day) + QStringLiteral(" \u2013 ") +
+         to.toString(from.date() == to.date() ? QStringLiteral("HH:mm:ss") : day) + QStringLiteral(" (") + zone +
+         QLatin1Char(')');
 }
 
 void PlotWidget::draw(QPainter& painter, const QRect& area, std::optional<int> hover_x) const {
@@ -294,39 +328,53 @@ void PlotWidget::draw(QPainter& painter, const QRect& area, std::optional<int> h
   }
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setClipping(false);
+  painter.setBrush(Qt::NoBrush);  // the dots' brush would fill every rectangle drawn after them
 
   // The values under the mouse: the sample of each line nearest to it.
   if (hover_x && *hover_x >= plot.left() && *hover_x <= plot.right()) {
     const double t = t0 + (*hover_x - plot.left()) * (t1 - t0) / std::max(1, plot.width() - 1);
     painter.setPen(QPen(text_color, 1, Qt::DashLine));
     painter.drawLine(*hover_x, plot.top(), *hover_x, plot.bottom());
-    QStringList texts;
-    texts << QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(wall_of(t) * 1000)).toString(QStringLiteral("HH:mm:ss"));
-    std::vector<QColor> colors{text_color};
-    for (const PlotLine& line : lines_) {
-      if (texts.size() > 12) break;
-      const watch::Series& s = *line.series;
-      if (s.empty()) continue;
-      std::size_t i = std::min(s.lower_bound(t), s.size() - 1);
-      if (i > 0 && std::fabs(s.time(i - 1) - t) < std::fabs(s.time(i) - t)) --i;
-      texts << line.name + QStringLiteral(": ") + value_text(line, i);
-      colors.push_back(line.color);
-    }
-    int width = 0;
-    for (const QString& text : texts) width = std::max(width, fm.horizontalAdvance(text));
-    QRect box(*hover_x + 10, plot.top() + 6, width + 12, static_cast<int>(texts.size()) * fm.height() + 8);
+    const ReadOut read_out = read_out_at(t, wall_of(t));
+    // In the plot's own colours (Base and Text: legible in a light palette
+    // and a dark one); each line's colour marks its row, never its text.
+    const int swatch = fm.height() / 2 + 2;
+    int width = fm.horizontalAdvance(read_out.time);
+    for (const QString& row : read_out.rows) width = std::max(width, swatch + 6 + fm.horizontalAdvance(row));
+    const int rows = 1 + static_cast<int>(read_out.rows.size());
+    QRect box(*hover_x + 10, plot.top() + 6, width + 14, rows * fm.height() + 8);
     if (box.right() > plot.right()) box.moveRight(*hover_x - 10);
-    QColor background = palette().color(QPalette::ToolTipBase);
-    background.setAlpha(230);
+    if (box.left() < area.left()) box.moveLeft(area.left());
+    QColor background = palette().color(QPalette::Base);
+    background.setAlpha(240);
     painter.fillRect(box, background);
-    painter.setPen(grid_color);
-    painter.drawRect(box);
-    for (int r = 0; r < texts.size(); ++r) {
-      painter.setPen(r == 0 ? palette().color(QPalette::ToolTipText) : colors[static_cast<std::size_t>(r)]);
-      painter.drawText(box.left() + 6, box.top() + 4 + r * fm.height() + fm.ascent(), texts[r]);
+    painter.setPen(text_color);
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    painter.drawText(box.left() + 7, box.top() + 4 + fm.ascent(), read_out.time);
+    for (int r = 0; r < static_cast<int>(read_out.rows.size()); ++r) {
+      const int top = box.top() + 4 + (r + 1) * fm.height();
+      painter.fillRect(QRect(box.left() + 7, top + (fm.height() - swatch) / 2, swatch, swatch),
+                       read_out.colors[static_cast<std::size_t>(r)]);
+      painter.setPen(text_color);
+      painter.drawText(box.left() + 7 + swatch + 6, top + fm.ascent(), read_out.rows[static_cast<std::size_t>(r)]);
     }
   }
   painter.restore();
+}
+
+PlotWidget::ReadOut PlotWidget::read_out_at(double t, double wall_seconds) const {
+  ReadOut out;
+  out.time = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(wall_seconds * 1000)).toString(QStringLiteral("HH:mm:ss"));
+  for (const PlotLine& line : lines_) {
+    if (static_cast<std::size_t>(out.rows.size()) >= kMostReadOutRows) break;
+    if (!line.series || line.series->empty()) continue;
+    const watch::Series& s = *line.series;
+    std::size_t i = std::min(s.lower_bound(t), s.size() - 1);
+    if (i > 0 && std::fabs(s.time(i - 1) - t) < std::fabs(s.time(i) - t)) --i;
+    out.rows.push_back(line.name + QStringLiteral(": ") + value_text(line, i));
+    out.colors.push_back(line.color);
+  }
+  return out;
 }
 
 QImage PlotWidget::image() const {
@@ -334,7 +382,20 @@ QImage PlotWidget::image() const {
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   QPainter painter(&image);
   painter.setFont(font());
-  draw(painter, QRect(QPoint(0, 0), size));
+  // Above the plot: the device, and the time the plot spans; the legend
+  // names the objects.
+  const QFontMetrics fm(font());
+  const QStringList caption = {caption_, span_text()};
+  int top = 0;
+  painter.fillRect(QRect(QPoint(0, 0), size), palette().color(QPalette::Base));
+  painter.setPen(palette().color(QPalette::Text));
+  for (const QString& line : caption) {
+    if (line.isEmpty()) continue;
+    painter.drawText(QRect(kMargin, top + kMargin / 2, size.width() - 2 * kMargin, fm.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(line, Qt::ElideRight, size.width() - 2 * kMargin));
+    top += fm.height();
+  }
+  draw(painter, QRect(QPoint(0, top), QSize(size.width(), size.height() - top)));
   painter.end();
   return image;
 }

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "watch/series.h"
@@ -46,8 +47,25 @@ class PlotWidget final : public QWidget {
   // The plot as an image of the widget's size (at least 640 x 400).
   QImage image() const;
 
-  // The value text shown for sample i of a line under the mouse.
+  // The value text shown for sample i of a line under the mouse: the value
+  // with its unit; a counter's as read, then its rate ("123456 · 115.7 Mbit/s").
   static QString value_text(const PlotLine& line, std::size_t i);
+
+  // What the read-out under the mouse shows at plot time t (wall clock
+  // wall_seconds): the time, and a row for each line with its colour.
+  struct ReadOut {
+    QString time;
+    QStringList rows;
+    std::vector<QColor> colors;
+  };
+  static constexpr std::size_t kMostReadOutRows = 12;
+  ReadOut read_out_at(double t, double wall_seconds) const;
+
+  // The first line over the saved image (the device); the second is the
+  // time the plot spans (span_text).
+  void set_caption(QString caption);
+  // "2026-12-16 10:00:01 – 10:05:01 (UTC+01:00)": from the first sample shown to the latest.
+  QString span_text() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -89,6 +107,7 @@ class PlotWidget final : public QWidget {
   };
 
   std::vector<PlotLine> lines_;
+  QString caption_;
   double span_ = 0;
   std::optional<int> hover_x_;
   mutable std::vector<Cached> cache_;

@@ -19,6 +19,7 @@
 #include "watch/settings.h"
 #include "watch_window.h"
 #include "window_fields.h"
+#include "window_place.h"
 
 namespace app {
 
@@ -84,7 +85,7 @@ WatchWindow* WatchOpener::open(std::vector<watch::Watched> objects) {
   setup.target = watch::target_from_settings(settings);
   setup.objects = std::move(objects);
   auto* watch_window = new WatchWindow(std::move(setup), dialogs_, window_);
-  watch_window->show();
+  show_over(watch_window, window_);
   emit watch_opened(watch_window);
   return watch_window;
 }

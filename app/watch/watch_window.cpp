@@ -22,6 +22,7 @@
 #include "plot_widget.h"
 #include "texts.h"
 #include "watch/format.h"
+#include "file_dialogs.h"
 
 namespace app {
 
@@ -70,12 +71,11 @@ WatchWindow::WatchWindow(WatchSetup setup, std::shared_ptr<Dialogs> dialogs, QWi
   setWindowTitle(QStringLiteral("Watch %1 - %2").arg(device_, kProductTitle));
   choose_file_ = [](QWidget* owner, const QString& title, const QString& suggested,
                     const QString& filter) -> std::optional<QString> {
-    const QString path = QFileDialog::getSaveFileName(owner, title, suggested, filter);
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+    return save_file_dialog(owner, title, suggested, filter);
   };
 
   plot_ = new PlotWidget(this);
+  plot_->set_caption(QStringLiteral("Watch %1").arg(device_));
 
   interval_ = new QSpinBox(this);
   interval_->setObjectName(QStringLiteral("watchInterval"));
@@ -109,6 +109,9 @@ WatchWindow::WatchWindow(WatchSetup setup, std::shared_ptr<Dialogs> dialogs, QWi
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->hide();
   table_->horizontalHeader()->setStretchLastSection(true);
+  // The value and the rate ("115.7 Mbit/s") on one line, however long.
+  table_->horizontalHeader()->setSectionResizeMode(kValue, QHeaderView::ResizeToContents);
+  table_->horizontalHeader()->setSectionResizeMode(kRate, QHeaderView::ResizeToContents);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
 
   auto* controls = new QHBoxLayout;
@@ -195,6 +198,18 @@ void WatchWindow::start_series(const std::vector<snmp::Oid>& objects) {
   table_->resizeColumnToContents(kObject);
 }
 
+void WatchWindow::name_interfaces(const std::vector<std::string>* names) {
+  // "ifInOctets.1 (lo)": an interface's row by what the device calls it.
+  if (names == nullptr) return;
+  for (std::size_t i = 0; i < names_.size() && i < names->size(); ++i) {
+    const QString name = QString::fromStdString((*names)[i]).simplified();
+    if (name.isEmpty()) continue;
+    names_[i] += QStringLiteral(" (%1)").arg(fontMetrics().elidedText(name, Qt::ElideRight, 30 * fontMetrics().averageCharWidth()));
+    if (QTableWidgetItem* item = table_->item(static_cast<int>(i), kObject)) item->setText(names_[i]);
+  }
+  table_->resizeColumnToContents(kObject);
+}
+
 void WatchWindow::update_lines() {
   std::vector<PlotLine> lines;
   for (std::size_t i = 0; i < series_.size(); ++i) {
@@ -218,9 +233,10 @@ void WatchWindow::update_lines() {
     const int row = static_cast<int>(i);
     table_->item(row, kValue)->setText(s.kind == watch::ValueKind::none ? QStringLiteral("gap: ") + QString::fromStdString(s.text)
                                                                         : QString::fromStdString(s.text));
-    table_->item(row, kRate)->setText(!watch::is_counter(s.kind) ? QString()
-                                      : s.rate ? QString::fromStdString(watch::format_rate(*s.rate * line.scale))
-                                               : QStringLiteral("-"));
+    table_->item(row, kRate)->setText(
+        !watch::is_counter(s.kind) ? QString()
+        : s.rate ? QString::fromStdString(watch::format_rate_in(*s.rate * line.scale, line.unit.toStdString()))
+                 : QStringLiteral("-"));
     table_->item(row, kUnit)->setText(line.unit);
   }
   plot_->set_lines(std::move(lines));
@@ -246,7 +262,10 @@ void WatchWindow::update_status(const watch::Poll& poll) {
 
 void WatchWindow::take(watch::Poll poll) {
   ++polls_;
-  if (series_.empty() && poll.objects && !poll.objects->empty()) start_series(*poll.objects);
+  if (series_.empty() && poll.objects && !poll.objects->empty()) {
+    start_series(*poll.objects);
+    name_interfaces(poll.interface_names.get());
+  }
   for (std::size_t i = 0; i < poll.samples.size() && i < series_.size(); ++i) series_[i]->add(poll.samples[i]);
   update_lines();
   update_status(poll);

@@ -77,6 +77,8 @@ class WatchWindow final : public QWidget {
  private:
   void take(watch::Poll poll);
   void start_series(const std::vector<snmp::Oid>& objects);
+  // Adds what the device calls each interface to its object's name.
+  void name_interfaces(const std::vector<std::string>* names);
   void update_lines();
   void update_status(const watch::Poll& poll);
 

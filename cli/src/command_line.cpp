@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "cli/text.h"
+#include "ops/v3/usm_setup.h"
 
 namespace cli {
 
@@ -101,6 +102,7 @@ constexpr std::string_view kUsage =
     "  --mib-file FILE            also read the MIB module in FILE (repeatable)\n"
     "  --names                    print each result line as MODULE::name.index and its\n"
     "                             value as the MIB describes it\n"
+    "  --units                    with --names, add each object's UNITS to its value\n"
     "  --translate TEXT...        print the other form of each name or OID, one line\n"
     "                             each, and exit; TEXT - reads them from standard input\n"
     "  --mib-warnings             also report problems of the modules found in the\n"
@@ -115,6 +117,9 @@ constexpr std::string_view kUsage =
     "  --trap-users FILE          SNMPv3 users, one a line: USER AUTH-PROTOCOL\n"
     "                             AUTH-PASS PRIV-PROTOCOL PRIV-PASS (None where\n"
     "                             there is none); FILE must not be readable by others\n"
+    "  --trap-communities FILE    take SNMPv1/v2c notifications of these communities\n"
+    "                             only, one a line (default: every community); FILE\n"
+    "                             must not be readable by others\n"
     "MIB modules are also read from the directories in MIBDIRS (colon-separated;\n"
     "a leading + adds them to the default list), else from ~/.snmp/mibs,\n"
     "/usr/share/snmp/mibs, /usr/share/snmp/mibs/iana and /usr/share/snmp/mibs/ietf.\n"
@@ -137,10 +142,6 @@ constexpr std::array<std::u16string_view, 3> kVersions{u"v1", u"v2c", u"v3"};
 constexpr std::array<std::u16string_view, 5> kRequestTypes{u"Get", u"GetNext", u"GetBulk", u"Walk", u"Set"};
 // net-snmp's TYPE letters of a Set, and "=" for the MIB's type.
 constexpr std::string_view kSetTypes = "iucgtaosxdbU=";
-constexpr std::array<std::u16string_view, 7> kAuthProtocols{
-    u"MD5", u"SHA1", u"HMAC128SHA224", u"HMAC192SHA256", u"HMAC256SHA384", u"HMAC384SHA512", u"None"};
-constexpr std::array<std::u16string_view, 7> kPrivProtocols{u"None",   u"DES",    u"3DES",  u"IDEA",
-                                                            u"AES128", u"AES192", u"AES256"};
 
 enum class Kind { kText, kVersion, kRequestType, kAuthProtocol, kPrivProtocol, kPort, kTimeout, kFile };
 
@@ -179,6 +180,15 @@ constexpr std::array<Secret, 3> kSecrets{{
 template <std::size_t N>
 bool one_of(const std::u16string& value, const std::array<std::u16string_view, N>& names) {
   return std::find(names.begin(), names.end(), value) != names.end();
+}
+
+// The security set-up's protocol names (ASCII), against a typed value.
+template <std::size_t N>
+bool one_of(const std::u16string& value, const std::array<std::string_view, N>& names) {
+  return std::any_of(names.begin(), names.end(), [&value](std::string_view name) {
+    return std::equal(name.begin(), name.end(), value.begin(), value.end(),
+                      [](char a, char16_t b) { return static_cast<char16_t>(a) == b; });
+  });
 }
 
 // Decimal digits only, value within [low, high].
@@ -230,9 +240,9 @@ bool check_choice(Kind kind, const std::u16string& value) {
     case Kind::kRequestType:
       return one_of(value, kRequestTypes);
     case Kind::kAuthProtocol:
-      return one_of(value, kAuthProtocols);
+      return one_of(value, ops::kAuthProtocolNames);
     case Kind::kPrivProtocol:
-      return one_of(value, kPrivProtocols);
+      return one_of(value, ops::kPrivProtocolNames);
     case Kind::kPort:
       return in_range(value, 1, 65535);
     case Kind::kTimeout:
@@ -255,7 +265,7 @@ CommandLine usage_error(std::string error) {
 // --csv and --translate have no place beside it.
 CommandLine listen_command(const std::vector<std::string>& positional, const std::optional<std::string>& port,
                            const std::optional<std::string>& address, const std::optional<std::string>& users,
-                           bool other_action, std::vector<std::string> mib_dirs, std::vector<std::string> mib_files,
+                           const std::optional<std::string>& communities, bool other_action, std::vector<std::string> mib_dirs, std::vector<std::string> mib_files,
                            bool names, bool mib_warnings) {
   if (!positional.empty()) return usage_error("--listen takes no ADDRESS or OID");
   if (other_action) return usage_error("--listen cannot be combined with --table, --csv or --translate");
@@ -273,6 +283,7 @@ CommandLine listen_command(const std::vector<std::string>& positional, const std
     result.listen_address = *address;
   }
   if (users) result.trap_users = *users;
+  if (communities) result.trap_communities = *communities;
   result.mib_dirs = std::move(mib_dirs);
   result.mib_files = std::move(mib_files);
   result.names = names;
@@ -322,6 +333,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   std::vector<std::string> mib_dirs;
   std::vector<std::string> mib_files;
   bool names = false;
+  bool units = false;
   bool mib_warnings = false;
   bool subtree = false;
   std::optional<std::string> translate;
@@ -331,17 +343,24 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   std::string save_snmprec;
   std::string snapshot_file;
   std::vector<std::string> compare;
+  int compare_wanted = 0;  // the files --compare still waits for
   std::vector<std::string> moving;
   std::vector<std::string> address_options;  // --port, --context: where a device is reached
   bool listen = false;
   std::optional<std::string> listen_port;
   std::optional<std::string> listen_address;
   std::optional<std::string> trap_users;
+  std::optional<std::string> trap_communities;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (options_done || arg.size() < 2 || arg[0] != '-') {
-      positional.push_back(arg);
+      if (compare_wanted > 0) {
+        compare.push_back(arg);
+        --compare_wanted;
+      } else {
+        positional.push_back(arg);
+      }
       continue;
     }
     if (arg == "--") {
@@ -354,7 +373,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
         {"--names", &names},   {"--mib-warnings", &mib_warnings},
         {"--redact", &redact}, {"--all-changes", &all_changes},
         {"--listen", &listen}, {"--subtree", &subtree},
-        {"--force", &force}};
+        {"--force", &force},   {"--units", &units}};
     bool is_flag = false;
     for (const auto& [flag, value] : flags) {
       if (arg == flag) *value = is_flag = true;
@@ -363,15 +382,17 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     const auto equals = arg.find('=');
     const std::string_view name = std::string_view(arg).substr(0, equals);
     if (name == "--compare") {
-      // Two files follow, as separate arguments.
-      if (equals != std::string::npos || i + 2 >= args.size()) return usage_error("--compare needs two files, A and B");
-      compare = {args[i + 1], args[i + 2]};
-      i += 2;
+      // Two files follow, as separate arguments, with other options among them
+      // or not ("--compare --all-changes A B").
+      if (equals != std::string::npos || compare_wanted != 0 || !compare.empty())
+        return usage_error("--compare needs two files, A and B");
+      compare_wanted = 2;
       continue;
     }
     if (name == "--mib-dir" || name == "--mib-file" || name == "--translate" || name == "--save-snmprec" ||
         name == "--snapshot" || name == "--moving" || name == "--watch" || name == "--count" ||
-        name == "--listen-port" || name == "--listen-address" || name == "--trap-users") {
+        name == "--listen-port" || name == "--listen-address" || name == "--trap-users" ||
+        name == "--trap-communities") {
       std::string raw;
       if (equals != std::string::npos) {
         raw = arg.substr(equals + 1);
@@ -398,6 +419,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
       if (name == "--listen-port") listen_port = std::move(raw);
       if (name == "--listen-address") listen_address = std::move(raw);
       if (name == "--trap-users") trap_users = std::move(raw);
+      if (name == "--trap-communities") trap_communities = std::move(raw);
       continue;
     }
     const auto option = std::find_if(kOptions.begin(), kOptions.end(),
@@ -433,10 +455,15 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     s.*(option->field) = std::move(*value);
   }
 
-  if (listen) return listen_command(positional, listen_port, listen_address, trap_users, table || csv || translate,
+  if (compare_wanted > 0) return usage_error("--compare needs two files, A and B");
+  if (units && !names) return usage_error("--units goes with --names");
+  if (units && (listen || table || watch_seconds > 0 || translate))
+    return usage_error("--units is for the result lines of a request: not with --listen, --table, --watch or --translate");
+  if (listen) return listen_command(positional, listen_port, listen_address, trap_users, trap_communities,
+                                    table || csv || translate,
                                     std::move(mib_dirs), std::move(mib_files), names, mib_warnings);
-  if (listen_port || listen_address || trap_users) {
-    return usage_error("--listen-port, --listen-address and --trap-users need --listen");
+  if (listen_port || listen_address || trap_users || trap_communities) {
+    return usage_error("--listen-port, --listen-address, --trap-users and --trap-communities need --listen");
   }
   if (translate) {
     // Every word that is no option is one more TEXT.
@@ -552,6 +579,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   result.mib_dirs = std::move(mib_dirs);
   result.mib_files = std::move(mib_files);
   result.names = names;
+  result.units = units;
   result.mib_warnings = mib_warnings;
   result.save_snmprec = std::move(save_snmprec);
   result.redact = redact;

@@ -104,15 +104,17 @@ std::string refusal_text(snmp::Refusal reason) {
       return "not in time window";
     case Refusal::decryption_error:
       return "decryption error";
+    case Refusal::unknown_community:
+      return "unknown community";
   }
   return "refused";
 }
 
 std::string refusal_summary(const Counts& c) {
   using snmp::Refusal;
-  const Refusal kShown[] = {Refusal::undecodable,       Refusal::not_notification, Refusal::unknown_engine_id,
-                            Refusal::unknown_user,      Refusal::unsupported_level, Refusal::wrong_digest,
-                            Refusal::not_in_time_window, Refusal::decryption_error};
+  const Refusal kShown[] = {Refusal::undecodable,        Refusal::not_notification, Refusal::unknown_community,
+                            Refusal::unknown_engine_id,  Refusal::unknown_user,     Refusal::unsupported_level,
+                            Refusal::wrong_digest,       Refusal::not_in_time_window, Refusal::decryption_error};
   std::string out = "Refused: ";
   bool first = true;
   for (const Refusal reason : kShown) {
@@ -158,6 +160,7 @@ StartResult Receiver::start(const Options& options) {
     return failure(StartResult::Error::bad_address, "cannot listen on " + where + ": not an IPv4 address");
 
   auto engine = std::make_unique<snmp::NotificationEngine>(options.engine.engine_id, options.engine.boots);
+  engine->set_communities(options.communities);
   for (const ReceiverUser& u : options.users) {
     const int status = engine->add_user(u.user);
     if (status != snmp::SNMPv3_USM_OK) return failure(StartResult::Error::bad_user, user_failure(u, status));

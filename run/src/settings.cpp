@@ -129,23 +129,25 @@ bool validate(const RequestSettings& s, WindowOps& window) {
 bool validate_v3(const RequestSettings& s, WindowOps& window) {
   bool ok = check_address_group(s, false, window);
   if (!check_oid_group(s, window)) ok = false;
-  // Security group: first failure only.
+  // Security group: first failure only. "None" as authentication is
+  // noAuthNoPriv: no pass phrase is sent, so none is asked for.
+  const bool no_auth = s.auth_protocol == u"None";
   if (s.auth_protocol.empty()) {
     window.warn(u"Missed Authentication Protocol value!");
     ok = false;
   } else if (s.auth_user.empty()) {
     window.warn(u"Missed Authentication Username value!");
     ok = false;
-  } else if (s.auth_password.empty()) {
+  } else if (!no_auth && s.auth_password.empty()) {
     window.warn(u"Missed Authentication Password value!");
     ok = false;
-  } else if (s.priv_protocol != u"None" && s.priv_password.empty()) {
+  } else if (!no_auth && s.priv_protocol != u"None" && s.priv_password.empty()) {
     window.warn(u"Missed Privacy Password value!");
     ok = false;
-  } else if (to_utf8(s.auth_password).size() < kLeastPassPhrase) {
+  } else if (!no_auth && to_utf8(s.auth_password).size() < kLeastPassPhrase) {
     window.warn(u"The authentication pass phrase has fewer than 8 characters (RFC 3414 asks for at least 8)!");
     ok = false;
-  } else if (s.priv_protocol != u"None" && to_utf8(s.priv_password).size() < kLeastPassPhrase) {
+  } else if (!no_auth && s.priv_protocol != u"None" && to_utf8(s.priv_password).size() < kLeastPassPhrase) {
     window.warn(u"The privacy pass phrase has fewer than 8 characters (RFC 3414 asks for at least 8)!");
     ok = false;
   }

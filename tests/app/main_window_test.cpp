@@ -93,7 +93,8 @@ TEST_F(WindowTest, StartsWithTheDefaults) {
                                "&Compare...", "&Quit"}));
   QStringList edit;
   for (QAction* action : window_->menus().edit->actions()) edit << action->text();
-  EXPECT_EQ(edit, (QStringList{"&Find…", "Find &Next", "Find &Previous"}));
+  EXPECT_EQ(edit, (QStringList{"&Find…", "Find &Next", "Find &Previous", "", "Go to &OID Field"}));
+  EXPECT_EQ(window_->menus().go_to_oid->shortcut(), QKeySequence(Qt::Key_F6));
   // Subtree only: off on a first start.
   EXPECT_FALSE(qobject_cast<QCheckBox*>(control(run::kSubtreeOnly))->isChecked());
 }
@@ -118,8 +119,10 @@ TEST_F(WindowTest, ShowsTheTextsOfItsLabelsButtonsAndLists) {
   EXPECT_EQ(button(run::kStart)->text(), "Start");
   EXPECT_EQ(button(run::kStop)->text(), "Stop");
   EXPECT_EQ(items(list(run::kVersion)), QStringList({"v2c", "v3", "v1"}));
-  EXPECT_EQ(items(list(run::kAuthProtocol)), QStringList({"MD5", "SHA1"}));
-  EXPECT_EQ(items(list(run::kPrivProtocol)), QStringList({"None", "DES", "3DES", "AES128", "AES192", "AES256"}));
+  EXPECT_EQ(items(list(run::kAuthProtocol)), QStringList({"MD5", "SHA1", "HMAC128SHA224", "HMAC192SHA256",
+                                                          "HMAC256SHA384", "HMAC384SHA512", "None"}));
+  EXPECT_EQ(items(list(run::kPrivProtocol)),
+            QStringList({"None", "DES", "3DES", "IDEA", "AES128", "AES192", "AES256"}));
   EXPECT_EQ(items(list(run::kRequestType)), QStringList({"Get", "GetNext", "GetBulk", "Walk"}));
   for (int number : {run::kCommunity, run::kAuthPassword, run::kPrivPassword})
     EXPECT_EQ(edit(number)->echoMode(), QLineEdit::Password) << number;
@@ -430,6 +433,44 @@ TEST_F(WindowTest, EnterInAnInputFieldStartsTheRequest) {
   EXPECT_EQ(pane->count(), before);
 }
 
+// After a run the focus is where it was before Start (not in the MIB panel's
+// search, which the disabled fields hand it to); F6 (Edit > Go to OID Field)
+// selects the OID to type over; typing right after Ctrl+T searches the panel.
+TEST_F(WindowTest, FocusComesBackAfterARunAndKeysLeadToTheOidAndTheSearch) {
+  window_->mib_tree_action()->trigger();
+  ASSERT_TRUE(wait_for([&] { return window_->mib_panel() && window_->mib_panel()->isVisible(); }, 5000));
+  auto* oid = edit(run::kOid);
+  oid->setText("1.3.6.1.2.1.1");
+  for (QWidget* field : {static_cast<QWidget*>(oid), control(run::kRequestType), control(run::kPort)}) {
+    SCOPED_TRACE(field->objectName().toStdString());
+    field->setFocus();
+    run_fake_worker(u"a line\n", field);
+    EXPECT_TRUE(wait_for([&] { return QApplication::focusWidget() == field; }, 5000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+  }
+  // Start pressed with the mouse: the focus goes back to Start.
+  run_fake_worker(u"a line\n");
+  EXPECT_TRUE(wait_for([&] { return QApplication::focusWidget() == control(run::kStart); }, 5000));
+
+  control(run::kAddress)->setFocus();
+  QTest::keyClick(control(run::kAddress), Qt::Key_F6);
+  EXPECT_EQ(QApplication::focusWidget(), oid);
+  EXPECT_EQ(oid->selectedText(), "1.3.6.1.2.1.1");
+  QTest::keyClicks(oid, "1.3.6.1.2.1.2");
+  EXPECT_EQ(oid->text(), "1.3.6.1.2.1.2");
+
+  // Ctrl+T closes the panel (the focus stays in the dialog), and opens it
+  // again with its search ready for what is typed next.
+  window_->mib_panel()->search_field()->setFocus();
+  QTest::keyClick(window_->mib_panel()->search_field(), Qt::Key_T, Qt::ControlModifier);
+  ASSERT_TRUE(wait_for([&] { return !window_->mib_panel()->isVisible(); }, 5000));
+  EXPECT_TRUE(window_->client_area()->isAncestorOf(QApplication::focusWidget()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier);
+  ASSERT_TRUE(wait_for([&] { return window_->mib_panel()->isVisible(); }, 5000));
+  QTest::keyClicks(QApplication::focusWidget(), "ifdescr");
+  EXPECT_EQ(window_->mib_panel()->search_field()->text(), "ifdescr");
+}
+
 // At its start-up size everything stands where the template puts it; larger,
 // the panes take the extra width and height and what is under them moves down.
 TEST_F(WindowTest, PanesTakeWhatTheWindowGrows) {
@@ -519,8 +560,13 @@ TEST_F(WindowTest, LongLinesScrollSidewaysAndTheStatusLineCutsNothingSilently) {
   window_->show_failure_reason(whole);
   EXPECT_EQ(status->text(), whole);
   EXPECT_EQ(status->toolTip(), whole);
-  EXPECT_TRUE(status->shown_text().endsWith(QChar(0x2026)));
-  EXPECT_LE(status->fontMetrics().horizontalAdvance(status->shown_text()), status->contentsRect().width());
+  // Three lines at most, the last one cut.
+  const QStringList shown = status->shown_lines();
+  ASSERT_EQ(shown.size(), app::StatusLine::kMaxLines);
+  EXPECT_TRUE(shown.back().endsWith(QChar(0x2026)));
+  for (const QString& line : shown)
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(line), status->contentsRect().width()) << line.toStdString();
+  EXPECT_GE(status->contentsRect().height(), app::StatusLine::kMaxLines * status->fontMetrics().lineSpacing());
   QApplication::clipboard()->clear();
   status->copy_text();
   EXPECT_EQ(QApplication::clipboard()->text(), whole);

@@ -4,6 +4,7 @@
 // context menu against snmpd, and Watch and Set... beside them; "Show in MIB
 // Tree" from a result line.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,6 +106,15 @@ TEST_F(MibDailyTest, SearchFindsWhatOperatorsPasteAndClearingClearsTheDetails) {
   QTest::keyClick(panel->match_view(), Qt::Key_Return);
   EXPECT_EQ(edit(run::kOid)->text(), "1.3.6.1.2.1.2.2.1.2.3");
 
+  // No match: no details either, not those of the last match ("z" finds
+  // zeroDotZero, "zzz" nothing).
+  panel->search_field()->setText("z");
+  EXPECT_FALSE(panel->details()->toPlainText().isEmpty());
+  panel->search_field()->setText("zzz");
+  EXPECT_TRUE(panel->details()->toPlainText().isEmpty());
+  EXPECT_EQ(panel->current_node(), nullptr);
+  EXPECT_TRUE(panel->current_request_oid().isEmpty());
+
   // Cleared: no details and no object.
   panel->search_field()->clear();
   EXPECT_TRUE(panel->details()->toPlainText().isEmpty());
@@ -118,6 +128,11 @@ TEST_F(MibDailyTest, GetGetNextAndWalkFromTheTreeWithTheWindowsSettings) {
   testsupport::SnmpdAgent agent(options);
   target(agent.port());
   app::MibPanel* panel = open_panel();
+  // The form's own choices, which a request from the tree leaves as they are.
+  list(run::kRequestType)->setCurrentText("GetBulk");
+  auto* subtree_only = window_->findChild<QCheckBox*>(QStringLiteral("control%1").arg(run::kSubtreeOnly));
+  ASSERT_NE(subtree_only, nullptr);
+  subtree_only->setChecked(false);
 
   const struct {
     const char* action;
@@ -149,10 +164,20 @@ TEST_F(MibDailyTest, GetGetNextAndWalkFromTheTreeWithTheWindowsSettings) {
     menu->close();
     delete menu;
     EXPECT_EQ(edit(run::kOid)->text(), c.oid_field);
-    EXPECT_EQ(list(run::kRequestType)->currentText(), c.request);
+    EXPECT_EQ(list(run::kRequestType)->currentText(), "GetBulk");
     ASSERT_TRUE(wait_for([this] { return idle(); }, 60000));
     EXPECT_TRUE(lines().contains(c.line)) << lines().join('\n').toStdString();
+    EXPECT_TRUE(lines().first().contains(QString::fromLatin1(c.request))) << lines().first().toStdString();
   }
+  // The walk read the group's subtree only, though Subtree only is not ticked
+  // (the agent serves the interfaces after it).
+  for (const QString& line : lines()) {
+    if (line.startsWith("Oid = ")) {
+      EXPECT_TRUE(line.startsWith("Oid = 1.3.6.1.2.1.1.")) << line.toStdString();
+    }
+  }
+  EXPECT_TRUE(lines().contains("End of Subtree Reached"));
+  EXPECT_FALSE(subtree_only->isChecked());
 
   // Watch and Set... beside them act on the chosen object with the window's
   // settings: a scalar's instance, or the instance a search named (not the
@@ -190,11 +215,11 @@ TEST_F(MibDailyTest, GetGetNextAndWalkFromTheTreeWithTheWindowsSettings) {
     ASSERT_TRUE(trigger_for_search(panel, c.search, "setMibAction"));
     QPointer<app::SetDialog> dialog = window_->findChild<app::SetDialog*>("setDialog");
     ASSERT_FALSE(dialog.isNull());
-    auto* current = dialog->findChild<QLabel*>("currentValue");
-    ASSERT_TRUE(wait_for([&] { return !dialog->reading() && !run::run_active() && !current->text().isEmpty() &&
-                                      !current->text().startsWith("Waiting"); }, 10000));
+    auto* current = dialog->findChild<QPlainTextEdit*>("currentValue");
+    ASSERT_TRUE(wait_for([&] { return !dialog->reading() && !run::run_active() && !current->toPlainText().isEmpty() &&
+                                      !current->toPlainText().startsWith("Waiting"); }, 10000));
     EXPECT_EQ(dialog->findChild<QLineEdit*>("objectField")->text(), c.object);
-    EXPECT_EQ(current->text(), c.value);
+    EXPECT_EQ(current->toPlainText(), c.value);
     delete dialog.data();
   }
 }

@@ -575,7 +575,10 @@ TEST_F(MibFilesTest, TheModulesListTellsWarningsFromFailuresAndARemovedFolderIsF
   const QRegularExpressionMatch state = QRegularExpression("^loaded with ([0-9]+) warnings?$").match(pass->text(3));
   ASSERT_TRUE(state.hasMatch()) << pass->text(3).toStdString();
   ASSERT_EQ(pass->childCount(), state.captured(1).toInt());
-  EXPECT_TRUE(pass->child(0)->text(0).startsWith(netsnmp + "/NET-SNMP-PASS-MIB.txt:"));
+  // Under the module's row, whose file is beside its name: the line, not the path again.
+  EXPECT_TRUE(QRegularExpression("^line [0-9]+: ").match(pass->child(0)->text(0)).hasMatch())
+      << pass->child(0)->text(0).toStdString();
+  EXPECT_FALSE(pass->child(0)->text(0).contains("NET-SNMP-PASS-MIB.txt"));
   const struct {
     const char* name;
     QString from;
@@ -597,7 +600,7 @@ TEST_F(MibFilesTest, TheModulesListTellsWarningsFromFailuresAndARemovedFolderIsF
   ASSERT_NE(cut, nullptr);
   EXPECT_TRUE(cut->text(3).startsWith("loaded in part")) << cut->text(3).toStdString();
   ASSERT_GT(cut->childCount(), 0);
-  EXPECT_TRUE(cut->child(0)->text(0).startsWith(broken)) << cut->child(0)->text(0).toStdString();
+  EXPECT_FALSE(cut->child(0)->text(0).contains(broken)) << cut->child(0)->text(0).toStdString();
   EXPECT_FALSE(item_texts(modules->failures()).filter(broken).isEmpty());
   // The filter keeps the modules whose name or file holds the text.
   QTest::keyClicks(modules->filter(), "pass-mib");

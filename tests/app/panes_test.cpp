@@ -85,10 +85,10 @@ TEST_F(PanesTest, ContextMenuCopiesOnlyWhileThePaneHasTheFocus) {
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
   // Focus on the pane: a right-click anywhere in the window brings the menu;
-  // the right-click leaves the selection as it was.
+  // a right-click on a selected line leaves the selection as it was.
   pane_->setFocus();
   QWidget* viewport = pane_->viewport();
-  QTest::mouseClick(viewport, Qt::RightButton, {}, pane_->visualItemRect(pane_->item(0)).center());
+  QTest::mouseClick(viewport, Qt::RightButton, {}, pane_->visualItemRect(pane_->item(3)).center());
   QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(5, 5), window_->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(control(run::kSaveToFile), &right);
   auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -103,6 +103,30 @@ TEST_F(PanesTest, ContextMenuCopiesOnlyWhileThePaneHasTheFocus) {
   menu->actions()[0]->trigger();
   menu->close();
   EXPECT_EQ(QApplication::clipboard()->text(), "line 3\nline 5\n");
+}
+
+// A right-click on a line outside the selection selects that line first: the
+// menu is about it, and Watch and Show in MIB Tree take its OID.
+TEST_F(PanesTest, ARightClickOutsideTheSelectionSelectsTheLineUnderTheMouse) {
+  fill_panes({u"Oid = 1.3.6.1.2.1.1.3.0  Value = 0:00:01.00"});
+  const int oid_line = pane_->count() - 1;
+  select({3, 5});
+  pane_->setFocus();
+  pane_->scrollToItem(pane_->item(oid_line));
+  QTest::mouseClick(pane_->viewport(), Qt::RightButton, {}, pane_->visualItemRect(pane_->item(oid_line)).center());
+  ASSERT_EQ(pane_->selectedItems().size(), 1);
+  EXPECT_EQ(pane_->selectedItems().front(), pane_->item(oid_line));
+  EXPECT_EQ(pane_->currentRow(), oid_line);
+  QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(5, 5), window_->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(pane_, &right);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  for (QAction* action : menu->actions()) {
+    if (action->text() == "Watch" || action->text() == "Show in MIB Tree") {
+      EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+    }
+  }
+  menu->close();
 }
 
 TEST_F(PanesTest, DoubleClickShowsTheLineInTheEditorUntilTheSelectionChanges) {

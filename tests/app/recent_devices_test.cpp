@@ -12,7 +12,9 @@
 #include <QSettings>
 #include <QTest>
 
+#include "agents.h"
 #include "menus.h"
+#include "ops/outcome.h"
 #include "recent/recent_devices.h"
 #include "run/controls.h"
 #include "run/run_control.h"
@@ -43,12 +45,14 @@ class RecentDevicesTest : public WindowTest {
                                                                   std::string, ops::AppendOutput append,
                                                                   ops::FinishRun finish, std::u16string) {
       append(u"a line");
+      ops::set_run_outcome(ops::RunOutcome::answered);
       finish(u"");
     };
     table.get_v3 = table.get_next_v3 = table.get_bulk_v3 = table.walk_v3 =
         [](std::string, std::string, std::string, std::string, std::string, ops::AppendOutput append,
            ops::FinishRun finish, std::u16string, std::string, std::string, std::string, std::string, std::string) {
           append(u"a line");
+          ops::set_run_outcome(ops::RunOutcome::answered);
           finish(u"");
         };
     run::set_worker_table_for_testing(table);
@@ -115,6 +119,47 @@ TEST_F(RecentDevicesTest, KeepsTheLastTenDistinctDevicesAndNoSecret) {
   edit(run::kAddress)->setText("10.0.0");
   QTest::mouseClick(button(run::kStart), Qt::LeftButton);
   EXPECT_FALSE(offered().join(' ').contains("10.0.0"));
+}
+
+// Only a run that reached its device changes the list: a time-out, a report
+// or a wrong digest leaves the entry that worked (a snapshot's port on the
+// loopback is never listed: snapshot_window_test.cpp).
+TEST_F(RecentDevicesTest, OnlyARunThatGotAnAnswerIsListed) {
+  testsupport::SnmpdOptions options;
+  options.limited_view = true;
+  testsupport::SnmpdAgent agent(options);
+  testsupport::SilentPeer silent;
+  edit(run::kAddress)->setText("127.0.0.1");
+  edit(run::kCommunity)->setText("public");
+  list(run::kRequestType)->setCurrentText("Get");
+  edit(run::kOid)->setText("1.3.6.1.2.1.1.5.0");
+  const auto run_against = [this](int port) {
+    edit(run::kPort)->setText(QString::number(port));
+    QTest::mouseClick(button(run::kStart), Qt::LeftButton);
+    ASSERT_TRUE(wait_for([this] { return idle(); }, 60000));
+  };
+  const QString worked = QStringLiteral("&1  127.0.0.1:%1  v2c").arg(agent.port());
+  run_against(agent.port());
+  EXPECT_EQ(offered(), QStringList{worked});
+
+  // No answer: a time-out, then v3 reports (unknown user, wrong digest).
+  run_against(silent.port());
+  EXPECT_EQ(offered(), QStringList{worked});
+  list(run::kVersion)->setCurrentText("v3");
+  list(run::kAuthProtocol)->setCurrentText("SHA1");
+  edit(run::kAuthPassword)->setText("not-the-pass-phrase");
+  for (const char* user : {"nobody-here", "sha"}) {
+    SCOPED_TRACE(user);
+    edit(run::kAuthUser)->setText(user);
+    run_against(agent.port());
+    EXPECT_NE(run::last_run_outcome(), ops::RunOutcome::answered);
+    EXPECT_EQ(offered(), QStringList{worked});
+  }
+  // The right pass phrase: the v3 way in is listed first.
+  edit(run::kAuthPassword)->setText(QString::fromStdString(testsupport::snmpd_user("sha").auth_pass));
+  run_against(agent.port());
+  EXPECT_EQ(offered(), (QStringList{QStringLiteral("&1  127.0.0.1:%1  v3  user sha  SHA1").arg(agent.port()),
+                                    QStringLiteral("&2  127.0.0.1:%1  v2c").arg(agent.port())}));
 }
 
 TEST_F(RecentDevicesTest, TheWindowStillStartsWithTheDefaults) {

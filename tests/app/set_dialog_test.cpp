@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -28,6 +29,11 @@
 namespace apptest {
 namespace {
 
+// A value longer than any window is wide, without a space to wrap at.
+constexpr const char* kLongValue =
+    "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz"
+    "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz-the-end";
+
 class SetDialogTest : public WindowTest {
  protected:
   static void SetUpTestSuite() {
@@ -37,6 +43,7 @@ class SetDialogTest : public WindowTest {
         "rwcommunity private 127.0.0.1",
         "override -rw .1.3.6.1.4.1.99999.20.1.0 integer 1",
         "override -rw .1.3.6.1.4.1.99999.20.3.0 octet_str \"\"",
+        "override .1.3.6.1.4.1.99999.20.4.0 octet_str \"" + std::string(kLongValue) + "\"",
     };
     agent_ = new testsupport::SnmpdAgent(options);
   }
@@ -72,7 +79,7 @@ class SetDialogTest : public WindowTest {
     EXPECT_NE(dialog, nullptr);
     if (dialog == nullptr) return nullptr;
     EXPECT_TRUE(wait_for([dialog] {
-      const QString shown = dialog->findChild<QLabel*>("currentValue")->text();
+      const QString shown = dialog->findChild<QPlainTextEdit*>("currentValue")->toPlainText();
       return !dialog->reading() && !shown.isEmpty() && !shown.startsWith("Waiting");
     }));
     EXPECT_TRUE(wait_for([this] { return !run::run_active(); }));
@@ -86,6 +93,7 @@ class SetDialogTest : public WindowTest {
     return found;
   }
   static QString text_of(QWidget* dialog, const char* label) { return child<QLabel>(dialog, label)->text(); }
+  static QString current_of(QWidget* dialog) { return child<QPlainTextEdit>(dialog, "currentValue")->toPlainText(); }
   static bool confirming(QWidget* dialog) { return child<QWidget>(dialog, "confirmPage")->isVisible(); }
 
   // Sends what the confirmation shows and waits for the run's end.
@@ -122,7 +130,7 @@ TEST_F(SetDialogTest, EnumerationWithItsConfirmation) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(text_of(dialog, "objectLabel"), "BROWSER-SET-TEST-MIB::stStatus.0 (1.3.6.1.4.1.99999.20.1.0)");
   EXPECT_EQ(text_of(dialog, "syntaxLabel"), "INTEGER · read-write");
-  EXPECT_EQ(text_of(dialog, "currentValue"), "up(1)");
+  EXPECT_EQ(current_of(dialog), "up(1)");
   auto* choice = child<QComboBox>(dialog, "valueChoice");
   ASSERT_TRUE(choice->isVisible());
   EXPECT_EQ(choice->count(), 3);
@@ -170,7 +178,7 @@ TEST_F(SetDialogTest, TextFromAResultLine) {
   auto* field = child<QLineEdit>(dialog, "valueField");
   ASSERT_TRUE(field->isVisible());
   const std::string before = snmpget("1.3.6.1.2.1.1.4.0");
-  const QString current = text_of(dialog, "currentValue");
+  const QString current = current_of(dialog);
   EXPECT_NE(before.find("\"" + current.toStdString() + "\""), std::string::npos) << before;
   EXPECT_EQ(field->text(), current);
   field->setText("gui contact");
@@ -199,7 +207,7 @@ TEST_F(SetDialogTest, BitsFromTheMibPanel) {
   app::SetDialog* dialog = dialog_read();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(child<QLineEdit>(dialog, "objectField")->text(), "BROWSER-SET-TEST-MIB::stFlags.0");
-  EXPECT_EQ(text_of(dialog, "currentValue"), "(no bit set)");
+  EXPECT_EQ(current_of(dialog), "(no bit set)");
   ASSERT_TRUE(child<QWidget>(dialog, "bitsBox")->isVisible());
   for (const char* bit : {"bit_0", "bit_1", "bit_2", "bit_9"}) EXPECT_FALSE(child<QCheckBox>(dialog, bit)->isChecked());
   child<QCheckBox>(dialog, "bit_0")->setChecked(true);
@@ -218,7 +226,7 @@ TEST_F(SetDialogTest, ReadOnlyObjectIsRefused) {
   const std::string before = set_requests();
   app::SetDialog* dialog = open_from_tools("sysDescr.0");
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(text_of(dialog, "currentValue"), testsupport::SnmpdAgent::kSysDescr);
+  EXPECT_EQ(current_of(dialog), testsupport::SnmpdAgent::kSysDescr);
   child<QLineEdit>(dialog, "valueField")->setText("changed");
   QTest::mouseClick(child<QPushButton>(dialog, "setButton"), Qt::LeftButton);
   EXPECT_FALSE(confirming(dialog));
@@ -233,6 +241,45 @@ TEST_F(SetDialogTest, ReadOnlyObjectIsRefused) {
   EXPECT_TRUE(pane_lines().contains("Error Status = notWritable, Error Index = 1, Oid = 1.3.6.1.2.1.1.1.0"))
       << pane_lines().join("\n").toStdString();
   EXPECT_NE(set_requests(), before);
+}
+
+// The refusal is shown whole (the window grows for it), a long current value
+// wraps and scrolls inside the window, and "i INTEGER" chosen for an
+// enumeration takes any number, sent once the operator insists.
+TEST_F(SetDialogTest, MessagesWrapValuesScrollAndAnEnumerationTakesANumber) {
+  app::SetDialog* dialog = open_from_tools("1.3.6.1.4.1.99999.20.4.0");
+  ASSERT_NE(dialog, nullptr);
+  auto* value = child<QPlainTextEdit>(dialog, "currentValue");
+  EXPECT_EQ(value->toPlainText(), kLongValue);
+  EXPECT_TRUE(dialog->rect().contains(QRect(value->mapTo(dialog, QPoint()), value->size())));
+  EXPECT_LE(dialog->width(), 1000);
+  QApplication::processEvents();
+  // Wrapped to three lines, the rest a scroll away.
+  EXPECT_GE(value->height(), 3 * value->fontMetrics().lineSpacing());
+  delete dialog;
+
+  dialog = open_from_tools("BROWSER-SET-TEST-MIB::stStatus.0");
+  ASSERT_NE(dialog, nullptr);
+  auto* type = child<QComboBox>(dialog, "typeBox");
+  type->setCurrentIndex(type->findData("i"));
+  auto* field = child<QLineEdit>(dialog, "valueField");
+  ASSERT_TRUE(field->isVisible());
+  EXPECT_FALSE(child<QComboBox>(dialog, "valueChoice")->isVisible());
+  // The current value ("up(1)", or what an earlier test set), as a number.
+  EXPECT_EQ("(" + field->text() + ")", current_of(dialog).mid(current_of(dialog).indexOf('(')));
+  field->setText("9");
+  QTest::mouseClick(child<QPushButton>(dialog, "setButton"), Qt::LeftButton);
+  ASSERT_FALSE(confirming(dialog));
+  QApplication::processEvents();
+  auto* problem = child<QLabel>(dialog, "problemLabel");
+  EXPECT_TRUE(problem->text().contains("Nothing was sent.")) << problem->text().toStdString();
+  EXPECT_GE(problem->height(), problem->heightForWidth(problem->width()));
+  EXPECT_TRUE(dialog->rect().contains(QRect(problem->mapTo(dialog, QPoint()), problem->size())));
+  child<QCheckBox>(dialog, "insistBox")->setChecked(true);
+  QTest::mouseClick(child<QPushButton>(dialog, "setButton"), Qt::LeftButton);
+  ASSERT_TRUE(confirming(dialog));
+  send(dialog);
+  EXPECT_EQ(snmpget("1.3.6.1.4.1.99999.20.1.0"), ".1.3.6.1.4.1.99999.20.1.0 = INTEGER: 9\n");
 }
 
 }  // namespace

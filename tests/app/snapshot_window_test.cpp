@@ -10,6 +10,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QPointer>
+#include <QScreen>
+#include <QHeaderView>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -21,6 +25,7 @@
 #include "snapshots/compare_window.h"
 #include "snapshots/snapshot_dialogs.h"
 #include "snapshots/snapshot_menu.h"
+#include "settings.h"
 #include "window_fixture.h"
 
 namespace apptest {
@@ -28,7 +33,8 @@ namespace {
 
 class FakeSnapshotDialogs : public app::SnapshotDialogs {
  public:
-  std::optional<QString> save_snapshot_name(QWidget*, bool& redact_asked) override {
+  std::optional<QString> save_snapshot_name(QWidget*, const QString& name, bool& redact_asked) override {
+    suggested = name;
     redact_asked = redact;
     return save_path;
   }
@@ -37,6 +43,7 @@ class FakeSnapshotDialogs : public app::SnapshotDialogs {
   void warn(QWidget*, const QString& text) override { warnings.push_back(text); }
 
   std::optional<QString> save_path, open_path, csv_path;
+  QString suggested;  // the file name the save dialog was given
   bool redact = false;
   std::vector<QString> warnings;
 };
@@ -98,6 +105,8 @@ TEST_F(SnapshotWindowTest, OpenedSnapshotIsTheTargetUntilADeviceIsChosen) {
   EXPECT_TRUE(shown.contains("Oid = 1.3.6.1.2.1.1.1.0  Value = Snapshot box")) << shown.join('\n').toStdString();
   EXPECT_TRUE(shown.contains("Oid = 1.3.6.1.2.1.1.3.0  Value = 0:02:03.45"));
   EXPECT_TRUE(shown.contains("Total # of Objects  = 7"));
+  // The snapshot's port on the loopback is gone with it: no device to list.
+  EXPECT_TRUE(app::Settings::recent_devices().isEmpty());
 
   // The walk of the file, saved again with redaction: the same objects.
   fake_->save_path = dir_.filePath("again.snmprec");
@@ -105,6 +114,9 @@ TEST_F(SnapshotWindowTest, OpenedSnapshotIsTheTargetUntilADeviceIsChosen) {
   auto* save = window_->findChild<QAction*>(QStringLiteral("saveSnapshotAction"));
   save->trigger();
   ASSERT_TRUE(fake_->warnings.empty()) << fake_->warnings.front().toStdString();
+  // The name suggested: the device and the time of the walk.
+  const QRegularExpression name(QStringLiteral("^127\\.0\\.0\\.1_%1-\\d{8}-\\d{6}\\.snmprec$").arg(edit(run::kPort)->text()));
+  EXPECT_TRUE(name.match(fake_->suggested).hasMatch()) << fake_->suggested.toStdString();
   const auto saved = snapshot::read_file(fake_->save_path->toStdString());
   ASSERT_TRUE(saved.snapshot) << saved.error.text();
   ASSERT_EQ(saved.snapshot->bindings.size(), 6u);
@@ -176,6 +188,58 @@ TEST_F(SnapshotWindowTest, CompareWindowShowsFiltersAndExports) {
   ASSERT_EQ(fake_->warnings.size(), 1u);
   EXPECT_EQ(fake_->warnings[0], "No walk has run in this window yet.");
   compare->close();
+}
+
+// One Compare window, over the main window: Enter in a path compares, the
+// columns share the width by their texts so that the second value is in view
+// beside a long first one, and Escape closes it.
+TEST_F(SnapshotWindowTest, OneCompareWindowKeysAndColumnsThatShareTheWidth) {
+  const QString a = write("a.snmprec", "1.3.6.1.2.1.1.4.0|4|" + std::string(300, 'x') + "\n");
+  const QString b = write("b.snmprec", "1.3.6.1.2.1.1.4.0|4|second-value\n");
+  const auto compare_windows = [] {
+    QList<app::CompareWindow*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* c = qobject_cast<app::CompareWindow*>(w); c != nullptr && c->isVisible()) found << c;
+    return found;
+  };
+  auto* action = window_->findChild<QAction*>(QStringLiteral("compareSnapshotsAction"));
+  action->trigger();
+  action->trigger();
+  ASSERT_EQ(compare_windows().size(), 1);
+  QPointer<app::CompareWindow> compare = compare_windows().front();
+  // Over the main window, on its screen.
+  EXPECT_TRUE(window_->frameGeometry().contains(compare->frameGeometry().center()));
+  EXPECT_TRUE(window_->screen()->availableGeometry().contains(compare->frameGeometry()));
+
+  compare->set_file(1, b);
+  auto* first = compare->findChild<QLineEdit*>("firstFileEdit");
+  first->setText(a);
+  QTest::keyClick(first, Qt::Key_Return);
+  ASSERT_TRUE(fake_->warnings.empty());
+  QTreeWidget* tree = compare->tree();
+  ASSERT_EQ(tree->topLevelItem(2)->childCount(), 1);
+  const QTreeWidgetItem* row = tree->topLevelItem(2)->child(0);
+  EXPECT_EQ(row->text(3), "second-value");
+  // Every column starts in view and the second value is shown whole.
+  for (int column = 0; column < 4; ++column)
+    EXPECT_LT(tree->header()->sectionViewportPosition(column), tree->viewport()->width()) << column;
+  EXPECT_GE(tree->header()->sectionViewportPosition(3) + tree->columnWidth(3), 0);
+  EXPECT_LE(tree->header()->sectionViewportPosition(3) + tree->fontMetrics().horizontalAdvance("second-value"),
+            tree->viewport()->width());
+  EXPECT_LT(tree->columnWidth(2), tree->viewport()->width() * 2 / 3);
+  // The same when the window is made wider or narrower.
+  compare->resize(compare->width() - 200, compare->height());
+  QApplication::processEvents();
+  EXPECT_LE(tree->header()->sectionViewportPosition(3) + tree->fontMetrics().horizontalAdvance("second-value"),
+            tree->viewport()->width());
+
+  QTest::keyClick(first, Qt::Key_Escape);
+  EXPECT_TRUE(wait_for([&] { return compare.isNull() || !compare->isVisible(); }, 5000));
+  EXPECT_TRUE(compare_windows().isEmpty());
+  // Asked again, a window opens again.
+  action->trigger();
+  ASSERT_EQ(compare_windows().size(), 1);
+  compare_windows().front()->close();
 }
 
 }  // namespace

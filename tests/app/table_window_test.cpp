@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,6 +114,25 @@ TEST_F(TableWindowTest, SortsNumbersAsNumbersFiltersCopiesAndExports) {
   EXPECT_EQ(column(table, 0), QStringList({"\"eth0\""}));
   table->filter_field()->clear();
   EXPECT_EQ(table->proxy()->rowCount(), 3);
+  // In one column only: "up" in btStatus keeps the rows that are up(1), and
+  // in btDescr none; any column again, both kinds.
+  QComboBox* where = table->filter_column();
+  ASSERT_NE(where, nullptr);
+  EXPECT_EQ(where->itemText(0), "in any column");
+  where->setCurrentIndex(where->findText("in btStatus"));
+  QTest::keyClicks(table->filter_field(), "up");
+  EXPECT_EQ(column(table, 0), QStringList({"\"lo\"", "\"eth0\""}));
+  where->setCurrentIndex(where->findText("in btDescr"));
+  EXPECT_EQ(table->proxy()->rowCount(), 0);
+  where->setCurrentIndex(0);
+  table->filter_field()->clear();
+  EXPECT_EQ(table->proxy()->rowCount(), 3);
+  // Narrow, the filter keeps its label.
+  table->resize(table->minimumSizeHint().width(), table->height());
+  QApplication::processEvents();
+  auto* label = table->findChild<QLabel*>("tableFilterLabel");
+  ASSERT_NE(label, nullptr);
+  EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance("Filter:"));
 
   // Copy: the selected cells as tab-separated rows, as shown.
   table->proxy()->sort(2, Qt::AscendingOrder);

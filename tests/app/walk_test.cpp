@@ -189,5 +189,53 @@ TEST_F(WalkTest, AFailedV3RunSaysWhyInTheStatusLine) {
   EXPECT_TRUE(window_->status_line()->text().isEmpty()) << window_->status_line()->text().toStdString();
 }
 
+// Every protocol of the engine from the window: a Get over HMAC192SHA256 with
+// AES128, and one over noAuthNoPriv ("None" greys the pass phrases and the
+// privacy choice, and asks for neither).
+TEST_F(WalkTest, V3GetsOverSha2WithAesAndOverNoAuthNoPriv) {
+  testsupport::SnmpdAgent agent;
+  set_target(agent.port(), "1.3.6.1.2.1.1.5.0");
+  edit(run::kCommunity)->clear();
+  list(run::kVersion)->setCurrentText("v3");
+  list(run::kRequestType)->setCurrentText("Get");
+  edit(run::kTimeout)->setText("5");
+  const auto sysname_shown = [this] {
+    for (int i = 0; i < count(run::kSelectablePane); ++i)
+      if (line(run::kSelectablePane, i).contains(testsupport::SnmpdAgent::kSysName)) return true;
+    return false;
+  };
+
+  const testsupport::V3User& user = testsupport::snmpd_user("sha256_aes");
+  ASSERT_TRUE(list(run::kAuthProtocol)->findText("HMAC192SHA256") >= 0);
+  list(run::kAuthProtocol)->setCurrentText("HMAC192SHA256");
+  list(run::kPrivProtocol)->setCurrentText("AES128");
+  edit(run::kAuthUser)->setText(QString::fromStdString(user.name));
+  edit(run::kAuthPassword)->setText(QString::fromStdString(user.auth_pass));
+  edit(run::kPrivPassword)->setText(QString::fromStdString(user.priv_pass));
+  QTest::mouseClick(button(run::kStart), Qt::LeftButton);
+  ASSERT_TRUE(wait_for([this] { return idle(); }, 60000));
+  EXPECT_TRUE(dialogs_->warnings.empty());
+  EXPECT_TRUE(sysname_shown()) << run::all_lines().size();
+  EXPECT_EQ(run::last_run_outcome(), ops::RunOutcome::answered);
+
+  list(run::kAuthProtocol)->setCurrentText("None");
+  for (int number : {run::kAuthPassword, run::kAuthPasswordLabel, run::kPrivProtocol, run::kPrivProtocolLabel,
+                     run::kPrivPassword, run::kPrivPasswordLabel})
+    EXPECT_FALSE(control(number)->isEnabled()) << number;
+  EXPECT_TRUE(control(run::kAuthUser)->isEnabled());
+  edit(run::kAuthUser)->setText("noauth");
+  edit(run::kAuthPassword)->clear();
+  edit(run::kPrivPassword)->clear();
+  QTest::mouseClick(button(run::kStart), Qt::LeftButton);
+  ASSERT_TRUE(wait_for([this] { return idle(); }, 60000));
+  EXPECT_TRUE(dialogs_->warnings.empty()) << dialogs_->warnings.front().toStdString();
+  EXPECT_TRUE(sysname_shown()) << run::all_lines().size();
+  EXPECT_EQ(run::last_run_outcome(), ops::RunOutcome::answered);
+  // Back to a protocol with a pass phrase: the fields come back.
+  list(run::kAuthProtocol)->setCurrentText("SHA1");
+  EXPECT_TRUE(control(run::kAuthPassword)->isEnabled());
+  EXPECT_TRUE(control(run::kPrivProtocol)->isEnabled());
+}
+
 }  // namespace
 }  // namespace apptest

@@ -14,6 +14,9 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QCheckBox>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeView>
 
@@ -114,7 +117,7 @@ TEST_F(WatchWindowTest, FromResultLinesItPollsExportsTheSamplesAsCsvAndThePlotAs
   ASSERT_EQ(table->rowCount(), 2);
   const watch::Sample last = w->series()[0]->at(w->series()[0]->size() - 1);
   EXPECT_EQ(table->item(0, 1)->text().toStdString(), last.text);
-  EXPECT_EQ(table->item(0, 2)->text().toStdString(), watch::format_rate(*last.rate));
+  EXPECT_EQ(table->item(0, 2)->text().toStdString(), watch::format_rate_in(*last.rate, "/s"));
   EXPECT_EQ(table->item(1, 2)->text(), "");  // a gauge has no rate
 
   QTemporaryDir dir;
@@ -140,7 +143,7 @@ TEST_F(WatchWindowTest, FromResultLinesItPollsExportsTheSamplesAsCsvAndThePlotAs
       const watch::Sample s = w->series()[i]->at(k);
       const QStringList fields = rows[static_cast<int>(1 + 2 * k + i)].split(',');
       ASSERT_EQ(fields.size(), 4);
-      EXPECT_EQ(fields[0].toStdString(), watch::format_time(s.wall_ms));
+      EXPECT_EQ(fields[0].toStdString(), watch::format_time_zoned(s.wall_ms));
       EXPECT_EQ(fields[1].toStdString(), w->objects()[i].get_printable());
       EXPECT_EQ(fields[2].toStdString(), s.text);
       EXPECT_EQ(fields[3].toStdString(), s.rate ? watch::format_rate(*s.rate) : "");
@@ -229,6 +232,77 @@ TEST_F(WatchWindowTest, FromTheMibPanelAScalarAndFromATableWindowItsCells) {
   EXPECT_EQ(opened->series()[0]->at(0).kind, watch::ValueKind::none);
   EXPECT_EQ(opened->series()[0]->at(0).text, "noSuchObject");
   delete table;
+}
+
+// An interface counter against snmpd, in bits per second: its row named by
+// the interface ("ifInOctets.1 (lo)"), the rate with its unit and scale, the
+// read-out under the mouse legible in a light and a dark palette, the saved
+// image saying the device and the time it spans; the window over the main one.
+TEST_F(WatchWindowTest, AnInterfaceCounterReadsAsOperatorsWriteIt) {
+  testsupport::SnmpdAgent agent;
+  edit(run::kPort)->setText(QString::number(agent.port()));
+  QPointer<app::WatchWindow> w = opener()->open({{snmp::Oid("1.3.6.1.2.1.2.2.1.10.1"), false}});
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(window_->frameGeometry().contains(w->frameGeometry().center()));
+  ASSERT_TRUE(wait_for([&] { return w->polls() >= 3; }, 30000));
+  EXPECT_EQ(w->table()->item(0, 0)->text(), "ifInOctets.1 (lo)");
+  auto* bits = w->findChild<QCheckBox*>("watchBits");
+  ASSERT_TRUE(bits->isEnabled());
+  bits->setChecked(true);
+  w->pause_button()->click();
+  const QRegularExpression rate(QStringLiteral("^\\d+\\.\\d+ [kMGT]?bit/s$"));
+  EXPECT_TRUE(rate.match(w->table()->item(0, 2)->text()).hasMatch()) << w->table()->item(0, 2)->text().toStdString();
+
+  app::PlotWidget* plot = w->plot();
+  ASSERT_EQ(plot->lines().size(), 1u);
+  EXPECT_EQ(plot->lines()[0].name, "ifInOctets.1 (lo)");
+  const watch::Series& series = *w->series()[0];
+  const double t = series.time(series.size() - 1);
+  const app::PlotWidget::ReadOut read_out = plot->read_out_at(t, 0);
+  ASSERT_EQ(read_out.rows.size(), 1);
+  const QRegularExpression row(QStringLiteral("^ifInOctets\\.1 \\(lo\\): \\d+ \u00b7 \\d+\\.\\d+ [kMGT]?bit/s$"));
+  EXPECT_TRUE(row.match(read_out.rows[0]).hasMatch()) << read_out.rows[0].toStdString();
+  EXPECT_EQ(read_out.colors[0], app::line_color(0));
+
+  // Drawn with the mouse in the middle: the box holds the palette's text
+  // colour on its base colour, whichever way round they are.
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    QPalette palette = plot->palette();
+    palette.setColor(QPalette::Base, dark ? QColor(20, 20, 24) : QColor(255, 255, 255));
+    palette.setColor(QPalette::Text, dark ? QColor(235, 235, 235) : QColor(10, 10, 10));
+    plot->setPalette(palette);
+    QImage image(800, 400, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    plot->draw(painter, image.rect(), 400);
+    painter.end();
+    // The box: right of the mouse, below the legend's row.
+    const QFontMetrics fm(plot->font());
+    const QRect box(412, 8 + fm.height() + 6 + 8, 200, 2 * fm.height());
+    int text_pixels = 0;
+    int base_pixels = 0;
+    int line_pixels = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+      for (int x = box.left(); x <= box.right(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        const int distance = std::abs(c.red() - palette.color(QPalette::Text).red());
+        if (distance < 40 && std::abs(c.red() - palette.color(QPalette::Base).red()) > 150) ++text_pixels;
+        if (std::abs(c.red() - palette.color(QPalette::Base).red()) < 8) ++base_pixels;
+        if (c == app::line_color(0)) ++line_pixels;
+      }
+    }
+    EXPECT_GT(text_pixels, 50);
+    EXPECT_GT(base_pixels, box.width() * box.height() / 2);  // the text on the base colour
+    EXPECT_GT(line_pixels, 4);                                // the swatch
+    EXPECT_LT(line_pixels, 400);                              // and no box in the line's colour
+  }
+  // The saved image's caption: the device and the time it spans.
+  const QRegularExpression span(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \u2013 "
+                                               "\\d\\d:\\d\\d:\\d\\d \\(UTC[+-]\\d\\d:\\d\\d\\)$"));
+  EXPECT_TRUE(span.match(plot->span_text()).hasMatch()) << plot->span_text().toStdString();
+  EXPECT_GT(plot->image().height(), 400);
+  w->close();
+  ASSERT_TRUE(wait_for([&] { return w.isNull(); }, 5000));
 }
 
 TEST_F(WatchWindowTest, SettingsAreCheckedAndManyWindowsCloseWhileTheyPoll) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "ops/outcome.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "run/testing.h"
@@ -61,6 +62,11 @@ void ensure_application() {
   qputenv("MIBDIRS", (home + QStringLiteral("/mibs")).toLocal8Bit());
   qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toLocal8Bit());
   qputenv("SNMP_BROWSER_MIB_READER", BROWSER_BINARY_DIR "/mib/snmp-browser-mib-reader");
+  // Three screens of the test's own (tests/app/screens): a 1920 x 1080 one
+  // first, then the room a 1366 x 768 laptop at 125 % and a 1920 x 1080
+  // screen at 200 % give a window.
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" BROWSER_SOURCE_DIR "/tests/app/screens/three-screens.json");
   static int argc = 1;
   static char name[] = "app_window_test";
   static char* argv[] = {name, nullptr};
@@ -114,19 +120,23 @@ std::u16string g_fake_block;
 void fake_worker(std::string, std::string, std::string, std::string, std::string, ops::AppendOutput append_output,
                  ops::FinishRun finish_run, std::u16string) {
   append_output(g_fake_block);
+  ops::set_run_outcome(ops::RunOutcome::answered);  // as a device that answered
   finish_run(u"");
 }
 
 }  // namespace
 
-void WindowTest::run_fake_worker(const std::u16string& block) {
+void WindowTest::run_fake_worker(const std::u16string& block, QWidget* enter_in) {
   g_fake_block = block;
   run::WorkerTable table = run::default_worker_table();
   table.get = table.get_next = table.get_bulk = table.walk = fake_worker;
   run::set_worker_table_for_testing(table);
   edit(run::kAddress)->setText(QStringLiteral("127.0.0.1"));
   edit(run::kCommunity)->setText(QStringLiteral("public"));
-  QTest::mouseClick(button(run::kStart), Qt::LeftButton);
+  if (enter_in != nullptr)
+    QTest::keyClick(enter_in, Qt::Key_Return);
+  else
+    QTest::mouseClick(button(run::kStart), Qt::LeftButton);
   ASSERT_TRUE(wait_for([this] { return idle(); }));
   run::reset_worker_table_for_testing();
 }

@@ -61,7 +61,8 @@ class WindowTest : public ::testing::Test {
   static bool wait_for(const std::function<bool()>& condition, int timeout_ms = 30000);
   // Runs a whole run with a stand-in worker whose only output is `block`, and
   // waits until the window is idle again.
-  void run_fake_worker(const std::u16string& block);
+  // With enter_in, the run starts with Enter in that field instead of a click on Start.
+  void run_fake_worker(const std::u16string& block, QWidget* enter_in = nullptr);
   // Appends lines to both panes directly.
   void fill_panes(const std::vector<std::u16string>& lines);
   bool idle() const;

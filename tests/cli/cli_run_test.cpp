@@ -135,6 +135,15 @@ TEST_F(CliAgainstSnmpd, GetOverV3PrintsTheLinesOfTheSameRunThroughRunControl) {
   expect_same_lines(run, expected);
 }
 
+// noAuthNoPriv: no pass phrase in the environment, and none asked for.
+TEST_F(CliAgainstSnmpd, AuthProtocolNoneNeedsNoPassPhrase) {
+  const CliResult result = run_cli({"--port", port(), "--snmp-version", "v3", "--request", "Get", "--auth-protocol",
+                                    "None", "--user", "noauth", "127.0.0.1", "1.3.6.1.2.1.1.5.0"},
+                                   {});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find(testsupport::SnmpdAgent::kSysName), std::string::npos) << result.out;
+}
+
 TEST_F(CliAgainstSnmpd, SubtreeEndsTheWalkAtTheSubtreesEnd) {
   // The whole view: the walk would go on past the system group.
   const CliResult result =

@@ -127,7 +127,7 @@ TEST(CliWatch, CsvRowsByName) {
   const auto lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 5u) << r.out;
   EXPECT_EQ(lines[0], "time,oid,value,rate\r");
-  const std::regex uptime(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3},[^,]+,\d+:\d\d:\d\d\.\d\d,\r$)");
+  const std::regex uptime(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d,[^,]+,\d+:\d\d:\d\d\.\d\d,\r$)");
   const std::regex in_first(R"(^[^,]+,IF-MIB::ifInOctets\.1,\d+,\r$)");
   const std::regex in_then(R"(^[^,]+,IF-MIB::ifInOctets\.1,\d+,\d+\.\d+\r$)");
   EXPECT_TRUE(std::regex_match(lines[1], uptime)) << lines[1];

@@ -114,6 +114,13 @@ TEST(ValidateV3, GroupsRunInOrderAndEachStopsAtItsFirstFailure) {
       {"no auth password", [](run::RequestSettings& s) { s.auth_password = u""; },
        {"Missed Authentication Password value!"}},
       {"privacy None needs no password", [](run::RequestSettings& s) { s.priv_protocol = u"None"; }, {}},
+      // noAuthNoPriv sends no pass phrase: neither is asked for, whatever the privacy choice.
+      {"authentication None needs no password",
+       [](run::RequestSettings& s) { s.auth_protocol = u"None"; s.auth_password = u""; s.priv_protocol = u"DES"; },
+       {}},
+      {"authentication None still needs a user",
+       [](run::RequestSettings& s) { s.auth_protocol = u"None"; s.auth_user = u""; s.auth_password = u""; },
+       {"Missed Authentication Username value!"}},
       {"privacy DES needs a password", [](run::RequestSettings& s) { s.priv_protocol = u"DES"; },
        {"Missed Privacy Password value!"}},
       {"privacy with password",

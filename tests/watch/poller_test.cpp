@@ -182,7 +182,22 @@ TEST(WatchPoller, SnmpdCountersAndAColumnOverV2cAndV3) {
       ASSERT_TRUE(p[1].samples[i].rate.has_value());
       EXPECT_GE(*p[1].samples[i].rate, 0);
     }
+    // Each object named by its interface, as the device calls it (snmpd's
+    // ifName where it serves ifXTable, else ifDescr): the loopback is "lo".
+    ASSERT_NE(p[1].interface_names, nullptr);
+    ASSERT_EQ(p[1].interface_names->size(), oids.size());
+    EXPECT_EQ(p[1].interface_names->front(), "lo");
+    EXPECT_EQ(p[1].interface_names->back(), "lo");
+    for (const std::string& name : *p[1].interface_names) EXPECT_FALSE(name.empty());
   }
+}
+
+TEST(WatchPoller, ObjectsOfNoInterfaceHaveNoInterfaceName) {
+  testsupport::SnmpdAgent agent;
+  watchtest::Collector collector(1);
+  watch::Poller poller(watchtest::v2c_target(agent.port()), objects({"1.3.6.1.2.1.1.3.0"}), 1s, collector.sink());
+  ASSERT_TRUE(collector.wait_for(1, 20s)) << agent.log();
+  EXPECT_EQ(collector.polls()[0].interface_names, nullptr);
 }
 
 }  // namespace

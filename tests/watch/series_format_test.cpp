@@ -1,6 +1,8 @@
 // The series store and the text forms the front ends share.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -64,11 +66,28 @@ TEST_F(WatchText, SampleLinesAsTheCommandLinePrintsThem) {
 
 TEST_F(WatchText, CsvRowsQuoteWhatNeedsIt) {
   EXPECT_EQ(watch::csv_header(), "time,oid,value,rate\r\n");
-  EXPECT_EQ(watch::csv_row(kWall, "1.3.6", ValueKind::counter32, "10", 2.5), "2026-12-16T10:00:01.250,1.3.6,10,2.5\r\n");
-  EXPECT_EQ(watch::csv_row(kWall, "1.3.6", ValueKind::gauge32, "10", std::nullopt), "2026-12-16T10:00:01.250,1.3.6,10,\r\n");
-  EXPECT_EQ(watch::csv_row(kWall, "1.3.6", ValueKind::none, "timed out", std::nullopt), "2026-12-16T10:00:01.250,1.3.6,,\r\n");
+  EXPECT_EQ(watch::csv_row(kWall, "1.3.6", ValueKind::counter32, "10", 2.5), "2026-12-16T10:00:01.250+00:00,1.3.6,10,2.5\r\n");
+  EXPECT_EQ(watch::csv_row(kWall, "1.3.6", ValueKind::gauge32, "10", std::nullopt), "2026-12-16T10:00:01.250+00:00,1.3.6,10,\r\n");
+  EXPECT_EQ(watch::csv_row(kWall, "1.3.6", ValueKind::none, "timed out", std::nullopt), "2026-12-16T10:00:01.250+00:00,1.3.6,,\r\n");
   EXPECT_EQ(watch::csv_row(kWall, "x", ValueKind::text, "a,\"b\"\nc", std::nullopt),
-            "2026-12-16T10:00:01.250,x,\"a,\"\"b\"\"\nc\",\r\n");
+            "2026-12-16T10:00:01.250+00:00,x,\"a,\"\"b\"\"\nc\",\r\n");
+}
+
+TEST(WatchFormat, RatesWithTheirUnitAndScale) {
+  const std::vector<std::tuple<double, const char*, std::string>> cases = {
+      {115674671.9, "bits/s", "115.7 Mbit/s"}, {999, "bits/s", "999.0 bit/s"}, {2.5e9, "bits/s", "2.5 Gbit/s"},
+      {14460.2, "octets/s", "14.46 k octets/s"}, {0.25, "°C/s", "0.25 °C/s"},  {1500, "", "1.5 k/s"}, {12, "/s", "12.0/s"},
+  };
+  for (const auto& [rate, unit, text] : cases) EXPECT_EQ(watch::format_rate_in(rate, unit), text) << rate;
+}
+
+TEST_F(WatchText, CsvTimesCarryTheirZone) {
+  EXPECT_EQ(watch::format_time_zoned(kWall), "2026-12-16T10:00:01.250+00:00");
+  setenv("TZ", "CET-1", 1);
+  tzset();
+  EXPECT_EQ(watch::format_time_zoned(kWall), "2026-12-16T11:00:01.250+01:00");
+  setenv("TZ", "UTC", 1);
+  tzset();
 }
 
 TEST(WatchFormat, ValuesOfEachKindAndTheirText) {

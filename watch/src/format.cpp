@@ -102,6 +102,31 @@ std::string format_rate(double per_second) {
   return text;
 }
 
+std::string format_rate_in(double per_second, std::string_view unit) {
+  static constexpr std::pair<double, const char*> kPrefixes[] = {{1e12, "T"}, {1e9, "G"}, {1e6, "M"}, {1e3, "k"}};
+  const char* prefix = "";
+  double scaled = per_second;
+  for (const auto& [factor, letter] : kPrefixes) {
+    if (std::fabs(per_second) >= factor) {
+      prefix = letter;
+      scaled = per_second / factor;
+      break;
+    }
+  }
+  std::string text = format_rate(scaled);
+  // "bits/s" reads as network people write it: "115.7 Mbit/s".
+  if (unit == "bits/s") return text + " " + prefix + "bit/s";
+  // A unit of its own only per second ("/s"): after the number or the prefix.
+  if (unit.empty() || unit.front() == '/') {
+    const std::string per = unit.empty() ? std::string("/s") : std::string(unit);
+    return *prefix != '\0' ? text + " " + prefix + per : text + per;
+  }
+  text += ' ';
+  if (*prefix != '\0') text += std::string(prefix) + ' ';
+  text += unit;
+  return text;
+}
+
 std::string format_time(std::int64_t wall_ms) {
   std::int64_t seconds = wall_ms / 1000;
   std::int64_t millis = wall_ms % 1000;
@@ -170,9 +195,23 @@ void add_field(std::string& row, std::string_view field) {
 
 }  // namespace
 
+std::string format_time_zoned(std::int64_t wall_ms) {
+  std::int64_t seconds = wall_ms / 1000;
+  if (wall_ms % 1000 < 0) seconds -= 1;
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  localtime_r(&t, &local);
+  long offset = local.tm_gmtoff / 60;
+  const char sign = offset < 0 ? '-' : '+';
+  if (offset < 0) offset = -offset;
+  char zone[16];
+  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", sign, offset / 60 % 100, offset % 60);
+  return format_time(wall_ms) + zone;
+}
+
 std::string csv_row(std::int64_t wall_ms, std::string_view object, ValueKind kind, std::string_view value,
                     std::optional<double> rate) {
-  std::string row = format_time(wall_ms);
+  std::string row = format_time_zoned(wall_ms);
   row += ',';
   add_field(row, object);
   row += ',';

@@ -36,18 +36,42 @@ const snmp::Oid& sys_up_time() {
   return oid;
 }
 
-std::optional<snmp::Oid> discontinuity_time_for(const snmp::Oid& object) {
+namespace {
+
+// The interface an object of ifTable or ifXTable belongs to: its column's
+// arc, then the one arc of ifIndex.
+struct InterfaceObject {
+  const std::vector<std::uint32_t>* entry;
+  std::uint32_t column;
+  std::uint32_t index;
+};
+
+std::optional<InterfaceObject> interface_object(const snmp::Oid& object) {
   const auto& arcs = object.arcs();
   for (const auto* entry : {&kIfEntry, &kIfXEntry}) {
-    // The column's arc and the one arc of ifIndex.
-    if (arcs.size() != entry->size() + 2 || !starts_with(arcs, *entry)) continue;
-    if (entry == &kIfXEntry && arcs[entry->size()] == kDiscontinuityColumn) return std::nullopt;
-    std::vector<std::uint32_t> oid = kIfXEntry;
-    oid.push_back(kDiscontinuityColumn);
-    oid.push_back(arcs.back());
-    return snmp::Oid(std::move(oid));
+    if (arcs.size() == entry->size() + 2 && starts_with(arcs, *entry))
+      return InterfaceObject{entry, arcs[entry->size()], arcs.back()};
   }
   return std::nullopt;
+}
+
+snmp::Oid interface_column(const std::vector<std::uint32_t>& entry, std::uint32_t column, std::uint32_t index) {
+  std::vector<std::uint32_t> oid = entry;
+  oid.push_back(column);
+  oid.push_back(index);
+  return snmp::Oid(std::move(oid));
+}
+
+// ifName (ifXTable) and ifDescr (ifTable), in the order a name is taken from.
+constexpr std::uint32_t kIfNameColumn = 1;
+constexpr std::uint32_t kIfDescrColumn = 2;
+
+}  // namespace
+
+std::optional<snmp::Oid> discontinuity_time_for(const snmp::Oid& object) {
+  const std::optional<InterfaceObject> found = interface_object(object);
+  if (!found || (found->entry == &kIfXEntry && found->column == kDiscontinuityColumn)) return std::nullopt;
+  return interface_column(kIfXEntry, kDiscontinuityColumn, found->index);
 }
 
 struct Poller::State {
@@ -83,6 +107,8 @@ class Run {
   std::int64_t wall_ms_at(double time) const;
   // Walks the columns; false (with the reason) when one could not be walked.
   bool resolve(std::string& error);
+  // Reads once what the device calls the interfaces the objects belong to.
+  void read_interface_names();
   Poll poll();
   // Hands the poll over; false when polling is to end.
   bool deliver(Poll poll);
@@ -96,6 +122,7 @@ class Run {
   detail::Requester requester_;
   std::vector<Watched> watched_;
   std::shared_ptr<const std::vector<snmp::Oid>> objects_;
+  std::shared_ptr<const std::vector<std::string>> interface_names_;
   // What each Get asks for: sysUpTime.0, the discontinuity times, the objects;
   // each OID once.
   std::vector<snmp::Oid> asked_;
@@ -140,13 +167,46 @@ bool Run::resolve(std::string& error) {
   for (const snmp::Oid& oid : objects) object_at_.push_back(ask(oid));
   trackers_.resize(objects.size());
   objects_ = std::make_shared<const std::vector<snmp::Oid>>(std::move(objects));
+  read_interface_names();
   return true;
+}
+
+void Run::read_interface_names() {
+  // ifName.N, else ifDescr.N, for each object of an interface; one Get for all.
+  std::vector<snmp::Oid> asked;
+  std::map<std::uint32_t, std::size_t> first_of;  // ifIndex -> its ifName's place in `asked`
+  for (const snmp::Oid& oid : *objects_) {
+    const std::optional<InterfaceObject> found = interface_object(oid);
+    if (!found || first_of.count(found->index) != 0) continue;
+    first_of.emplace(found->index, asked.size());
+    asked.push_back(interface_column(kIfXEntry, kIfNameColumn, found->index));
+    asked.push_back(interface_column(kIfEntry, kIfDescrColumn, found->index));
+  }
+  if (asked.empty()) return;
+  std::string error;
+  const std::vector<detail::Answer> answers = requester_.get(asked, error);
+  const auto text_at = [&answers](std::size_t i) -> std::string {
+    if (i >= answers.size() || !answers[i].error.empty() || !missing_reason(answers[i].vb).empty()) return {};
+    if (answers[i].vb.get_syntax() != snmp::sNMP_SYNTAX::OCTETS) return {};
+    return format_value(answers[i].vb);
+  };
+  auto names = std::make_shared<std::vector<std::string>>(objects_->size());
+  for (std::size_t i = 0; i < objects_->size(); ++i) {
+    const std::optional<InterfaceObject> found = interface_object((*objects_)[i]);
+    if (!found) continue;
+    const std::size_t at = first_of[found->index];
+    std::string name = text_at(at);
+    if (name.empty()) name = text_at(at + 1);
+    (*names)[i] = std::move(name);
+  }
+  interface_names_ = std::move(names);
 }
 
 Poll Run::poll() {
   Poll result;
   result.number = ++polls_;
   result.objects = objects_;
+  result.interface_names = interface_names_;
   const std::vector<detail::Answer> answers = requester_.get(asked_, result.error);
   const auto ticks = [&answers](std::size_t i) -> std::optional<std::uint32_t> {
     const detail::Answer& a = answers[i];

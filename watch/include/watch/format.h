@@ -34,8 +34,15 @@ std::string_view missing_reason(const snmp::Vb& vb);
 // trailing zeros dropped but one decimal kept ("1234.5", "12.35", "0.25").
 std::string format_rate(double per_second);
 
+// A rate with its unit and an SI prefix where it is a thousand or more:
+// "115.7 Mbit/s" (unit "bits/s"), "14.46 k octets/s", "0.25 °C/s".
+std::string format_rate_in(double per_second, std::string_view unit);
+
 // Local time with milliseconds: "2026-12-16T10:00:01.250".
 std::string format_time(std::int64_t wall_ms);
+// The same with the UTC offset, as the CSV files carry it:
+// "2026-12-16T10:00:01.250+01:00".
+std::string format_time_zoned(std::int64_t wall_ms);
 
 // A sample as the command line prints it, without the line end:
 // "TIME  Oid = OBJECT  Value = VALUE" and, for counters, "  Rate = R/s" or
@@ -47,8 +54,8 @@ std::string sample_line(std::int64_t wall_ms, std::string_view object, ValueKind
 std::string error_line(std::int64_t wall_ms, std::string_view reason);
 
 // CSV (RFC 4180, CR LF after each record): the header "time,oid,value,rate",
-// and one row per sample; a gap and a sample without a rate leave the
-// fields empty.
+// and one row per sample, its time with the UTC offset (format_time_zoned);
+// a gap and a sample without a rate leave the fields empty.
 std::string_view csv_header();
 std::string csv_row(std::int64_t wall_ms, std::string_view object, ValueKind kind, std::string_view value,
                     std::optional<double> rate);

@@ -39,6 +39,10 @@ struct Poll {
   // The objects the samples are of, in order; columns stand for their instances.
   std::shared_ptr<const std::vector<snmp::Oid>> objects;
   std::vector<Sample> samples;  // one per object
+  // What the device calls the interface of each object of ifTable or
+  // ifXTable (its ifName, else its ifDescr), read once when polling starts;
+  // empty for other objects, and null when no object is an interface's.
+  std::shared_ptr<const std::vector<std::string>> interface_names;
 };
 
 // sysUpTime.0.

@@ -2,6 +2,7 @@
 // level, the v3MP with its USM, the key-extended AES modules and the user.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -22,6 +23,13 @@ struct UsmParams {
   snmp::OctetStr auth_password;
   snmp::OctetStr priv_password;
 };
+
+// Every protocol name the set-up knows, in the order a front end offers them:
+// authentication from MD5 to "None" (noAuthNoPriv), privacy from "None".
+inline constexpr std::array<std::string_view, 7> kAuthProtocolNames{
+    "MD5", "SHA1", "HMAC128SHA224", "HMAC192SHA256", "HMAC256SHA384", "HMAC384SHA512", "None"};
+inline constexpr std::array<std::string_view, 7> kPrivProtocolNames{"None",   "DES",    "3DES",  "IDEA",
+                                                                    "AES128", "AES192", "AES256"};
 
 // Names are matched whole and case-sensitively; a name the table does not hold
 // selects no protocol (1). The level: "None" as authentication gives 1 whatever

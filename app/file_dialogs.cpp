@@ -1,0 +1,57 @@
+#include "file_dialogs.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include "settings.h"
+
+namespace app {
+
+QString dialog_folder() {
+  const QString folder = Settings::last_folder();
+  if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+  return QDir::currentPath();
+}
+
+QString in_dialog_folder(const QString& name) { return QDir(dialog_folder()).filePath(name); }
+
+void remember_dialog_folder(const QString& path) {
+  if (path.isEmpty()) return;
+  const QFileInfo info(path);
+  Settings::set_last_folder(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+}
+
+namespace {
+
+std::optional<QString> chosen(const QString& path) {
+  if (path.isEmpty()) return std::nullopt;
+  remember_dialog_folder(path);
+  return path;
+}
+
+}  // namespace
+
+std::optional<QString> save_file_dialog(QWidget* owner, const QString& caption, const QString& name,
+                                        const QString& filter, QFileDialog::Options options) {
+  return chosen(QFileDialog::getSaveFileName(owner, caption, in_dialog_folder(name), filter, nullptr, options));
+}
+
+std::optional<QString> open_file_dialog(QWidget* owner, const QString& caption, const QString& filter) {
+  return chosen(QFileDialog::getOpenFileName(owner, caption, dialog_folder(), filter));
+}
+
+std::optional<QString> folder_dialog(QWidget* owner, const QString& caption) {
+  return chosen(QFileDialog::getExistingDirectory(owner, caption, dialog_folder()));
+}
+
+QString snapshot_file_name(const QString& address, const QString& port, const QDateTime& when) {
+  QString device = address.trimmed().isEmpty() ? QStringLiteral("walk") : address.trimmed();
+  if (!port.isEmpty() && port != QStringLiteral("161")) device += u'_' + port;
+  for (QChar& c : device) {
+    if (!(c.isLetterOrNumber() || c == u'.' || c == u'-' || c == u'_')) c = u'_';
+  }
+  return device + when.toString(QStringLiteral("-yyyyMMdd-HHmmss")) + QStringLiteral(".snmprec");
+}
+
+}  // namespace app
