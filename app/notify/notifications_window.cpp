@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
@@ -95,13 +94,7 @@ NotificationsWindow::NotificationsWindow(std::shared_ptr<Dialogs> dialogs, QWidg
   connect(&poll_timer_, &QTimer::timeout, this, &NotificationsWindow::poll);
   update_controls();
   update_status();
-  // A first size that fits the screen it opens on, frame and all (a laptop
-  // at 125 % has about 1090 x 610 to give).
-  QSize size(900, 640);
-  if (const QScreen* where = parent != nullptr ? parent->screen() : screen()) {
-    size = size.boundedTo(where->availableGeometry().size() - QSize(24, 48));
-  }
-  resize(size);
+  resize(900, 640);  // show_over() brings it within its screen
 }
 
 NotificationsWindow::~NotificationsWindow() = default;  // the receiver stops with it
