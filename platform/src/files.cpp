@@ -239,6 +239,65 @@ int open_regular_file(const std::string& path, std::string& error) {
   return fd;
 }
 
+bool read_first_line(const std::string& path, std::size_t max_bytes, std::string& out, std::string& error,
+                     std::chrono::milliseconds wait) {
+  out.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = error_text(errno);
+    return false;
+  }
+  struct stat st {};
+  const bool stated = ::fstat(fd, &st) == 0;
+  if (!stated || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
+    error = !stated ? error_text(errno) : std::string(kind_of(st.st_mode)) + ", not a file";
+    ::close(fd);
+    return false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  bool ok = true;
+  bool any = false;
+  char c = 0;
+  while (out.size() < max_bytes) {
+    const ssize_t n = ::read(fd, &c, 1);
+    if (n == 1) {
+      any = true;
+      if (c == '\n') break;
+      out.push_back(c);
+      continue;
+    }
+    // The end; but a FIFO reads as ended too while its writer has not opened
+    // it yet: that waits (a little at a time: poll says nothing until one has).
+    if (n == 0 && !(S_ISFIFO(st.st_mode) && !any)) break;
+    if (n == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        error = "nothing came within " + std::to_string(wait.count() / 1000) + " s";
+        ok = false;
+        break;
+      }
+      ::usleep(10'000);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      error = error_text(errno);
+      ok = false;
+      break;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0) {
+      error = "nothing came within " + std::to_string(wait.count() / 1000) + " s";
+      ok = false;
+      break;
+    }
+  }
+  ::close(fd);
+  if (!ok) out.clear();
+  if (ok && !out.empty() && out.back() == '\r') out.pop_back();
+  return ok;
+}
+
 bool read_file(const std::string& path, std::size_t max_bytes, std::string& out, std::string& error, bool* too_large) {
   if (too_large != nullptr) *too_large = false;
   out.clear();

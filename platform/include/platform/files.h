@@ -46,6 +46,14 @@ bool read_file(const std::string& path, std::size_t max_bytes, std::string& out,
 // reason in `error`.
 int open_regular_file(const std::string& path, std::string& error);
 
+// The first line of `path` (without its line end), at most `max_bytes` read:
+// a regular file, or a FIFO or character device that a program writes (a
+// secret handed over as <(command)), read without blocking and given up
+// after `wait` without a whole line. Folders, sockets and block devices are
+// refused. A line longer than `max_bytes` comes back cut at that length.
+bool read_first_line(const std::string& path, std::size_t max_bytes, std::string& out, std::string& error,
+                     std::chrono::milliseconds wait = std::chrono::milliseconds(5000));
+
 // What a file of this mode is, in words: "a folder", "a FIFO", "a character
 // device", ...
 const char* kind_of(unsigned mode);
