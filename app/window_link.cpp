@@ -4,6 +4,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <utility>
 
 #include "main_window.h"
@@ -123,7 +124,9 @@ bool WindowLink::on_window_thread(const std::function<void()>& f) {
     f();
     return true;
   }
-  bool ran = false;
+  // Set on the GUI thread, read here once the call is done: Qt's wait orders
+  // the two, the atomic says so to thread checkers that cannot see into Qt.
+  std::atomic<bool> ran{false};
   // The worker waits here until the GUI thread has run the call, after the
   // calls posted before it. If the window closed meanwhile, the call finds it
   // gone and runs nothing.
@@ -133,10 +136,10 @@ bool WindowLink::on_window_thread(const std::function<void()>& f) {
         posted->run_queued();
         if (posted->attached_window() == nullptr) return;
         f();
-        ran = true;
+        ran.store(true, std::memory_order_release);
       },
       Qt::BlockingQueuedConnection);
-  return delivered && ran;
+  return delivered && ran.load(std::memory_order_acquire);
 }
 
 }  // namespace app

@@ -364,6 +364,13 @@ TEST(Cli, FirstCtrlCEndsTheWaitForAnAnswer) {
 }
 
 TEST(Cli, SecondCtrlCEndsAtOnceWithStatus130) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer takes every signal in a handler of its own, whatever the
+  // threads' masks; the wait it interrupts (the worker's, for room behind
+  // the blocked write) wakes, and the worker sees the first Ctrl+C's stop. A
+  // program without it is never woken there.
+  GTEST_SKIP() << "under ThreadSanitizer a Ctrl+C wakes the worker's wait";
+#endif
   // A walk whose output nobody reads: once the pipe is full the worker waits
   // in its write, which the first Ctrl+C does not end; the second ends the program.
   const testsupport::ScriptedAgent agent("normal", 20000);
