@@ -9,7 +9,7 @@ packages=(
   libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libsmi2-dev
+  libsmi2-dev libseccomp-dev
   snmpd snmp python3 python3-pysnmp4 python3-pysnmp4-mibs snmpsim
   libsnmp-base erlang-snmp
   desktop-file-utils dpkg-dev file
