@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,7 +80,21 @@ using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 // args: the arguments after the program name, as the terminal gives them (UTF-8).
 CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLookup& env);
 
+// --help: the usage lines, every option by group, the exit statuses.
 std::string_view usage_text();
+
+// The bash completion of snmp-browser-cli, from the same definitions.
+std::string completion_script();
+
+// The exit statuses --help lists, with what each means.
+struct ExitStatus {
+  int code;
+  std::string_view meaning;
+};
+std::span<const ExitStatus> exit_statuses();
+
+// The titles of the groups --help shows the options in, in order.
+std::vector<std::string> help_groups();
 
 // "snmp-browser-cli", a space and the project's version, on one line.
 std::string_view version_text();
