@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "cli/option_table.h"
-#include "cli/text.h"
+#include "present/utf.h"
 #include "ops/v3/usm_setup.h"
 #include "platform/files.h"
 
@@ -131,7 +131,7 @@ bool in_range(std::string_view value, long low, long high) {
 // valid UTF-8 of at most kFieldLimit units (unless `limited` is false: the
 // OID, which validation judges whole). Never names the value.
 std::string field_problem(std::string_view text, bool limited = true) {
-  const auto value = utf8_to_utf16(text);
+  const auto value = present::utf16_if_valid(text);
   if (!value) return "not valid UTF-8";
   if (limited && value->size() > kFieldLimit) return "longer than 79 characters";
   return {};
@@ -144,7 +144,7 @@ std::optional<std::u16string> field_value(std::string_view text, std::string_vie
     error = std::string(source) + ": " + problem;
     return std::nullopt;
   }
-  return utf8_to_utf16(text);
+  return present::utf16_if_valid(text);
 }
 
 // Reads no further than a line the field could hold, so that a file without
@@ -190,7 +190,7 @@ OptionTable::Take field(std::u16string& target, std::function<bool(std::string_v
   return [&target, accept](const std::string& raw) -> std::string {
     if (std::string problem = field_problem(raw); !problem.empty()) return problem;
     if (accept && !accept(raw)) return std::string(kNotAccepted);
-    target = *utf8_to_utf16(raw);
+    target = *present::utf16_if_valid(raw);
     return {};
   };
 }

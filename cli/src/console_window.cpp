@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "cli/text.h"
+#include "present/utf.h"
 #include "run/controls.h"
 
 namespace cli {
@@ -73,7 +73,7 @@ ConsoleWindow::~ConsoleWindow() {
 std::u16string ConsoleWindow::read_text(int control) { return run::field_text(fields_, control); }
 
 void ConsoleWindow::warn(const std::u16string& text) {
-  const std::string line = utf16_to_utf8(text) + '\n';
+  const std::string line = present::utf8_lone_surrogates_replaced(text) + '\n';
   std::lock_guard lock(state_);
   write_held();
   ++warnings_;
@@ -82,7 +82,7 @@ void ConsoleWindow::warn(const std::u16string& text) {
 }
 
 void ConsoleWindow::show_failure_reason(const std::u16string& sentence) {
-  const std::string line = "snmp-browser-cli: " + utf16_to_utf8(sentence) + '\n';
+  const std::string line = "snmp-browser-cli: " + present::utf8_lone_surrogates_replaced(sentence) + '\n';
   std::lock_guard lock(state_);
   write_held();
   std::fwrite(line.data(), 1, line.size(), err_);
@@ -140,7 +140,7 @@ void ConsoleWindow::add_selectable_line(std::u16string_view line, ops::LineKind 
       problem = !is_walk_line(line) && (!after_binding_ || is_walk_problem(line));
     }
     if (problem) {
-      const std::string text = utf16_to_utf8(line) + '\n';
+      const std::string text = present::utf8_lone_surrogates_replaced(line) + '\n';
       std::fwrite(text.data(), 1, text.size(), err_);
       std::fflush(err_);
     }
@@ -154,7 +154,7 @@ void ConsoleWindow::add_selectable_line(std::u16string_view line, ops::LineKind 
   if (!output_ok_) return;
   std::string& into = in_group_ ? pending_ : scratch_;
   if (!in_group_) scratch_.clear();
-  append_as_utf8(into, line);
+  present::append_utf8_lone_surrogates_replaced(into, line);
   into.push_back('\n');
   if (!in_group_) output_ok_ = write_out(scratch_);
 }

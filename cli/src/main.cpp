@@ -22,7 +22,7 @@
 #include "cli/names.h"
 #include "cli/set_command.h"
 #include "cli/snapshots.h"
-#include "cli/text.h"
+#include "present/utf.h"
 #include "cli/watch.h"
 #include "mib/load.h"
 #include "mib/store.h"
@@ -99,7 +99,7 @@ class InterruptWatcher {
 // the OID does not name a table, a table entry or a column.
 std::optional<table::TableShape> table_to_walk(const std::shared_ptr<const mib::Store>& store,
                                               const std::u16string& oid_text) {
-  const std::string text = cli::utf16_to_utf8(oid_text);
+  const std::string text = present::utf8_lone_surrogates_replaced(oid_text);
   const std::optional<mib::Arcs> oid = store->resolve(text);
   std::optional<table::TableShape> wanted = oid ? table::table_shape(store, *oid) : std::nullopt;
   if (!wanted) {
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
   if (cli::needs_names(command) || command.table) {
     // --watch and --listen name what they print with every name.
     const bool every_name = command.watch_seconds > 0 || command.action == cli::CommandLine::Action::kListen;
-    if (!names) names = every_name ? sources.all(stderr) : sources.for_text(cli::utf16_to_utf8(settings.oid), stderr);
+    if (!names) names = every_name ? sources.all(stderr) : sources.for_text(present::utf8_lone_surrogates_replaced(settings.oid), stderr);
     mib::set_current(names);
   }
   if (command.action == cli::CommandLine::Action::kCompare) return cli::run_compare(command, stdout, stderr);
@@ -200,14 +200,14 @@ int main(int argc, char** argv) {
   } else if (!settings.oid.empty()) {
     // Numbers that do not parse are left to run control, which refuses them as
     // the window does; a leading dot is dropped, a name is looked up.
-    const std::string text = cli::utf16_to_utf8(settings.oid);
+    const std::string text = present::utf8_lone_surrogates_replaced(settings.oid);
     const bool numeric = text.front() == '.' || (text.front() >= '0' && text.front() <= '9');
     const auto oid = numeric ? mib::parse_dotted(text) : names->resolve(text);
     if (!oid && !numeric) {
       std::fprintf(stderr, "snmp-browser-cli: %s\n", cli::unknown_name(*names, text).c_str());
       return kRefused;
     }
-    if (oid) settings.oid = cli::utf8_to_utf16(mib::dotted(*oid)).value_or(settings.oid);
+    if (oid) settings.oid = present::utf16_if_valid(mib::dotted(*oid)).value_or(settings.oid);
   }
 
   int wake_pipe[2];

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/names.h"
-#include "cli/text.h"
+#include "present/utf.h"
 #include "replay/bindings.h"
 #include "replay/compare_view.h"
 #include "run/run_control.h"
@@ -91,10 +91,10 @@ std::unique_ptr<replay::Responder> serve_snapshot(const CommandLine& command, ru
     return nullptr;
   }
   settings.address = u"127.0.0.1";
-  settings.port = utf8_to_utf16(std::to_string(responder->port())).value_or(u"");
+  settings.port = present::utf16_if_valid(std::to_string(responder->port())).value_or(u"");
   settings.version = u"v2c";
   settings.context.clear();
-  settings.community = utf8_to_utf16(responder->community()).value_or(u"");
+  settings.community = present::utf16_if_valid(responder->community()).value_or(u"");
   return responder;
 }
 

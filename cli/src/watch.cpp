@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/console_window.h"
-#include "cli/text.h"
+#include "present/utf.h"
 #include "run/settings.h"
 #include "watch/format.h"
 #include "watch/poller.h"
@@ -92,7 +92,7 @@ int run_watch(const CommandLine& command, std::shared_ptr<const mib::Store> name
   // Every OID is looked up before anything is sent; a table column stands for its rows.
   std::vector<watch::Watched> watched;
   for (const std::u16string& typed : command.watch_oids) {
-    const std::string text = utf16_to_utf8(typed);
+    const std::string text = present::utf8_lone_surrogates_replaced(typed);
     const bool numeric = is_numeric(text);
     const auto arcs = numeric ? mib::parse_dotted(text) : (names ? names->resolve(text) : std::nullopt);
     if (!arcs) {
@@ -106,7 +106,7 @@ int run_watch(const CommandLine& command, std::shared_ptr<const mib::Store> name
 
   // The settings are checked as the window checks a Get of the first object.
   run::RequestSettings settings = command.settings;
-  settings.oid = utf8_to_utf16(mib::dotted(watched.front().oid.arcs())).value_or(settings.oid);
+  settings.oid = present::utf16_if_valid(mib::dotted(watched.front().oid.arcs())).value_or(settings.oid);
   settings.community_sent = run::community_sent(settings.context, settings.community);
   settings.masked_community = run::masked_community(settings.community_sent);
   ConsoleWindow checks(settings, out, err, nullptr);

@@ -11,10 +11,10 @@
 #include <thread>
 #include <utility>
 
-#include "names/binding.h"
+#include "present/names.h"
 #include "ops/result_lines.h"
 #include "ops/run.h"
-#include "ops/utf8.h"
+#include "present/utf.h"
 #include "ops/v1/workers.h"
 #include "ops/v2c/workers.h"
 #include "ops/v3/workers.h"
@@ -53,18 +53,18 @@ struct ShownBlock {
   ops::Block block;
   std::vector<ops::Line> lines;
   std::shared_ptr<const mib::Store> names;
-  names::Form form;
+  present::Form form;
 };
 
-std::u16string named_line(const mib::Store& store, const snmp::Vb& vb, names::Form form) {
-  return ops::utf8_to_utf16(names::binding_line(store, vb, form));
+std::u16string named_line(const mib::Store& store, const snmp::Vb& vb, present::Form form) {
+  return present::utf16_invalid_bytes_replaced(present::binding_line(store, vb, form));
 }
 
 // A line that is no binding's, in names form: one the worker wrote with an OID
 // of its own (endOfMibView) names it too.
 std::u16string named_other_line(const mib::Store& store, std::u16string_view line) {
   if (line.rfind(u"Oid = ", 0) != 0) return std::u16string(line);
-  return ops::utf8_to_utf16(names::rename_oid_line(store, ops::utf16_to_utf8(line)));
+  return present::utf16_invalid_bytes_replaced(present::rename_oid_line(store, present::utf8_lone_surrogates_replaced(line)));
 }
 
 // Window side of a block: both panes get the lines, then the running pane
@@ -153,7 +153,7 @@ struct RunControl::State {
   bool keep_lines = true;
   bool quiet = false;  // a quiet run leaves the panes as they are, at its end too
   std::shared_ptr<const mib::Store> names;
-  names::Form names_form;
+  present::Form names_form;
   std::shared_future<std::shared_ptr<const mib::Store>> names_later;
   std::shared_ptr<table::TableBuilder> table;
   std::function<void(table::Table)> table_finished;
@@ -709,7 +709,7 @@ std::vector<std::u16string> RunControl::block_lines() const {
   return state_->block_lines;
 }
 
-std::vector<std::u16string> RunControl::all_lines_named(const mib::Store& store, names::Form form) const {
+std::vector<std::u16string> RunControl::all_lines_named(const mib::Store& store, present::Form form) const {
   std::lock_guard<std::mutex> lock(state_->lines_mutex);
   const State& s = *state_;
   std::vector<std::u16string> out;

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "run/controls.h"
+#include "present/utf.h"
 #include "run/oid_text.h"
 
 namespace run {
@@ -144,15 +145,15 @@ bool validate_v3(const RequestSettings& s, WindowOps& window) {
   } else if (!no_auth && s.priv_protocol != u"None" && s.priv_password.empty()) {
     window.warn(u"Missed Privacy Password value!");
     ok = false;
-  } else if (!no_auth && to_utf8(s.auth_password).size() < kLeastPassPhrase) {
+  } else if (!no_auth && present::utf8_lone_surrogates_replaced(s.auth_password).size() < kLeastPassPhrase) {
     window.warn(u"The authentication pass phrase has fewer than 8 characters (RFC 3414 asks for at least 8)!");
     ok = false;
-  } else if (!no_auth && s.priv_protocol != u"None" && to_utf8(s.priv_password).size() < kLeastPassPhrase) {
+  } else if (!no_auth && s.priv_protocol != u"None" && present::utf8_lone_surrogates_replaced(s.priv_password).size() < kLeastPassPhrase) {
     window.warn(u"The privacy pass phrase has fewer than 8 characters (RFC 3414 asks for at least 8)!");
     ok = false;
   }
   // No agent serves a longer context: nothing is sent for one.
-  if (to_utf8(s.context).size() > kMaxContextBytes) {
+  if (present::utf8_lone_surrogates_replaced(s.context).size() > kMaxContextBytes) {
     window.warn(u"Context value is longer than 32 bytes!");
     ok = false;
   }
@@ -181,25 +182,25 @@ std::u16string field_text(const RequestSettings& s, int control) {
 ops::Device device_of(const RequestSettings& s) {
   ops::Device d;
   d.version = is_v2c(s) ? snmp::version2c : is_v1(s) ? snmp::version1 : snmp::version3;
-  d.address = to_utf8(s.address);
-  d.port = to_utf8(s.port);
-  d.timeout = to_utf8(s.timeout);
+  d.address = present::utf8_lone_surrogates_replaced(s.address);
+  d.port = present::utf8_lone_surrogates_replaced(s.port);
+  d.timeout = present::utf8_lone_surrogates_replaced(s.timeout);
   // A community-based version sends the community (with the context in front
   // of it); SNMPv3 sends no community and gets the context alone in its place.
-  d.community = to_utf8(d.version == snmp::version3 ? s.context : s.community_sent);
+  d.community = present::utf8_lone_surrogates_replaced(d.version == snmp::version3 ? s.context : s.community_sent);
   d.masked_community = s.masked_community;
   if (d.version == snmp::version3) {
-    d.auth_protocol = to_utf8(s.auth_protocol);
-    d.user_name = to_utf8(s.auth_user);
-    d.auth_password = to_utf8(s.auth_password);
-    d.priv_protocol = to_utf8(s.priv_protocol);
-    d.priv_password = to_utf8(s.priv_password);
+    d.auth_protocol = present::utf8_lone_surrogates_replaced(s.auth_protocol);
+    d.user_name = present::utf8_lone_surrogates_replaced(s.auth_user);
+    d.auth_password = present::utf8_lone_surrogates_replaced(s.auth_password);
+    d.priv_protocol = present::utf8_lone_surrogates_replaced(s.priv_protocol);
+    d.priv_password = present::utf8_lone_surrogates_replaced(s.priv_password);
   }
   return d;
 }
 
 bool is_ipv4_address(const std::u16string& text) {
-  const std::string bytes = to_utf8(text);
+  const std::string bytes = present::utf8_lone_surrogates_replaced(text);
   int pieces = 0;
   std::size_t i = 0;
   while (i < bytes.size()) {
@@ -221,26 +222,6 @@ bool is_ipv4_address(const std::u16string& text) {
     i = end;
   }
   return pieces == 4;
-}
-
-std::string to_utf8(const std::u16string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char16_t unit : text) {
-    const unsigned u = unit;
-    if (u < 0x80) {
-      out.push_back(static_cast<char>(u));
-    } else if (u < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else {
-      // Surrogates too: each unit on its own, never combined.
-      out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    }
-  }
-  return out;
 }
 
 }  // namespace run

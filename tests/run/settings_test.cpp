@@ -179,19 +179,6 @@ TEST(CommunityDerivation, SentAndMasked) {
   }
 }
 
-TEST(ToUtf8, EachUnitOnItsOwn) {
-  const std::pair<std::u16string, std::string> cases[] = {
-      {u"", ""},
-      {u"abc 1.2", "abc 1.2"},
-      {u"\u00e9", "\xc3\xa9"},                              // two bytes
-      {u"\u07ff", "\xdf\xbf"},                              // last two-byte unit
-      {u"\u20ac", "\xe2\x82\xac"},                          // three bytes
-      {u"\U0001F600", "\xed\xa0\xbd\xed\xb8\x80"},          // surrogate pair: two three-byte sequences
-      {std::u16string(1, u'\0') + u"a", std::string("\0a", 2)},
-  };
-  for (const auto& [text, bytes] : cases) EXPECT_EQ(run::to_utf8(text), bytes) << bytes;
-}
-
 TEST(IsIpv4Address, ThePartsExamplesAndMore) {
   const std::pair<std::u16string, bool> cases[] = {
       {u"192.168.1.1", true},   {u"010.000.000.001", true}, {u"10..0.0.1", true},

@@ -50,12 +50,10 @@ bool validate_v3(const RequestSettings& s, WindowOps& window);
 
 // The device a record names, as the workers take it: SNMPv1 and SNMPv2c send
 // community_sent, SNMPv3 the context alone (as the contextName) and its
-// security fields. Every text in UTF-8 (to_utf8).
+// security fields. Every text in UTF-8 (present/utf.h: a lone surrogate as U+FFFD).
 ops::Device device_of(const RequestSettings& s);
 
 bool is_ipv4_address(const std::u16string& text);
-// Each UTF-16 unit on its own: 1, 2 or 3 bytes; surrogates are not combined.
-std::string to_utf8(const std::u16string& text);
 using ops::parse_int;
 
 }  // namespace run

@@ -162,7 +162,4 @@ std::string table_csv(const Table& table);
 // (a position past the rows is left out).
 std::string table_csv(const Table& table, const std::vector<std::size_t>& rows);
 
-// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
-std::string to_utf8_text(const std::u16string& text);
-
 }  // namespace table
