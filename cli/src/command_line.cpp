@@ -9,6 +9,7 @@
 
 #include "cli/text.h"
 #include "ops/v3/usm_setup.h"
+#include "run/controls.h"
 
 namespace cli {
 
@@ -145,32 +146,34 @@ struct Option {
   std::string_view name;
   Kind kind;
   std::u16string run::RequestSettings::*field;  // for kFile: the secret it fills
+  int control;                                  // the window's field it stands for
 };
 
 constexpr std::array<Option, 11> kOptions{{
-    {"--port", Kind::kPort, &run::RequestSettings::port},
-    {"--snmp-version", Kind::kVersion, &run::RequestSettings::version},
-    {"--request", Kind::kRequestType, &run::RequestSettings::request_type},
-    {"--timeout", Kind::kTimeout, &run::RequestSettings::timeout},
-    {"--context", Kind::kText, &run::RequestSettings::context},
-    {"--auth-protocol", Kind::kAuthProtocol, &run::RequestSettings::auth_protocol},
-    {"--user", Kind::kText, &run::RequestSettings::auth_user},
-    {"--priv-protocol", Kind::kPrivProtocol, &run::RequestSettings::priv_protocol},
-    {"--community-file", Kind::kFile, &run::RequestSettings::community},
-    {"--auth-password-file", Kind::kFile, &run::RequestSettings::auth_password},
-    {"--priv-password-file", Kind::kFile, &run::RequestSettings::priv_password},
+    {"--port", Kind::kPort, &run::RequestSettings::port, run::kPort},
+    {"--snmp-version", Kind::kVersion, &run::RequestSettings::version, run::kVersion},
+    {"--request", Kind::kRequestType, &run::RequestSettings::request_type, run::kRequestType},
+    {"--timeout", Kind::kTimeout, &run::RequestSettings::timeout, run::kTimeout},
+    {"--context", Kind::kText, &run::RequestSettings::context, run::kContext},
+    {"--auth-protocol", Kind::kAuthProtocol, &run::RequestSettings::auth_protocol, run::kAuthProtocol},
+    {"--user", Kind::kText, &run::RequestSettings::auth_user, run::kAuthUser},
+    {"--priv-protocol", Kind::kPrivProtocol, &run::RequestSettings::priv_protocol, run::kPrivProtocol},
+    {"--community-file", Kind::kFile, &run::RequestSettings::community, run::kCommunity},
+    {"--auth-password-file", Kind::kFile, &run::RequestSettings::auth_password, run::kAuthPassword},
+    {"--priv-password-file", Kind::kFile, &run::RequestSettings::priv_password, run::kPrivPassword},
 }};
 
 struct Secret {
   std::u16string run::RequestSettings::*field;
   const char* env_name;
   std::string_view file_option;
+  int control;
 };
 
 constexpr std::array<Secret, 3> kSecrets{{
-    {&run::RequestSettings::community, "SNMP_COMMUNITY", "--community-file"},
-    {&run::RequestSettings::auth_password, "SNMP_AUTH_PASSWORD", "--auth-password-file"},
-    {&run::RequestSettings::priv_password, "SNMP_PRIV_PASSWORD", "--priv-password-file"},
+    {&run::RequestSettings::community, "SNMP_COMMUNITY", "--community-file", run::kCommunity},
+    {&run::RequestSettings::auth_password, "SNMP_AUTH_PASSWORD", "--auth-password-file", run::kAuthPassword},
+    {&run::RequestSettings::priv_password, "SNMP_PRIV_PASSWORD", "--priv-password-file", run::kPrivPassword},
 }};
 
 template <std::size_t N>
@@ -343,6 +346,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   std::optional<std::string> listen_port;
   std::optional<std::string> listen_address;
   std::optional<std::string> trap_users;
+  std::string device;
+  std::vector<std::string> credentials;
+  bool no_snmp_conf = false;
+  std::vector<int> given;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -360,7 +367,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
         {"--names", &names},   {"--mib-warnings", &mib_warnings},
         {"--redact", &redact}, {"--all-changes", &all_changes},
         {"--listen", &listen}, {"--subtree", &subtree},
-        {"--force", &force}};
+        {"--force", &force},   {"--no-snmp-conf", &no_snmp_conf}};
     bool is_flag = false;
     for (const auto& [flag, value] : flags) {
       if (arg == flag) *value = is_flag = true;
@@ -377,7 +384,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     }
     if (name == "--mib-dir" || name == "--mib-file" || name == "--translate" || name == "--save-snmprec" ||
         name == "--snapshot" || name == "--moving" || name == "--watch" || name == "--count" ||
-        name == "--listen-port" || name == "--listen-address" || name == "--trap-users") {
+        name == "--listen-port" || name == "--listen-address" || name == "--trap-users" || name == "--device" ||
+        name == "--credentials") {
       std::string raw;
       if (equals != std::string::npos) {
         raw = arg.substr(equals + 1);
@@ -404,6 +412,16 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
       if (name == "--listen-port") listen_port = std::move(raw);
       if (name == "--listen-address") listen_address = std::move(raw);
       if (name == "--trap-users") trap_users = std::move(raw);
+      if (name == "--device" || name == "--credentials") {
+        auto value = field_value(raw, name, error);
+        if (!value) return usage_error(error);
+        if (name == "--device") {
+          if (!device.empty()) return usage_error("--device is given twice");
+          device = std::move(raw);
+        } else {
+          credentials.push_back(std::move(raw));
+        }
+      }
       continue;
     }
     const auto option = std::find_if(kOptions.begin(), kOptions.end(),
@@ -424,6 +442,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
       return usage_error(std::string(name) + " needs a value");
     }
 
+    given.push_back(option->control);
     if (option->kind == Kind::kFile) {
       for (std::size_t k = 0; k < kSecrets.size(); ++k) {
         if (kSecrets[k].field == option->field) secret_files[k] = raw;
@@ -439,8 +458,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     s.*(option->field) = std::move(*value);
   }
 
-  if (listen) return listen_command(positional, listen_port, listen_address, trap_users, table || csv || translate,
-                                    std::move(mib_dirs), std::move(mib_files), names, mib_warnings);
+  if (listen) {
+    CommandLine result = listen_command(positional, listen_port, listen_address, trap_users,
+                                        table || csv || translate, std::move(mib_dirs), std::move(mib_files), names,
+                                        mib_warnings);
+    result.device = std::move(device);
+    result.credentials = std::move(credentials);
+    return result;
+  }
   if (listen_port || listen_address || trap_users) {
     return usage_error("--listen-port, --listen-address and --trap-users need --listen");
   }
@@ -469,8 +494,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   }
   if (all_changes || !moving.empty()) return usage_error("--all-changes and --moving go with --compare");
   if (redact && save_snmprec.empty()) return usage_error("--redact needs --save-snmprec");
-  // With --snapshot the file stands where the address would.
-  const std::size_t first_oid = snapshot_file.empty() ? 1 : 0;
+  if (!device.empty() && !snapshot_file.empty()) return usage_error("--device and --snapshot do not go together");
+  if (credentials.size() > 1) return usage_error("--credentials is given twice (more than one goes with --listen)");
+  // With --snapshot the file stands where the address would, and so does --device.
+  const std::size_t first_oid = snapshot_file.empty() && device.empty() ? 1 : 0;
   if (positional.size() < first_oid) return usage_error("ADDRESS is missing");
   const bool set = s.request_type == u"Set";
   std::vector<CommandLine::SetArgument> set_arguments;
@@ -529,6 +556,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     auto value = field_value(*raw, source, error);
     if (!value) return usage_error(error);
     s.*(secret.field) = std::move(*value);
+    given.push_back(secret.control);
   }
 
   if (csv && !table && watch_seconds == 0) return usage_error("--csv needs --table or --watch");
@@ -565,6 +593,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   result.subtree = subtree;
   result.set_arguments = std::move(set_arguments);
   result.force = force;
+  result.device = std::move(device);
+  result.credentials = std::move(credentials);
+  result.no_snmp_conf = no_snmp_conf;
+  result.given = std::move(given);
   return result;
 }
 

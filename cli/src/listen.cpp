@@ -14,6 +14,7 @@
 #include "notify/log.h"
 #include "notify/names.h"
 #include "notify/receiver.h"
+#include "cli/devices_cli.h"
 #include "notify/users.h"
 
 namespace cli {
@@ -117,6 +118,7 @@ int run_listen(const CommandLine& command, std::shared_ptr<const mib::Store> nam
       return kCannotListen;
     }
   }
+  if (!add_credential_users(command, options.users, stdin, err)) return kCannotListen;
   if (options.users.empty()) {
     // No SNMPv3 user, so no inform to answer as an engine: nothing to keep.
     options.engine.engine_id = notify::new_engine_id();

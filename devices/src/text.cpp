@@ -1,0 +1,22 @@
+#include "text.h"
+
+#include <algorithm>
+
+#include "run/utf8.h"
+
+namespace devices {
+
+// Malformed bytes become U+FFFD on the way to UTF-16, so only valid text
+// comes back unchanged.
+bool valid_utf8(std::string_view text) { return run::utf16_to_utf8(run::utf8_to_utf16(text)) == text; }
+
+std::size_t utf16_units(std::string_view text) { return run::utf8_to_utf16(text).size(); }
+
+bool has_control(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+  });
+}
+
+}  // namespace devices
