@@ -133,6 +133,11 @@ class MainWindow : public QMainWindow {
   // (not while a run is active); remembered in the settings.
   void set_names_in_lines(bool on);
   bool names_in_lines() const;
+  // View > Units in Values: the names form adds each object's UNITS.
+  void set_units_in_values(bool on);
+  bool units_in_values() const;
+  // The latest run's lines shown again in the form the View menu asks for.
+  void show_lines_again();
   // The latest run's lines as the panes show them (names form or numbers):
   // what Save to File writes.
   std::vector<std::u16string> shown_lines() const;

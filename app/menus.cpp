@@ -84,9 +84,15 @@ void view_menu(MainWindow& w, QMenuBar& bar, Menus& m) {
   m.names_in_lines->setCheckable(true);
   m.names_in_lines->setChecked(Settings::names_in_lines());
   QObject::connect(m.names_in_lines, &QAction::toggled, &w, &MainWindow::set_names_in_lines);
+  m.units_in_values = m.view->addAction(QStringLiteral("&Units in Values"));
+  m.units_in_values->setObjectName(QStringLiteral("unitsInValuesAction"));
+  m.units_in_values->setCheckable(true);
+  m.units_in_values->setChecked(Settings::units_in_values());
+  QObject::connect(m.units_in_values, &QAction::toggled, &w, &MainWindow::set_units_in_values);
   // A run's lines keep the form they started in: switched while idle only.
-  QObject::connect(m.view, &QMenu::aboutToShow, &w, [action = m.names_in_lines] {
-    action->setEnabled(!run::run_active());
+  QObject::connect(m.view, &QMenu::aboutToShow, &w, [names = m.names_in_lines, units = m.units_in_values] {
+    names->setEnabled(!run::run_active());
+    units->setEnabled(!run::run_active() && names->isChecked());
   });
 }
 

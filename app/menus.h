@@ -27,6 +27,7 @@ struct Menus {
 
   QMenu* view = nullptr;
   QAction* names_in_lines = nullptr;
+  QAction* units_in_values = nullptr;
 
   QMenu* mib = nullptr;
   QAction* mib_tree = nullptr;

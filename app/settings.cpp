@@ -57,6 +57,10 @@ bool Settings::names_in_lines() { return QSettings().value(kNamesInLines, false)
 
 void Settings::set_names_in_lines(bool on) { QSettings().setValue(kNamesInLines, on); }
 
+bool Settings::units_in_values() { return QSettings().value(kUnitsInValues, false).toBool(); }
+
+void Settings::set_units_in_values(bool on) { QSettings().setValue(kUnitsInValues, on); }
+
 QList<RecentDevice> Settings::recent_devices() {
   QSettings settings;
   QList<RecentDevice> devices;

@@ -38,6 +38,7 @@ class Settings {
   static inline const QString kSubtreeOnly = QStringLiteral("request/subtreeOnly");
   static inline const QString kRecentDevices = QStringLiteral("recentDevices");
   static inline const QString kNamesInLines = QStringLiteral("view/namesInLines");
+  static inline const QString kUnitsInValues = QStringLiteral("view/unitsInValues");
 
   static QStringList mib_files();
   static QStringList mib_folders();
@@ -62,6 +63,9 @@ class Settings {
   // View > Names in Lines; off when never set.
   static bool names_in_lines();
   static void set_names_in_lines(bool on);
+  // View > Units in Values; off when never set.
+  static bool units_in_values();
+  static void set_units_in_values(bool on);
 
   // Most recent first, at most kMaxRecent.
   static constexpr int kMaxRecent = 10;

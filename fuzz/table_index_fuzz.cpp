@@ -127,7 +127,10 @@ bool check(const mib::Store& store, const mib::Node& row, const Arcs& arcs) {
   }
   if (parts->size() != row.index.size()) __builtin_trap();
   std::string joined;
-  for (std::size_t i = 0; i < parts->size(); ++i) joined += (i == 0 ? "" : ".") + (*parts)[i];
+  // An empty part (an IMPLIED OBJECT IDENTIFIER of no arcs) is left out.
+  for (const std::string& part : *parts) {
+    if (!part.empty()) joined += (joined.empty() ? "" : ".") + part;
+  }
   if (text != joined) __builtin_trap();
   const auto back = mib::encode_index(store, row, text);
   if (!back || *back != arcs) __builtin_trap();

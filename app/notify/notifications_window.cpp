@@ -166,6 +166,31 @@ void NotificationsWindow::build() {
   users_layout->addWidget(users_table_);
   users_layout->addLayout(fields);
 
+  auto* communities = new QGroupBox(QStringLiteral("SNMPv1/v2c communities (kept in memory, never saved)"), this);
+  // The listed ones, masked, in one box: the row stays one line high.
+  communities_list_ = new QComboBox(communities);
+  communities_list_->setObjectName(QStringLiteral("communitiesList"));
+  communities_list_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  community_ = new QLineEdit(communities);
+  community_->setObjectName(QStringLiteral("community"));
+  community_->setEchoMode(QLineEdit::Password);
+  community_->setPlaceholderText(QStringLiteral("Community"));
+  add_community_ = new QPushButton(QStringLiteral("Add"), communities);
+  add_community_->setObjectName(QStringLiteral("addCommunity"));
+  remove_community_ = new QPushButton(QStringLiteral("Remove"), communities);
+  remove_community_->setObjectName(QStringLiteral("removeCommunity"));
+  load_communities_ = new QPushButton(QStringLiteral("Load File\u2026"), communities);
+  load_communities_->setObjectName(QStringLiteral("loadCommunities"));
+  communities_note_ = new QLabel(communities);
+  communities_note_->setObjectName(QStringLiteral("communitiesNote"));
+  auto* communities_layout = new QHBoxLayout(communities);
+  communities_layout->addWidget(community_);
+  communities_layout->addWidget(add_community_);
+  communities_layout->addWidget(communities_list_);
+  communities_layout->addWidget(remove_community_);
+  communities_layout->addWidget(load_communities_);
+  communities_layout->addWidget(communities_note_, 1);
+
   filter_ = new QLineEdit(this);
   filter_->setObjectName(QStringLiteral("filterEdit"));
   filter_->setPlaceholderText(QStringLiteral("Filter"));
@@ -213,6 +238,7 @@ void NotificationsWindow::build() {
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addWidget(users);
+  layout->addWidget(communities);
   layout->addLayout(filter_row);
   layout->addWidget(split, 1);
   layout->addWidget(status_);
@@ -229,6 +255,18 @@ void NotificationsWindow::build() {
   connect(load_users_, &QPushButton::clicked, this, [this] {
     if (const auto path = choose_open_(this)) (void)load_users_file(*path);
   });
+  connect(add_community_, &QPushButton::clicked, this, [this] { (void)add_community_from_field(); });
+  connect(community_, &QLineEdit::returnPressed, this, [this] { (void)add_community_from_field(); });
+  connect(remove_community_, &QPushButton::clicked, this, [this] {
+    const int row = communities_list_->currentIndex();
+    if (row < 0 || row >= static_cast<int>(communities_.size())) return;
+    communities_.erase(communities_.begin() + row);
+    refresh_communities();
+  });
+  connect(load_communities_, &QPushButton::clicked, this, [this] {
+    if (const auto path = choose_open_(this)) (void)load_communities_file(*path);
+  });
+  refresh_communities();
   connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) { proxy_->set_filter_text(text); });
   connect(clear_, &QPushButton::clicked, this, &NotificationsWindow::clear);
   connect(export_, &QPushButton::clicked, this, &NotificationsWindow::export_csv);
@@ -247,6 +285,7 @@ bool NotificationsWindow::start() {
   options.address = address_->currentText().trimmed().toStdString();
   options.port = static_cast<std::uint16_t>(port_->value());
   options.users = users_;
+  options.communities = communities_;
   QString warning;
   if (users_.empty()) {
     options.engine.engine_id = notify::new_engine_id();
@@ -342,6 +381,51 @@ std::vector<QString> NotificationsWindow::user_names() const {
   return names;
 }
 
+bool NotificationsWindow::add_community_from_field() {
+  std::string error;
+  auto community = notify::make_community(community_->text().toStdString(), error);
+  if (!community) {
+    dialogs_->warn(this, QStringLiteral("The community cannot be added: %1.").arg(text_of(error)));
+    return false;
+  }
+  community_->clear();
+  if (std::find(communities_.begin(), communities_.end(), *community) == communities_.end())
+    communities_.push_back(std::move(*community));
+  refresh_communities();
+  return true;
+}
+
+bool NotificationsWindow::load_communities_file(const QString& path) {
+  std::vector<snmp::OctetStr> loaded;
+  std::string error;
+  if (!notify::read_communities_file(path.toStdString(), loaded, error)) {
+    dialogs_->warn(this, QStringLiteral("The communities cannot be loaded: %1").arg(text_of(error)));
+    return false;
+  }
+  for (snmp::OctetStr& c : loaded) {
+    if (std::find(communities_.begin(), communities_.end(), c) == communities_.end()) communities_.push_back(std::move(c));
+  }
+  refresh_communities();
+  return true;
+}
+
+void NotificationsWindow::refresh_communities() {
+  communities_list_->clear();
+  // Shown masked, as the community is everywhere else.
+  for (const snmp::OctetStr& c : communities_) {
+    const char first = c.len() > 0 ? static_cast<char>(c.data()[0]) : '?';
+    communities_list_->addItem(QString(QLatin1Char(first > 0x20 && first < 0x7F ? first : '?')) +
+                               QStringLiteral("*******"));
+  }
+  communities_list_->setEnabled(!communities_.empty() && !receiving());
+  remove_community_->setEnabled(!communities_.empty() && !receiving());
+  const std::size_t n = communities_.size();
+  communities_note_->setText(n == 0 ? QStringLiteral("None listed: every community is accepted.")
+                                    : QStringLiteral("Only the %1 listed %2 accepted.")
+                                          .arg(n == 1 ? QStringLiteral("community") : QString::number(n) + QStringLiteral(" communities"))
+                                          .arg(n == 1 ? QStringLiteral("is") : QStringLiteral("are")));
+}
+
 void NotificationsWindow::refresh_users() {
   users_table_->setRowCount(static_cast<int>(users_.size()));
   for (int row = 0; row < static_cast<int>(users_.size()); ++row) {
@@ -404,8 +488,10 @@ void NotificationsWindow::update_controls() {
   stop_->setEnabled(on);
   for (QWidget* w : std::initializer_list<QWidget*>{address_, port_, user_name_, auth_protocol_, auth_password_,
                                                     priv_protocol_, priv_password_, add_user_, remove_user_,
-                                                    load_users_})
+                                                    load_users_, community_, add_community_, remove_community_,
+                                                    load_communities_})
     w->setEnabled(!on);
+  refresh_communities();
 }
 
 void NotificationsWindow::update_status() {

@@ -1,6 +1,8 @@
 // Tools > Notifications: the trap and inform receiver in a window of its own.
 // Start and Stop with the address and port to listen on, the SNMPv3 users
 // (their pass phrases live in this window only, never in the settings), the
+// SNMPv1/v2c communities taken (every one while none is listed; also only in
+// this window), the
 // list of notifications received with a filter, the selected one's bindings
 // by name, Clear, Export CSV and the counts of what was refused.
 //
@@ -60,6 +62,13 @@ class NotificationsWindow final : public QWidget {
   bool load_users_file(const QString& path);
   std::vector<QString> user_names() const;
 
+  // Adds the community of the field (a warning box when it is none).
+  bool add_community_from_field();
+  // Adds the communities of a --trap-communities file.
+  bool load_communities_file(const QString& path);
+  std::size_t community_count() const { return communities_.size(); }
+  QLabel* communities_note() const { return communities_note_; }
+
   // Empties the list, the bindings and the counts.
   void clear();
   // Asks for a file and writes the notifications the filter shows, as CSV.
@@ -85,6 +94,7 @@ class NotificationsWindow final : public QWidget {
   void update_controls();
   void update_status();
   void refresh_users();
+  void refresh_communities();
 
   std::shared_ptr<Dialogs> dialogs_;
   FileChooser choose_save_;
@@ -92,6 +102,7 @@ class NotificationsWindow final : public QWidget {
   std::shared_ptr<notify::Log> log_;
   std::unique_ptr<notify::Receiver> receiver_;
   std::vector<notify::ReceiverUser> users_;
+  std::vector<snmp::OctetStr> communities_;
   std::uint64_t last_seq_ = 0;
   QString listening_on_;
   QString start_error_;
@@ -111,6 +122,12 @@ class NotificationsWindow final : public QWidget {
   QPushButton* add_user_ = nullptr;
   QPushButton* remove_user_ = nullptr;
   QPushButton* load_users_ = nullptr;
+  QComboBox* communities_list_ = nullptr;
+  QLineEdit* community_ = nullptr;
+  QPushButton* add_community_ = nullptr;
+  QPushButton* remove_community_ = nullptr;
+  QPushButton* load_communities_ = nullptr;
+  QLabel* communities_note_ = nullptr;
   QLineEdit* filter_ = nullptr;
   QPushButton* clear_ = nullptr;
   QPushButton* export_ = nullptr;

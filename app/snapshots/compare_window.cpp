@@ -216,6 +216,9 @@ std::optional<snapshot::Snapshot> CompareWindow::load(Side& side) {
   if (!read.snapshot) {
     dialogs_->warn(this, QStringLiteral("The snapshot cannot be read: %1").arg(QString::fromStdString(read.error.text())));
   }
+  for (const std::string& note : read.notes) {
+    dialogs_->warn(this, QStringLiteral("%1: %2").arg(path, QString::fromStdString(note)));
+  }
   return std::move(read.snapshot);
 }
 

@@ -178,6 +178,9 @@ bool SnapshotMenu::open_snapshot_file(const QString& path) {
                        .arg(responder_->port()));
   notice_->setToolTip(QStringLiteral("%1\nChange the address, port or version to query a device again.").arg(path));
   notice_->show();
+  for (const std::string& note : read.notes) {
+    dialogs_->warn(window_, QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), QString::fromStdString(note)));
+  }
   return true;
 }
 

@@ -18,13 +18,25 @@ run::RunOptions MainWindow::run_options() const {
   run::RunOptions options;
   options.subtree_only = subtree_only_->isChecked();
   if (names_in_lines()) options.names = mib_tree_->store_ptr();
+  options.names_form.units = units_in_values();
   return options;
 }
 
 bool MainWindow::names_in_lines() const { return menus_.names_in_lines && menus_.names_in_lines->isChecked(); }
 
+bool MainWindow::units_in_values() const { return menus_.units_in_values && menus_.units_in_values->isChecked(); }
+
 std::vector<std::u16string> MainWindow::shown_lines() const {
-  return names_in_lines() ? run::all_lines_named(mib_tree_->store()) : run::all_lines();
+  return names_in_lines() ? run::all_lines_named(mib_tree_->store(), {.units = units_in_values()}) : run::all_lines();
+}
+
+void MainWindow::set_units_in_values(bool on) {
+  if (menus_.units_in_values && menus_.units_in_values->isChecked() != on) {
+    menus_.units_in_values->setChecked(on);  // comes back here through toggled
+    return;
+  }
+  Settings::set_units_in_values(on);
+  if (names_in_lines()) show_lines_again();
 }
 
 void MainWindow::set_names_in_lines(bool on) {
@@ -33,6 +45,10 @@ void MainWindow::set_names_in_lines(bool on) {
     return;
   }
   Settings::set_names_in_lines(on);
+  show_lines_again();
+}
+
+void MainWindow::show_lines_again() {
   // A run's lines keep the form it started with; cleared panes stay clear.
   if (run::run_active()) return;
   flush_panes();

@@ -103,6 +103,7 @@ constexpr std::string_view kUsage =
     "  --mib-file FILE            also read the MIB module in FILE (repeatable)\n"
     "  --names                    print each result line as MODULE::name.index and its\n"
     "                             value as the MIB describes it\n"
+    "  --units                    with --names, add each object's UNITS to its value\n"
     "  --translate TEXT...        print the other form of each name or OID, one line\n"
     "                             each, and exit; TEXT - reads them from standard input\n"
     "  --mib-warnings             also report problems of the modules found in the\n"
@@ -117,6 +118,9 @@ constexpr std::string_view kUsage =
     "  --trap-users FILE          SNMPv3 users, one a line: USER AUTH-PROTOCOL\n"
     "                             AUTH-PASS PRIV-PROTOCOL PRIV-PASS (None where\n"
     "                             there is none); FILE must not be readable by others\n"
+    "  --trap-communities FILE    take SNMPv1/v2c notifications of these communities\n"
+    "                             only, one a line (default: every community); FILE\n"
+    "                             must not be readable by others\n"
     "MIB modules are also read from the directories in MIBDIRS (colon-separated;\n"
     "a leading + adds them to the default list), else from ~/.snmp/mibs,\n"
     "/usr/share/snmp/mibs, /usr/share/snmp/mibs/iana and /usr/share/snmp/mibs/ietf.\n"
@@ -264,7 +268,7 @@ CommandLine usage_error(std::string error) {
 // --csv and --translate have no place beside it.
 CommandLine listen_command(const std::vector<std::string>& positional, const std::optional<std::string>& port,
                            const std::optional<std::string>& address, const std::optional<std::string>& users,
-                           bool other_action, std::vector<std::string> mib_dirs, std::vector<std::string> mib_files,
+                           const std::optional<std::string>& communities, bool other_action, std::vector<std::string> mib_dirs, std::vector<std::string> mib_files,
                            bool names, bool mib_warnings) {
   if (!positional.empty()) return usage_error("--listen takes no ADDRESS or OID");
   if (other_action) return usage_error("--listen cannot be combined with --table, --csv or --translate");
@@ -282,6 +286,7 @@ CommandLine listen_command(const std::vector<std::string>& positional, const std
     result.listen_address = *address;
   }
   if (users) result.trap_users = *users;
+  if (communities) result.trap_communities = *communities;
   result.mib_dirs = std::move(mib_dirs);
   result.mib_files = std::move(mib_files);
   result.names = names;
@@ -331,6 +336,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   std::vector<std::string> mib_dirs;
   std::vector<std::string> mib_files;
   bool names = false;
+  bool units = false;
   bool mib_warnings = false;
   bool subtree = false;
   std::optional<std::string> translate;
@@ -340,12 +346,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   std::string save_snmprec;
   std::string snapshot_file;
   std::vector<std::string> compare;
+  int compare_wanted = 0;  // the files --compare still waits for
   std::vector<std::string> moving;
   std::vector<std::string> address_options;  // --port, --context: where a device is reached
   bool listen = false;
   std::optional<std::string> listen_port;
   std::optional<std::string> listen_address;
   std::optional<std::string> trap_users;
+  std::optional<std::string> trap_communities;
   std::string device;
   std::vector<std::string> credentials;
   bool no_snmp_conf = false;
@@ -354,7 +362,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (options_done || arg.size() < 2 || arg[0] != '-') {
-      positional.push_back(arg);
+      if (compare_wanted > 0) {
+        compare.push_back(arg);
+        --compare_wanted;
+      } else {
+        positional.push_back(arg);
+      }
       continue;
     }
     if (arg == "--") {
@@ -367,7 +380,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
         {"--names", &names},   {"--mib-warnings", &mib_warnings},
         {"--redact", &redact}, {"--all-changes", &all_changes},
         {"--listen", &listen}, {"--subtree", &subtree},
-        {"--force", &force},   {"--no-snmp-conf", &no_snmp_conf}};
+        {"--force", &force},   {"--units", &units},
+        {"--no-snmp-conf", &no_snmp_conf}};
     bool is_flag = false;
     for (const auto& [flag, value] : flags) {
       if (arg == flag) *value = is_flag = true;
@@ -376,16 +390,17 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     const auto equals = arg.find('=');
     const std::string_view name = std::string_view(arg).substr(0, equals);
     if (name == "--compare") {
-      // Two files follow, as separate arguments.
-      if (equals != std::string::npos || i + 2 >= args.size()) return usage_error("--compare needs two files, A and B");
-      compare = {args[i + 1], args[i + 2]};
-      i += 2;
+      // Two files follow, as separate arguments, with other options among them
+      // or not ("--compare --all-changes A B").
+      if (equals != std::string::npos || compare_wanted != 0 || !compare.empty())
+        return usage_error("--compare needs two files, A and B");
+      compare_wanted = 2;
       continue;
     }
     if (name == "--mib-dir" || name == "--mib-file" || name == "--translate" || name == "--save-snmprec" ||
         name == "--snapshot" || name == "--moving" || name == "--watch" || name == "--count" ||
-        name == "--listen-port" || name == "--listen-address" || name == "--trap-users" || name == "--device" ||
-        name == "--credentials") {
+        name == "--listen-port" || name == "--listen-address" || name == "--trap-users" ||
+        name == "--trap-communities" || name == "--device" || name == "--credentials") {
       std::string raw;
       if (equals != std::string::npos) {
         raw = arg.substr(equals + 1);
@@ -412,6 +427,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
       if (name == "--listen-port") listen_port = std::move(raw);
       if (name == "--listen-address") listen_address = std::move(raw);
       if (name == "--trap-users") trap_users = std::move(raw);
+      if (name == "--trap-communities") trap_communities = std::move(raw);
       if (name == "--device" || name == "--credentials") {
         auto value = field_value(raw, name, error);
         if (!value) return usage_error(error);
@@ -458,16 +474,20 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     s.*(option->field) = std::move(*value);
   }
 
+  if (compare_wanted > 0) return usage_error("--compare needs two files, A and B");
+  if (units && !names) return usage_error("--units goes with --names");
+  if (units && (listen || table || watch_seconds > 0 || translate))
+    return usage_error("--units is for the result lines of a request: not with --listen, --table, --watch or --translate");
   if (listen) {
-    CommandLine result = listen_command(positional, listen_port, listen_address, trap_users,
+    CommandLine result = listen_command(positional, listen_port, listen_address, trap_users, trap_communities,
                                         table || csv || translate, std::move(mib_dirs), std::move(mib_files), names,
                                         mib_warnings);
     result.device = std::move(device);
     result.credentials = std::move(credentials);
     return result;
   }
-  if (listen_port || listen_address || trap_users) {
-    return usage_error("--listen-port, --listen-address and --trap-users need --listen");
+  if (listen_port || listen_address || trap_users || trap_communities) {
+    return usage_error("--listen-port, --listen-address, --trap-users and --trap-communities need --listen");
   }
   if (translate) {
     // Every word that is no option is one more TEXT.
@@ -586,6 +606,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   result.mib_dirs = std::move(mib_dirs);
   result.mib_files = std::move(mib_files);
   result.names = names;
+  result.units = units;
   result.mib_warnings = mib_warnings;
   result.save_snmprec = std::move(save_snmprec);
   result.redact = redact;

@@ -119,6 +119,17 @@ int run_listen(const CommandLine& command, std::shared_ptr<const mib::Store> nam
     }
   }
   if (!add_credential_users(command, options.users, stdin, err)) return kCannotListen;
+  if (!command.trap_communities.empty()) {
+    std::string error;
+    if (!notify::read_communities_file(command.trap_communities, options.communities, error)) {
+      say(err, "--trap-communities: " + error);
+      return kCannotListen;
+    }
+    if (options.communities.empty()) {
+      say(err, "--trap-communities: " + command.trap_communities + " lists no community");
+      return kCannotListen;
+    }
+  }
   if (options.users.empty()) {
     // No SNMPv3 user, so no inform to answer as an engine: nothing to keep.
     options.engine.engine_id = notify::new_engine_id();
@@ -151,8 +162,12 @@ int run_listen(const CommandLine& command, std::shared_ptr<const mib::Store> nam
     std::fflush(err);
     return kCannotListen;
   }
+  const std::size_t communities = options.communities.size();
   say(err, "listening on " + command.listen_address + ":" + std::to_string(receiver.port()) +
                (options.users.empty() ? std::string() : ", " + std::to_string(options.users.size()) + " SNMPv3 users") +
+               (communities == 0 ? std::string(", SNMPv1/v2c of every community")
+                                 : ", SNMPv1/v2c of " + std::to_string(communities) +
+                                       (communities == 1 ? " community" : " communities")) +
                "; Ctrl+C ends");
 
   Printer printer(log, command.names ? notify::mib_naming(names) : notify::Naming{}, out, err);

@@ -214,6 +214,7 @@ int main(int argc, char** argv) {
   // --names: the lines wait for the files' names at the first one printed.
   if (command.names) {
     options.names_later = sources.all_later();
+    options.names_form.units = command.units;
     window.write_apart(true);
   }
   options.subtree_only = command.subtree;

@@ -55,6 +55,7 @@ int run_compare(const CommandLine& command, std::FILE* out, std::FILE* err) {
       report(err, r.error.text());
       return kTrouble;
     }
+    for (const std::string& note : r.notes) report(err, command.compare[k] + ": " + note);
     files[k] = std::move(*r.snapshot);
   }
   snapshot::CompareOptions options;
@@ -82,6 +83,7 @@ std::unique_ptr<replay::Responder> serve_snapshot(const CommandLine& command, ru
     report(err, r.error.text());
     return nullptr;
   }
+  for (const std::string& note : r.notes) report(err, command.snapshot + ": " + note);
   std::string why;
   auto responder = replay::Responder::start(std::move(*r.snapshot), why);
   if (!responder) {

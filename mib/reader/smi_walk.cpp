@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <string_view>
 #include <unordered_set>
 
 #include "builtin.h"
@@ -75,6 +76,10 @@ void read_type(SmiNode* node, Node& out) {
     // (Integer32 and friends come from its table of base types).
     if (t->name != nullptr && (is_base_module(module_name) || module_name == nullptr || *module_name == '\0')) {
       out.syntax = base_syntax(t->name);
+      // SMIv1's NetworkAddress is indexed by its choice before the address.
+      if (std::string_view(t->name) == "NetworkAddress" && out.textual_convention.empty()) {
+        out.textual_convention = "NetworkAddress";
+      }
       if (!out.syntax.empty()) break;
     }
     if (t->name != nullptr && out.textual_convention.empty() && module_name != nullptr && *module_name != '\0' &&

@@ -10,7 +10,7 @@
 namespace mib {
 namespace {
 
-enum class IndexSyntax { number, ip_address, octets, object_id, unusable };
+enum class IndexSyntax { number, ip_address, network_address, octets, object_id, unusable };
 
 IndexSyntax index_syntax(const Node& object) {
   const std::string& s = object.syntax;
@@ -18,7 +18,10 @@ IndexSyntax index_syntax(const Node& object) {
       s == "TimeTicks") {
     return IndexSyntax::number;
   }
-  if (s == "IpAddress") return IndexSyntax::ip_address;
+  // SMIv1's NetworkAddress is a CHOICE: its one choice (1, internet) comes first.
+  if (s == "IpAddress") {
+    return object.textual_convention == "NetworkAddress" ? IndexSyntax::network_address : IndexSyntax::ip_address;
+  }
   if (s == "OCTET STRING" || s == "BITS" || s == "Opaque") return IndexSyntax::octets;
   if (s == "OBJECT IDENTIFIER") return IndexSyntax::object_id;
   return IndexSyntax::unusable;
@@ -65,18 +68,36 @@ std::string colon_hex(const Bytes& bytes) {
   return out;
 }
 
-std::string string_text(const Node& object, const Bytes& bytes, bool implied) {
+// Values as net-snmp writes an index part it cannot show as text: the length
+// (unless `with_length` is false) and then the values, dotted.
+template <typename Values>
+std::string numbers(const Values& values, bool with_length) {
+  std::string out = with_length ? std::to_string(values.size()) : std::string();
+  for (const auto v : values) {
+    if (!out.empty()) out.push_back('.');
+    out += std::to_string(v);
+  }
+  return out;
+}
+
+// A string part: text in quotes (single for an IMPLIED or fixed-size one, as
+// net-snmp prints them), colon-separated hex for bytes that are no text or
+// carry a "1x" hint, and a single byte that is no text as its number (with its
+// length where the index carries one), which no other form can be mistaken for.
+std::string string_text(const Node& object, const Bytes& bytes, bool implied, bool with_length) {
   if (object.display_hint.rfind("1x", 0) == 0 && bytes.size() >= 2) return colon_hex(bytes);
   if (printable(bytes)) return quoted(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                                       implied ? '\'' : '"');
   if (bytes.size() >= 2) return colon_hex(bytes);
-  return std::string("\"\\x") + hex_digits[bytes[0] >> 4] + hex_digits[bytes[0] & 0xF] + '"';
+  return numbers(bytes, with_length);
 }
 
 // The address types whose addresses are written as text.
 bool by_address_type(std::int64_t type) {
   return type == ipv4 || type == ipv6 || type == ipv4z || type == ipv6z || type == dns;
 }
+
+std::optional<Bytes> colon_hex_bytes(std::string_view text);
 
 std::optional<Bytes> parse_address(std::int64_t type, std::string_view text) {
   std::string host(text);
@@ -95,7 +116,13 @@ std::optional<Bytes> parse_address(std::int64_t type, std::string_view text) {
     if (inet_pton(AF_INET, host.c_str(), out.data()) != 1) return std::nullopt;
   } else if (type == ipv6 || type == ipv6z) {
     out.resize(16);
-    if (inet_pton(AF_INET6, host.c_str(), out.data()) != 1) return std::nullopt;
+    if (inet_pton(AF_INET6, host.c_str(), out.data()) != 1) {
+      // net-snmp prints an IPv6 address in an index as its 16 bytes in hex
+      // ("fe:80:00:...:01").
+      auto bytes = colon_hex_bytes(host);
+      if (!bytes || bytes->size() != 16) return std::nullopt;
+      out = std::move(*bytes);
+    }
   } else if (type == dns) {
     out.assign(host.begin(), host.end());
   } else {
@@ -114,51 +141,59 @@ std::string number_text(const Node& object, std::uint32_t value) {
   return std::to_string(value);
 }
 
-// One part of a typed index: a bare word or a quoted text (quotes removed,
-// escapes undone).
+// One part of a typed index: a bare word, a quoted text (quotes removed,
+// escapes undone), or net-snmp's "STRING: text" of its bracketed form.
 struct Token {
+  enum class Form : std::uint8_t { bare, quoted, labelled };
   std::string text;
-  bool quoted = false;
+  Form form = Form::bare;
+  bool quoted() const { return form == Form::quoted; }
+  bool bare() const { return form == Form::bare; }
 };
 
+int hex_digit(char h) {
+  if (h >= '0' && h <= '9') return h - '0';
+  if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+  if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+  return -1;
+}
+
+// Reads a quoted text starting at text[i] (the quote) into t; i ends past the
+// closing quote.
+bool read_quoted(std::string_view text, std::size_t& i, Token& t) {
+  const char quote = text[i++];
+  t.form = Token::Form::quoted;
+  while (i < text.size()) {
+    const char c = text[i++];
+    if (c == quote) return true;
+    if (c != '\\') {
+      t.text.push_back(c);
+      continue;
+    }
+    if (i >= text.size()) return false;
+    const char e = text[i++];
+    if (e == 'x') {
+      if (i + 2 > text.size()) return false;
+      const int hi = hex_digit(text[i]), lo = hex_digit(text[i + 1]);
+      if (hi < 0 || lo < 0) return false;
+      t.text.push_back(static_cast<char>(hi * 16 + lo));
+      i += 2;
+    } else {
+      t.text.push_back(e);
+    }
+  }
+  return false;
+}
+
+// The parts of an index joined by dots.
 std::optional<std::vector<Token>> tokens_of(std::string_view text) {
   std::vector<Token> out;
+  if (text.empty()) return out;
   std::size_t i = 0;
   while (true) {
     Token t;
     if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
-      const char quote = text[i++];
-      t.quoted = true;
-      bool closed = false;
-      while (i < text.size()) {
-        const char c = text[i++];
-        if (c == quote) {
-          closed = true;
-          break;
-        }
-        if (c != '\\') {
-          t.text.push_back(c);
-          continue;
-        }
-        if (i >= text.size()) return std::nullopt;
-        const char e = text[i++];
-        if (e == 'x') {
-          if (i + 2 > text.size()) return std::nullopt;
-          const auto digit = [](char h) -> int {
-            if (h >= '0' && h <= '9') return h - '0';
-            if (h >= 'a' && h <= 'f') return h - 'a' + 10;
-            if (h >= 'A' && h <= 'F') return h - 'A' + 10;
-            return -1;
-          };
-          const int hi = digit(text[i]), lo = digit(text[i + 1]);
-          if (hi < 0 || lo < 0) return std::nullopt;
-          t.text.push_back(static_cast<char>(hi * 16 + lo));
-          i += 2;
-        } else {
-          t.text.push_back(e);
-        }
-      }
-      if (!closed) return std::nullopt;
+      if (!read_quoted(text, i, t)) return std::nullopt;
       if (i < text.size() && text[i] != '.') return std::nullopt;
     } else {
       const std::size_t dot = text.find('.', i);
@@ -174,7 +209,43 @@ std::optional<std::vector<Token>> tokens_of(std::string_view text) {
   return out;
 }
 
-std::optional<std::uint32_t> plain_number(const std::string& text) {
+// The parts of net-snmp's bracketed index form (-OX): "[4][STRING: eth0]['x']".
+// A "STRING: " part may hold brackets itself: it ends at the "]" that the next
+// part's "[" or the end of the text follows.
+std::optional<std::vector<Token>> bracket_tokens(std::string_view text) {
+  constexpr std::string_view kString = "STRING: ";
+  std::vector<Token> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '[') return std::nullopt;
+    ++i;
+    Token t;
+    if (text.substr(i, kString.size()) == kString) {
+      i += kString.size();
+      std::size_t end = text.find("][", i);
+      if (end == std::string_view::npos) {
+        if (text.back() != ']' || text.size() - 1 < i) return std::nullopt;
+        end = text.size() - 1;
+      }
+      t.text = std::string(text.substr(i, end - i));
+      t.form = Token::Form::labelled;
+      i = end + 1;
+    } else if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
+      if (!read_quoted(text, i, t) || i >= text.size() || text[i] != ']') return std::nullopt;
+      ++i;
+    } else {
+      const std::size_t end = text.find(']', i);
+      if (end == std::string_view::npos || end == i) return std::nullopt;
+      t.text = std::string(text.substr(i, end - i));
+      i = end + 1;
+    }
+    out.push_back(std::move(t));
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+std::optional<std::uint32_t> plain_number(std::string_view text) {
   if (text.empty() || text.size() > 10) return std::nullopt;
   std::uint64_t v = 0;
   for (char c : text) {
@@ -185,26 +256,58 @@ std::optional<std::uint32_t> plain_number(const std::string& text) {
   return static_cast<std::uint32_t>(v);
 }
 
-std::optional<Bytes> colon_hex_bytes(const std::string& text) {
+bool all_digits(std::string_view text) { return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos; }
+
+// "00:1a:2b", also with single digits ("0:1a:2b", as a "1x:" hint prints them).
+std::optional<Bytes> colon_hex_bytes(std::string_view text) {
   Bytes out;
   std::size_t i = 0;
   while (i <= text.size()) {
     const std::size_t colon = text.find(':', i);
-    const std::string part = text.substr(i, colon == std::string::npos ? std::string::npos : colon - i);
+    const std::string_view part = text.substr(i, colon == std::string_view::npos ? std::string_view::npos : colon - i);
     if (part.empty() || part.size() > 2) return std::nullopt;
     unsigned v = 0;
     for (char h : part) {
-      v <<= 4;
-      if (h >= '0' && h <= '9') v |= static_cast<unsigned>(h - '0');
-      else if (h >= 'a' && h <= 'f') v |= static_cast<unsigned>(h - 'a' + 10);
-      else if (h >= 'A' && h <= 'F') v |= static_cast<unsigned>(h - 'A' + 10);
-      else return std::nullopt;
+      const int d = hex_digit(h);
+      if (d < 0) return std::nullopt;
+      v = (v << 4) | static_cast<unsigned>(d);
     }
     out.push_back(static_cast<std::uint8_t>(v));
-    if (colon == std::string::npos) break;
+    if (colon == std::string_view::npos) break;
     i = colon + 1;
   }
   return out;
+}
+
+// Reads `count` plain numbers from tokens[t...] into out, each at most `most`.
+bool take_numbers(const std::vector<Token>& tokens, std::size_t& t, std::size_t count, std::uint32_t most, Arcs& out) {
+  if (count > tokens.size() - t) return false;
+  for (std::size_t k = 0; k < count; ++k) {
+    const Token& p = tokens[t + k];
+    const auto v = p.bare() ? plain_number(p.text) : std::nullopt;
+    if (!v || *v > most) return false;
+    out.push_back(*v);
+  }
+  t += count;
+  return true;
+}
+
+// A variable-length part in net-snmp's numbers: the length, then that many
+// values (or, without a length, the rest of the index or `fixed` values).
+bool numeric_part(const std::vector<Token>& tokens, std::size_t& t, bool implied, std::optional<std::uint32_t> fixed,
+                  std::uint32_t most, Arcs& value) {
+  std::size_t count = 0;
+  if (implied) {
+    count = tokens.size() - t;
+  } else if (fixed) {
+    count = *fixed;
+  } else {
+    const auto length = plain_number(tokens[t].text);
+    if (!length) return false;
+    ++t;
+    count = *length;
+  }
+  return take_numbers(tokens, t, count, most, value);
 }
 
 }  // namespace
@@ -227,26 +330,29 @@ std::optional<std::vector<std::string>> decode_index(const Store& store, const N
         if (is_address_type(*object)) address_type = arcs[at];
         at += 1;
         break;
-      case IndexSyntax::ip_address: {
-        if (left < 4) return std::nullopt;
-        std::string text;
+      case IndexSyntax::ip_address:
+      case IndexSyntax::network_address: {
+        const bool choice = index_syntax(*object) == IndexSyntax::network_address;
+        if (left < (choice ? 5u : 4u)) return std::nullopt;
+        if (choice && arcs[at] != 1) return std::nullopt;
+        const std::size_t from = at + (choice ? 1 : 0);
         for (std::size_t k = 0; k < 4; ++k) {
-          if (arcs[at + k] > 255) return std::nullopt;
-          if (k != 0) text.push_back('.');
-          text += std::to_string(arcs[at + k]);
+          if (arcs[from + k] > 255) return std::nullopt;
         }
-        parts.push_back(std::move(text));
-        at += 4;
+        parts.push_back(dotted(Arcs(arcs.begin() + static_cast<std::ptrdiff_t>(at),
+                                    arcs.begin() + static_cast<std::ptrdiff_t>(from + 4))));
+        at = from + 4;
         break;
       }
       case IndexSyntax::octets:
       case IndexSyntax::object_id: {
         const bool octets = index_syntax(*object) == IndexSyntax::octets;
         const bool implied = last && row.implied;
+        const bool fixed = octets && object->fixed_size && !implied;
         std::size_t count = 0;
         if (implied) {
           count = left;
-        } else if (octets && object->fixed_size) {
+        } else if (fixed) {
           count = *object->fixed_size;
         } else {
           if (left < 1) return std::nullopt;
@@ -254,25 +360,31 @@ std::optional<std::vector<std::string>> decode_index(const Store& store, const N
           at += 1;
         }
         if (count > arcs.size() - at) return std::nullopt;
+        const auto begin = arcs.begin() + static_cast<std::ptrdiff_t>(at);
+        const Arcs values(begin, begin + static_cast<std::ptrdiff_t>(count));
         if (octets) {
           Bytes bytes;
           bytes.reserve(count);
-          for (std::size_t k = 0; k < count; ++k) {
-            if (arcs[at + k] > 255) return std::nullopt;
-            bytes.push_back(static_cast<std::uint8_t>(arcs[at + k]));
+          for (std::uint32_t v : values) {
+            if (v > 255) return std::nullopt;
+            bytes.push_back(static_cast<std::uint8_t>(v));
           }
+          const bool with_length = !implied && !fixed;
           if (is_inet_address(*object) && address_type && by_address_type(*address_type)) {
-            // An address that does not fit its type is hex, never a quoted text,
-            // so that a quoted text after an address type is always an address.
+            // An address that does not fit its type is never a quoted text, so
+            // that a quoted text after an address type is always an address.
             const auto address = address_text(*address_type, bytes);
-            parts.push_back(address ? quoted(*address, '"') : bytes.empty() ? "\"\"" : colon_hex(bytes));
+            parts.push_back(address           ? quoted(*address, '"')
+                            : bytes.empty()   ? std::string("\"\"")
+                            : bytes.size() == 1 ? numbers(bytes, with_length)
+                                                : colon_hex(bytes));
           } else {
-            parts.push_back(string_text(*object, bytes, implied));
+            parts.push_back(string_text(*object, bytes, implied, with_length));
           }
         } else {
-          parts.push_back(quoted(dotted(Arcs(arcs.begin() + static_cast<std::ptrdiff_t>(at),
-                                             arcs.begin() + static_cast<std::ptrdiff_t>(at + count))),
-                                 '"'));
+          // An OBJECT IDENTIFIER as net-snmp prints it: its length and arcs, or
+          // (IMPLIED) its arcs alone.
+          parts.push_back(numbers(values, !implied));
         }
         at += count;
         break;
@@ -290,7 +402,9 @@ std::string index_text(const Store& store, const Node& row, const Arcs& arcs) {
   if (!parts) return dotted(arcs);
   std::string out;
   for (std::size_t i = 0; i < parts->size(); ++i) {
-    if (i != 0) out.push_back('.');
+    // An empty IMPLIED OBJECT IDENTIFIER at the end prints as nothing.
+    if ((*parts)[i].empty()) continue;
+    if (!out.empty()) out.push_back('.');
     out += (*parts)[i];
   }
   return out;
@@ -299,19 +413,26 @@ std::string index_text(const Store& store, const Node& row, const Arcs& arcs) {
 std::optional<Arcs> encode_index(const Store& store, const Node& row, std::string_view text) {
   if (row.index.empty()) return std::nullopt;
   const std::vector<const Node*>& objects = store.index_objects(row);
-  const auto tokens = tokens_of(text);
+  const bool brackets = !text.empty() && text.front() == '[';
+  const auto tokens = brackets ? bracket_tokens(text) : tokens_of(text);
   if (!tokens) return std::nullopt;
   Arcs out;
   std::size_t t = 0;
   std::optional<std::int64_t> address_type;
   for (std::size_t i = 0; i < row.index.size(); ++i) {
     const Node* object = objects[i];
-    if (object == nullptr || t >= tokens->size()) return std::nullopt;
+    if (object == nullptr) return std::nullopt;
     const bool last = i + 1 == row.index.size();
+    const IndexSyntax syntax = index_syntax(*object);
+    if (t >= tokens->size()) {
+      // Only an IMPLIED OBJECT IDENTIFIER at the end may be empty, and then not written.
+      if (last && row.implied && syntax == IndexSyntax::object_id) break;
+      return std::nullopt;
+    }
     const Token& token = (*tokens)[t];
-    switch (index_syntax(*object)) {
+    switch (syntax) {
       case IndexSyntax::number: {
-        if (token.quoted) return std::nullopt;
+        if (!token.bare()) return std::nullopt;
         std::optional<std::uint32_t> v = plain_number(token.text);
         for (const NamedNumber& n : object->named_numbers) {
           if (!v && n.label == token.text && n.value >= 0 && n.value <= 0xFFFFFFFFll) {
@@ -324,68 +445,87 @@ std::optional<Arcs> encode_index(const Store& store, const Node& row, std::strin
         t += 1;
         break;
       }
-      case IndexSyntax::ip_address: {
-        std::optional<Arcs> a;
-        if (token.quoted) {
-          a = parse_dotted(token.text);
+      case IndexSyntax::ip_address:
+      case IndexSyntax::network_address: {
+        const bool choice = syntax == IndexSyntax::network_address;
+        Arcs a;
+        if (!token.bare() || brackets) {
+          // One part of its own: "[1.192.0.2.1]", "[192.0.2.1]" or, as a
+          // convenience, "192.0.2.1" in quotes.
+          const auto parsed = token.form == Token::Form::labelled ? std::nullopt : parse_dotted(token.text);
+          if (!parsed) return std::nullopt;
+          a = *parsed;
+          if (choice && a.size() == 5 && a[0] == 1) a.erase(a.begin());
           t += 1;
-        } else if (t + 4 <= tokens->size()) {
-          a = Arcs{};
-          for (std::size_t k = 0; k < 4; ++k) {
-            const Token& p = (*tokens)[t + k];
-            const auto v = p.quoted ? std::nullopt : plain_number(p.text);
-            if (!v) return std::nullopt;
-            a->push_back(*v);
+        } else {
+          if (choice) {
+            if (plain_number(token.text) != 1u) return std::nullopt;
+            t += 1;
           }
-          t += 4;
+          if (!take_numbers(*tokens, t, 4, 255, a)) return std::nullopt;
         }
-        if (!a || a->size() != 4) return std::nullopt;
-        for (std::uint32_t v : *a) {
+        if (a.size() != 4) return std::nullopt;
+        for (std::uint32_t v : a) {
           if (v > 255) return std::nullopt;
         }
-        out.insert(out.end(), a->begin(), a->end());
+        if (choice) out.push_back(1);
+        out.insert(out.end(), a.begin(), a.end());
         break;
       }
-      case IndexSyntax::octets:
-      case IndexSyntax::object_id: {
-        const bool octets = index_syntax(*object) == IndexSyntax::octets;
+      case IndexSyntax::octets: {
+        const bool implied = last && row.implied;
+        const std::optional<std::uint32_t> fixed = implied ? std::nullopt : object->fixed_size;
+        const bool by_type = is_inet_address(*object) && address_type && by_address_type(*address_type);
         Arcs value;
-        if (octets) {
+        if (token.bare() && all_digits(token.text) && !brackets) {
+          // net-snmp's numbers: "4.192.0.2.1", or the bytes alone where the
+          // length is known.
+          if (!numeric_part(*tokens, t, implied, fixed, 255, value)) return std::nullopt;
+        } else {
           std::optional<Bytes> bytes;
-          const bool by_type = is_inet_address(*object) && address_type && by_address_type(*address_type);
-          if (token.quoted && by_type && token.text.empty()) {
-            bytes = Bytes{};
-          } else if (token.quoted && by_type) {
-            bytes = parse_address(*address_type, token.text);
-            if (!bytes) return std::nullopt;
+          if (token.quoted() && by_type) {
+            bytes = token.text.empty() ? Bytes{} : parse_address(*address_type, token.text);
+          } else if (token.quoted() ||
+                     (token.form == Token::Form::labelled &&
+                      (token.text.empty() || object->display_hint.rfind("1x", 0) != 0))) {
+            // Text; or net-snmp's "STRING: " form, which a "1x" hint writes in hex.
+            bytes = Bytes(token.text.begin(), token.text.end());
+          } else {
+            bytes = colon_hex_bytes(token.text);
           }
-          if (!bytes && token.quoted) bytes = Bytes(token.text.begin(), token.text.end());
-          if (!bytes && !token.quoted) bytes = colon_hex_bytes(token.text);
           if (!bytes) return std::nullopt;
           value.assign(bytes->begin(), bytes->end());
-        } else {
-          if (!token.quoted) return std::nullopt;
-          // Dotted numbers, as many as the text holds (the OID as a whole is
-          // the caller's to bound).
-          std::string_view rest = token.text;
-          while (!rest.empty()) {
-            const std::size_t dot = rest.find('.');
-            const auto arc = plain_number(std::string(rest.substr(0, dot)));
-            if (!arc) return std::nullopt;
-            value.push_back(*arc);
-            if (dot == std::string_view::npos) break;
-            rest.remove_prefix(dot + 1);
-            if (rest.empty()) return std::nullopt;
+          t += 1;
+          if (fixed && value.size() != *fixed) return std::nullopt;
+        }
+        if (!implied && !fixed) out.push_back(static_cast<std::uint32_t>(value.size()));
+        out.insert(out.end(), value.begin(), value.end());
+        break;
+      }
+      case IndexSyntax::object_id: {
+        const bool implied = last && row.implied;
+        Arcs value;
+        if (token.quoted()) {
+          // The dotted numbers in quotes, as this program used to print an
+          // OBJECT IDENTIFIER part: no string can stand here.
+          if (!token.text.empty()) {
+            const auto numbers = parse_dotted(token.text);
+            if (!numbers || token.text.front() == '.') return std::nullopt;
+            value = *numbers;
           }
-        }
-        t += 1;
-        if (last && row.implied) {
-          // no length: the rest of the OID is the value
-        } else if (octets && object->fixed_size) {
-          if (value.size() != *object->fixed_size) return std::nullopt;
+          t += 1;
+        } else if (brackets) {
+          // "[SNMPv2-SMI::internet]", "[ccitt]", "[RFC1213-MIB::ip.24.4]" or dotted numbers;
+          // never brackets again, so that reading it goes one level deep at most.
+          if (token.form != Token::Form::bare || token.text.find('[') != std::string::npos) return std::nullopt;
+          const auto named = store.resolve(token.text);
+          if (!named) return std::nullopt;
+          value = *named;
+          t += 1;
         } else {
-          out.push_back(static_cast<std::uint32_t>(value.size()));
+          if (!numeric_part(*tokens, t, implied, std::nullopt, 0xFFFFFFFFu, value)) return std::nullopt;
         }
+        if (!implied) out.push_back(static_cast<std::uint32_t>(value.size()));
         out.insert(out.end(), value.begin(), value.end());
         break;
       }

@@ -15,51 +15,42 @@ bool is_identifier(std::string_view text) {
          std::all_of(text.begin(), text.end(), identifier_char);
 }
 
-// The tokens that matter here: identifiers, "::=", "{" and "}"; everything
-// else is one-character punctuation. Comments and quoted texts are skipped.
-class Tokens {
- public:
-  explicit Tokens(std::string_view text) : text_(text) {}
-  // The next token, empty at the end.
-  std::string_view next() {
-    for (;;) {
-      while (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) <= ' ') ++pos_;
-      if (pos_ >= text_.size()) return {};
-      if (text_.compare(pos_, 2, "--") == 0) {
-        // A comment ends at the end of its line or at the next "--".
-        pos_ += 2;
-        while (pos_ < text_.size() && text_[pos_] != '\n' && text_.compare(pos_, 2, "--") != 0) ++pos_;
-        if (pos_ < text_.size() && text_[pos_] == '-') pos_ += 2;
-        continue;
-      }
-      if (text_[pos_] == '"') {
-        const std::size_t end = text_.find('"', pos_ + 1);
-        pos_ = end == std::string_view::npos ? text_.size() : end + 1;
-        continue;
-      }
-      break;
-    }
-    const std::size_t start = pos_;
-    if (text_.compare(pos_, 3, "::=") == 0) {
-      pos_ += 3;
-    } else if (identifier_char(text_[pos_])) {
-      while (pos_ < text_.size() && identifier_char(text_[pos_])) ++pos_;
-    } else {
-      ++pos_;
-    }
-    return text_.substr(start, pos_ - start);
-  }
-
- private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
-};
-
 }  // namespace
+
+MibTokens::MibTokens(std::string_view text) : text_(text) {}
+
+std::string_view MibTokens::next() {
+  for (;;) {
+    while (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) <= ' ') ++pos_;
+    if (pos_ >= text_.size()) return {};
+    if (text_.compare(pos_, 2, "--") == 0) {
+      // A comment ends at the end of its line or at the next "--".
+      pos_ += 2;
+      while (pos_ < text_.size() && text_[pos_] != '\n' && text_.compare(pos_, 2, "--") != 0) ++pos_;
+      if (pos_ < text_.size() && text_[pos_] == '-') pos_ += 2;
+      continue;
+    }
+    if (text_[pos_] == '"') {
+      const std::size_t end = text_.find('"', pos_ + 1);
+      pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+      continue;
+    }
+    break;
+  }
+  const std::size_t start = pos_;
+  if (text_.compare(pos_, 3, "::=") == 0) {
+    pos_ += 3;
+  } else if (identifier_char(text_[pos_])) {
+    while (pos_ < text_.size() && identifier_char(text_[pos_])) ++pos_;
+  } else {
+    ++pos_;
+  }
+  return text_.substr(start, pos_ - start);
+}
 
 std::vector<std::string> declared_modules(std::string_view text) {
   std::vector<std::string> out;
-  Tokens tokens(text);
+  MibTokens tokens(text);
   // The last tokens seen: the module's name comes right before DEFINITIONS, or
   // before an OID in braces that comes right before it.
   std::vector<std::string_view> recent;
@@ -97,7 +88,7 @@ std::vector<std::string> defined_names(std::string_view text) {
   };
   std::vector<std::string> out;
   std::set<std::string_view> seen;
-  Tokens tokens(text);
+  MibTokens tokens(text);
   std::string_view before, last;
   for (std::string_view t = tokens.next(); !t.empty(); t = tokens.next()) {
     bool defines = false;

@@ -8,6 +8,20 @@
 
 namespace mib::detail {
 
+// The tokens of a MIB text that matter to a first look: identifiers, "::=",
+// and one-character punctuation; comments ("-- ...") and quoted texts are
+// skipped. Each token is a view into the text, so its place is known.
+class MibTokens {
+ public:
+  explicit MibTokens(std::string_view text);
+  // The next token, empty at the end.
+  std::string_view next();
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
 // The names of the modules the text declares, in order, each once. Comments
 // ("-- ...") and quoted texts are skipped; names are ASCII identifiers.
 std::vector<std::string> declared_modules(std::string_view text);

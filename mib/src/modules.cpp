@@ -51,10 +51,15 @@ ModuleList list_modules(const Store& store) {
 }
 
 std::string module_state(const ModuleSummary& module) {
-  const std::size_t n = module.warnings.size();
+  std::size_t repairs = 0;
+  for (const Problem& p : module.warnings) repairs += p.message.rfind(module.name + " repaired: ", 0) == 0;
+  const std::size_t n = module.warnings.size() - repairs;
   std::string state = module.read_in_part ? "loaded in part" : "loaded";
-  if (n == 0) return state;
-  return state + (module.read_in_part ? ", with " : " with ") + std::to_string(n) + (n == 1 ? " warning" : " warnings");
+  if (n == 0 && repairs == 0) return state;
+  state += module.read_in_part ? ", with " : " with ";
+  if (repairs != 0) state += n == 0 ? "repairs" : "repairs and ";
+  if (n != 0) state += std::to_string(n) + (n == 1 ? " warning" : " warnings");
+  return state;
 }
 
 std::string problem_line(const Problem& problem) {

@@ -13,11 +13,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
 #include <map>
 #include <mutex>
 
 #include "reader_exit.h"
+#include "repair.h"
 
 extern char** environ;
 
@@ -293,10 +298,12 @@ RunResult run_once(const std::string& program, const records::ReaderRequest& req
 
 }  // namespace
 
-std::vector<ReadOutcome> read_files(const std::string& program,
-                                    const std::vector<records::ReaderRequest::Module>& modules,
-                                    const std::vector<records::ReaderRequest::File>& files,
-                                    const ReaderLimits& limits, const std::string& builtin_dir) {
+namespace {
+
+std::vector<ReadOutcome> read_each(const std::string& program,
+                                   const std::vector<records::ReaderRequest::Module>& modules,
+                                   const std::vector<records::ReaderRequest::File>& files,
+                                   const ReaderLimits& limits, const std::string& builtin_dir) {
   std::vector<ReadOutcome> outcomes(files.size());
   records::ReaderRequest request;
   request.modules = modules;
@@ -356,6 +363,147 @@ std::vector<ReadOutcome> read_files(const std::string& program,
     failed.result.problems.push_back({files[next].path, 0, failure_text(run.failure), ProblemKind::not_loaded, {}});
     ++next;
   }
+  return outcomes;
+}
+
+// How much of a file's modules the parser gave up on: modules not loaded, and
+// modules read in part.
+std::size_t given_up(const records::FileResult& result, const records::ReaderRequest::File& file) {
+  std::size_t n = 0;
+  for (const Problem& p : result.problems) {
+    const bool ours = std::find(file.modules.begin(), file.modules.end(), p.module) != file.modules.end();
+    if (!ours) continue;
+    if (p.kind == ProblemKind::not_loaded || p.message.rfind(p.module + " read in part: ", 0) == 0) ++n;
+  }
+  return n;
+}
+
+// The text of a file, unless it is larger than a MIB file is read.
+std::optional<std::string> small_text(const std::string& path) {
+  constexpr std::size_t kMost = 8u << 20;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text(kMost + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  const auto got = static_cast<std::size_t>(in.gcount());
+  if (got > kMost) return std::nullopt;
+  text.resize(got);
+  return text;
+}
+
+// A result read from `copy` as the result of `original`.
+void as_read_from(records::FileResult& result, const std::string& copy, const std::string& original) {
+  if (result.path == copy) result.path = original;
+  for (Problem& p : result.problems) {
+    if (p.file == copy) p.file = original;
+  }
+  for (records::Dependency& d : result.dependencies) {
+    if (d.path == copy) d.path = original;
+  }
+}
+
+}  // namespace
+
+std::vector<ReadOutcome> read_files(const std::string& program,
+                                    const std::vector<records::ReaderRequest::Module>& modules,
+                                    const std::vector<records::ReaderRequest::File>& files,
+                                    const ReaderLimits& limits, const std::string& builtin_dir) {
+  std::vector<ReadOutcome> outcomes = read_each(program, modules, files, limits, builtin_dir);
+
+  // A file with a module the parser gave up on is read once more from a copy
+  // of its text with the common vendor mistakes repaired (repair.h), and kept
+  // so where that loads more; each repair is a warning of its module.
+  struct Copy {
+    std::size_t file;
+    std::string path;
+    std::vector<TextRepair> repairs;
+  };
+  std::vector<Copy> copies;
+  std::string dir;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (outcomes[i].state != ReadOutcome::State::read || given_up(outcomes[i].result, files[i]) == 0) continue;
+    const auto text = small_text(files[i].path);
+    if (!text) continue;
+    RepairedText repaired = repair_vendor_mistakes(*text);
+    if (repaired.repairs.empty()) continue;
+    if (dir.empty()) dir = make_work_dir();
+    if (dir.empty()) break;
+    const std::string sub = dir + "/" + std::to_string(copies.size());
+    std::error_code ec;
+    fs::create_directory(sub, ec);
+    const std::string path = sub + "/" + fs::path(files[i].path).filename().string();
+    std::ofstream out(path, std::ios::binary);
+    out << repaired.text;
+    if (ec || !out.flush()) continue;
+    copies.push_back({i, path, std::move(repaired.repairs)});
+  }
+  if (copies.empty()) {
+    if (!dir.empty()) drop_work_dir(dir);
+    return outcomes;
+  }
+  // Imports of the repaired modules find the copies (the first place named wins).
+  std::vector<records::ReaderRequest::Module> repaired_modules;
+  std::map<std::string, std::string> copy_of;  // original path -> copy
+  std::vector<records::ReaderRequest::File> again;
+  for (const Copy& c : copies) {
+    copy_of[files[c.file].path] = c.path;
+    for (const std::string& m : files[c.file].modules) repaired_modules.push_back({m, c.path});
+    records::ReaderRequest::File f = files[c.file];
+    f.path = c.path;
+    again.push_back(std::move(f));
+  }
+  repaired_modules.insert(repaired_modules.end(), modules.begin(), modules.end());
+  // The files that imported a repaired module are read again with it too.
+  std::vector<std::size_t> importers;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (copy_of.count(files[i].path) != 0 || outcomes[i].state != ReadOutcome::State::read) continue;
+    for (const records::Dependency& d : outcomes[i].result.dependencies) {
+      if (d.from == records::Dependency::From::file && copy_of.count(d.path) != 0) {
+        importers.push_back(i);
+        again.push_back(files[i]);
+        break;
+      }
+    }
+  }
+  std::vector<ReadOutcome> second = read_each(program, repaired_modules, again, limits, builtin_dir);
+  std::set<std::string> accepted;  // the originals whose copies are kept
+  for (std::size_t k = 0; k < copies.size(); ++k) {
+    const Copy& c = copies[k];
+    ReadOutcome& o = second[k];
+    const std::string& original = files[c.file].path;
+    if (o.state != ReadOutcome::State::read) continue;
+    as_read_from(o.result, c.path, original);
+    for (records::Dependency& d : o.result.dependencies) {
+      if (const auto it = std::find_if(copy_of.begin(), copy_of.end(), [&](const auto& e) { return e.second == d.path; });
+          it != copy_of.end()) {
+        d.path = it->first;
+      }
+    }
+    ReadOutcome& first = outcomes[c.file];
+    const bool better = given_up(o.result, files[c.file]) < given_up(first.result, files[c.file]) ||
+                        o.result.nodes.size() > first.result.nodes.size();
+    if (!better) continue;
+    std::vector<Problem> repairs;
+    for (const TextRepair& r : c.repairs) {
+      repairs.push_back({original, r.line, r.module + " repaired: " + r.what, ProblemKind::warning, r.module});
+    }
+    o.result.problems.insert(o.result.problems.begin(), repairs.begin(), repairs.end());
+    first = std::move(o);
+    accepted.insert(original);
+  }
+  for (std::size_t k = 0; k < importers.size(); ++k) {
+    ReadOutcome& o = second[copies.size() + k];
+    if (o.state != ReadOutcome::State::read) continue;
+    bool uses_kept = false;
+    for (records::Dependency& d : o.result.dependencies) {
+      for (const auto& [original, copy] : copy_of) {
+        if (d.path == copy) d.path = original;
+      }
+      uses_kept = uses_kept || accepted.count(d.path) != 0;
+    }
+    if (uses_kept) outcomes[importers[k]] = std::move(o);
+  }
+  drop_work_dir(dir);
   return outcomes;
 }
 

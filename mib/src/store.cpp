@@ -196,6 +196,38 @@ const Node* Store::find(std::string_view name) const {
 }
 
 Lookup Store::lookup(const Arcs& oid) const {
+  Lookup found = longest_prefix(oid);
+  // An instance some module registers a node for (DISMAN-EXPRESSION-MIB's
+  // sysUpTimeInstance is sysUpTime.0) is named by its object and index.
+  if (found.node != nullptr && found.node->kind == Kind::node && found.node->oid.size() > 1) {
+    if (const Node* object = object_above(*found.node)) {
+      found.index.insert(found.index.begin(), found.node->oid.begin() + static_cast<std::ptrdiff_t>(object->oid.size()),
+                         found.node->oid.end());
+      found.node = object;
+    }
+  }
+  return found;
+}
+
+const Node* Store::object_above(const Node& node) const {
+  {
+    std::lock_guard lock(index_mutex_);
+    if (const auto it = objects_above_.find(&node); it != objects_above_.end()) return it->second;
+  }
+  const Node* object = nullptr;
+  for (std::size_t length = node.oid.size() - 1; length > 0 && object == nullptr; --length) {
+    const Arcs prefix(node.oid.begin(), node.oid.begin() + static_cast<std::ptrdiff_t>(length));
+    const Node* above = find(prefix);
+    if (above == nullptr) continue;
+    if (above->kind == Kind::scalar || above->kind == Kind::column) object = above;
+    else if (above->kind != Kind::node) break;
+  }
+  std::lock_guard lock(index_mutex_);
+  objects_above_.emplace(&node, object);
+  return object;
+}
+
+Lookup Store::longest_prefix(const Arcs& oid) const {
   if (table_ == nullptr && by_oid_.empty()) return {nullptr, oid};
   // A walk asks for the instances of one column after another: a node with no
   // known node below it that is a prefix of `oid` is its longest known prefix.
@@ -316,18 +348,30 @@ std::optional<Arcs> Store::resolve(std::string_view text) const {
   // index in any of the forms format() prints. Module and object names hold no
   // dots, so the first dot after the "::" (or from the start) ends the name.
   std::size_t colons = text.find("::");
-  if (colons != std::string_view::npos && text.substr(0, colons).find_first_of(".\"'") != std::string_view::npos) {
-    colons = std::string_view::npos;  // the "::" of an index ("fe80::1"), not of a module
+  if (colons != std::string_view::npos && text.substr(0, colons).find_first_of(".\"'[") != std::string_view::npos) {
+    colons = std::string_view::npos;  // the "::" of an index ("fe80::1", "[IF-MIB::ifTable]"), not of a module
   }
   const std::size_t name_start = colons == std::string_view::npos ? 0 : colons + 2;
   if (colons == 0) return std::nullopt;
-  const std::size_t dot = text.find('.', name_start);
+  const std::size_t dot = text.find_first_of(".[", name_start);
   const std::string_view name = text.substr(0, dot);
   if (name.size() == name_start) return std::nullopt;
   const Node* node = find(name);
   if (node == nullptr) return std::nullopt;
   Arcs arcs = node->oid;
   if (dot == std::string_view::npos) return arcs;
+  if (text[dot] == '[') {
+    // net-snmp's bracketed index (-OX): "ifDescr[2]", "vacmGroupName[3][STRING: user]".
+    // An OID inside brackets is read again by this function, never with
+    // brackets of its own (encode_index), so the depth stays one.
+    const Node* row = row_of(*node);
+    if (row == nullptr) return std::nullopt;
+    auto index = encode_index(*this, *row, text.substr(dot));
+    if (!index) return std::nullopt;
+    arcs.insert(arcs.end(), index->begin(), index->end());
+    if (arcs.size() > max_arcs) return std::nullopt;
+    return arcs;
+  }
   std::string_view rest = text.substr(dot + 1);
   if (rest.empty() || rest.front() == '.') return std::nullopt;
   while (!rest.empty()) {

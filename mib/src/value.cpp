@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "address.h"
@@ -53,9 +55,16 @@ std::size_t utf8_sequence(const Bytes& b, std::size_t at) {
   return n;
 }
 
-// Printable as text: no control character, and valid UTF-8.
-bool printable_text(const Bytes& b) {
+bool is_break(std::uint8_t b) { return b == '\n' || b == '\r' || b == '\t'; }
+
+// Printable as text: no control character (but, where `breaks`, line feeds,
+// carriage returns and tabs), and valid UTF-8.
+bool printable_text(const Bytes& b, bool breaks = false) {
   for (std::size_t i = 0; i < b.size();) {
+    if (breaks && is_break(b[i])) {
+      ++i;
+      continue;
+    }
     if (b[i] < 0x20 || b[i] == 0x7F) return false;
     const std::size_t n = utf8_sequence(b, i);
     if (n == 0) return false;
@@ -75,9 +84,73 @@ std::string hex_bytes(const Bytes& b) {
   return out;
 }
 
+// Text as it is, text with line breaks with them escaped (\n), anything else as hex.
 std::string plain_octets(const Bytes& b) {
-  if (!printable_text(b)) return hex_bytes(b);
-  return std::string(b.begin(), b.end());
+  if (printable_text(b)) return std::string(b.begin(), b.end());
+  if (!printable_text(b, true)) return hex_bytes(b);
+  std::string out;
+  out.reserve(b.size() + 8);
+  for (std::uint8_t c : b) {
+    if (is_break(c)) append_text_byte(out, c, false);
+    else out.push_back(static_cast<char>(c));
+  }
+  return out;
+}
+
+// net-snmp's types inside an Opaque (the UCD-SNMP-MIB's Float says how): the
+// byte 0x9f, a tag of 0x30 plus the application tag (0x76 Counter64, 0x78
+// Float, 0x79 Double, 0x7a Int64, 0x7b UInt64), a length and the value,
+// shown as net-snmp shows it. Nothing for any other Opaque.
+std::optional<std::string> wrapped_in_opaque(const Bytes& b) {
+  if (b.size() < 4 || b[0] != 0x9f || b[2] > 0x7f || b.size() != 3u + b[2]) return std::nullopt;
+  const std::uint8_t tag = b[1];
+  const std::size_t n = b[2];
+  const std::uint8_t* v = b.data() + 3;
+  char buf[512];
+  if (tag == 0x78 || tag == 0x79) {
+    if (n != (tag == 0x78 ? 4u : 8u)) return std::nullopt;
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < n; ++i) bits = (bits << 8) | v[i];
+    double value = 0;
+    if (tag == 0x78) {
+      const auto narrow = static_cast<std::uint32_t>(bits);
+      float f = 0;
+      std::memcpy(&f, &narrow, sizeof f);
+      value = f;
+    } else {
+      std::memcpy(&value, &bits, sizeof value);
+    }
+    std::snprintf(buf, sizeof buf, "%f", value);
+    return std::string(buf);
+  }
+  if (tag == 0x76 || tag == 0x7b || tag == 0x7a) {
+    // At most 64 bits of value: eight bytes, or nine for an unsigned one whose first is 0.
+    if (n > 9 || (n == 9 && (tag == 0x7a || v[0] != 0))) return std::nullopt;
+    std::uint64_t u = 0;
+    for (std::size_t i = 0; i < n; ++i) u = (u << 8) | v[i];
+    if (tag != 0x7a) return std::to_string(u);
+    if ((v[0] & 0x80) != 0 && n < 8) u |= ~std::uint64_t{0} << (8 * n);  // sign-extended
+    return std::to_string(static_cast<std::int64_t>(u));
+  }
+  return std::nullopt;
+}
+
+// Whether the MIB's syntax allows a value of `size` bytes (no SIZE: any).
+bool size_allowed(const Node& node, std::size_t size) {
+  if (node.sizes.empty()) return true;
+  for (const Range& r : node.sizes) {
+    if (static_cast<std::int64_t>(size) >= r.min && static_cast<std::int64_t>(size) <= r.max) return true;
+  }
+  return false;
+}
+
+// Whether the MIB's syntax allows the integer `value` (no range: any).
+bool value_allowed(const Node& node, std::int64_t value) {
+  if (node.ranges.empty()) return true;
+  for (const Range& r : node.ranges) {
+    if (value >= r.min && value <= r.max) return true;
+  }
+  return false;
 }
 
 std::string dotted_quad(const Bytes& b) {
@@ -268,12 +341,15 @@ std::string format_value(const Store& store, const Node* node, const Value& v) {
         for (const NamedNumber& n : node->named_numbers) {
           if (n.value == v.integer) return n.label + "(" + std::to_string(v.integer) + ")";
         }
-        if (auto text = integer_by_hint(node->display_hint, v.integer)) return *text;
+        if (value_allowed(*node, v.integer)) {
+          if (auto text = integer_by_hint(node->display_hint, v.integer)) return *text;
+        }
       }
       return std::to_string(v.integer);
     case Value::Type::unsigned32:
     case Value::Type::counter64:
-      if (node != nullptr && !node->display_hint.empty() && v.number <= static_cast<std::uint64_t>(INT64_MAX)) {
+      if (node != nullptr && !node->display_hint.empty() && v.number <= static_cast<std::uint64_t>(INT64_MAX) &&
+          value_allowed(*node, static_cast<std::int64_t>(v.number))) {
         if (auto text = integer_by_hint(node->display_hint, static_cast<std::int64_t>(v.number))) return *text;
       }
       return std::to_string(v.number);
@@ -291,7 +367,12 @@ std::string format_value(const Store& store, const Node* node, const Value& v) {
           if (auto text = detail::address_text(detail::address_type_by_size(v.bytes.size()), v.bytes)) return *text;
         }
       }
-      if (node != nullptr && !node->display_hint.empty()) {
+      if (v.type == Value::Type::opaque) {
+        if (auto text = wrapped_in_opaque(v.bytes)) return *text;
+      }
+      // A hint is for the values the syntax allows: DateAndTime's for 8 or 11
+      // bytes, not for a text some agent sends in its place.
+      if (node != nullptr && !node->display_hint.empty() && size_allowed(*node, v.bytes.size())) {
         if (auto text = octets_by_hint(node->display_hint, v.bytes)) return *text;
       }
       return v.type == Value::Type::opaque ? hex_bytes(v.bytes) : plain_octets(v.bytes);

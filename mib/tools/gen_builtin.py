@@ -371,9 +371,13 @@ def objects():
                 rec['syntax'], named = _syntax(syntax)
                 rec['named'] = sorted(((str(label), int(value)) for label, value in named), key=lambda p: p[1])
                 rec['tc'] = _textual_convention(syntax, conventions)
+                if not rec['tc'] and 'NetworkAddress' in [c.__name__ for c in type(syntax).__mro__]:
+                    rec['tc'] = 'NetworkAddress'  # indexed by its choice before the address
                 rec['fixed'] = _fixed_size(syntax) if rec['syntax'] in ('S', 'B') else None
                 rec['hint'] = str(getattr(syntax, 'displayHint', '') or '')
                 rec['ranges'], rec['sizes'] = _limits(syntax, rec['syntax'])
+                if rec['tc'] == 'DateAndTime' and rec['sizes'] == [(8, 11)]:
+                    rec['sizes'] = [(8, 8), (11, 11)]  # SNMPv2-TC's SIZE (8 | 11), which pysnmp makes 8..11
             if kind in 'sctr':
                 rec['access'] = ACCESS.get(str(obj.getMaxAccess() or ''), str(obj.getMaxAccess() or ''))
                 rec['units'] = str(getattr(obj, 'getUnits', lambda: '')() or '')
@@ -513,6 +517,8 @@ class TextTypes:
                 mod, name = t.get('module', ''), t['name']
                 if mod in ('SNMPv2-SMI', 'RFC1155-SMI', 'RFC1065-SMI', '') and name in SMI_TYPES:
                     code = code or SMI_TYPES[name]
+                    if name == 'NetworkAddress':
+                        tc = tc or name  # indexed by its choice before the address
                     break
                 td = self.typedefs.get((mod, name))
                 if td is None:

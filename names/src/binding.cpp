@@ -44,7 +44,7 @@ std::string oid_text(const mib::Store& store, const snmp::Vb& vb) {
 namespace {
 
 // The value for the node its OID falls under (nullptr: none known).
-std::string value_for(const mib::Store& store, const mib::Node* node, const snmp::Vb& vb) {
+std::string value_for(const mib::Store& store, const mib::Node* node, const snmp::Vb& vb, Form form) {
   const mib::Value value = value_of(vb);
   if (value.type == mib::Value::Type::null) {
     std::string text = vb.get_printable_value();
@@ -53,29 +53,34 @@ std::string value_for(const mib::Store& store, const mib::Node* node, const snmp
     }
     return text;
   }
-  return mib::format_value(store, node, value);
+  std::string text = mib::format_value(store, node, value);
+  if (form.units && node != nullptr && !node->units.empty()) {
+    text += ' ';
+    for (char c : node->units) text.push_back(static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
+  }
+  return text;
 }
 
 }  // namespace
 
-std::string value_text(const mib::Store& store, const snmp::Vb& vb) {
-  return value_for(store, store.lookup(vb.get_oid().arcs()).node, vb);
+std::string value_text(const mib::Store& store, const snmp::Vb& vb, Form form) {
+  return value_for(store, store.lookup(vb.get_oid().arcs()).node, vb, form);
 }
 
-std::string binding_line(const mib::Store& store, const snmp::Vb& vb) {
+std::string binding_line(const mib::Store& store, const snmp::Vb& vb, Form form) {
   const snmp::Oid& oid = vb.get_oid();
   std::string line = "Oid = ";
   if (oid.len() == 0) {
     line += vb.get_printable_oid();
     line += "  Value = ";
-    line += value_text(store, vb);
+    line += value_text(store, vb, form);
     return line;
   }
   // One lookup serves the name and the value.
   const mib::Lookup known = store.lookup(oid.arcs());
   line += store.format(oid.arcs(), known);
   line += "  Value = ";
-  line += value_for(store, known.node, vb);
+  line += value_for(store, known.node, vb, form);
   return line;
 }
 

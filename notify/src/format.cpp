@@ -86,8 +86,9 @@ std::string sender_text(const Entry& e) {
 }
 
 std::string security_text(const snmp::Notification& n) {
-  if (n.version == 0) return "v1";
-  if (n.version == 1) return "v2c";
+  const std::string community = n.community.empty() ? std::string() : " community " + n.community;
+  if (n.version == 0) return "v1" + community;
+  if (n.version == 1) return "v2c" + community;
   return "v3 " + security_level_text(n.security_level) + " user " + n.user;
 }
 

@@ -81,6 +81,7 @@ std::string refusal_summary(const Counts& c) {
   const std::pair<Refusal, const char*> kShown[] = {
       {Refusal::undecodable, "undecodable"},
       {Refusal::not_notification, "not a notification"},
+      {Refusal::unknown_community, "unknown community"},
       {Refusal::unknown_engine_id, "unknown engine ID"},
       {Refusal::unknown_user, "unknown user"},
       {Refusal::unsupported_level, "unsupported security level"},
@@ -119,6 +120,7 @@ StartResult Receiver::start(const Options& options) {
     return failure(StartResult::Error::bad_address, "cannot listen on " + where + ": not an IPv4 address");
 
   auto engine = std::make_unique<snmp::NotificationEngine>(options.engine.engine_id, options.engine.boots);
+  engine->set_communities(options.communities);
   for (const ReceiverUser& u : options.users) {
     const int status = engine->add_user(u.user);
     if (status != snmp::SNMPv3_USM_OK) return failure(StartResult::Error::bad_user, user_failure(u, status));

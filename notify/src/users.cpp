@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::size_t kMaxUserName = 32;
 constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+constexpr std::size_t kMaxCommunity = 255;
 
 // Overwrites text that held pass phrases (volatile, so the stores stay).
 void wipe(char* p, std::size_t n) {
@@ -129,7 +130,11 @@ bool parse_users(std::string_view text, std::vector<ReceiverUser>& users, std::s
   return true;
 }
 
-bool read_users_file(const std::string& path, std::vector<ReceiverUser>& users, std::string& error) {
+namespace {
+
+// The text of a file of secrets: a regular file that others may not read or
+// write, at most 1 MiB. The caller wipes the text when done.
+bool read_private_file(const std::string& path, std::string& text, std::string& error) {
   // Opened first and judged by what was opened, so the file checked is the
   // file read; never blocking on a FIFO or a device.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -138,7 +143,6 @@ bool read_users_file(const std::string& path, std::vector<ReceiverUser>& users, 
     return false;
   }
   struct stat st {};
-  std::string text;
   bool ok = ::fstat(fd, &st) == 0;
   if (!ok) {
     error = "cannot read " + path + ": " + std::strerror(errno);
@@ -174,13 +178,71 @@ bool read_users_file(const std::string& path, std::vector<ReceiverUser>& users, 
   }
   wipe(buf, sizeof buf);
   ::close(fd);
-  if (ok && !parse_users(text, users, error)) {
+  return ok;
+}
+
+// A file of secrets read and parsed; its text wiped after (the secrets live
+// on in what `parse` made only).
+template <typename Parse>
+bool read_secrets_file(const std::string& path, std::string& error, Parse parse) {
+  std::string text;
+  bool ok = read_private_file(path, text, error);
+  if (ok && !parse(text)) {
     error = path + ": " + error;
     ok = false;
   }
-  // The pass phrases live on in the users only.
   wipe(text.data(), text.size());
   return ok;
+}
+
+}  // namespace
+
+bool read_users_file(const std::string& path, std::vector<ReceiverUser>& users, std::string& error) {
+  return read_secrets_file(path, error, [&](std::string_view text) { return parse_users(text, users, error); });
+}
+
+std::optional<snmp::OctetStr> make_community(std::string_view text, std::string& error) {
+  if (text.empty() || text.size() > kMaxCommunity ||
+      std::any_of(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r' || c == '\0'; })) {
+    error = "a community has 1 to " + std::to_string(kMaxCommunity) + " characters on one line";
+    return std::nullopt;
+  }
+  return octets(text);
+}
+
+bool parse_communities(std::string_view text, std::vector<snmp::OctetStr>& communities, std::string& error) {
+  std::vector<snmp::OctetStr> parsed;
+  int number = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    while (!line.empty() && is_space(line.front())) line.remove_prefix(1);
+    while (!line.empty() && is_space(line.back())) line.remove_suffix(1);
+    if (line.empty() || line.front() == '#') continue;
+    const std::string where = "line " + std::to_string(number) + ": ";
+    std::string why;
+    auto community = make_community(line, why);
+    if (!community) {
+      error = where + why;
+      return false;
+    }
+    if (std::any_of(parsed.begin(), parsed.end(), [&](const snmp::OctetStr& c) { return c == *community; })) {
+      error = where + "a community is given twice";
+      return false;
+    }
+    parsed.push_back(std::move(*community));
+  }
+  communities = std::move(parsed);
+  return true;
+}
+
+bool read_communities_file(const std::string& path, std::vector<snmp::OctetStr>& communities, std::string& error) {
+  return read_secrets_file(path, error,
+                           [&](std::string_view text) { return parse_communities(text, communities, error); });
 }
 
 }  // namespace notify

@@ -62,9 +62,14 @@ constexpr std::int64_t kContinues = -2;
 std::vector<std::int64_t> g_line_marks;
 std::vector<snmp::Vb> g_bindings;
 
-// The active run's wish for names in the panes, and whether its worker hands
-// over its typed bindings. Set by start_run before the worker exists.
-std::shared_ptr<const mib::Store> g_names;
+// The active run's wish for names in the panes (and what their form adds),
+// and whether its worker hands over its typed bindings. Set by start_run
+// before the worker exists.
+struct Naming {
+  std::shared_ptr<const mib::Store> store;
+  names::Form form;
+};
+Naming g_names;
 std::shared_future<std::shared_ptr<const mib::Store>> g_names_later;
 std::atomic<bool> g_collect_bindings{false};
 
@@ -228,20 +233,21 @@ BlockLines read_block(std::u16string_view block) {
   return out;
 }
 
-std::u16string named_line(const mib::Store& store, const snmp::Vb& vb) {
-  return utf8_to_utf16(names::binding_line(store, vb));
+std::u16string named_line(const mib::Store& store, const snmp::Vb& vb, names::Form form) {
+  return utf8_to_utf16(names::binding_line(store, vb, form));
 }
 
 // The lines in names form: a binding's first line becomes its names line, its
 // further lines go.
 std::vector<std::u16string> named_lines(const mib::Store& store, const std::vector<std::u16string>& lines,
-                                        const std::vector<std::int64_t>& marks, const std::vector<snmp::Vb>& bindings) {
+                                        const std::vector<std::int64_t>& marks, const std::vector<snmp::Vb>& bindings,
+                                        names::Form form) {
   std::vector<std::u16string> out;
   out.reserve(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::int64_t mark = i < marks.size() ? marks[i] : kNoBinding;
     if (mark >= 0 && static_cast<std::size_t>(mark) < bindings.size()) {
-      out.push_back(named_line(store, bindings[static_cast<std::size_t>(mark)]));
+      out.push_back(named_line(store, bindings[static_cast<std::size_t>(mark)], form));
     } else if (mark != kContinues) {
       // A line the worker wrote with an OID of its own (endOfMibView) names it too.
       out.push_back(lines[i].rfind(u"Oid = ", 0) == 0
@@ -271,10 +277,11 @@ void note_ending_line(const BlockLines& read) {
 // apart from the worker names them while the worker waits for its next answer.
 struct ShownBlock {
   std::shared_ptr<const mib::Store> names;
+  names::Form form;
   BlockLines read;
 
   std::vector<std::u16string> lines() && {
-    return names ? named_lines(*names, read.lines, read.marks, read.bindings) : std::move(read.lines);
+    return names ? named_lines(*names, read.lines, read.marks, read.bindings, form) : std::move(read.lines);
   }
 };
 
@@ -283,8 +290,8 @@ struct ShownBlock {
 ShownBlock keep_block(std::u16string_view block) {
   BlockLines read = read_block(block);
   note_ending_line(read);
-  if (!g_names && g_names_later.valid()) g_names = g_names_later.get();
-  ShownBlock shown{g_names, {}};
+  if (!g_names.store && g_names_later.valid()) g_names.store = g_names_later.get();
+  ShownBlock shown{g_names.store, g_names.form, {}};
   if (!g_keep_lines.load(std::memory_order_relaxed)) {
     shown.read = std::move(read);
     return shown;
@@ -546,9 +553,9 @@ bool start(const RunOptions& options, std::optional<TableRun> table_run,
     g_bindings.clear();
   }
   g_keep_lines.store(options.keep_lines);
-  g_names = options.names;
+  g_names = {options.names, options.names_form};
   g_names_later = options.names_later;
-  g_collect_bindings.store(g_names != nullptr || g_names_later.valid() || options.keep_lines);
+  g_collect_bindings.store(g_names.store != nullptr || g_names_later.valid() || options.keep_lines);
   ops::set_binding_observer(&observe_binding);
   if (options.pause_before_worker) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
@@ -655,9 +662,9 @@ std::vector<std::u16string> all_lines() {
   return g_all_lines;
 }
 
-std::vector<std::u16string> all_lines_named(const mib::Store& store) {
+std::vector<std::u16string> all_lines_named(const mib::Store& store, names::Form form) {
   std::lock_guard<std::mutex> lock(g_lines_mutex);
-  return named_lines(store, g_all_lines, g_line_marks, g_bindings);
+  return named_lines(store, g_all_lines, g_line_marks, g_bindings, form);
 }
 
 std::optional<snmp::Vb> line_binding(std::size_t line) {

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <map>
 
 #include "text.h"
 
@@ -65,6 +67,9 @@ class Reader {
     return std::nullopt;
   }
 
+  // A line whose object has no value in the file (snmpsim makes it when asked).
+  void leave_out(std::string_view module) { ++left_out_[std::string(module)]; }
+
   ReadResult result(Format format) {
     ReadResult r;
     r.format = format;
@@ -72,6 +77,11 @@ class Reader {
       r.error = error_;
     } else {
       r.snapshot = Snapshot{std::move(bindings_)};
+    }
+    for (const auto& [module, count] : left_out_) {
+      r.notes.push_back(std::to_string(count) + (count == 1 ? " object" : " objects") +
+                        " left out: snmpsim's " + module + " module makes " + (count == 1 ? "its value" : "their values") +
+                        " only when asked");
     }
     return r;
   }
@@ -84,46 +94,118 @@ class Reader {
   std::size_t last_line_ = 0;
   bool failed_ = false;
   ReadError error_;
+  std::map<std::string, std::size_t> left_out_;
 };
 
 // The lines of a text, each without its line feed and carriage return.
 class Lines {
  public:
-  explicit Lines(std::string_view text) : text_(text) {}
+  explicit Lines(std::string_view text) : text_(text) {
+    // In a file whose every line ends in CR LF the CRs are line ends. In any
+    // other a CR before a line feed is part of a value (a multi-line string of
+    // a walk), kept for the reader that asks.
+    crlf_file_ = true;
+    for (std::size_t at = text_.find('\n'); at != std::string_view::npos; at = text_.find('\n', at + 1)) {
+      if (at == 0 || text_[at - 1] != '\r') {
+        crlf_file_ = false;
+        break;
+      }
+    }
+  }
   bool next(std::string_view& line) {
     if (pos_ >= text_.size()) return false;
     std::size_t end = text_.find('\n', pos_);
     if (end == std::string_view::npos) end = text_.size();
     line = text_.substr(pos_, end - pos_);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    cr_ = !line.empty() && line.back() == '\r';
+    if (cr_) line.remove_suffix(1);
     pos_ = end + 1;
     return true;
   }
+  // Whether the line last read ended in a CR that belongs to the text.
+  bool value_cr() const { return cr_ && !crlf_file_; }
 
  private:
   std::string_view text_;
   std::size_t pos_ = 0;
+  bool crlf_file_ = false;
+  bool cr_ = false;
 };
 
 // ---- .snmprec: OID|TAG|VALUE ----
 
+// The tags whose values are numbers, OIDs or addresses: blanks around them go.
+bool type_is_number(std::string_view tag) {
+  const auto number = parse_unsigned(trim(tag), 255);
+  const auto type = number ? type_of_tag(static_cast<unsigned>(*number)) : std::nullopt;
+  return type && *type != Type::kOctetString && *type != Type::kOpaque && *type != Type::kIpAddress;
+}
+
+// snmpsim's variation modules ("TAG:MODULE|PARAMS") make a value when asked;
+// a snapshot keeps the one they start from: value= or hexvalue= (hex set),
+// numeric's initial= (or min=, else 0). Nothing when the file gives none
+// (sql, multiplex, subprocess, ...).
+std::optional<std::string> variation_value(std::string_view module, std::string_view params, bool& hex) {
+  std::map<std::string, std::string, std::less<>> p;
+  std::string* last = nullptr;
+  for (std::string_view piece : split(params, ',')) {
+    const std::size_t eq = piece.find('=');
+    const std::string_view key = eq == std::string_view::npos ? std::string_view{} : piece.substr(0, eq);
+    const bool named = !key.empty() && key.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string_view::npos;
+    if (!named) {
+      // A comma inside the value before it.
+      if (last != nullptr) last->append(",").append(piece);
+      continue;
+    }
+    last = &(p[std::string(key)] = std::string(piece.substr(eq + 1)));
+  }
+  if (const auto it = p.find("hexvalue"); it != p.end()) {
+    hex = true;
+    return it->second;
+  }
+  if (const auto it = p.find("value"); it != p.end()) return it->second;
+  if (module == "numeric") {
+    for (const char* key : {"initial", "min"}) {
+      if (const auto it = p.find(key); it != p.end()) return it->second;
+    }
+    return std::string("0");
+  }
+  return std::nullopt;
+}
+
 bool read_snmprec_line(Reader& r, std::string_view line) {
-  line = trim(line);
-  if (line.empty() || line.front() == '#') return true;
+  // Leading blanks go; a value keeps its trailing ones.
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  if (trim(line).empty() || line.front() == '#') return true;
   const std::size_t bar1 = line.find('|');
   const std::size_t bar2 = bar1 == std::string_view::npos ? bar1 : line.find('|', bar1 + 1);
   if (bar2 == std::string_view::npos) return r.fail("truncated line: expected OID|TAG|VALUE");
   const std::string_view oid_text = line.substr(0, bar1);
   std::string_view tag_text = line.substr(bar1 + 1, bar2 - bar1 - 1);
-  const std::string_view value = line.substr(bar2 + 1);
+  std::string_view value = line.substr(bar2 + 1);
 
   const auto oid = parse_oid(oid_text);
   if (!oid) return r.fail("not a valid OID: \"" + shown(oid_text) + "\"");
+  std::string made;  // the value a variation module starts from
   bool hex = false;
+  if (const std::size_t colon = tag_text.find(':'); colon != std::string_view::npos) {
+    const std::string_view module = tag_text.substr(colon + 1);
+    tag_text = tag_text.substr(0, colon);
+    bool module_hex = false;
+    const auto start = variation_value(module, value, module_hex);
+    if (!start || tag_text.empty()) {
+      r.leave_out(module.empty() ? std::string_view("variation") : module);
+      return true;
+    }
+    made = *start;
+    value = made;
+    hex = module_hex;
+  }
   if (!tag_text.empty() && tag_text.back() == 'x') {
     hex = true;
     tag_text.remove_suffix(1);
   }
+  if (hex || type_is_number(tag_text)) value = trim(value);
   const auto tag = parse_unsigned(tag_text, 255);
   const auto type = tag ? type_of_tag(static_cast<unsigned>(*tag)) : std::nullopt;
   if (!type) return r.fail("unknown tag \"" + shown(line.substr(bar1 + 1, bar2 - bar1 - 1)) + "\"");
@@ -144,6 +226,15 @@ bool read_snmprec_line(Reader& r, std::string_view line) {
     return r.add(std::move(b));
   }
   if (!set_value_from_text(b, value)) {
+    if (*type == Type::kIpAddress) {
+      // Dotted, or (as snmpsim writes an IpAddress whose bytes are all
+      // printable) those four bytes.
+      auto dotted_bytes = ipv4_bytes(trim(value));
+      if (dotted_bytes || value.size() == 4) {
+        b.bytes = dotted_bytes ? std::move(*dotted_bytes) : std::string(value);
+        return r.add(std::move(b));
+      }
+    }
     return r.fail("bad value \"" + shown(value) + "\" for tag " + std::to_string(*tag));
   }
   return r.add(std::move(b));
@@ -159,6 +250,8 @@ struct WalkState {
   // The last binding's value goes on over the next lines: a quoted string with
   // a line feed in it, or hex pairs that net-snmp breaks into lines.
   enum class Open { kNone, kQuoted, kHex } open = Open::kNone;
+  // The line of an open quoted string ended in a CR of its own.
+  bool cr = false;
 };
 
 // Reads a quoted STRING's text from `text` (after the opening quote) into out;
@@ -194,6 +287,57 @@ bool append_hex_words(std::string_view text, std::string& out, bool stop_at_othe
   return true;
 }
 
+// An Opaque's bytes for net-snmp's printed "Float: 0.460000" and the like: the
+// byte 0x9f, 0x30 plus the type's application tag, the length and the value
+// (the UCD-SNMP-MIB's Float tells the form). A Double is printed as "Float"
+// too, and read again as one.
+std::optional<std::string> opaque_bytes(std::string_view kind, std::string_view number) {
+  std::string out("\x9f", 1);
+  const auto put = [&out](std::uint8_t tag, std::uint64_t v, std::size_t length) {
+    out.push_back(static_cast<char>(tag));
+    out.push_back(static_cast<char>(length));
+    for (std::size_t i = length; i > 0; --i) out.push_back(static_cast<char>((v >> (8 * (i - 1))) & 0xFF));
+  };
+  if (kind == "Float" || kind == "Double") {
+    const std::string text(number);
+    char* end = nullptr;
+    errno = 0;
+    const float f = std::strtof(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size()) return std::nullopt;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    put(0x78, bits, 4);
+    return out;
+  }
+  const auto unsigned_length = [](std::uint64_t v) {
+    std::size_t n = 1;
+    while (n < 8 && (v >> (8 * n)) != 0) ++n;
+    return n;
+  };
+  if (kind == "Counter64" || kind == "UInt64") {
+    const auto v = parse_unsigned(number, std::numeric_limits<std::uint64_t>::max());
+    if (!v) return std::nullopt;
+    // A leading zero byte keeps a value with its top bit set unsigned, as BER does.
+    const std::size_t n = unsigned_length(*v);
+    const bool pad = ((*v >> (8 * n - 1)) & 1) != 0;
+    out.push_back(static_cast<char>(kind == "Counter64" ? 0x76 : 0x7b));
+    out.push_back(static_cast<char>(n + (pad ? 1 : 0)));
+    if (pad) out.push_back('\0');
+    for (std::size_t i = n; i > 0; --i) out.push_back(static_cast<char>((*v >> (8 * (i - 1))) & 0xFF));
+    return out;
+  }
+  if (kind == "Int64") {
+    const auto v = parse_signed(number);
+    if (!v) return std::nullopt;
+    // The fewest bytes of two's complement that keep the sign.
+    std::size_t n = 1;
+    while (n < 8 && (*v < -(std::int64_t{1} << (8 * n - 1)) || *v >= (std::int64_t{1} << (8 * n - 1)))) ++n;
+    put(0x7a, static_cast<std::uint64_t>(*v), n);
+    return out;
+  }
+  return std::nullopt;
+}
+
 bool read_walk_value(Reader& r, WalkState& state, Binding& b, std::string_view value) {
   if (value == "\"\"") {
     b.type = Type::kOctetString;
@@ -217,9 +361,11 @@ bool read_walk_value(Reader& r, WalkState& state, Binding& b, std::string_view v
     if (end == std::string_view::npos) return r.fail("truncated line: no value after \"Wrong Type\"");
     value.remove_prefix(end + 3);
   }
-  const std::size_t colon = value.find(": ");
+  std::size_t colon = value.find(": ");
+  // An empty value leaves "STRING:" at the end of the trimmed line.
+  if (colon == std::string_view::npos && value.size() > 1 && value.back() == ':') colon = value.size() - 1;
   const std::string_view type = colon == std::string_view::npos ? value : value.substr(0, colon);
-  const std::string_view rest = colon == std::string_view::npos ? std::string_view{} : value.substr(colon + 2);
+  const std::string_view rest = colon == std::string_view::npos ? std::string_view{} : value.substr(std::min(value.size(), colon + 2));
   const auto number_in_parens = [](std::string_view text) -> std::string_view {
     const std::size_t open = text.rfind('(');
     const std::size_t close = text.rfind(')');
@@ -237,8 +383,21 @@ bool read_walk_value(Reader& r, WalkState& state, Binding& b, std::string_view v
     if (!closed) state.open = WalkState::Open::kQuoted;
     return true;
   }
-  if (type == "Hex-STRING" || type == "Opaque" || type == "BITS") {
-    b.type = type == "Opaque" ? Type::kOpaque : Type::kOctetString;
+  if (type == "Opaque") {
+    // net-snmp's own types inside an Opaque, by their value: written again
+    // as net-snmp encodes them.
+    const std::size_t inner = rest.find(": ");
+    if (inner != std::string_view::npos) {
+      b.type = Type::kOpaque;
+      const std::string_view kind = rest.substr(0, inner);
+      auto bytes = opaque_bytes(kind, trim(rest.substr(inner + 2)));
+      if (!bytes) return r.fail("bad Opaque value \"" + shown(rest) + "\"");
+      b.bytes = std::move(*bytes);
+      return true;
+    }
+  }
+  if (type == "Hex-STRING" || type == "Opaque" || type == "OPAQUE" || type == "BITS") {
+    b.type = type == "Opaque" || type == "OPAQUE" ? Type::kOpaque : Type::kOctetString;
     if (!append_hex_words(rest, b.bytes, type == "BITS")) return r.fail("bad hex value \"" + shown(rest) + "\"");
     if (type != "BITS") state.open = WalkState::Open::kHex;
     return true;
@@ -292,13 +451,24 @@ bool read_walk_value(Reader& r, WalkState& state, Binding& b, std::string_view v
     b.oid_value = *oid;
     return true;
   }
+  if (colon == std::string_view::npos) {
+    // -Ot writes TimeTicks as their number alone.
+    if (const auto ticks = parse_unsigned(value, 0xFFFFFFFFull)) {
+      b.type = Type::kTimeTicks;
+      b.number = *ticks;
+      return true;
+    }
+  }
   return r.fail("unknown type \"" + shown(type) + "\"");
 }
 
-bool read_walk_line(Reader& r, WalkState& state, std::string_view line) {
+bool read_walk_line(Reader& r, WalkState& state, std::string_view line, bool value_cr) {
   if (state.open == WalkState::Open::kQuoted) {
     Binding* b = r.last();
+    // The line break inside the string: CR LF where the line before ended so.
+    if (state.cr) b->bytes.push_back('\r');
     b->bytes.push_back('\n');
+    state.cr = value_cr;
     bool closed = false;
     if (!unquote(line, b->bytes, closed)) return r.fail("text after the closing quote of a STRING");
     if (closed) state.open = WalkState::Open::kNone;
@@ -325,6 +495,7 @@ bool read_walk_line(Reader& r, WalkState& state, std::string_view line) {
   Binding b;
   b.oid = *oid;
   if (!read_walk_value(r, state, b, value)) return false;
+  state.cr = value_cr;
   return r.add(std::move(b));
 }
 
@@ -511,6 +682,54 @@ bool read_result_line(Reader& r, ResultState& state, std::string_view raw) {
   return r.fail("not a result line");
 }
 
+// ---- SimpleAgentPro's sapwalk: OID , Type , value ----
+
+// The OID and the rest of a sapwalk line ("1.3.6.1.2.1.1.1.0   , OctetString , text").
+// The OID and TYPE columns are padded with blanks, which a long OID fills.
+bool sap_fields(std::string_view line, std::string_view& oid, std::string_view& type, std::string_view& value) {
+  const std::size_t first = line.find(',');
+  if (first == std::string_view::npos) return false;
+  const std::size_t second = line.find(',', first + 1);
+  if (second == std::string_view::npos) return false;
+  oid = trim(line.substr(0, first));
+  type = trim(line.substr(first + 1, second - first - 1));
+  value = line.substr(second + 1);
+  if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  return !oid.empty() && !type.empty() && type.find(' ') == std::string_view::npos;
+}
+
+bool read_sapwalk_line(Reader& r, std::string_view line) {
+  if (trim(line).empty() || trim(line).front() == '#') return true;
+  std::string_view oid_text, type, value;
+  if (!sap_fields(line, oid_text, type, value)) return r.fail("not a line of sapwalk output (OID , TYPE , value)");
+  const auto oid = parse_oid(oid_text);
+  if (!oid) return r.fail("not a valid OID: \"" + shown(oid_text) + "\"");
+  Binding b;
+  b.oid = *oid;
+  static constexpr std::pair<std::string_view, Type> kTypes[] = {
+      {"Integer", Type::kInteger},     {"Integer32", Type::kInteger},  {"OctetString", Type::kOctetString},
+      {"ObjectID", Type::kObjectId},   {"IpAddress", Type::kIpAddress}, {"Counter", Type::kCounter32},
+      {"Counter32", Type::kCounter32}, {"Gauge", Type::kGauge32},       {"Gauge32", Type::kGauge32},
+      {"Unsigned32", Type::kGauge32},  {"TimeTicks", Type::kTimeTicks}, {"Counter64", Type::kCounter64},
+      {"Opaque", Type::kOpaque},       {"Null", Type::kNull},
+  };
+  const auto it = std::find_if(std::begin(kTypes), std::end(kTypes), [&](const auto& t) { return t.first == type; });
+  if (it == std::end(kTypes)) return r.fail("unknown type \"" + shown(type) + "\"");
+  b.type = it->second;
+  const bool octets = b.type == Type::kOctetString || b.type == Type::kOpaque;
+  // Bytes that are no text are written in hex after "0x".
+  if (octets && value.size() >= 2 && value.substr(0, 2) == "0x") {
+    auto bytes = hex_bytes(trim(value.substr(2)));
+    if (!bytes) return r.fail("bad hex value \"" + shown(value) + "\"");
+    b.bytes = std::move(*bytes);
+    return r.add(std::move(b));
+  }
+  if (!set_value_from_text(b, octets ? value : trim(value))) {
+    return r.fail("bad " + std::string(type) + " value \"" + shown(value) + "\"");
+  }
+  return r.add(std::move(b));
+}
+
 // ---- detection ----
 
 std::optional<Format> detect(std::string_view line) {
@@ -521,6 +740,8 @@ std::optional<Format> detect(std::string_view line) {
   for (std::string_view other : kOtherLines) {
     if (line.starts_with(other)) return Format::kResultLines;
   }
+  std::string_view oid, type, value;
+  if (sap_fields(line, oid, type, value) && parse_oid(oid) && !oid.starts_with('.')) return Format::kSapWalk;
   if (line.find(" = ") != std::string_view::npos) return Format::kNetSnmpWalk;
   return std::nullopt;
 }
@@ -550,7 +771,7 @@ ReadResult read_text(std::string_view text, const std::string& name, const ReadO
       format = detect(t);
       if (!format) {
         r.fail("not a snapshot: expected .snmprec lines (OID|TAG|VALUE), snmpwalk -On output "
-               "(.OID = TYPE: value) or result lines (Oid = OID  Value = value)");
+               "(.OID = TYPE: value), sapwalk lines (OID , TYPE , value) or result lines (Oid = OID  Value = value)");
         break;
       }
     }
@@ -560,7 +781,10 @@ ReadResult read_text(std::string_view text, const std::string& name, const ReadO
         ok = read_snmprec_line(r, line);
         break;
       case Format::kNetSnmpWalk:
-        ok = read_walk_line(r, walk, line);
+        ok = read_walk_line(r, walk, line, lines.value_cr());
+        break;
+      case Format::kSapWalk:
+        ok = read_sapwalk_line(r, line);
         break;
       case Format::kResultLines:
         ok = read_result_line(r, result, line);

@@ -128,6 +128,7 @@ CommunityResult receive_community(View datagram, Notification& out) {
   if (!top.read_sequence(msg) || !top.expect_end() || !msg.read_int32(version) || !msg.read_octets(community) ||
       !msg.peek_tag(tag))
     return result;
+  result.community = community;
   if (version == kWireVersion1 && tag == kV1TrapTag) {
     result.readable = result.notification = decode_v1_trap(msg, out);
     return result;

@@ -30,6 +30,7 @@ struct CommunityResult {
   bool notification = false;  // out holds one
   bool readable = false;      // false: undecodable; true without notification: another PDU
   std::vector<std::uint8_t> reply;  // the Response to an SNMPv2c inform
+  std::span<const std::uint8_t> community;  // within the datagram
 };
 
 // Reads an SNMPv1 or SNMPv2c message (the whole datagram). A Trap-PDU is

@@ -112,6 +112,7 @@ struct NotificationEngine::Impl {
   std::map<Bytes, Time, usm::BytesLess> remote_times;
   std::uint32_t stats[kUsmStatCount] = {};
   std::uint64_t salt = 0;
+  std::vector<OctetStr> communities;  // accepted (wiped when they go); empty: every one
 
   std::uint32_t now_seconds() const {
     const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(clock() - start).count();
@@ -402,13 +403,32 @@ NotificationEngine::Result NotificationEngine::receive(std::span<const std::uint
   if (version == 3) return impl_->receive_v3(datagram);
   if (version != detail::kWireVersion1 && version != detail::kWireVersion2c) return refused(Refusal::undecodable);
   Result r;
-  const detail::CommunityResult c = detail::receive_community(datagram, r.notification);
+  detail::CommunityResult c = detail::receive_community(datagram, r.notification);
   if (!c.notification) return refused(c.readable ? Refusal::not_notification : Refusal::undecodable);
+  if (!impl_->communities.empty()) {
+    // Compared in full whatever the bytes, so that the time taken tells nothing.
+    bool known = false;
+    for (const OctetStr& accepted : impl_->communities) {
+      if (accepted.len() != c.community.size()) continue;
+      unsigned char differ = 0;
+      for (std::size_t i = 0; i < accepted.len(); ++i) differ |= static_cast<unsigned char>(accepted.data()[i] ^ c.community[i]);
+      known = known || differ == 0;
+    }
+    if (!known) return refused(Refusal::unknown_community);
+  }
+  r.notification.community.clear();
+  if (!c.community.empty()) {
+    const auto first = static_cast<char>(c.community.front());
+    r.notification.community.push_back(first > 0x20 && first < 0x7F ? first : '?');
+  }
+  r.notification.community += "*******";
   r.outcome = Outcome::notification;
   r.refusal = Refusal::none;
   r.reply = std::move(c.reply);
   return r;
 }
+
+void NotificationEngine::set_communities(std::vector<OctetStr> accepted) { impl_->communities = std::move(accepted); }
 
 const std::vector<std::uint8_t>& NotificationEngine::engine_id() const { return impl_->engine_id; }
 std::uint32_t NotificationEngine::engine_boots() const { return impl_->boots; }

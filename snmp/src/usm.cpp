@@ -173,6 +173,16 @@ void Usm::add_engine_time(const Bytes& engine_id) {
   if (times_.count(engine_id) == 0) times_[engine_id] = TimeEntry{0, 0, 0, Clock::now()};
 }
 
+void Usm::seed_engine_time(const Bytes& engine_id, std::uint32_t boots, std::uint32_t time) {
+  if (boots >= kMaxBoots || time > kMaxBoots) return;
+  std::lock_guard lock(mu_);
+  auto [it, added] = times_.try_emplace(engine_id, TimeEntry{0, 0, 0, Clock::now()});
+  TimeEntry& e = it->second;
+  // Never over what an authenticated message has set.
+  if (!added && e.authenticated && (e.boots != 0 || e.time != 0 || e.latest_received != 0)) return;
+  e = TimeEntry{boots, time, 0, Clock::now(), false};
+}
+
 bool Usm::engine_time(const Bytes& engine_id, std::uint32_t& boots, std::uint32_t& time) {
   std::lock_guard lock(mu_);
   auto it = times_.find(engine_id);
@@ -193,6 +203,11 @@ bool Usm::check_and_update_time(const Bytes& engine_id, std::uint32_t boots, std
     it = times_.emplace(engine_id, TimeEntry{0, 0, 0, Clock::now()}).first;
   }
   TimeEntry& e = it->second;
+  if (!e.authenticated) {
+    // An estimate from an unauthenticated Report: what the engine says, authenticated, holds.
+    e = TimeEntry{boots, time, time, Clock::now(), true};
+    return boots != kMaxBoots;
+  }
   const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - e.at).count();
   const std::uint64_t estimate = static_cast<std::uint64_t>(e.time) + static_cast<std::uint64_t>(elapsed);
   if (e.boots == kMaxBoots || boots < e.boots) return false;

@@ -86,6 +86,11 @@ class Usm : public USM {
   void add_engine_time(const Bytes& engine_id);
   // The boots and current time estimate to send; false when none is cached.
   bool engine_time(const Bytes& engine_id, std::uint32_t& boots, std::uint32_t& time);
+  // The boots and time an unauthenticated discovery Report carried, taken as a
+  // first estimate (as net-snmp does, so that the request after discovery is
+  // in time and needs no second try) while nothing authenticated says
+  // otherwise: the next authenticated message sets them whatever they are.
+  void seed_engine_time(const Bytes& engine_id, std::uint32_t boots, std::uint32_t time);
   // RFC 3414 3.2 step 7b for an authenticated incoming message: false when it
   // lies outside the window; otherwise the cache is brought forward.
   bool check_and_update_time(const Bytes& engine_id, std::uint32_t boots, std::uint32_t time);
@@ -107,6 +112,7 @@ class Usm : public USM {
     std::uint32_t time = 0;           // engine time at `at`
     std::uint32_t latest_received = 0;
     Clock::time_point at;
+    bool authenticated = true;  // false while only seeded by a discovery Report
   };
 
   int make_keys(const User& u, const Bytes& engine_id, int level, UserKeys& out);

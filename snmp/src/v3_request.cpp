@@ -232,7 +232,8 @@ int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned shor
       if (has_first && phase == 1 && first.get_oid() == kUnknownEngineIds && !got.engine_id.empty()) {
         const Bytes found = got.engine_id;
         mp->remember_engine(address, found);
-        mp->usm.add_engine_time(found);
+        // The Report's boots and time, so that the request itself is in time.
+        mp->usm.seed_engine_time(found, got.boots, got.time);
         continue;
       }
       if (has_first && phase <= 2 && first.get_oid() == kNotInTimeWindows) {

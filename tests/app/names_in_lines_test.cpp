@@ -160,5 +160,30 @@ TEST_F(NamesInLinesTest, NotSwitchedWhileARunIsActive) {
   EXPECT_TRUE(window_->menus().names_in_lines->isEnabled());
 }
 
+// View > Units in Values: off on a first start, for the names form only,
+// remembered, and asked of every run.
+TEST_F(NamesInLinesTest, UnitsInValuesGoWithNames) {
+  QAction* names = window_->menus().names_in_lines;
+  QAction* units = window_->menus().units_in_values;
+  ASSERT_NE(units, nullptr);
+  EXPECT_EQ(units->text(), "&Units in Values");
+  EXPECT_FALSE(units->isChecked());
+  EXPECT_FALSE(window_->run_options().names_form.units);
+  names->setChecked(false);
+  emit window_->menus().view->aboutToShow();
+  EXPECT_FALSE(units->isEnabled());
+  names->setChecked(true);
+  emit window_->menus().view->aboutToShow();
+  EXPECT_TRUE(units->isEnabled());
+  units->setChecked(true);
+  EXPECT_TRUE(app::Settings::units_in_values());
+  EXPECT_TRUE(window_->run_options().names_form.units);
+  walk_system();
+  EXPECT_EQ(shown(run::kSelectablePane), texts(run::all_lines_named(*mib::builtin(), {.units = true})));
+  units->setChecked(false);
+  EXPECT_FALSE(app::Settings::units_in_values());
+  EXPECT_EQ(shown(run::kSelectablePane), texts(run::all_lines_named(*mib::builtin())));
+}
+
 }  // namespace
 }  // namespace apptest

@@ -96,13 +96,13 @@ TEST_F(NotificationsWindowTest, NotificationsArriveByNameWithFilterAndCsv) {
   ASSERT_TRUE(wait_for([this] { return rows() == 3; }, 10000)) << rows();
   using M = app::NotificationModel;
   EXPECT_EQ(cell(0, M::kNotification), QStringLiteral("IF-MIB::linkDown"));
-  EXPECT_EQ(cell(0, M::kVersion), QStringLiteral("v2c"));
+  EXPECT_EQ(cell(0, M::kVersion), QStringLiteral("v2c community p*******"));
   EXPECT_EQ(cell(0, M::kKind), QStringLiteral("Trap"));
   EXPECT_TRUE(cell(0, M::kSender).startsWith(QStringLiteral("127.0.0.1:")));
   EXPECT_TRUE(cell(0, M::kBindings).contains(QStringLiteral("IF-MIB::ifIndex.2 = 2"))) << cell(0, M::kBindings).toStdString();
   EXPECT_EQ(cell(1, M::kNotification), QStringLiteral("IF-MIB::linkUp"));
   EXPECT_EQ(cell(1, M::kKind), QStringLiteral("Inform"));
-  EXPECT_EQ(cell(2, M::kVersion), QStringLiteral("v1"));
+  EXPECT_EQ(cell(2, M::kVersion), QStringLiteral("v1 community p*******"));
 
   // The selected notification's bindings, by name.
   QTableView* list = find<QTableView>("notificationList");
@@ -119,7 +119,7 @@ TEST_F(NotificationsWindowTest, NotificationsArriveByNameWithFilterAndCsv) {
   filter->clear();
   QTest::keyClicks(filter, QStringLiteral("192.0.2.5"));
   ASSERT_EQ(rows(), 1);
-  EXPECT_EQ(cell(0, M::kVersion), QStringLiteral("v1"));
+  EXPECT_EQ(cell(0, M::kVersion), QStringLiteral("v1 community p*******"));
 
   // Export CSV writes what the filter shows.
   const QString csv_path = test_home() + QStringLiteral("/notifications.csv");
@@ -130,7 +130,7 @@ TEST_F(NotificationsWindowTest, NotificationsArriveByNameWithFilterAndCsv) {
   const QList<QByteArray> lines = csv.readAll().split('\n');
   ASSERT_EQ(lines.size(), 3);  // header, one row, the empty piece after the last line end
   EXPECT_EQ(lines[0], QByteArray("Time,Sender,Version,Kind,Notification,Bindings\r"));
-  EXPECT_TRUE(lines[1].contains(",v1,Trap,")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[1].contains(",v1 community p*******,Trap,")) << lines[1].toStdString();
   EXPECT_TRUE(lines[1].contains("NET-SNMP-TC::linux.0.17,")) << lines[1].toStdString();  // enterprise.0.specific
   EXPECT_TRUE(lines[1].contains("SNMP-COMMUNITY-MIB::snmpTrapAddress.0 = 192.0.2.5")) << lines[1].toStdString();
   EXPECT_FALSE(lines[1].contains("public"));
@@ -183,6 +183,31 @@ TEST_F(NotificationsWindowTest, Snmpv3UsersAreUsedAndTheirPassPhrasesNeverSaved)
       EXPECT_FALSE(f.readAll().contains("ops-window")) << file.toStdString();
     }
   }
+}
+
+// Without communities every one is taken, and the window says so; with them
+// only theirs, the others counted, the communities shown masked and never saved.
+TEST_F(NotificationsWindowTest, CommunitiesListedAreTheOnlyOnesTaken) {
+  EXPECT_EQ(notifications_->communities_note()->text(), QStringLiteral("None listed: every community is accepted."));
+  QLineEdit* community = find<QLineEdit>("community");
+  EXPECT_EQ(community->echoMode(), QLineEdit::Password);
+  community->setText(QStringLiteral("ops-net"));
+  QTest::mouseClick(find<QPushButton>("addCommunity"), Qt::LeftButton);
+  EXPECT_EQ(community->text(), QString());
+  EXPECT_EQ(notifications_->community_count(), 1u);
+  EXPECT_EQ(notifications_->communities_note()->text(), QStringLiteral("Only the community listed is accepted."));
+  auto* list = find<QComboBox>("communitiesList");
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_EQ(list->itemText(0), QStringLiteral("o*******"));
+  start_on_loopback();
+  EXPECT_FALSE(find<QPushButton>("addCommunity")->isEnabled());
+  ASSERT_EQ(run({"snmptrap", "-v2c", "-c", "public", target(), "", "1.3.6.1.6.3.1.1.5.3"}), 0);
+  ASSERT_EQ(run({"snmptrap", "-v2c", "-c", "ops-net", target(), "", "1.3.6.1.6.3.1.1.5.4"}), 0);
+  ASSERT_TRUE(wait_for([this] { return rows() == 1; }, 10000)) << rows();
+  EXPECT_EQ(cell(0, app::NotificationModel::kVersion), QStringLiteral("v2c community o*******"));
+  ASSERT_TRUE(wait_for([this] { return find<QLabel>("statusLabel")->text().contains("1 unknown community"); }, 10000))
+      << find<QLabel>("statusLabel")->text().toStdString();
+  for (const QString& key : QSettings().allKeys()) EXPECT_FALSE(QSettings().value(key).toString().contains("ops-net"));
 }
 
 TEST_F(NotificationsWindowTest, APortInUseIsRefusedWithAWarning) {

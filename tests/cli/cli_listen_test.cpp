@@ -98,8 +98,9 @@ TEST_F(CliListenTest, PrintsEachNotificationAsABlockByName) {
     std::smatch m;
     if (std::regex_match(line, m, header)) heads.push_back(m[1]);
   }
-  EXPECT_EQ(heads, (std::vector<std::string>{"v2c Trap IF-MIB::linkDown", "v2c Inform IF-MIB::linkUp",
-                                             "v1 Trap SNMPv2-MIB::coldStart"}));
+  EXPECT_EQ(heads, (std::vector<std::string>{"v2c community p******* Trap IF-MIB::linkDown",
+                                             "v2c community p******* Inform IF-MIB::linkUp",
+                                             "v1 community p******* Trap SNMPv2-MIB::coldStart"}));
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Oid = IF-MIB::ifIndex.2  Value = 2"), lines.end()) << r.out;
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Oid = SNMP-COMMUNITY-MIB::snmpTrapAddress.0  Value = 192.0.2.5"),
             lines.end())
@@ -110,10 +111,43 @@ TEST_F(CliListenTest, PrintsEachNotificationAsABlockByName) {
   EXPECT_EQ(r.out.find("public"), std::string::npos);
   EXPECT_EQ(r.err.find("public"), std::string::npos);
   EXPECT_NE(r.err.find("snmp-browser-cli: 3 notifications received (1 informs acknowledged). Refused: 0 undecodable, "
-                       "0 not a notification, 0 unknown engine ID, 0 unknown user, 0 unsupported security level, "
+                       "0 not a notification, 0 unknown community, 0 unknown engine ID, 0 unknown user, 0 unsupported security level, "
                        "0 wrong digest, 0 not in time window, 0 decryption error; 0 dropped by the kernel\n"),
             std::string::npos)
       << r.err;
+}
+
+TEST_F(CliListenTest, TakesTheCommunitiesOfAFileOnly) {
+  const std::string communities = dir_ + "/communities";
+  std::ofstream(communities) << "# ours\nops-net\n";
+  ::chmod(communities.c_str(), 0600);
+  CliProcess cli({"--listen", "--listen-address", "127.0.0.1", "--listen-port", std::to_string(port_),
+                  "--trap-communities", communities},
+                 env());
+  ASSERT_TRUE(wait_listening());
+  ASSERT_EQ(run({"snmptrap", "-v2c", "-c", "public", target(), "", "1.3.6.1.6.3.1.1.5.3"}), 0);
+  ASSERT_EQ(run({"snmptrap", "-v2c", "-c", "ops-net", target(), "", "1.3.6.1.6.3.1.1.5.4"}), 0);
+  ASSERT_TRUE(cli.wait_for_output([](const std::string& out) { return count(out, "Notification ") == 1; }, 30s))
+      << cli.out();
+  cli.signal(SIGINT);
+  const CliResult r = cli.finish(30s);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(" v2c community o******* Trap 1.3.6.1.6.3.1.1.5.4\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("1.3.6.1.6.3.1.1.5.3"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find(", SNMPv1/v2c of 1 community; Ctrl+C ends"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("0 not a notification, 1 unknown community,"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("ops-net"), std::string::npos);
+
+  // A file others may read, or one that lists none, ends it with status 2.
+  for (const char* text : {"ops-net\n", "# none\n"}) {
+    std::ofstream(communities) << text;
+    ::chmod(communities.c_str(), std::string(text) == "ops-net\n" ? 0644 : 0600);
+    const CliResult refused = clitest::run_cli({"--listen", "--listen-address", "127.0.0.1", "--listen-port",
+                                                std::to_string(port_), "--trap-communities", communities},
+                                               env());
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_NE(refused.err.find("--trap-communities: "), std::string::npos) << refused.err;
+  }
 }
 
 TEST_F(CliListenTest, TakesSnmpv3UsersFromAFileAndCountsRefusals) {
@@ -191,7 +225,7 @@ TEST_F(CliListenTest, EveryDatagramIsPrintedOrCountedAsDroppedByTheKernel) {
   EXPECT_GT(dropped, 0u);
   EXPECT_EQ(received + dropped, static_cast<std::size_t>(kSent)) << r.err;
   EXPECT_EQ(count(r.out, "Notification "), received);
-  EXPECT_NE(r.out.find(" v2c Trap 1.3.6.1.6.3.1.1.5.1\n"), std::string::npos);
+  EXPECT_NE(r.out.find(" v2c community p******* Trap 1.3.6.1.6.3.1.1.5.1\n"), std::string::npos);
 }
 
 TEST_F(CliListenTest, AUsersFileOthersMayReadIsRefused) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -145,6 +147,21 @@ TEST_F(CliNamesAgainstSnmpd, NamesPrintsTheWalksOidsAsModuleNameIndex) {
   EXPECT_NE(names.out.find(std::string("Oid = SNMPv2-MIB::sysName.0  Value = ") + testsupport::SnmpdAgent::kSysName),
             std::string::npos)
       << names.out;
+}
+
+// --units adds the MIB's UNITS to the values of --names, as net-snmp shows them.
+TEST_F(CliNamesAgainstSnmpd, UnitsWhenAsked) {
+  const std::vector<std::string> env{"SNMP_COMMUNITY=public"};
+  const CliResult plain =
+      run_cli({"--port", port(), "--request", "Get", "--names", "127.0.0.1", "UCD-SNMP-MIB::memTotalReal.0"}, env);
+  const CliResult units = run_cli(
+      {"--port", port(), "--request", "Get", "--names", "--units", "127.0.0.1", "UCD-SNMP-MIB::memTotalReal.0"}, env);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(units.status, 0) << units.err;
+  const std::regex with("Oid = UCD-SNMP-MIB::memTotalReal\\.0  Value = [0-9]+ kB\n");
+  const std::regex without("Oid = UCD-SNMP-MIB::memTotalReal\\.0  Value = [0-9]+\n");
+  EXPECT_TRUE(std::regex_search(units.out, with)) << units.out;
+  EXPECT_TRUE(std::regex_search(plain.out, without)) << plain.out;
 }
 
 TEST(CliNames, TranslatePrintsTheOtherForm) {

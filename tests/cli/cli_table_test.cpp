@@ -255,7 +255,7 @@ TEST(CliTableScripted, IndexesThatDecodeAlikeStayApart) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out,
             "index,ifRcvAddressStatus,ifRcvAddressType\r\n"
-            "\"1.\"\"\\x10\"\"\",active(1),volatile(2)\r\n"
+            "1.1.16,active(1),volatile(2)\r\n"
             "1.10 (undecoded),notInService(2),other(1)\r\n");
 }
 

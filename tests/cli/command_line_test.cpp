@@ -282,6 +282,16 @@ TEST(CommandLine, SnapshotOptions) {
   EXPECT_EQ(c.compare, (std::vector<std::string>{"a.snmprec", "b.snmprec"}));
   EXPECT_TRUE(c.all_changes);
   EXPECT_EQ(c.moving, (std::vector<std::string>{"1.3.6.1.2.1.2.2.1.9"}));
+  // The options may come between --compare and its files, in any order.
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--compare", "--all-changes", "a.snmprec", "b.snmprec"},
+           {"--compare", "a.snmprec", "--all-changes", "b.snmprec"},
+           {"--compare", "a.snmprec", "b.snmprec", "--all-changes"}}) {
+    c = parse(args);
+    ASSERT_EQ(c.action, CommandLine::Action::kCompare) << c.error;
+    EXPECT_EQ(c.compare, (std::vector<std::string>{"a.snmprec", "b.snmprec"}));
+    EXPECT_TRUE(c.all_changes);
+  }
 
   const struct {
     std::vector<std::string> args;
@@ -289,6 +299,11 @@ TEST(CommandLine, SnapshotOptions) {
   } refused[] = {
       {{"--compare", "a.snmprec"}, "--compare needs two files, A and B"},
       {{"--compare", "a", "b", "192.0.2.1"}, "--compare takes no ADDRESS or OID"},
+      {{"--compare", "--all-changes", "a"}, "--compare needs two files, A and B"},
+      {{"--compare", "a", "b", "--compare", "c", "d"}, "--compare needs two files, A and B"},
+      {{"--units", "192.0.2.1"}, "--units goes with --names"},
+      {{"--names", "--units", "--table", "192.0.2.1", "ifTable"},
+       "--units is for the result lines of a request: not with --listen, --table, --watch or --translate"},
       {{"--redact", "192.0.2.1"}, "--redact needs --save-snmprec"},
       {{"--all-changes", "192.0.2.1"}, "--all-changes and --moving go with --compare"},
       {{"--save-snmprec", "x", "--request", "Get", "192.0.2.1", "1.3"}, "--save-snmprec saves a walk: --request must be Walk"},
@@ -373,8 +388,8 @@ TEST(CommandLine, ListenRefusesWhatDoesNotBelong) {
       {{"--listen", "--listen-address", "localhost"}, "--listen-address: not a dotted IPv4 address"},
       {{"--listen", "--listen-address", "010.0.0.1"}, "--listen-address: not a dotted IPv4 address"},
       {{"--listen", "--trap-users"}, "--trap-users needs a value"},
-      {{"--listen-port", "1162", "127.0.0.1"}, "--listen-port, --listen-address and --trap-users need --listen"},
-      {{"--trap-users", "u", "127.0.0.1"}, "--listen-port, --listen-address and --trap-users need --listen"},
+      {{"--listen-port", "1162", "127.0.0.1"}, "--listen-port, --listen-address, --trap-users and --trap-communities need --listen"},
+      {{"--trap-users", "u", "127.0.0.1"}, "--listen-port, --listen-address, --trap-users and --trap-communities need --listen"},
   };
   for (const auto& [args, error] : cases) {
     SCOPED_TRACE(args.back());

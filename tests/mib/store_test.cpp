@@ -147,9 +147,10 @@ TEST(MibIndex, DecodesByTheRowsIndexObjects) {
   const Node& row = *store.find("tEntry");
   // ifIndex 7, 10.0.0.1, fixed 2-byte string, "ab" with its length, IMPLIED OID 1.3.
   const Arcs arcs{7, 10, 0, 0, 1, 0, 255, 2, 'a', 'b', 1, 3};
-  EXPECT_EQ(mib::index_text(store, row, arcs), "7.10.0.0.1.00:ff.\"ab\".\"1.3\"");
-  EXPECT_EQ(mib::dotted(mib::encode_index(store, row, "7.10.0.0.1.00:ff.\"ab\".\"1.3\"").value_or(Arcs{})),
-            mib::dotted(arcs));
+  EXPECT_EQ(mib::index_text(store, row, arcs), "7.10.0.0.1.00:ff.\"ab\".1.3");
+  for (const char* typed : {"7.10.0.0.1.00:ff.\"ab\".1.3", "7.10.0.0.1.00:ff.\"ab\".\"1.3\"", "7.10.0.0.1.0.255.2.97.98.1.3"}) {
+    EXPECT_EQ(mib::dotted(mib::encode_index(store, row, typed).value_or(Arcs{})), mib::dotted(arcs)) << typed;
+  }
 
   const struct {
     Arcs arcs;
@@ -168,7 +169,7 @@ TEST(MibIndex, DecodesByTheRowsIndexObjects) {
   Node plain = row;
   plain.implied = false;
   EXPECT_FALSE(mib::decode_index(store, plain, Arcs{7, 10, 0, 0, 1, 0, 255, 0, 1, 5, 9}));
-  EXPECT_EQ(mib::index_text(store, plain, Arcs{7, 10, 0, 0, 1, 0, 255, 0, 1, 5}), "7.10.0.0.1.00:ff.\"\".\"5\"");
+  EXPECT_EQ(mib::index_text(store, plain, Arcs{7, 10, 0, 0, 1, 0, 255, 0, 1, 5}), "7.10.0.0.1.00:ff.\"\".1.5");
 }
 
 }  // namespace

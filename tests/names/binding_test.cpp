@@ -26,7 +26,7 @@ TEST(NamesBinding, OidByNameAndValueAsTheMibDescribesIt) {
   cases.push_back({v, "Oid = IF-MIB::ifPhysAddress.3  Value = 00:0c:29:12:34:56"});
   v = vb({1, 3, 6, 1, 2, 1, 1, 3, 0});
   v.set_uint32(S::TIMETICKS, 123456);
-  cases.push_back({v, "Oid = DISMAN-EXPRESSION-MIB::sysUpTimeInstance  Value = (123456) 0:20:34.56"});
+  cases.push_back({v, "Oid = SNMPv2-MIB::sysUpTime.0  Value = (123456) 0:20:34.56"});
   v = vb({1, 3, 6, 1, 2, 1, 1, 2, 0});
   v.set_oid_value(snmp::Oid(std::vector<std::uint32_t>{1, 3, 6, 1, 2, 1, 1, 5, 0}));
   cases.push_back({v, "Oid = SNMPv2-MIB::sysObjectID.0  Value = SNMPv2-MIB::sysName.0"});
@@ -48,6 +48,23 @@ TEST(NamesBinding, OidByNameAndValueAsTheMibDescribesIt) {
   for (const Case& c : cases) {
     EXPECT_EQ(names::binding_line(*store, c.vb), c.line);
   }
+}
+
+// The object's UNITS only when asked, and only where the MIB gives them.
+TEST(NamesBinding, UnitsWhenAsked) {
+  const auto store = mib::builtin();
+  snmp::Vb v = vb({1, 3, 6, 1, 4, 1, 2021, 4, 5, 0});
+  v.set_int32(1024);
+  EXPECT_EQ(names::binding_line(*store, v), "Oid = UCD-SNMP-MIB::memTotalReal.0  Value = 1024");
+  EXPECT_EQ(names::binding_line(*store, v, {.units = true}), "Oid = UCD-SNMP-MIB::memTotalReal.0  Value = 1024 kB");
+  EXPECT_EQ(names::value_text(*store, v, {.units = true}), "1024 kB");
+  v = vb({1, 3, 6, 1, 2, 1, 1, 5, 0});
+  v.set_octets(S::OCTETS, {'h'});
+  EXPECT_EQ(names::binding_line(*store, v, {.units = true}), "Oid = SNMPv2-MIB::sysName.0  Value = h");
+  v.set_exception(S::NOSUCHINSTANCE);
+  v = vb({1, 3, 6, 1, 4, 1, 2021, 4, 5, 0});
+  v.set_exception(S::NOSUCHINSTANCE);
+  EXPECT_EQ(names::binding_line(*store, v, {.units = true}), "Oid = UCD-SNMP-MIB::memTotalReal.0  Value = ");
 }
 
 TEST(NamesBinding, RenamesOnlyTheOidOfAnOidLine) {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -79,12 +80,13 @@ class ReceiverTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
 
-  void start(std::size_t keep = notify::Log::kDefaultKeep) {
+  void start(std::size_t keep = notify::Log::kDefaultKeep, std::vector<snmp::OctetStr> communities = {}) {
     log_ = std::make_shared<notify::Log>(keep);
     receiver_ = std::make_unique<notify::Receiver>(log_);
     notify::Options o;
     o.address = "127.0.0.1";
     o.port = 0;
+    o.communities = std::move(communities);
     for (const User& u : users()) {
       std::string error;
       auto user = notify::make_user(u.name, u.auth, u.auth_pass(), u.priv, u.priv_pass(), error);
@@ -193,7 +195,7 @@ TEST_F(ReceiverTest, V1TrapsGenericAndOfAVendor) {
   const auto got = wait_for(2);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(notify::sender_text(*got[0]).rfind("127.0.0.1:", 0), 0u);
-  EXPECT_EQ(notify::security_text(got[0]->notification), "v1");
+  EXPECT_EQ(notify::security_text(got[0]->notification), "v1 community p*******");
   EXPECT_EQ(texts(*got[0]), (std::vector<std::string>{
                                 "1.3.6.1.2.1.1.3.0=0:00:00.55", "1.3.6.1.6.3.1.1.4.1.0=1.3.6.1.4.1.8072.3.2.10.0.17",
                                 "1.3.6.1.2.1.1.5.0=hello", "1.3.6.1.6.3.18.1.3.0=192.0.2.5",
@@ -210,11 +212,68 @@ TEST_F(ReceiverTest, V2cTrapAndAcknowledgedInform) {
   const auto got = wait_for(2);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(notify::kind_text(got[0]->notification), "Trap");
-  EXPECT_EQ(notify::security_text(got[0]->notification), "v2c");
+  EXPECT_EQ(notify::security_text(got[0]->notification), "v2c community p*******");
   EXPECT_EQ(got[0]->notification.trap_oid.get_printable(), "1.3.6.1.6.3.1.1.5.3");
   EXPECT_EQ(texts(*got[0]).back(), "1.3.6.1.2.1.2.2.1.1.2=2");
   EXPECT_EQ(notify::kind_text(got[1]->notification), "Inform");
   EXPECT_EQ(receiver_->counts().informs, 1u);
+}
+
+// With a list of communities, SNMPv1 and SNMPv2c notifications of any other
+// are refused, counted and never answered; the one that came is shown masked.
+TEST_F(ReceiverTest, OnlyTheCommunitiesListed) {
+  std::vector<snmp::OctetStr> accepted;
+  for (const char* c : {"ops-net", "lab"}) accepted.emplace_back(reinterpret_cast<const unsigned char*>(c), std::strlen(c));
+  start(notify::Log::kDefaultKeep, std::move(accepted));
+  struct Case {
+    const char* what;
+    std::vector<std::string> argv;
+    int status;        // the tool's
+    const char* shown;  // security_text of what was taken; nullptr: refused
+  };
+  const std::string v1_trap_oid = "1.3.6.1.4.1.8072.3.2.10";
+  const Case cases[] = {
+      {"v2c trap, listed", {"snmptrap", "-r", "0", "-v2c", "-c", "ops-net", target(), "", "1.3.6.1.6.3.1.1.5.3"}, 0,
+       "v2c community o*******"},
+      {"v1 trap, listed", {"snmptrap", "-r", "0", "-v1", "-c", "lab", target(), v1_trap_oid, "192.0.2.5", "6", "1", ""},
+       0, "v1 community l*******"},
+      {"v2c inform, listed", {"snmpinform", "-r", "0", "-t", "2", "-v2c", "-c", "lab", target(), "", "1.3.6.1.6.3.1.1.5.4"},
+       0, "v2c community l*******"},
+      {"v2c trap, not listed", {"snmptrap", "-r", "0", "-v2c", "-c", "public", target(), "", "1.3.6.1.6.3.1.1.5.3"}, 0,
+       nullptr},
+      {"v1 trap, a listed one's start", {"snmptrap", "-r", "0", "-v1", "-c", "ops", target(), v1_trap_oid, "", "6", "1", ""},
+       0, nullptr},
+      // No answer: snmpinform times out.
+      {"v2c inform, not listed",
+       {"snmpinform", "-r", "0", "-t", "1", "-v2c", "-c", "public", target(), "", "1.3.6.1.6.3.1.1.5.4"}, 1, nullptr},
+  };
+  std::size_t taken = 0, refused = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint64_t before = log_->last_seq();
+    EXPECT_EQ(run(c.argv), c.status);
+    if (c.shown != nullptr) {
+      const auto got = wait_for(1, before);
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(notify::security_text(got[0]->notification), c.shown);
+      ++taken;
+    } else {
+      ++refused;
+      EXPECT_TRUE(wait_counts([&](const Counts& n) {
+        return n.refused[static_cast<std::size_t>(Refusal::unknown_community)] == refused;
+      }));
+    }
+  }
+  const Counts counts = receiver_->counts();
+  EXPECT_EQ(counts.notifications, taken);
+  EXPECT_EQ(counts.informs, 1u);
+  EXPECT_EQ(counts.refused_total(), refused);
+  EXPECT_NE(notify::refusal_summary(counts).find(", 3 unknown community,"), std::string::npos);
+  // SNMPv3 is taken by its users, as before.
+  std::vector<std::string> head = security_args(users()[0]);
+  head.insert(head.end(), {"-e", "0x80001F8880C0FFEE0100"});
+  EXPECT_EQ(trap(head, "1.3.6.1.6.3.1.1.5.3"), 0);
+  EXPECT_EQ(wait_for(taken + 1).size(), taken + 1);
 }
 
 TEST_F(ReceiverTest, V3TrapsAndInformsForEveryProtocol) {

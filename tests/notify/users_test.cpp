@@ -61,6 +61,32 @@ TEST(Users, BadLinesNameTheLineAndNeverAPassPhrase) {
   }
 }
 
+// Communities, one a line, by the users file's rules; no message holds one.
+TEST(Communities, LinesBecomeCommunitiesAndBadOnesNameTheLine) {
+  std::vector<snmp::OctetStr> communities;
+  std::string error;
+  ASSERT_TRUE(notify::parse_communities("# ours\nops-net\n\n  lab \r\nwith space inside\n", communities, error)) << error;
+  ASSERT_EQ(communities.size(), 3u);
+  EXPECT_EQ(communities[1].get_printable(), "lab");
+  EXPECT_EQ(communities[2].get_printable(), "with space inside");
+  const struct {
+    std::string text;
+    const char* error;
+  } bad[] = {
+      {"secret-1\nsecret-1\n", "line 2: a community is given twice"},
+      {"ok\n" + std::string(256, 'x') + "\n", "line 2: a community has 1 to 255 characters on one line"},
+      {std::string("secret\0x\n", 9), "line 1: a community has 1 to 255 characters on one line"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.error);
+    EXPECT_FALSE(notify::parse_communities(c.text, communities, error));
+    EXPECT_EQ(error, c.error);
+  }
+  // An empty file lists none: every community is taken.
+  ASSERT_TRUE(notify::parse_communities("# none yet\n", communities, error));
+  EXPECT_TRUE(communities.empty());
+}
+
 class UsersFile : public ::testing::Test {
  protected:
   void SetUp() override { std::ofstream(path_) << "alice SHA1 secret-1 DES secret-2\n"; }
@@ -82,6 +108,23 @@ TEST_F(UsersFile, OnlyItsOwnerMayReadIt) {
     ASSERT_TRUE(notify::read_users_file(path_, users, error)) << error;
     ASSERT_EQ(users.size(), 1u);
   }
+}
+
+TEST_F(UsersFile, ACommunitiesFileByTheSameRules) {
+  const std::string path = dir_ + "/communities";
+  std::ofstream(path) << "ops-net\n";
+  std::vector<snmp::OctetStr> communities;
+  std::string error;
+  ::chmod(path.c_str(), 0644);
+  EXPECT_FALSE(notify::read_communities_file(path, communities, error));
+  EXPECT_EQ(error, path + " may be read or written by others; allow its owner alone (chmod 600 " + path + ")");
+  ::chmod(path.c_str(), 0600);
+  ASSERT_TRUE(notify::read_communities_file(path, communities, error)) << error;
+  EXPECT_EQ(communities.size(), 1u);
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(notify::read_communities_file(fifo, communities, error));
+  EXPECT_EQ(error, fifo + " is not a regular file");
 }
 
 TEST_F(UsersFile, WhatIsNotAFileOfUsersIsRefused) {

@@ -238,12 +238,13 @@ TEST(TableFormat, ValuesWithLineEnds) {
   run::TableBuilder builder(*run::table_shape(store(), under(kEntry, {4})));
   (void)builder.add({text(cell(4, kEth0), "two\nlines"), text(cell(4, kWan), "caf\xe9")});
   const run::Table table = builder.table();
-  // A value that is not one line of text is one line of hex bytes: no line feed,
-  // no ASCII side column, in a cell or a CSV field.
-  EXPECT_EQ(table.rows[0].cells[0].text, u"74 77 6F 0A 6C 69 6E 65 73");
+  // Text with a line feed is text with the line feed escaped; a value that is
+  // no text is one line of hex bytes: no line feed, no ASCII side column, in a
+  // cell or a CSV field.
+  EXPECT_EQ(table.rows[0].cells[0].text, u"two\\nlines");
   EXPECT_EQ(table.rows[1].cells[0].text, u"63 61 66 E9");
   EXPECT_EQ(run::table_csv(table),
-            "index,btDescr\r\n\"\"\"eth0\"\"\",74 77 6F 0A 6C 69 6E 65 73\r\n\"\"\"wan,1\"\"\",63 61 66 E9\r\n");
+            "index,btDescr\r\n\"\"\"eth0\"\"\",two\\nlines\r\n\"\"\"wan,1\"\"\",63 61 66 E9\r\n");
   const std::string text = run::table_text(table);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
 }
@@ -263,7 +264,7 @@ TEST(TableFormat, ValuesAndIndexesAsTheMibDescribesThem) {
                      integer(at({2, 6, 0, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}), 1)});
   const run::Table table = builder.table();
   ASSERT_EQ(table.rows.size(), 3u);
-  EXPECT_EQ(table.rows[0].index_text, u"1.\"\\x10\"");
+  EXPECT_EQ(table.rows[0].index_text, u"1.1.16");
   EXPECT_EQ(table.rows[1].index_text, u"1.10 (undecoded)");
   EXPECT_EQ(table.rows[2].index_text, u"2.00:1a:2b:3c:4d:5e");
   ASSERT_EQ(table.columns.size(), 2u);  // ifRcvAddressStatus, ifRcvAddressType

@@ -159,6 +159,9 @@ TEST(SetValue, RefusalsOfTheMib) {
       {"sysDescr.0", 's', "x", "SNMPv2-MIB::sysDescr.0 is read-only\n"},
       {"BROWSER-SET-TEST-MIB::stSerial.0", '=', "x", "BROWSER-SET-TEST-MIB::stSerial.0 is read-only\n"},
       {"ifIndex.1", 'i', "1", "IF-MIB::ifIndex.1 is read-only\n"},
+      // an instance some module registers a node for is checked as its object
+      {"SNMPv2-MIB::sysUpTime.0", 't', "5", "SNMPv2-MIB::sysUpTime.0 is read-only\n"},
+      {"DISMAN-EXPRESSION-MIB::sysUpTimeInstance", '=', "5", "SNMPv2-MIB::sysUpTime.0 is read-only\n"},
       {"ifTable", 'i', "1", "IF-MIB::ifTable is a table, not an object with a value\n"},
       {"sysContact", 's', "x",
        "SNMPv2-MIB::sysContact is no instance of the scalar sysContact: its one instance is sysContact.0\n"},

@@ -102,7 +102,13 @@ TEST(ReadTest, BadFilesNameTheFileAndLine) {
   const BadCase cases[] = {
       {"truncated snmprec line", "1.3.6.1.2.1.1.1.0|4|ok\n1.3.6.1.2.1.1.2.0|6\n", "bad.txt:2: truncated line"},
       {"unknown tag", "1.3.6.1.2.1.1.1.0|3|x\n", "bad.txt:1: unknown tag \"3\""},
-      {"variation module tag", "1.3.6.1.2.1.1.1.0|4:numeric|x\n", "bad.txt:1: unknown tag \"4:numeric\""},
+      {"variation module value", "1.3.6.1.2.1.1.1.0|2:numeric|rate=1,initial=forty\n",
+       "bad.txt:1: bad value \"forty\" for tag 2"},
+      {"only values made when asked", "1.3.6.1.2.1|:sql|snmprec\n", "bad.txt: empty"},
+      {"walk bad opaque", ".1.3.6.1.4.1.2021.10.1.6.1 = Opaque: Float: fast\n", "bad.txt:1: bad Opaque value"},
+      {"walk bad opaque kind", ".1.3.6.1.4.1.2021.10.1.6.1 = Opaque: Quad: 1\n", "bad.txt:1: bad Opaque value"},
+      {"sapwalk type", "1.3.6.1.2.1.1.1.0  , Text , a\n", "bad.txt:1: unknown type \"Text\""},
+      {"sapwalk hex", "1.3.6.1.2.1.1.1.0  , OctetString , 0xZZ\n", "bad.txt:1: bad hex value"},
       {"odd hex", "1.3.6.1.2.1.1.1.0|4x|abc\n", "bad.txt:1: bad hex value for tag 4"},
       {"not hex", "1.3.6.1.2.1.1.1.0|4x|zz\n", "bad.txt:1: bad hex value for tag 4"},
       {"hex integer", "1.3.6.1.2.1.1.1.0|2x|01\n", "bad.txt:1: tag 2 takes no hex value"},
@@ -208,6 +214,68 @@ TEST(ReadTest, NetSnmpWalkOutput) {
   EXPECT_EQ(snapshot::printable(b[10]), "127.0.0.1");
   EXPECT_EQ(b[11].number, 18446744073709551615ull);
   EXPECT_EQ(b[12].type, Type::kNoSuchObject);
+}
+
+// What other tools write: snmpsim's raw IpAddress and its variation modules,
+// net-snmp's Opaque types, a multi-line string's CR LF, -Ot's TimeTicks and
+// SimpleAgentPro's sapwalk.
+TEST(ReadTest, OtherToolsForms) {
+  struct Case {
+    const char* what;
+    std::string text;
+    Type type;
+    std::string bytes;        // kOctetString, kOpaque, kIpAddress
+    std::uint64_t number = 0;  // the numbers (an INTEGER's too)
+    std::size_t notes = 0;
+  };
+  const std::string oid = "1.3.6.1.2.1.1.1.0";
+  const Case cases[] = {
+      {"IpAddress of four raw bytes", oid + "|64|J}M}\n", Type::kIpAddress, "J}M}"},
+      {"IpAddress dotted, blank after", oid + "|64|10.0.0.1 \n", Type::kIpAddress, std::string("\x0a\0\0\x01", 4)},
+      {"a string keeps its blanks", oid + "|4|two  \n", Type::kOctetString, "two  "},
+      {"numeric: its initial value", oid + "|67:numeric|rate=100,initial=123999999\n", Type::kTimeTicks, "", 123999999},
+      {"numeric without one: 0", oid + "|67:numeric|rate=0.001\n", Type::kTimeTicks, "", 0},
+      {"writecache with commas", oid + "|4:writecache|value=zeus (you, can change)\n", Type::kOctetString,
+       "zeus (you, can change)"},
+      {"a hex value", oid + "|4:error|op=set,status=commitfailed,hexvalue=00127962f940\n", Type::kOctetString,
+       std::string("\0\x12\x79\x62\xf9\x40", 6)},
+      {"values made when asked", oid + "|4:subprocess|echo x\n1.3.6.1.2.1.1.2.0|:multiplex|dir=x\n" +
+                                     "1.3.6.1.2.1.1.5.0|4|kept\n",
+       Type::kOctetString, "kept", 0, 2},
+      {"Opaque Float", "." + oid + " = Opaque: Float: 0.460000\n", Type::kOpaque, "\x9f\x78\x04\x3e\xeb\x85\x1f"},
+      {"Opaque Double", "." + oid + " = Opaque: Double: 25.0\n", Type::kOpaque, std::string("\x9f\x78\x04\x41\xc8\0\0", 7)},
+      {"Opaque Int64", "." + oid + " = Opaque: Int64: -129\n", Type::kOpaque, "\x9f\x7a\x02\xff\x7f"},
+      {"Opaque UInt64", "." + oid + " = Opaque: UInt64: 81985529216486895\n", Type::kOpaque,
+       "\x9f\x7b\x08\x01\x23\x45\x67\x89\xab\xcd\xef"},
+      {"Opaque Counter64", "." + oid + " = Opaque: Counter64: 18446744073709551615\n", Type::kOpaque,
+       std::string("\x9f\x76\x09\0\xff\xff\xff\xff\xff\xff\xff\xff", 12)},
+      {"Opaque plain", "." + oid + " = OPAQUE: 01 02 \n", Type::kOpaque, "\x01\x02"},
+      {"CR LF in a string", "." + oid + " = STRING: \"one\r\ntwo\"\n", Type::kOctetString, "one\r\ntwo"},
+      {"a file of CR LF lines", "." + oid + " = STRING: \"one\r\ntwo\"\r\n", Type::kOctetString, "one\ntwo"},
+      {"-Ot TimeTicks", "." + oid + " = 121722922\n", Type::kTimeTicks, "", 121722922},
+      {"sapwalk text", oid + "             , OctetString , MS TCP Loopback interface\r\n", Type::kOctetString,
+       "MS TCP Loopback interface"},
+      {"sapwalk hex", oid + " , OctetString , 0x000e35d33d53\r\n", Type::kOctetString,
+       std::string("\0\x0e\x35\xd3\x3d\x53", 6)},
+      {"sapwalk counter", oid + "  , Counter     , 4294967295\r\n", Type::kCounter32, "", 4294967295u},
+      {"sapwalk address", oid + "  , IpAddress   , 127.0.0.1\r\n", Type::kIpAddress, std::string("\x7f\0\0\x01", 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = snapshot::read_text(c.text, "tool.txt");
+    ASSERT_TRUE(r.snapshot) << r.error.text();
+    const Binding& b = r.snapshot->bindings.back();
+    EXPECT_EQ(b.type, c.type);
+    EXPECT_EQ(b.bytes, c.bytes);
+    EXPECT_EQ(b.type == Type::kInteger ? static_cast<std::uint64_t>(b.integer) : b.number, c.number);
+    EXPECT_EQ(r.notes.size(), c.notes);
+  }
+  const auto r = snapshot::read_text(oid + "|4:subprocess|echo x\n1.3.6.1.2.1.1.3.0|4:subprocess|echo y\n" +
+                                         "1.3.6.1.2.1.1.5.0|4|kept\n",
+                                     "tool.txt");
+  ASSERT_TRUE(r.snapshot);
+  EXPECT_EQ(r.notes, std::vector<std::string>{"2 objects left out: snmpsim's subprocess module makes their values "
+                                              "only when asked"});
 }
 
 TEST(ReadTest, ResultLinesAsSaved) {

@@ -3,6 +3,8 @@
 // scripted agent over a fake transport (hostile and odd answers included).
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -273,6 +275,9 @@ using snmp_test::kAgent;
 struct Agent {
   usm::UserKeys keys = keys_for(SNMP_AUTHPROTOCOL_HMACSHA, SNMP_PRIVPROTOCOL_AES128);
   std::uint32_t boots = 3, time = 500;
+  // What an unauthenticated Report says of boots and time (snmpd says its own;
+  // here 0 and 0 unless set).
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> report_time;
 
   mpv3::Received read(const Bytes& request) const {
     mpv3::Received r;
@@ -293,8 +298,8 @@ struct Agent {
     o.reportable = false;
     o.level = level;
     o.engine_id = kEngine;
-    o.boots = level > 1 ? boots : 0;
-    o.time = level > 1 ? time : 0;
+    o.boots = level > 1 ? boots : report_time ? report_time->first : 0;
+    o.time = level > 1 ? time : report_time ? report_time->second : 0;
     o.user_name = Bytes(user, user + std::strlen(user));
     o.context_engine_id = req.scoped.context_engine_id;
     o.context_name = req.scoped.context_name;
@@ -369,6 +374,38 @@ TEST(V3Request, DiscoveryAndTimeSynchronisationAreHidden) {
   EXPECT_NE(probe.msg_id, second.msg_id);
   EXPECT_NE(std::vector(second.priv_params.begin(), second.priv_params.end()),
             std::vector(third.priv_params.begin(), third.priv_params.end()));  // a fresh salt
+}
+
+// As net-snmp's tools do, the boots and time of the discovery Report are
+// taken, so that the request after it is in time: two datagrams, not three.
+// A Report that says them wrong costs only the third.
+TEST(V3Request, TheDiscoveryReportsTimeIsTaken) {
+  struct Case {
+    const char* what;
+    std::pair<std::uint32_t, std::uint32_t> reported;
+    std::size_t datagrams;
+  };
+  const Case cases[] = {
+      {"the engine's own", {3, 500}, 2},
+      {"a stale one", {2, 40}, 3},
+      {"one past the end of boots", {2147483647u, 0}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Agent agent;
+    agent.report_time = c.reported;
+    const RunResult r = run([&](const Bytes& req, int i) -> std::vector<Bytes> {
+      const auto m = agent.read(req);
+      if (i == 0) return {agent.answer(m, sNMP_PDU_REPORT, 1, kUnknownEngine)};
+      mpv3::Parsed p;
+      EXPECT_EQ(mpv3::parse(req, p), ber::Error::none);
+      if (p.boots != agent.boots || p.time + 150 < agent.time) return {agent.answer(m, sNMP_PDU_REPORT, 2, kNotInTime)};
+      return {agent.answer(m, sNMP_PDU_RESPONSE, 3, kSysDescr)};
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.pdu.get_type(), sNMP_PDU_RESPONSE);
+    EXPECT_EQ(r.sent.size(), c.datagrams);
+  }
 }
 
 TEST(V3Request, OddAndHostileAnswers) {

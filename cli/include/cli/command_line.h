@@ -40,6 +40,7 @@ struct CommandLine {
   std::vector<std::string> mib_dirs;
   std::vector<std::string> mib_files;
   bool names = false;         // --names: binding lines print MODULE::name.index
+  bool units = false;         // --units: --names adds each object's UNITS to its value
   bool mib_warnings = false;  // --mib-warnings: problems of the default directories too
   bool subtree = false;       // --subtree: a Walk ends past its start OID's subtree
   std::vector<std::string> translate;  // for kTranslate: the names or OIDs to print in their other form ("-": read from standard input)
@@ -69,6 +70,7 @@ struct CommandLine {
   std::uint16_t listen_port = 162;
   std::string listen_address = "0.0.0.0";
   std::string trap_users;
+  std::string trap_communities;  // --trap-communities FILE: the v1/v2c communities taken; empty: every one
   // Saved devices and credential sets (cli/devices_cli.h): --device NAME
   // stands for ADDRESS and fills what no option gives; --credentials NAME
   // (with --listen: once per set, each an SNMPv3 user) fills the

@@ -36,8 +36,11 @@ struct ModuleList {
 // module is a failure (the file was not loaded).
 ModuleList list_modules(const Store& store);
 
-// "loaded", "loaded with 1 warning", "loaded with N warnings"; for a module
-// read in part "loaded in part", with its warnings the same way.
+// "loaded", "loaded with 1 warning", "loaded with N warnings"; "loaded with
+// repairs" (and "... and N warnings") for a module read from a copy of its
+// text with vendors' common mistakes repaired (its warnings "MODULE repaired:
+// ..."); for a module read in part "loaded in part", with its warnings the
+// same way.
 std::string module_state(const ModuleSummary& module);
 
 // "FILE:LINE: message" (the line only when known, the file only when named).

@@ -128,7 +128,9 @@ class Store {
   // Exact lookups; nullptr when unknown. `name` is "name" or "MODULE::name".
   const Node* find(const Arcs& oid) const;
   const Node* find(std::string_view name) const;
-  // The node of the longest known prefix of `oid`.
+  // The node of the longest known prefix of `oid`; where that is a plain node
+  // below a scalar or column (an instance a module registers, as
+  // DISMAN-EXPRESSION-MIB's sysUpTimeInstance), that object with its index.
   Lookup lookup(const Arcs& oid) const;
 
   // What a user types for an OID: dotted numbers with or without a leading dot,
@@ -181,6 +183,9 @@ class Store {
   std::optional<std::uint32_t> table_find(std::span<const std::uint32_t> oid) const;
   std::optional<std::uint32_t> table_find(std::string_view name) const;
   const std::vector<const Node*>& sorted() const;
+  Lookup longest_prefix(const Arcs& oid) const;
+  // The scalar or column a plain node is an instance of (nullptr: none).
+  const Node* object_above(const Node& node) const;
 
   std::deque<Node> all_;
   mutable std::vector<const Node*> sorted_;
@@ -199,6 +204,7 @@ class Store {
   mutable std::mutex index_mutex_;
   mutable std::unordered_map<const Node*, std::vector<const Node*>> index_objects_;
   mutable std::unordered_map<const Node*, const Node*> rows_;
+  mutable std::unordered_map<const Node*, const Node*> objects_above_;
 };
 
 // Dotted numbers ("1.3.6.1", ".1.3.6.1") to arcs: digits only between single dots,

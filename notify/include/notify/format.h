@@ -35,7 +35,7 @@ struct Naming {
 std::string time_text(std::chrono::system_clock::time_point time);
 // "192.0.2.7:49152"
 std::string sender_text(const Entry& entry);
-// "v1", "v2c", "v3 authPriv user alice"
+// "v1 community p*******", "v2c community p*******" (masked), "v3 authPriv user alice"
 std::string security_text(const snmp::Notification& n);
 // "Trap" or "Inform"
 std::string kind_text(const snmp::Notification& n);

@@ -29,13 +29,16 @@ struct Options {
   std::string address = "0.0.0.0";  // dotted IPv4 address to listen on
   std::uint16_t port = 162;         // 0: any free port (tests)
   std::vector<ReceiverUser> users;      // SNMPv3 users whose notifications are taken
+  // SNMPv1 and SNMPv2c: the communities whose notifications are taken; empty:
+  // every community.
+  std::vector<snmp::OctetStr> communities;
   EngineState engine;               // this receiver's SNMPv3 engine (used for informs)
 };
 
 // What the receiver has seen since it started (or since the counts were reset).
 struct Counts {
   // One counter per snmp::Refusal, indexed by its value (none stays 0).
-  static constexpr std::size_t kReasons = 9;
+  static constexpr std::size_t kReasons = 10;
   std::uint64_t datagrams = 0;      // read from the socket
   std::uint64_t notifications = 0;  // taken into the log
   std::uint64_t informs = 0;        // of those, informs acknowledged
@@ -47,9 +50,9 @@ struct Counts {
   std::uint64_t refused_total() const;
 };
 
-// "Refused: 0 undecodable, 0 not a notification, 0 unknown engine ID, 0 unknown
-// user, 0 unsupported security level, 0 wrong digest, 0 not in time window,
-// 0 decryption error; 0 dropped by the kernel"
+// "Refused: 0 undecodable, 0 not a notification, 0 unknown community, 0 unknown
+// engine ID, 0 unknown user, 0 unsupported security level, 0 wrong digest, 0 not
+// in time window, 0 decryption error; 0 dropped by the kernel"
 std::string refusal_summary(const Counts& counts);
 
 struct StartResult {

@@ -1,4 +1,5 @@
-// The SNMPv3 users whose notifications are taken, as the operator gives them:
+// The SNMPv3 users (and the SNMPv1/v2c communities) whose notifications are
+// taken, as the operator gives them:
 // the protocol names of the browser and one user a line in a file
 //
 //   USER AUTH-PROTOCOL AUTH-PASS PRIV-PROTOCOL PRIV-PASS
@@ -46,5 +47,13 @@ bool parse_users(std::string_view text, std::vector<ReceiverUser>& users, std::s
 // Reads a users file: a regular file that others may not read or write
 // (refused with a message saying so), at most 1 MiB.
 bool read_users_file(const std::string& path, std::vector<ReceiverUser>& users, std::string& error);
+
+// The communities whose SNMPv1 and SNMPv2c notifications are taken, by the same
+// rules: one a line (blanks around it dropped), 1 to 255 characters, blank
+// lines and lines starting with '#' skipped, none given twice. No message ever
+// holds a community.
+std::optional<snmp::OctetStr> make_community(std::string_view text, std::string& error);
+bool parse_communities(std::string_view text, std::vector<snmp::OctetStr>& communities, std::string& error);
+bool read_communities_file(const std::string& path, std::vector<snmp::OctetStr>& communities, std::string& error);
 
 }  // namespace notify

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mib/store.h"
+#include "names/binding.h"
 #include "ops/outcome.h"
 #include "ops/worker.h"
 #include "snmp/vb.h"
@@ -40,6 +41,8 @@ struct RunOptions {
   // The same with a store still being read (names unset): the first block
   // shown waits for it.
   std::shared_future<std::shared_ptr<const mib::Store>> names_later;
+  // What the names form adds (the objects' UNITS).
+  names::Form names_form;
   // A Walk ends at the first OID past its start OID's subtree
   // (ops/walk_options.h). A table run ignores it: it ends past its table.
   bool subtree_only = false;
@@ -89,7 +92,7 @@ std::vector<std::u16string> block_lines();
 // The kept lines of the latest run (as all_lines) with every binding in names
 // form: the line or lines of each binding become one names::binding_line, UTF-16;
 // every other line as kept. Read only while no run is active.
-std::vector<std::u16string> all_lines_named(const mib::Store& store);
+std::vector<std::u16string> all_lines_named(const mib::Store& store, names::Form form = {});
 
 // The binding that kept line `line` (an index into all_lines) begins, if it
 // begins one; nothing for any other line, also for the further lines of a value

@@ -1,6 +1,8 @@
-// Reading a snapshot from a file: snmpsim's .snmprec, net-snmp's walk output
-// taken with -On, or the result lines the browser saves. The format is found
-// from the file's first line that says something.
+// Reading a snapshot from a file: snmpsim's .snmprec (its variation modules
+// read as the value they start from), net-snmp's walk output taken with -On
+// (also with -Oe, -Ot, -Ox, -Ob or -OU, as snmpsim's own -ObentU walks),
+// SimpleAgentPro's sapwalk, or the result lines the browser saves. The format
+// is found from the file's first line that says something.
 //
 // Every file is outside input: lengths are bounded, no count is trusted, and
 // anything malformed ends the reading with an error that names the file and
@@ -11,12 +13,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "snapshot/snapshot.h"
 
 namespace snapshot {
 
-enum class Format { kSnmprec, kNetSnmpWalk, kResultLines };
+enum class Format { kSnmprec, kNetSnmpWalk, kResultLines, kSapWalk };
 
 // The largest file read (a walk of a large device is a few tens of MiB), the
 // longest line, and the most bindings one file may hold.
@@ -42,6 +45,9 @@ struct ReadResult {
   std::optional<Snapshot> snapshot;  // set on success
   Format format = Format::kSnmprec;
   ReadError error;  // set on failure
+  // What a file read holds that the snapshot leaves out, one sentence each
+  // (objects whose values snmpsim makes only when asked).
+  std::vector<std::string> notes;
 };
 
 // Reads `path`; errors name the file by that path.

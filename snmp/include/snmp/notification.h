@@ -37,6 +37,10 @@ struct Notification {
   std::vector<std::uint8_t> engine_id;                      // SNMPv3: msgAuthoritativeEngineID
   std::vector<std::uint8_t> context_name;                   // SNMPv3
   std::int32_t request_id = 0;                              // 0 for an SNMPv1 trap
+  // SNMPv1, SNMPv2c: the community it came with, masked as everywhere (its
+  // first character and seven asterisks, "p*******"); the community itself is
+  // kept nowhere.
+  std::string community;
   // The value of snmpTrapOID.0; invalid when the notification carries none.
   Oid trap_oid;
   // sysUpTime.0, snmpTrapOID.0, then the other bindings. An SNMPv1 trap
@@ -55,6 +59,7 @@ enum class Refusal {
   wrong_digest,        // usmStatsWrongDigests
   not_in_time_window,  // usmStatsNotInTimeWindows
   decryption_error,    // usmStatsDecryptionErrors
+  unknown_community,   // SNMPv1, SNMPv2c: a community not among those accepted (snmpInBadCommunityNames)
 };
 
 // One SNMPv3 user whose notifications are taken. The name is also the
@@ -101,6 +106,11 @@ class NotificationEngine {
   // 1401 for an empty pass phrase where a protocol needs one, a name longer
   // than 32 bytes, or a name given twice.
   int add_user(const NotificationUser& user);
+
+  // The communities whose SNMPv1 and SNMPv2c notifications are taken (and
+  // informs answered); any other is refused as unknown_community, with no
+  // answer. Empty, as at the start: every community is taken.
+  void set_communities(std::vector<OctetStr> accepted);
 
   // Judges one datagram. Not thread-safe: one thread receives.
   Result receive(std::span<const std::uint8_t> datagram);
