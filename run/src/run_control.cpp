@@ -557,6 +557,7 @@ bool start(const RunOptions& options, std::optional<TableRun> table_run,
   g_names_later = options.names_later;
   g_collect_bindings.store(g_names.store != nullptr || g_names_later.valid() || options.keep_lines);
   ops::set_binding_observer(&observe_binding);
+  if (!quiet && !options.heading.empty()) show_block(w, keep_block(options.heading).lines());
   if (options.pause_before_worker) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
   launch_worker(w, std::move(package));

@@ -49,6 +49,9 @@ struct RunOptions {
   // Set: the request type this run sends instead of the window's Request Type
   // (which is left as it is): "Get", "GetNext", "GetBulk" or "Walk".
   std::optional<std::u16string> request_type;
+  // Not empty: a line shown and kept before the run's own lines, which says
+  // whom the fields stand for (the window's saved device).
+  std::u16string heading;
 };
 
 // On the window's thread, when Start / Stop is clicked. start_run() is
