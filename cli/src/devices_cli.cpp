@@ -325,8 +325,7 @@ int credentials_save(const std::vector<std::string>& args, bool add, const EnvLo
   std::string why;
   const bool keyring = profiles->keyring_available(why);
   if (!keyring) {
-    // Nothing to ask for: a secret could not be kept.
-    say(err, devices::no_keyring_sentence(why));
+    // Nothing to ask for: a secret could not be kept (the change says so).
     const devices::SetSecrets none;
     return finish(err, profiles->save_set(set, add ? std::string() : name, add ? &none : nullptr));
   }
