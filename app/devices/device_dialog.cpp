@@ -24,10 +24,10 @@ std::string utf8(const QString& text) { return text.toStdString(); }
 }  // namespace
 
 DeviceDialog::DeviceDialog(QWidget* parent, const QString& title, const devices::Book& book,
-                           const devices::Device& device, const QString& new_set_name)
+                           const devices::Device& device, const std::string& old_name, const QString& new_set_name)
     : QDialog(parent),
       book_(book),
-      old_name_(device.name),
+      old_name_(old_name),
       offers_new_set_(!new_set_name.isEmpty()),
       name_(new QLineEdit(this)),
       address_(new QLineEdit(this)),

@@ -21,11 +21,12 @@ class DeviceDialog : public QDialog {
   Q_OBJECT
 
  public:
+  // `old_name`: the saved device it edits, empty for a new one.
   // `new_set_name` not empty: the credentials list offers "New set from the
   // window's fields" first, under that name, and it is chosen unless the
   // device names a set of its own.
   DeviceDialog(QWidget* parent, const QString& title, const devices::Book& book, const devices::Device& device,
-               const QString& new_set_name = QString());
+               const std::string& old_name, const QString& new_set_name = QString());
 
   devices::Device device() const;
   // Whether the new set is chosen, and its name.

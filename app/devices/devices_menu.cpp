@@ -233,7 +233,7 @@ void DevicesMenu::save_as_device() {
   const QString suggested = wanted.is_v3() && !wanted.user.empty() ? text(wanted.user)
                                                                    : text(wanted.version) + QStringLiteral(" community");
   const QString new_set = free_name(suggested, [&book](const QString& n) { return book.find_set(utf8(n)) != nullptr; });
-  device_dialog_ = new DeviceDialog(window_, QStringLiteral("Save as Device"), book, device, new_set);
+  device_dialog_ = new DeviceDialog(window_, QStringLiteral("Save as Device"), book, device, std::string(), new_set);
   device_dialog_->setAttribute(Qt::WA_DeleteOnClose);
   connect(device_dialog_, &DeviceDialog::save_requested, this, &DevicesMenu::save_from_dialog);
   device_dialog_->open();
@@ -251,7 +251,7 @@ void DevicesMenu::edit_device(const QString& name) {
   if (device == nullptr) return;
   QWidget* owner = devices_window_ && devices_window_->isVisible() ? static_cast<QWidget*>(devices_window_.data())
                                                                     : window_;
-  device_dialog_ = new DeviceDialog(owner, QStringLiteral("Edit Device"), profiles_->book(), *device);
+  device_dialog_ = new DeviceDialog(owner, QStringLiteral("Edit Device"), profiles_->book(), *device, device->name);
   device_dialog_->setAttribute(Qt::WA_DeleteOnClose);
   connect(device_dialog_, &DeviceDialog::save_requested, this, &DevicesMenu::save_from_dialog);
   device_dialog_->open();

@@ -38,6 +38,7 @@ class DevicesMenu final : public QObject {
   ~DevicesMenu() override;
 
   devices::Profiles& profiles() { return *profiles_; }
+  void set_dialogs(std::shared_ptr<DevicesDialogs> dialogs) { dialogs_ = std::move(dialogs); }
 
   // The operator's commands.
   void show_devices();
