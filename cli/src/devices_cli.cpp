@@ -1,6 +1,5 @@
 #include "cli/devices_cli.h"
 
-#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,16 +29,12 @@ void say(std::FILE* err, const std::string& text) {
   std::fflush(err);
 }
 
-// A community or a pass phrase is held from now on: no core file may hold
-// it, and no other process of the user may read it out of this one.
-void hold_secrets() { (void)::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
-
 // One line from `in`, read a byte at a time so that no buffer keeps a copy;
 // without echo when `in` is a terminal. Nothing at the end of the input.
 std::optional<devices::SecretText> ask_secret(std::FILE* in, std::FILE* err, const std::string& prompt) {
   const int fd = ::fileno(in);
   if (fd < 0) return std::nullopt;
-  hold_secrets();
+  devices::hold_secrets();
   termios saved{};
   const bool terminal = ::isatty(fd) != 0 && ::tcgetattr(fd, &saved) == 0;
   std::fprintf(err, "%s: ", prompt.c_str());
@@ -243,7 +238,7 @@ bool given_secrets(const Words& words, const EnvLookup& env, devices::SetSecrets
       ::explicit_bzero(text->data(), text->size());
     }
     if (!value) continue;
-    hold_secrets();
+    devices::hold_secrets();
     devices::secret_of(secrets, source.kind) = std::move(*value);
     given.insert(source.kind);
   }
@@ -533,7 +528,7 @@ int import_snmp_conf(const std::vector<std::string>& args, bool device, const En
   const std::string host = device ? words.positional[0] : (words.value("--host") ? *words.value("--host") : "");
   devices::SnmpConf conf;
   std::string error;
-  hold_secrets();
+  devices::hold_secrets();
   if (!devices::read_snmp_conf(conf_folders(env), host, conf, error)) {
     say(err, error);
     return kRefused;
@@ -628,7 +623,7 @@ bool secrets_for(devices::Profiles& profiles, const devices::CredentialSet& set,
                  std::FILE* in, std::FILE* err, devices::SetSecrets& secrets) {
   std::string why;
   secrets = profiles.secrets_of(set.name, why);
-  if (!secrets.empty()) hold_secrets();
+  if (!secrets.empty()) devices::hold_secrets();
   std::vector<devices::SecretKind> missing;
   for (devices::SecretKind kind : devices::missing_secrets(set, secrets)) {
     if (!was_given(command, control_of(kind))) missing.push_back(kind);
@@ -726,7 +721,7 @@ int apply_saved_settings(CommandLine& command, const EnvLookup& env, std::FILE* 
                    " of the saved settings is not a field's text (valid UTF-8, at most 79 characters)");
       return kRefused;
     }
-    if (secret_control(field.control) && !value->empty()) hold_secrets();
+    if (secret_control(field.control) && !value->empty()) devices::hold_secrets();
     command.settings.*member = std::move(*value);
   }
   return 0;

@@ -234,6 +234,7 @@ SetSecrets Profiles::secrets_of(const std::string& name, std::string& why) {
 }
 
 void Profiles::remember(const std::string& set, const SetSecrets& secrets) {
+  if (!secrets.empty()) hold_secrets();
   SetSecrets& kept = in_memory_[set];
   for (SecretKind kind : kKinds) {
     if (!secret_of(secrets, kind).empty()) secret_of(kept, kind) = secret_of(secrets, kind);

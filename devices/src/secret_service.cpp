@@ -188,6 +188,7 @@ class DesktopKeyring final : public Keyring {
       if (failure != nullptr || bound.timed_out()) error = message_of(failure, bound, seconds_);
       return std::nullopt;
     }
+    hold_secrets();
     SecretText value{std::string_view(found)};
     secret_password_free(found);  // wipes it
     return value;

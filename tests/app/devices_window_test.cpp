@@ -1,6 +1,8 @@
 // Saved devices in the window (offscreen), with a real Secret Service:
 // GNOME Keyring in a D-Bus session of each test's own
 // (tests/support/keyring_session.sh), and snmpd on 127.0.0.1.
+#include <sys/prctl.h>
+
 #include <cstdlib>
 
 #include <QAction>
@@ -153,6 +155,8 @@ TEST_F(DevicesWindowTest, ASavedDeviceWalksAfterARestartAndItsSetTakesItsSecrets
   EXPECT_EQ(edit(run::kPrivPassword)->text(), QString::fromStdString(kKeeper.priv_pass));
   EXPECT_EQ(edit(run::kAuthUser)->text(), QString::fromStdString(kKeeper.name));
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("core-1 - ") + app::kProductTitle);
+  // Holding the keyring's secrets, the process writes no core file.
+  EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0);
 
   list(run::kRequestType)->setCurrentText(QStringLiteral("Walk"));
   edit(run::kOid)->setText(QStringLiteral("1.3.6.1.2.1.1"));
