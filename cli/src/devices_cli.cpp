@@ -654,6 +654,7 @@ int run_devices_command(const std::vector<std::string>& args, const EnvLookup& e
                         std::FILE* err) {
   const bool sets = args[0] == "credentials";
   const std::string verb = args.size() > 1 ? args[1] : std::string();
+  if (verb == "--help" || verb == "-h") return write_out(out, std::string(usage_text())) ? 0 : 1;
   if (sets) {
     if (verb == "add" || verb == "edit") return credentials_save(args, verb == "add", env, in, err);
     if (verb == "list") return credentials_list(args, out, err);
