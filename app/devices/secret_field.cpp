@@ -1,8 +1,9 @@
 #include "devices/secret_field.h"
 
+#include "app_icon.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <QStyle>
 #include <QToolButton>
 
@@ -12,22 +13,16 @@ namespace {
 
 // An open eye: the lids as two arcs, the pupil as a dot.
 QIcon eye_icon(const QWidget& field) {
-  const qreal scale = field.devicePixelRatioF();
-  QPixmap pixmap(QSize(16, 16) * scale);
-  pixmap.setDevicePixelRatio(scale);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QColor ink = field.palette().color(QPalette::Text);
-  painter.setPen(QPen(ink, 1.3));
-  QPainterPath lids;
-  lids.moveTo(1.5, 8.0);
-  lids.quadTo(8.0, 1.0, 14.5, 8.0);
-  lids.quadTo(8.0, 15.0, 1.5, 8.0);
-  painter.drawPath(lids);
-  painter.setBrush(ink);
-  painter.drawEllipse(QPointF(8.0, 8.0), 2.3, 2.3);
-  return QIcon(pixmap);
+  return field_icon(field, [](QPainter& painter, const QColor& ink) {
+    painter.setPen(QPen(ink, 1.3));
+    QPainterPath lids;
+    lids.moveTo(1.5, 8.0);
+    lids.quadTo(8.0, 1.0, 14.5, 8.0);
+    lids.quadTo(8.0, 15.0, 1.5, 8.0);
+    painter.drawPath(lids);
+    painter.setBrush(ink);
+    painter.drawEllipse(QPointF(8.0, 8.0), 2.3, 2.3);
+  });
 }
 
 }  // namespace

@@ -69,18 +69,6 @@ std::vector<SecretKind> missing_secrets(const CredentialSet& set, const SetSecre
   return missing;
 }
 
-std::string secret_label(SecretKind kind) {
-  switch (kind) {
-    case SecretKind::community:
-      return "community";
-    case SecretKind::auth_password:
-      return "authentication pass phrase";
-    case SecretKind::priv_password:
-      return "privacy pass phrase";
-  }
-  return "community";
-}
-
 SecretText& secret_of(SetSecrets& secrets, SecretKind kind) {
   return kind == SecretKind::community       ? secrets.community
          : kind == SecretKind::auth_password ? secrets.auth_password

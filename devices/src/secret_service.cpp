@@ -112,11 +112,17 @@ class Attributes {
 };
 
 std::string label_of(std::string_view set, SecretKind kind) {
-  const char* what = kind == SecretKind::community       ? "community"
-                     : kind == SecretKind::auth_password ? "authentication pass phrase"
-                                                         : "privacy pass phrase";
-  return "SNMP browser, credential set " + std::string(set) + ": " + what;
+  return "SNMP browser, credential set " + std::string(set) + ": " + secret_label(kind);
 }
+
+// What each call to the service takes: a time bound, the item's attributes,
+// and where a failure is told.
+struct Call {
+  Call(int seconds, std::string_view set, std::optional<SecretKind> kind) : bound(seconds), attributes(set, kind) {}
+  Bound bound;
+  Attributes attributes;
+  GError* failure = nullptr;
+};
 
 class DesktopKeyring final : public Keyring {
  public:
@@ -160,32 +166,22 @@ class DesktopKeyring final : public Keyring {
   }
 
   bool store(std::string_view set, SecretKind kind, const SecretText& value, std::string& error) override {
-    if (!session_bus_present()) {
-      error = "no D-Bus session";
-      return false;
-    }
-    Bound bound(seconds_);
-    Attributes attributes(set, kind);
-    GError* failure = nullptr;
-    const gboolean ok = secret_password_storev_sync(&kSchema, attributes.get(), SECRET_COLLECTION_DEFAULT,
-                                                    label_of(set, kind).c_str(), value.text().c_str(), bound.get(),
-                                                    &failure);
-    if (!ok) error = message_of(failure, bound, seconds_);
+    const std::unique_ptr<Call> call = begin(set, kind, error);
+    if (!call) return false;
+    const gboolean ok =
+        secret_password_storev_sync(&kSchema, call->attributes.get(), SECRET_COLLECTION_DEFAULT,
+                                    label_of(set, kind).c_str(), value.text().c_str(), call->bound.get(), &call->failure);
+    if (!ok) error = message_of(call->failure, call->bound, seconds_);
     return ok;
   }
 
   std::optional<SecretText> lookup(std::string_view set, SecretKind kind, std::string& error) override {
     error.clear();
-    if (!session_bus_present()) {
-      error = "no D-Bus session";
-      return std::nullopt;
-    }
-    Bound bound(seconds_);
-    Attributes attributes(set, kind);
-    GError* failure = nullptr;
-    gchar* found = secret_password_lookupv_sync(&kSchema, attributes.get(), bound.get(), &failure);
+    const std::unique_ptr<Call> call = begin(set, kind, error);
+    if (!call) return std::nullopt;
+    gchar* found = secret_password_lookupv_sync(&kSchema, call->attributes.get(), call->bound.get(), &call->failure);
     if (found == nullptr) {
-      if (failure != nullptr || bound.timed_out()) error = message_of(failure, bound, seconds_);
+      if (call->failure != nullptr || call->bound.timed_out()) error = message_of(call->failure, call->bound, seconds_);
       return std::nullopt;
     }
     hold_secrets();
@@ -195,39 +191,56 @@ class DesktopKeyring final : public Keyring {
   }
 
   bool remove(std::string_view set, std::optional<SecretKind> kind, std::string& error) override {
-    if (!session_bus_present()) {
-      error = "no D-Bus session";
-      return false;
-    }
-    Bound bound(seconds_);
-    Attributes attributes(set, kind);
-    GError* failure = nullptr;
+    const std::unique_ptr<Call> call = begin(set, kind, error);
+    if (!call) return false;
     // False with no error when there was nothing to remove.
-    (void)secret_password_clearv_sync(&kSchema, attributes.get(), bound.get(), &failure);
-    if (failure != nullptr || bound.timed_out()) {
-      error = message_of(failure, bound, seconds_);
+    (void)secret_password_clearv_sync(&kSchema, call->attributes.get(), call->bound.get(), &call->failure);
+    if (call->failure != nullptr || call->bound.timed_out()) {
+      error = message_of(call->failure, call->bound, seconds_);
       return false;
     }
     return true;
   }
 
  private:
+  // A call, or nothing (and why) without a session bus.
+  std::unique_ptr<Call> begin(std::string_view set, std::optional<SecretKind> kind, std::string& error) const {
+    if (!session_bus_present()) {
+      error = "no D-Bus session";
+      return nullptr;
+    }
+    return std::make_unique<Call>(seconds_, set, kind);
+  }
+
   int seconds_;
 };
 
 }  // namespace
 
-std::string_view kind_name(SecretKind kind) {
+namespace {
+
+struct KindNames {
+  std::string_view attribute;
+  std::string_view label;
+};
+
+KindNames names_of(SecretKind kind) {
   switch (kind) {
     case SecretKind::community:
-      return "community";
+      break;
     case SecretKind::auth_password:
-      return "auth-password";
+      return {"auth-password", "authentication pass phrase"};
     case SecretKind::priv_password:
-      return "priv-password";
+      return {"priv-password", "privacy pass phrase"};
   }
-  return "community";
+  return {"community", "community"};
 }
+
+}  // namespace
+
+std::string_view kind_name(SecretKind kind) { return names_of(kind).attribute; }
+
+std::string secret_label(SecretKind kind) { return std::string(names_of(kind).label); }
 
 std::unique_ptr<Keyring> secret_service(int bound_seconds) { return std::make_unique<DesktopKeyring>(bound_seconds); }
 

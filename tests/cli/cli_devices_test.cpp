@@ -12,6 +12,7 @@
 #include "agents.h"
 #include "cli_process.h"
 #include "secret_search.h"
+#include "recordings.h"
 #include "temp_dir.h"
 
 namespace {
@@ -21,13 +22,6 @@ using clitest::CliResult;
 using clitest::lines_of;
 using clitest::run_cli;
 using clitest::run_cli_with_input;
-
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 void write_file(const std::string& path, const std::string& text, unsigned mode = 0600) {
   fs::create_directories(fs::path(path).parent_path());
@@ -185,7 +179,7 @@ TEST_F(CliDevices, AnExportIntoAnEmptyHomeGivesTheSameDevicesAndSetsWithoutSecre
     SCOPED_TRACE(what);
     EXPECT_EQ(run_cli({what, "list", "--json"}, theirs).out, run_cli({what, "list", "--json"}, env()).out);
   }
-  EXPECT_EQ(read_all(colleague / ".config/snmp-browser/devices.json"), read_all(devices_file()));
+  EXPECT_EQ(testsupport::file_text(colleague / ".config/snmp-browser/devices.json"), testsupport::file_text(devices_file()));
 
   // Again: nothing is replaced without saying so.
   r = run_cli({"devices", "import", exported}, theirs);
@@ -212,7 +206,7 @@ TEST_F(CliDevices, ADamagedDevicesFileIsNamedAndKeptAsideBeforeAnythingReplacesI
   EXPECT_NE(r.err.find("It was kept as " + devices_file() + ".damaged, and a new devices file was begun."),
             std::string::npos)
       << r.err;
-  EXPECT_EQ(read_all(devices_file() + ".damaged"), "{\"format\": 1, \"devices\": [");
+  EXPECT_EQ(testsupport::file_text(devices_file() + ".damaged"), "{\"format\": 1, \"devices\": [");
   EXPECT_EQ(run_cli({"devices", "list"}, env()).status, 0);
 }
 

@@ -15,19 +15,14 @@
 #include "devices/book_file.h"
 #include "devices/fields.h"
 #include "devices/profiles.h"
+#include "records.h"
 #include "run/controls.h"
+#include "recordings.h"
 #include "temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 void write_all(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -36,16 +31,6 @@ void write_all(const std::string& path, const std::string& text) {
 unsigned mode_of(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-devices::CredentialSet v3_set(const std::string& name) {
-  devices::CredentialSet s;
-  s.name = name;
-  s.version = "v3";
-  s.user = "ops";
-  s.auth_protocol = "SHA1";
-  s.priv_protocol = "AES128";
-  return s;
 }
 
 devices::Device device(const std::string& name, const std::string& set = {}) {
@@ -64,7 +49,7 @@ devices::Device device(const std::string& name, const std::string& set = {}) {
 
 devices::Book sample_book() {
   devices::Book book;
-  book.sets.push_back(v3_set("core-v3"));
+  book.sets.push_back(devicestest::v3_set("core-v3"));
   devices::CredentialSet community;
   community.name = "lab";
   community.context = "vlan1";
@@ -89,7 +74,7 @@ TEST(DevicesFile, KeepsEveryFieldAndNoSecretReadableByItsOwnerAlone) {
   const devices::Loaded loaded = devices::load_book(path);
   EXPECT_TRUE(loaded.damage.empty()) << loaded.damage;
   EXPECT_EQ(loaded.book, sample_book());
-  const std::string text = read_all(path);
+  const std::string text = testsupport::file_text(path);
   EXPECT_NE(text.find("\"format\": 1"), std::string::npos);
   EXPECT_NE(text.find("\"security_level\": \"authPriv\""), std::string::npos);
   // No temporary file is left beside it.
@@ -140,7 +125,7 @@ TEST(DevicesFile, ADamagedFileIsReportedByNameAndKeptBesideTheNewOne) {
     std::string error;
     ASSERT_TRUE(devices::save_book(path, sample_book(), true, kept_as, error)) << error;
     EXPECT_EQ(kept_as, path + ".damaged");
-    EXPECT_EQ(read_all(kept_as), c.text);
+    EXPECT_EQ(testsupport::file_text(kept_as), c.text);
     EXPECT_EQ(devices::load_book(path).book, sample_book());
   }
 }
@@ -162,7 +147,7 @@ TEST(DevicesFile, AHugeFileIsRefusedUnreadAndABackupNeverReplacesAnother) {
   std::string error;
   ASSERT_TRUE(devices::save_book(path, sample_book(), true, kept_as, error)) << error;
   EXPECT_EQ(kept_as, path + ".damaged.2");
-  EXPECT_EQ(read_all(path + ".damaged"), "an earlier backup");
+  EXPECT_EQ(testsupport::file_text(path + ".damaged"), "an earlier backup");
   EXPECT_EQ(fs::file_size(kept_as), 100'000'000u);
 }
 
@@ -241,10 +226,10 @@ TEST(Profiles, SecretsGoToTheKeyringFollowARenameAndGoWithTheirSet) {
   const std::string path = dir / "devices.json";
   devices::Profiles profiles(path, std::make_unique<FakeKeyring>(items));
   const devices::SetSecrets secrets = pass_phrases();
-  ASSERT_TRUE(profiles.save_set(v3_set("core"), "", &secrets).ok);
+  ASSERT_TRUE(profiles.save_set(devicestest::v3_set("core"), "", &secrets).ok);
   ASSERT_TRUE(profiles.save_device(device("r1", "core"), "").ok);
   EXPECT_EQ(items.size(), 2u);
-  EXPECT_EQ(read_all(path).find("phrase"), std::string::npos);
+  EXPECT_EQ(testsupport::file_text(path).find("phrase"), std::string::npos);
 
   // Another front end's change is kept by the next one of this object.
   {
@@ -255,7 +240,7 @@ TEST(Profiles, SecretsGoToTheKeyringFollowARenameAndGoWithTheirSet) {
   EXPECT_EQ(profiles.book().devices.size(), 3u);
 
   // Renamed: the secrets and the devices follow.
-  devices::CredentialSet renamed = v3_set("core-2027");
+  devices::CredentialSet renamed = devicestest::v3_set("core-2027");
   ASSERT_TRUE(profiles.save_set(renamed, "core", nullptr).ok);
   EXPECT_EQ(profiles.book().find_device("r2")->credentials, "core-2027");
   std::string why;
@@ -271,8 +256,8 @@ TEST(Profiles, SecretsGoToTheKeyringFollowARenameAndGoWithTheirSet) {
   EXPECT_TRUE(items.empty());
 
   // A level without privacy drops the privacy pass phrase.
-  ASSERT_TRUE(profiles.save_set(v3_set("again"), "", &secrets).ok);
-  devices::CredentialSet no_priv = v3_set("again");
+  ASSERT_TRUE(profiles.save_set(devicestest::v3_set("again"), "", &secrets).ok);
+  devices::CredentialSet no_priv = devicestest::v3_set("again");
   no_priv.priv_protocol = "None";
   ASSERT_TRUE(profiles.save_set(no_priv, "again", &secrets).ok);
   EXPECT_EQ(items.count("again/priv-password"), 0u);
@@ -286,7 +271,7 @@ TEST(Profiles, WithoutAKeyringSecretsStayInMemoryAndTheOperatorIsTold) {
   keyring->up = false;
   devices::Profiles profiles(dir / "devices.json", std::move(keyring));
   const devices::SetSecrets secrets = pass_phrases();
-  const devices::Change change = profiles.save_set(v3_set("core"), "", &secrets);
+  const devices::Change change = profiles.save_set(devicestest::v3_set("core"), "", &secrets);
   ASSERT_TRUE(change.ok) << change.error;
   ASSERT_EQ(change.notices.size(), 1u);
   EXPECT_EQ(change.notices[0], devices::no_keyring_sentence("no D-Bus session"));
@@ -310,7 +295,7 @@ TEST(Profiles, RefusesWhatARunCouldNotUseAndSaysWhyWithoutTheSecret) {
   devices::SetSecrets short_phrase;
   short_phrase.auth_password = devices::SecretText("short7!");
   short_phrase.priv_password = devices::SecretText("long-enough");
-  devices::Change change = profiles.save_set(v3_set("core"), "", &short_phrase);
+  devices::Change change = profiles.save_set(devicestest::v3_set("core"), "", &short_phrase);
   EXPECT_FALSE(change.ok);
   EXPECT_EQ(change.error, "the authentication pass phrase is shorter than 8 characters (RFC 3414)");
 
@@ -324,7 +309,7 @@ TEST(Profiles, RefusesWhatARunCouldNotUseAndSaysWhyWithoutTheSecret) {
   devices::Device bad_set = device("b", "nothing");
   devices::Device v2c_on_v3 = device("c");
   v2c_on_v3.credentials = "core";
-  ASSERT_TRUE(profiles.save_set(v3_set("core"), "", nullptr).ok);
+  ASSERT_TRUE(profiles.save_set(devicestest::v3_set("core"), "", nullptr).ok);
   devices::Device no_name = device("");
   for (const Case& c : std::vector<Case>{{"address", bad_address, "is not a dotted IPv4 address"},
                                           {"set", bad_set, "there is no credential set called nothing"},

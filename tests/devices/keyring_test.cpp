@@ -8,6 +8,7 @@
 #include "agents.h"
 #include "devices/keyring.h"
 #include "devices/profiles.h"
+#include "records.h"
 #include "secret_search.h"
 
 namespace {
@@ -15,16 +16,6 @@ namespace {
 using devices::SecretKind;
 
 const std::vector<std::string> kOurs = {"application", "snmp-browser"};
-
-devices::CredentialSet v3_set(const std::string& name) {
-  devices::CredentialSet s;
-  s.name = name;
-  s.version = "v3";
-  s.user = "ops";
-  s.auth_protocol = "SHA1";
-  s.priv_protocol = "AES128";
-  return s;
-}
 
 class Keyring : public ::testing::Test {
  protected:
@@ -68,10 +59,10 @@ TEST_F(Keyring, ARenamedSetKeepsItsSecretsAndADeletedOneTakesThemAlong) {
   devices::SetSecrets secrets;
   secrets.auth_password = devices::SecretText("auth-phrase-1");
   secrets.priv_password = devices::SecretText("priv-phrase-1");
-  devices::Change change = profiles.save_set(v3_set("core"), "", &secrets);
+  devices::Change change = profiles.save_set(devicestest::v3_set("core"), "", &secrets);
   ASSERT_TRUE(change.ok) << change.error;
   EXPECT_TRUE(change.notices.empty()) << change.notices.front();
-  change = profiles.save_set(v3_set("core-2027"), "core", nullptr);
+  change = profiles.save_set(devicestest::v3_set("core-2027"), "core", nullptr);
   ASSERT_TRUE(change.ok) << change.error;
   const auto items = testsupport::keyring_items(kOurs);
   ASSERT_EQ(items.size(), 2u);
@@ -99,7 +90,7 @@ TEST_F(Keyring, ALockedKeyringThatNobodyUnlocksIsSaidSoAndSecretsStayInMemory) {
   devices::SetSecrets secrets;
   secrets.auth_password = devices::SecretText("auth-phrase-1");
   secrets.priv_password = devices::SecretText("priv-phrase-1");
-  const devices::Change change = profiles.save_set(v3_set("core"), "", &secrets);
+  const devices::Change change = profiles.save_set(devicestest::v3_set("core"), "", &secrets);
   ASSERT_TRUE(change.ok) << change.error;
   ASSERT_EQ(change.notices.size(), 1u);
   EXPECT_EQ(change.notices[0], devices::no_keyring_sentence(why));

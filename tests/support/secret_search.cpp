@@ -6,19 +6,13 @@
 #include <sstream>
 
 #include "agents.h"
+#include "recordings.h"
 
 namespace testsupport {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 void look_in(const std::string& where, const std::string& text, const std::vector<std::string>& needles,
              std::vector<std::string>& found) {
@@ -55,7 +49,7 @@ std::vector<std::string> files_holding(const std::string& folder, const std::vec
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_regular_file(ec) && !it->is_symlink(ec)) look_in(it->path().string(), read_all(it->path()), needles, found);
+    if (it->is_regular_file(ec) && !it->is_symlink(ec)) look_in(it->path().string(), file_text(it->path().string()), needles, found);
   }
   return found;
 }
@@ -63,8 +57,8 @@ std::vector<std::string> files_holding(const std::string& folder, const std::vec
 std::vector<std::string> process_holding(pid_t pid, const std::vector<std::string>& needles) {
   std::vector<std::string> found;
   const std::string proc = "/proc/" + std::to_string(pid);
-  look_in("cmdline", read_all(proc + "/cmdline"), needles, found);
-  look_in("environ", read_all(proc + "/environ"), needles, found);
+  look_in("cmdline", file_text(proc + "/cmdline"), needles, found);
+  look_in("environ", file_text(proc + "/environ"), needles, found);
   return found;
 }
 

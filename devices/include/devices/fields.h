@@ -39,9 +39,6 @@ Fields fields_of(const Device& device, const CredentialSet* set, const SetSecret
 
 // The secrets the set needs that `secrets` lacks, in the order they are asked for.
 std::vector<SecretKind> missing_secrets(const CredentialSet& set, const SetSecrets& secrets);
-// What a secret is called when it is asked for: "community", "authentication
-// pass phrase", "privacy pass phrase".
-std::string secret_label(SecretKind kind);
 SecretText& secret_of(SetSecrets& secrets, SecretKind kind);
 const SecretText& secret_of(const SetSecrets& secrets, SecretKind kind);
 

@@ -18,6 +18,9 @@ enum class SecretKind { community, auth_password, priv_password };
 
 // The attribute value of a kind: "community", "auth-password", "priv-password".
 std::string_view kind_name(SecretKind kind);
+// What a secret is called when it is asked for: "community", "authentication
+// pass phrase", "privacy pass phrase".
+std::string secret_label(SecretKind kind);
 
 class Keyring {
  public:
