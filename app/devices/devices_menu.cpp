@@ -84,15 +84,17 @@ DevicesMenu::DevicesMenu(MainWindow* window, std::shared_ptr<DevicesDialogs> dia
   if (auto* version = qobject_cast<QComboBox*>(window->control(run::kVersion))) {
     connect(version, &QComboBox::currentIndexChanged, this, &DevicesMenu::field_changed);
   }
-  window->menus().recent->set_note([this](const RecentDevice& recent) {
+  recent_ = window->menus().recent;
+  recent_->set_note([this](const RecentDevice& recent) {
     const QString name = saved_name(recent);
     return name.isEmpty() ? QString() : QStringLiteral("  (saved as %1)").arg(name);
   });
 }
 
 DevicesMenu::~DevicesMenu() {
-  // The Recent menu may outlive this object for a moment.
-  if (window_->menus().recent != nullptr) window_->menus().recent->set_note(nullptr);
+  // The window's children go in the order they were made: the Recent menu
+  // may be gone already, or may outlive this object for a moment.
+  if (recent_) recent_->set_note(nullptr);
 }
 
 DevicesWindow* DevicesMenu::devices_window() const { return devices_window_; }

@@ -25,6 +25,7 @@ class DeviceDialog;
 class DevicesDialogs;
 class DevicesWindow;
 class MainWindow;
+class RecentMenu;
 class SecretsPrompt;
 struct RecentDevice;
 
@@ -94,6 +95,7 @@ class DevicesMenu final : public QObject {
   QPointer<DeviceDialog> device_dialog_;
   QPointer<CredentialSetsDialog> sets_dialog_;
   QPointer<SecretsPrompt> secrets_prompt_;
+  QPointer<RecentMenu> recent_;
   QString current_;
   QString damage_told_;
   bool filling_ = false;
