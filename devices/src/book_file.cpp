@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files.h"
+#include "text.h"
 
 namespace devices {
 
@@ -215,6 +216,8 @@ std::optional<Book> from_json(const std::string& text, std::string& error) {
   } catch (const Json::exception& e) {
     error = std::string("not a devices file: ") + e.what();
   }
+  // The reasons quote what the file holds.
+  error = printable(error);
   return std::nullopt;
 }
 

@@ -19,4 +19,16 @@ bool has_control(std::string_view text) {
   });
 }
 
+std::string printable(std::string_view text) {
+  constexpr std::size_t kMost = 300;
+  std::string shown;
+  for (char c : text.substr(0, kMost)) {
+    const auto byte = static_cast<unsigned char>(c);
+    shown.push_back(byte < 0x20 || byte == 0x7f ? '?' : c);
+  }
+  if (text.size() > kMost) shown += "...";
+  // A character cut in two is no longer valid UTF-8.
+  return valid_utf8(shown) ? shown : run::utf16_to_utf8(run::utf8_to_utf16(shown));
+}
+
 }  // namespace devices
