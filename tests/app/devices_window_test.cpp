@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -31,6 +32,7 @@
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "secret_search.h"
+#include "temp_dir.h"
 #include "texts.h"
 #include "window_fixture.h"
 
@@ -248,6 +250,41 @@ TEST_F(DevicesWindowTest, WithoutASecretServiceSavingSaysSoAndOpeningAsksForTheS
   ASSERT_TRUE(menu_->open_device(QStringLiteral("core-1")));
   EXPECT_EQ(edit(run::kAuthPassword)->text(), QString::fromStdString(kKeeper.auth_pass));
   EXPECT_EQ(testsupport::files_holding(std::getenv("HOME"), secrets()), std::vector<std::string>{});
+}
+
+TEST_F(DevicesWindowTest, AnEditRenamesTheDeviceTheFieldsStandForAndAnImportAsksBeforeReplacing) {
+  fill_v3_fields();
+  save_as(QStringLiteral("core-1"), QStringLiteral("core"), QStringLiteral("keeper"));
+  menu_->edit_device(QStringLiteral("core-1"));
+  app::DeviceDialog* dialog = menu_->device_dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(dialog->new_set_chosen());
+  EXPECT_EQ(dialog->credentials_field()->currentData().toString(), QStringLiteral("keeper"));
+  dialog->name_field()->setText(QStringLiteral("core-01"));
+  dialog->retries_field()->setValue(3);
+  dialog->buttons()->button(QDialogButtonBox::Ok)->click();
+  ASSERT_TRUE(wait_for([this] { return menu_->device_dialog() == nullptr; }, 5000));
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("core-01 - ") + app::kProductTitle);
+  ASSERT_NE(menu_->profiles().book().find_device("core-01"), nullptr);
+  EXPECT_EQ(menu_->profiles().book().find_device("core-01")->retries, 3);
+
+  // Exported, then imported again over itself: asked first, and replaced only on Yes.
+  testsupport::TempDir dir;
+  answers_->file = QString::fromStdString(dir / "devices.json");
+  menu_->export_devices();
+  EXPECT_TRUE(answers_->warnings.isEmpty()) << answers_->warnings.join("\n").toStdString();
+  EXPECT_EQ(testsupport::files_holding(dir.path(), secrets()), std::vector<std::string>{});
+  answers_->yes = false;
+  menu_->import_devices();
+  ASSERT_EQ(answers_->questions.size(), 1);
+  EXPECT_EQ(answers_->questions.front(), QStringLiteral("These are saved already and would be replaced:\ncredential set "
+                                                        "keeper\ndevice core-01\n\nReplace them?"));
+  answers_->yes = true;
+  menu_->import_devices();
+  ASSERT_EQ(answers_->warnings.size(), 1);
+  EXPECT_EQ(answers_->warnings.front(), QStringLiteral("Replaced: credential set keeper, device core-01."));
+  // The secrets stay where they were.
+  EXPECT_EQ(testsupport::keyring_items({"application", "snmp-browser", "credential-set", "keeper"}).size(), 2u);
 }
 
 }  // namespace
