@@ -320,7 +320,8 @@ int credentials_save(const std::vector<std::string>& args, bool add, const EnvLo
   std::string why;
   const bool keyring = profiles->keyring_available(why);
   if (!keyring) {
-    // Nothing to ask for: a secret could not be kept (the change says so).
+    // Nothing to ask for: a secret could not be kept (a new set's change says so).
+    if (!add && !given.empty()) say(err, devices::no_keyring_sentence(why));
     const devices::SetSecrets none;
     return finish(err, profiles->save_set(set, add ? std::string() : name, add ? &none : nullptr));
   }
