@@ -97,7 +97,9 @@ constexpr int kNoAuthGreys[] = {
 }  // namespace
 
 MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
-    : dialogs_(dialogs ? std::move(dialogs) : make_qt_dialogs()), link_(new WindowLink(this)) {
+    : dialogs_(dialogs ? std::move(dialogs) : make_qt_dialogs()),
+      link_(new WindowLink(this)),
+      control_(std::make_unique<run::RunControl>(*link_)) {
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(kProductTitle);
   setWindowIcon(app_icon());
@@ -113,7 +115,6 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   // "Open as Table" of the MIB panel and of the MIB menu.
   connect(this, &MainWindow::open_as_table_requested, table_opener_, &TableOpener::open);
   new WatchOpener(this, dialogs_);  // "Watch" in the menus
-  run::set_main_window(link_);
   init_controls();
   menus_ = build_menus(*this, *menu_bar_);
   new SnapshotMenu(this);  // File > Save Walk as Snapshot, Open Snapshot, Compare
@@ -139,7 +140,13 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
 MainWindow::~MainWindow() {
   delete keys_;
   keys_ = nullptr;
-  WindowLink::retire(link_);
+  // Nothing of a run reaches the window from now on, and a run on its way
+  // ends (its wait for the window, and for an answer, ends at once); then
+  // its thread is waited for, and the link goes.
+  link_->detach();
+  control_.reset();
+  delete link_;
+  link_ = nullptr;
 }
 
 void MainWindow::build_controls() {
@@ -315,7 +322,7 @@ void MainWindow::build_controls() {
   });
 
   connect(start_, &QPushButton::clicked, this, [this] { start_request(); });
-  connect(stop_, &QPushButton::clicked, this, [] { run::request_stop(); });
+  connect(stop_, &QPushButton::clicked, this, [this] { control_->request_stop(); });
   connect(clear_, &QPushButton::clicked, this, [this] {
     // Only a press of the button itself clears, never a key meant for another control.
     if (clear_->hasFocus()) clear_panes();
@@ -396,7 +403,7 @@ void MainWindow::update_status_line() {
     const QList<QListWidgetItem*> selected = selectable_pane_->selectedItems();
     item = selected.isEmpty() ? nullptr : selected.first();
   }
-  status_line_->show_text(item ? describe_pane_line(mib_tree_->store(), *item) : run_failure_);
+  status_line_->show_text(item ? describe_pane_line(mib_tree_->store(), *item, *control_) : run_failure_);
   relayout_panes();  // a longer text may need another line
 }
 
@@ -406,7 +413,7 @@ void MainWindow::show_failure_reason(const QString& sentence) {
 }
 
 void MainWindow::init_controls() {
-  run::clear_stop_requested();
+  control_->clear_stop_requested();
   start_->show();
   stop_->hide();
   line_editor_->hide();

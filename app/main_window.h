@@ -129,6 +129,8 @@ class MainWindow : public QMainWindow {
   void start_request();
   // The same with these options (a request from the MIB panel's menu).
   void start_request(const run::RunOptions& options);
+  // The window's run control: Start, Stop, the lines of its runs.
+  run::RunControl& run_control() const { return *control_; }
   // What every run of the window asks of run control: Subtree only, and the
   // names store while View > Names in Lines is on (app/view/names_in_lines.cpp).
   run::RunOptions run_options() const;
@@ -147,9 +149,13 @@ class MainWindow : public QMainWindow {
   // The fields name a target that is no device (a snapshot served on the
   // loopback): runs against it are not listed in Recent devices.
   void set_temporary_target(bool on) { temporary_target_ = on; }
-  // A line before each run's own lines while the fields stand for a saved
-  // device ("Device core-1 (core/site-a)"); empty: none.
-  void set_run_heading(const QString& heading) { run_heading_ = heading; }
+  // While the fields stand for a saved device: the line before each run's
+  // own lines ("Device core-1 (core/site-a)") and the device's retries;
+  // an empty heading and nothing: none.
+  void set_saved_device(const QString& heading, std::optional<int> retries) {
+    run_heading_ = heading;
+    run_retries_ = retries;
+  }
   // Fills the fields with a device of the Recent list (while idle).
   void use_recent_device(const RecentDevice& device);
   // Opens the Recent list under the address field.
@@ -231,7 +237,9 @@ class MainWindow : public QMainWindow {
   QTimer flush_timer_;
 
   std::shared_ptr<Dialogs> dialogs_;
-  WindowLink* link_ = nullptr;  // retired with the window: workers may outlive it
+  WindowLink* link_ = nullptr;  // detached, then deleted, with the window
+  // The window's run control; it ends (and waits for its run's thread) before the link goes.
+  std::unique_ptr<run::RunControl> control_;
   QHash<int, QWidget*> controls_;
   QSize initial_client_size_;
   QSize start_client_size_;  // the dialog area's size at the start-up size
@@ -257,6 +265,7 @@ class MainWindow : public QMainWindow {
   QPointer<QWidget> focus_before_run_;  // where the focus was when Start was given
   bool temporary_target_ = false;
   QString run_heading_;
+  std::optional<int> run_retries_;
 
   CaptionStrip* caption_ = nullptr;
   TableOpener* table_opener_ = nullptr;

@@ -90,9 +90,9 @@ void view_menu(MainWindow& w, QMenuBar& bar, Menus& m) {
   m.units_in_values->setChecked(Settings::units_in_values());
   QObject::connect(m.units_in_values, &QAction::toggled, &w, &MainWindow::set_units_in_values);
   // A run's lines keep the form they started in: switched while idle only.
-  QObject::connect(m.view, &QMenu::aboutToShow, &w, [names = m.names_in_lines, units = m.units_in_values] {
-    names->setEnabled(!run::run_active());
-    units->setEnabled(!run::run_active() && names->isChecked());
+  QObject::connect(m.view, &QMenu::aboutToShow, &w, [&w, names = m.names_in_lines, units = m.units_in_values] {
+    names->setEnabled(!w.run_control().run_active());
+    units->setEnabled(!w.run_control().run_active() && names->isChecked());
   });
 }
 

@@ -22,7 +22,7 @@ MibActions::MibActions(MainWindow* window) : QObject(window), window_(window) {
 }
 
 void MibActions::request(const QString& request_type, const QString& oid) {
-  if (run::run_active() || oid.isEmpty()) return;
+  if (window_->run_control().run_active() || oid.isEmpty()) return;
   static_cast<QLineEdit*>(window_->control(run::kOid))->setText(oid);
   // The form's Request Type stays as the operator left it; a walk of an
   // object reads its subtree, whatever Subtree only says.
@@ -48,7 +48,7 @@ void MibActions::add_to_mib_menu(MibPanel* panel, QMenu* menu) {
                                    std::pair{"Walk", "mibWalkAction"}}) {
     auto* action = new QAction(QString::fromLatin1(text), menu);
     action->setObjectName(QString::fromLatin1(name));
-    action->setEnabled(!oid.isEmpty() && !run::run_active());
+    action->setEnabled(!oid.isEmpty() && !window_->run_control().run_active());
     connect(action, &QAction::triggered, this, [this, type = QString::fromLatin1(text), oid] { request(type, oid); });
     menu->insertAction(first, action);
   }

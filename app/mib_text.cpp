@@ -122,14 +122,14 @@ QString describe_line(const mib::Store& store, QStringView line, const mib::Valu
   return parts.join(QStringLiteral(" · "));
 }
 
-QString describe_pane_line(const mib::Store& store, const QListWidgetItem& item) {
+QString describe_pane_line(const mib::Store& store, const QListWidgetItem& item, const run::RunControl& lines) {
   const QString line = item.text();
   const int row = item.listWidget() != nullptr ? item.listWidget()->row(&item) : -1;
   std::optional<snmp::Vb> binding =
-      row < 0 ? std::nullopt : run::line_binding(static_cast<std::size_t>(row), line.toStdU16String());
+      row < 0 ? std::nullopt : lines.line_binding(static_cast<std::size_t>(row), line.toStdU16String());
   if (!binding && row >= 0) {
     // The row of a line in names form, when it shows that binding.
-    binding = run::named_line_binding(static_cast<std::size_t>(row));
+    binding = lines.named_line_binding(static_cast<std::size_t>(row));
     if (binding && !line.startsWith(QStringLiteral("Oid = ") + QString::fromStdString(names::oid_text(store, *binding)) +
                                     QStringLiteral("  "))) {
       binding.reset();

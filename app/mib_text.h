@@ -12,6 +12,10 @@ class QListWidgetItem;
 #include "mib/store.h"
 #include "mib/value.h"
 
+namespace run {
+class RunControl;
+}
+
 namespace app {
 
 // The details of a node, one fact a line: "MODULE::name", then "OID: ...",
@@ -26,15 +30,15 @@ QString arc_details(const mib::Arcs& oid);
 // convention), and for a value with named numbers its label, joined by " · ",
 // e.g. "IF-MIB::ifOperStatus.3 · INTEGER · up(1)". The dotted OID alone when
 // no name is known; empty for a line that names no OID.
-// With the line's typed value (from run::line_binding), the value itself as the
+// With the line's typed value (from RunControl::line_binding), the value itself as the
 // MIB describes it (mib/value.h) takes the label's place, whatever its syntax:
 // "SNMPv2-MIB::sysObjectID.0 · OBJECT IDENTIFIER · NET-SNMP-TC::linux".
 QString describe_line(const mib::Store& store, QStringView line, const mib::Value* value = nullptr);
 
 // describe_line for a line of the selectable pane, with the typed value the
-// latest run kept for that line when the item's row shows that kept line, in
-// numbers or in names form. A line in names form is read by its name.
-QString describe_pane_line(const mib::Store& store, const QListWidgetItem& item);
+// latest run of `lines` kept for that line when the item's row shows that
+// kept line, in numbers or in names form. A line in names form is read by its name.
+QString describe_pane_line(const mib::Store& store, const QListWidgetItem& item, const run::RunControl& lines);
 
 // The text put into the OID field for a node: a scalar's instance (OID.0),
 // any other node's OID.

@@ -10,9 +10,8 @@
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "run/settings.h"
-#include "run/table.h"
+#include "table/table.h"
 #include "table_window.h"
-#include "watch/settings.h"
 #include "window_fields.h"
 #include "window_place.h"
 
@@ -25,7 +24,7 @@ std::optional<std::vector<std::uint32_t>> table_to_open(const std::shared_ptr<co
   if (!arcs) return std::nullopt;
   const mib::Node* node = store->lookup(*arcs).node;
   if (opens_as_table(node)) return node->oid;
-  if (run::table_shape(store, *arcs)) return *arcs;
+  if (table::table_shape(store, *arcs)) return *arcs;
   return std::nullopt;
 }
 
@@ -35,11 +34,11 @@ TableOpener::TableOpener(MainWindow* window, std::shared_ptr<Dialogs> dialogs)
 }
 
 void TableOpener::open(const std::vector<std::uint32_t>& oid) {
-  if (run::run_active()) {
+  if (window_->run_control().run_active()) {
     dialogs_->warn(window_, QStringLiteral("A request is running. Open as Table can start when it has ended."));
     return;
   }
-  std::optional<run::TableShape> wanted = run::table_shape(mib::current(), oid);
+  std::optional<table::TableShape> wanted = table::table_shape(mib::current(), oid);
   if (!wanted) {
     dialogs_->warn(window_, QStringLiteral("Open as Table needs a table, a table entry or a column: %1 is none of them.")
                                 .arg(QString::fromStdString(mib::current()->format(oid))));
@@ -51,17 +50,17 @@ void TableOpener::open(const std::vector<std::uint32_t>& oid) {
   const run::RequestSettings settings = run::read_request_settings(fields);
   auto source = std::make_shared<TableSource>();
   source->device = QString::fromStdU16String(settings.address + u":" + settings.port);
-  source->target = watch::target_from_settings(settings);
+  source->settings = settings;
   source->shape = *wanted;
 
   QPointer<TableOpener> self(this);
-  run::start_table_run(
+  window_->run_control().start_table_run(
       std::move(*wanted),
-      [self, source](run::Table table) {
+      [self, source](table::Table table) {
         // Runs on the window's thread while the worker waits: the window opens
         // once the worker is on its way again.
         if (!self) return;
-        auto shared = std::make_shared<run::Table>(std::move(table));
+        auto shared = std::make_shared<table::Table>(std::move(table));
         QTimer::singleShot(0, self.data(), [self, shared, source] {
           if (self) self->show_table(std::move(*shared), std::move(*source));
         });
@@ -69,10 +68,10 @@ void TableOpener::open(const std::vector<std::uint32_t>& oid) {
       window_->run_options());
 }
 
-void TableOpener::show_table(run::Table table, TableSource source) {
+void TableOpener::show_table(table::Table table, TableSource source) {
   // A walk that read no row has nothing to show: its error is the news.
-  if (table.rows.empty() && table.end != run::Table::End::complete) {
-    if (table.end == run::Table::End::failed) {
+  if (table.rows.empty() && table.end != table::Table::End::complete) {
+    if (table.end == table::Table::End::failed) {
       const QString why = table.error_line.empty() ? QStringLiteral("The walk did not end normally.")
                                                    : QString::fromStdU16String(table.error_line);
       dialogs_->warn(window_, QStringLiteral("%1 could not be read from %2:\n%3")

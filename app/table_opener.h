@@ -9,7 +9,7 @@
 
 #include <QObject>
 
-#include "run/table.h"
+#include "table/table.h"
 
 namespace app {
 
@@ -20,7 +20,7 @@ struct TableSource;
 
 // The OID "Open as Table" walks for a typed OID (a name or numbers): the
 // table, row or column its longest known prefix is, else the OID itself when
-// it is a table no loaded MIB names (run::table_shape); nothing otherwise.
+// it is a table no loaded MIB names (table::table_shape); nothing otherwise.
 std::optional<std::vector<std::uint32_t>> table_to_open(const std::shared_ptr<const mib::Store>& store,
                                                         const QString& text);
 
@@ -33,7 +33,7 @@ class TableOpener final : public QObject {
   // Starts the walk of the node whose OID is `oid` (the OID field and the
   // request type are left as they are and not used), with the window's run
   // options. An OID no loaded MIB names is walked as a table by numbers
-  // (run::table_shape); a known node that is not a table, entry or column, or
+  // (table::table_shape); a known node that is not a table, entry or column, or
   // a run still going, is refused with a warning box and nothing is sent.
   // When the walk ends, a table window opens, titled with the device it
   // refreshes from; a walk that read no row before it failed opens none and
@@ -45,7 +45,7 @@ class TableOpener final : public QObject {
   void table_opened(app::TableWindow* window);
 
  private:
-  void show_table(run::Table table, TableSource source);
+  void show_table(table::Table table, TableSource source);
 
   MainWindow* window_;
   std::shared_ptr<Dialogs> dialogs_;

@@ -27,7 +27,6 @@
 #include "app_icon.h"
 #include "dialogs.h"
 #include "texts.h"
-#include "watch/table_walk.h"
 #include "file_dialogs.h"
 
 namespace app {
@@ -47,13 +46,13 @@ QString time_text(const QDateTime& t) { return t.toString(QStringLiteral("HH:mm:
 
 }  // namespace
 
-QString table_end_text(const run::Table& table) {
+QString table_end_text(const table::Table& table) {
   switch (table.end) {
-    case run::Table::End::complete:
+    case table::Table::End::complete:
       return {};
-    case run::Table::End::stopped:
+    case table::Table::End::stopped:
       return QStringLiteral("Stopped after %1 rows: incomplete").arg(count_text(table.rows.size()));
-    case run::Table::End::failed:
+    case table::Table::End::failed:
       break;
   }
   const QString why = table.error_line.empty() ? QStringLiteral("the walk did not end normally")
@@ -61,7 +60,7 @@ QString table_end_text(const run::Table& table) {
   return QStringLiteral("Incomplete after %1 rows: %2").arg(count_text(table.rows.size()), why);
 }
 
-TableWindow::TableWindow(run::Table table, std::shared_ptr<Dialogs> dialogs, QWidget* parent)
+TableWindow::TableWindow(table::Table table, std::shared_ptr<Dialogs> dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window),
       dialogs_(dialogs ? std::move(dialogs) : make_qt_dialogs()),
       mailbox_(std::make_shared<Mailbox>()) {
@@ -74,7 +73,7 @@ TableWindow::TableWindow(run::Table table, std::shared_ptr<Dialogs> dialogs, QWi
     return save_file_dialog(owner, QStringLiteral("Export CSV"), suggested, QStringLiteral("CSV (*.csv)"));
   };
 
-  model_ = new TableModel(std::make_shared<const run::Table>(std::move(table)), this);
+  model_ = new TableModel(std::make_shared<const table::Table>(std::move(table)), this);
   proxy_ = new TableProxy(model_, this);
 
   filter_ = new QLineEdit(this);
@@ -210,12 +209,53 @@ TableWindow::TableWindow(run::Table table, std::shared_ptr<Dialogs> dialogs, QWi
   resize(std::clamp(width + 60, 560, 1200), 520);
 }
 
+namespace {
+
+// The fields a table's refresh reads: the settings kept from its first walk.
+// Nothing of the run is shown (its table comes with its end), and what
+// validation would warn of is kept as the refresh's failure. Each operation
+// runs on the thread that calls it.
+class SourceFields final : public run::WindowOps {
+ public:
+  explicit SourceFields(run::RequestSettings settings) : settings_(std::move(settings)) {}
+
+  std::u16string read_text(int control) override { return run::field_text(settings_, control); }
+  void warn(const std::u16string& text) override { warnings_ += (warnings_.empty() ? u"" : u" ") + text; }
+  void set_enabled(int, bool) override {}
+  void set_visible(int, bool) override {}
+  void repaint() override {}
+  void clear_panes() override {}
+  int pane_count(int) override { return 0; }
+  bool add_pane_line(int, const std::u16string&) override { return true; }
+  void select_pane_line(int, int) override {}
+  void scroll_pane_to_bottom(int) override {}
+  void disable_inputs() override {}
+  void enable_inputs() override {}
+  bool on_window_thread(const std::function<void()>& f) override {
+    f();
+    return true;
+  }
+
+  // What validation warned of at the latest Start, emptied by the call.
+  std::u16string take_warnings() { return std::exchange(warnings_, std::u16string()); }
+
+ private:
+  const run::RequestSettings settings_;
+  std::u16string warnings_;
+};
+
+}  // namespace
+
 TableWindow::~TableWindow() {
   mailbox_->window = nullptr;
-  if (cancel_) cancel_->trigger();
+  // Stops a refresh on its way and waits for its thread.
+  refresher_.reset();
 }
 
 void TableWindow::set_source(TableSource source) {
+  refresher_.reset();
+  source_fields_ = std::make_unique<SourceFields>(source.settings);
+  refresher_ = std::make_unique<run::RunControl>(*source_fields_);
   source_ = std::move(source);
   refresh_->setEnabled(!refreshing_);
   auto_refresh_->setEnabled(true);
@@ -229,7 +269,7 @@ void TableWindow::update_title() {
   setWindowTitle(title + QStringLiteral(" - ") + (source_ ? source_->device : kProductTitle));
 }
 
-void TableWindow::show_table(std::shared_ptr<const run::Table> table) {
+void TableWindow::show_table(std::shared_ptr<const table::Table> table) {
   if (table != model_->table_ptr()) model_->set_table(std::move(table));
   const QString end = table_end_text(model_->table());
   end_note_->setText(refresh_failure_.isEmpty() ? end
@@ -255,24 +295,38 @@ void TableWindow::refresh() {
   refreshing_ = true;
   refresh_->setEnabled(false);
   update_count();
-  cancel_ = snmp::Cancel::make();
-  std::thread([mailbox = mailbox_, target = source_->target, shape = source_->shape, cancel = cancel_]() mutable {
-    auto table = std::make_shared<run::Table>(watch::walk_table(target, std::move(shape), std::move(cancel)));
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [mailbox, table] {
-          if (mailbox->window) mailbox->window->take_refresh(std::move(*table));
-        },
-        Qt::QueuedConnection);
-  }).detach();
+  // The walk every table's first open makes, through run control: the same
+  // stop rules, the same error line when it fails.
+  run::RunOptions options;
+  options.pause_before_worker = false;
+  options.keep_lines = false;
+  refresher_->start_table_run(
+      source_->shape,
+      [mailbox = mailbox_](table::Table walked) {
+        // On the refresh's thread: the table reaches the window on its own.
+        auto table = std::make_shared<table::Table>(std::move(walked));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [mailbox, table] {
+              if (mailbox->window) mailbox->window->take_refresh(std::move(*table));
+            },
+            Qt::QueuedConnection);
+      },
+      options);
+  if (!refresher_->run_active()) {
+    // Refused before anything was sent.
+    table::Table refused;
+    table::set_table_end(refused, table::Table::End::failed,
+                         static_cast<SourceFields&>(*source_fields_).take_warnings());
+    take_refresh(std::move(refused));
+  }
 }
 
-void TableWindow::take_refresh(run::Table table) {
+void TableWindow::take_refresh(table::Table table) {
   refreshing_ = false;
-  cancel_.reset();
   refresh_->setEnabled(true);
   const QDateTime now = QDateTime::currentDateTime();
-  if (table.end != run::Table::End::complete) {
+  if (table.end != table::Table::End::complete) {
     // The rows shown stay: a table cut short is no better a picture of the device.
     const QString why = table.error_line.empty() ? QStringLiteral("the walk did not end normally")
                                                  : QString::fromStdU16String(table.error_line);
@@ -293,12 +347,12 @@ void TableWindow::take_refresh(run::Table table) {
 
     refresh_failure_.clear();
     read_at_ = now;
-    show_table(std::make_shared<const run::Table>(std::move(table)));
+    show_table(std::make_shared<const table::Table>(std::move(table)));
 
     for (int c = 0; c < static_cast<int>(widths.size()); ++c) view_->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
     if (current_row) {
       const auto& rows = model_->table().rows;
-      const auto found = std::find_if(rows.begin(), rows.end(), [&](const run::TableRow& r) { return r.index == *current_row; });
+      const auto found = std::find_if(rows.begin(), rows.end(), [&](const table::TableRow& r) { return r.index == *current_row; });
       if (found != rows.end() && current_column < model_->columnCount()) {
         const QModelIndex again = proxy_->mapFromSource(model_->index(static_cast<int>(found - rows.begin()), current_column));
         view_->selectionModel()->setCurrentIndex(again, QItemSelectionModel::NoUpdate);
@@ -356,7 +410,7 @@ QString TableWindow::suggested_file_name() const {
   const qsizetype colons = name.lastIndexOf(QStringLiteral("::"));
   if (colons >= 0) name = name.mid(colons + 2);
   if (name.isEmpty()) name = QStringLiteral("table");
-  if (model_->table().end != run::Table::End::complete) name += QStringLiteral("-incomplete");
+  if (model_->table().end != table::Table::End::complete) name += QStringLiteral("-incomplete");
   return name + QStringLiteral(".csv");
 }
 
@@ -371,7 +425,7 @@ bool TableWindow::export_csv_to(const QString& path) {
   for (int r = 0; r < proxy_->rowCount(); ++r) {
     rows.push_back(static_cast<std::size_t>(proxy_->mapToSource(proxy_->index(r, 0)).row()));
   }
-  const std::string csv = run::table_csv(model_->table(), rows);
+  const std::string csv = table::table_csv(model_->table(), rows);
   QSaveFile file(path);
   if (file.open(QIODevice::WriteOnly) &&
       file.write(csv.data(), static_cast<qint64>(csv.size())) == static_cast<qint64>(csv.size()) && file.commit()) {

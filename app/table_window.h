@@ -13,10 +13,10 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "run/table.h"
-#include "snmp/cancel.h"
+#include "run/run_control.h"
+#include "run/settings.h"
+#include "table/table.h"
 #include "table/table_model.h"
-#include "watch/target.h"
 
 class QCheckBox;
 class QComboBox;
@@ -35,8 +35,8 @@ class Dialogs;
 // whatever the main window holds later) and the table's shape.
 struct TableSource {
   QString device;  // "127.0.0.1:161"
-  watch::Target target;
-  run::TableShape shape;
+  run::RequestSettings settings;
+  table::TableShape shape;
 };
 
 class TableWindow final : public QWidget {
@@ -48,8 +48,8 @@ class TableWindow final : public QWidget {
 
   // A top-level window of its own; deleted when closed. dialogs answers the
   // warning boxes; nullptr means the real ones.
-  explicit TableWindow(run::Table table, std::shared_ptr<Dialogs> dialogs = nullptr, QWidget* parent = nullptr);
-  // A refresh on its way is cancelled; its thread ends on its own.
+  explicit TableWindow(table::Table table, std::shared_ptr<Dialogs> dialogs = nullptr, QWidget* parent = nullptr);
+  // A refresh on its way is stopped, and its thread waited for (it ends at once).
   ~TableWindow() override;
 
   // Names the device in the title and lets Refresh walk the table there again.
@@ -108,8 +108,8 @@ class TableWindow final : public QWidget {
     TableWindow* window = nullptr;  // read and cleared on the window's thread only
   };
 
-  void take_refresh(run::Table table);
-  void show_table(std::shared_ptr<const run::Table> table);
+  void take_refresh(table::Table table);
+  void show_table(std::shared_ptr<const table::Table> table);
   void schedule_refresh();
   void update_count();
   void update_title();
@@ -118,7 +118,10 @@ class TableWindow final : public QWidget {
   FileChooser choose_file_;
   std::optional<TableSource> source_;
   std::shared_ptr<Mailbox> mailbox_;
-  std::shared_ptr<snmp::Cancel> cancel_;
+  // The refresh's own run control, over the source's kept settings: a table
+  // walk as the first open made it, with its lines shown nowhere.
+  std::unique_ptr<run::WindowOps> source_fields_;
+  std::unique_ptr<run::RunControl> refresher_;
   bool refreshing_ = false;
   QDateTime read_at_;   // when the rows shown were read
   QString refresh_failure_;  // why the latest refresh kept the rows; empty when it did not
@@ -140,6 +143,6 @@ class TableWindow final : public QWidget {
 // What the window says about a table whose walk ended early: "Stopped after
 // 1,390 rows: incomplete", or "Incomplete after 12 rows: " and the walk's
 // error line; empty for a whole table.
-QString table_end_text(const run::Table& table);
+QString table_end_text(const table::Table& table);
 
 }  // namespace app

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "main_window.h"
-#include "run/run_control.h"
 
 namespace app {
 
@@ -53,11 +52,12 @@ WindowLink::~WindowLink() {
       Qt::QueuedConnection);
 }
 
-void WindowLink::detach() { posted_->gone.store(true); }
-
-void WindowLink::retire(WindowLink* link) {
-  link->detach();
-  run::retire_main_window(std::unique_ptr<run::WindowOps>(link));
+void WindowLink::detach() {
+  {
+    std::lock_guard<std::mutex> lock(posted_->mutex);
+    posted_->gone.store(true);
+  }
+  posted_->ran.notify_all();
 }
 
 std::u16string WindowLink::read_text(int control) {
@@ -123,20 +123,35 @@ bool WindowLink::on_window_thread(const std::function<void()>& f) {
     f();
     return true;
   }
-  bool ran = false;
   // The worker waits here until the GUI thread has run the call, after the
-  // calls posted before it. If the window closed meanwhile, the call finds it
-  // gone and runs nothing.
+  // calls posted before it, or until the window goes. The call runs on the
+  // GUI thread, where the window is also detached, so it never runs once the
+  // worker has stopped waiting for it.
+  struct Call {
+    const std::function<void()>* f = nullptr;
+    bool done = false;
+    bool ran = false;
+  };
+  auto call = std::make_shared<Call>();
+  call->f = &f;
   const bool delivered = QMetaObject::invokeMethod(
       receiver,
-      [posted = posted_, &f, &ran] {
+      [posted = posted_, call] {
         posted->run_queued();
-        if (posted->attached_window() == nullptr) return;
-        f();
-        ran = true;
+        const bool there = posted->attached_window() != nullptr;
+        if (there) (*call->f)();
+        {
+          std::lock_guard<std::mutex> lock(posted->mutex);
+          call->done = true;
+          call->ran = there;
+        }
+        posted->ran.notify_all();
       },
-      Qt::BlockingQueuedConnection);
-  return delivered && ran;
+      Qt::QueuedConnection);
+  if (!delivered) return false;
+  std::unique_lock<std::mutex> lock(posted_->mutex);
+  posted_->ran.wait(lock, [&] { return call->done || posted_->gone.load(); });
+  return call->ran;
 }
 
 }  // namespace app

@@ -1,12 +1,14 @@
 // The window operations run control drives, carried out on the main window.
 //
-// The link may outlive its window: a detached worker may still hold it after
-// the window is closed. Once the window is gone every operation does nothing
-// and on_window_thread answers false; run control deletes the link when no
-// worker can reach it any more (retire).
+// The window detaches the link as it goes: from then on every operation does
+// nothing and on_window_thread answers false, and a worker waiting in
+// on_window_thread for the window's thread stops waiting at once, so the
+// window's run control can wait for its run's thread. The window deletes the
+// link after its run control.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,17 +27,14 @@ class WindowLink final : public run::WindowOps {
  public:
   // On the GUI thread.
   explicit WindowLink(MainWindow* window);
-  // On any thread (run control deletes a retired link once no worker holds
-  // it): calls and timer ticks still owed find the link gone and do nothing.
+  // On the GUI thread: calls and timer ticks still owed find the link gone
+  // and do nothing.
   ~WindowLink() override;
 
   // On the GUI thread, when the window closes or is destroyed: from then on
-  // nothing reaches it.
+  // nothing reaches it, and a worker waiting for the window goes on.
   void detach();
   bool attached() const { return !posted_->gone.load(); }
-  // On the GUI thread, when the window is destroyed: detaches the link and
-  // hands it to run control, which deletes it once no worker holds it.
-  static void retire(WindowLink* link);
 
   std::u16string read_text(int control) override;
   void warn(const std::u16string& text) override;
@@ -67,6 +66,8 @@ class WindowLink final : public run::WindowOps {
     std::atomic<bool> gone{false};
     std::mutex mutex;
     std::vector<std::function<void()>> calls;  // posted calls not yet carried out
+    // Woken when a call a worker waits for has run, and when the link is detached.
+    std::condition_variable ran;
     bool draining = false;  // the GUI thread is woken or takes the calls at intervals
     QTimer* timer = nullptr;  // GUI thread only
     // The window while the link is attached, else nullptr.

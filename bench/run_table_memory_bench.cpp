@@ -18,7 +18,7 @@
 #include <new>
 #include <vector>
 
-#include "run/table.h"
+#include "table/table.h"
 
 namespace {
 
@@ -108,26 +108,26 @@ std::vector<snmp::Vb> walk_bindings(std::size_t n, bool exploding) {
 void table_memory(benchmark::State& state, bool exploding) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const std::vector<snmp::Vb> bindings = walk_bindings(n, exploding);
-  const run::TableShape shape = *run::table_shape(store(), kTable);
+  const table::TableShape shape = *table::table_shape(store(), kTable);
   std::size_t peak = 0, rows = 0, columns = 0, kept = 0;
   for (auto _ : state) {
     const std::size_t before = g_in_use.load();
     g_peak.store(before);
     {
-      run::TableBuilder builder(shape);
+      table::TableBuilder builder(shape);
       std::vector<snmp::Vb> answer;
       for (std::size_t i = 0; i < bindings.size(); i += 10) {
         answer.assign(bindings.begin() + static_cast<std::ptrdiff_t>(i),
                       bindings.begin() + static_cast<std::ptrdiff_t>(std::min(i + 10, bindings.size())));
         if (builder.add(answer)) break;
       }
-      const run::Table table = builder.table();
+      const table::Table table = builder.table();
       benchmark::DoNotOptimize(table.rows.data());
       rows = table.rows.size();
       columns = table.columns.size();
       kept = 0;
-      for (const run::TableRow& row : table.rows) {
-        for (const run::TableCell& c : row.cells) kept += c.kind != run::TableCell::Kind::empty ? 1 : 0;
+      for (const table::TableRow& row : table.rows) {
+        for (const table::TableCell& c : row.cells) kept += c.kind != table::TableCell::Kind::empty ? 1 : 0;
       }
     }
     peak = g_peak.load() - before;

@@ -39,10 +39,10 @@ testsupport::SnmpdAgent& agent() {
 // One walk through run_walk; answers the number of lines the panes got.
 std::size_t walk_ours() {
   testsupport::RecordingWindow window;
-  run::set_main_window(&window);
-  ops::run_walk("127.0.0.1", std::to_string(agent().port()), "public", "2", "", &run::append_output,
-                &run::finish_run, u"p*******");
-  run::set_main_window(nullptr);
+  run::RunControl& control = window.control();
+  ops::run_walk("127.0.0.1", std::to_string(agent().port()), "public", "2", "",
+                [&control](std::u16string block) { return control.append_output(std::move(block)); },
+                [&control](std::u16string text) { control.finish_run(std::move(text)); }, u"p*******");
   return window.pane(run::kSelectablePane).size();
 }
 

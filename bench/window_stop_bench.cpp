@@ -79,7 +79,7 @@ void BM_StopRealWindow(benchmark::State& state, Form form) {
     QElapsedTimer clock;
     clock.start();
     qobject_cast<QPushButton*>(window->control(run::kStop))->click();
-    spin_until([] { return !run::run_active(); });
+    spin_until([&] { return !window->run_control().run_active(); });
     ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
     state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
   }
@@ -101,16 +101,14 @@ void BM_StopRunControl(benchmark::State& state, Form form) {
       window.set_text(run::kAuthUser, u"operator");
       window.set_text(run::kAuthPassword, u"Auth-pass-5521");
     }
-    run::set_main_window(&window);
-    run::start_run();
+    window.control().start_run();
     if (!peer.wait_datagrams(1, std::chrono::seconds(30))) state.SkipWithError("nothing was sent");
     const auto start = std::chrono::steady_clock::now();
-    run::request_stop();
+    window.control().request_stop();
     if (!window.wait_idle(std::chrono::seconds(60))) state.SkipWithError("the run did not end");
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     ms.push_back(took.count() * 1e3);
     state.SetIterationTime(took.count());
-    run::set_main_window(nullptr);
   }
   report(state, ms);
 }

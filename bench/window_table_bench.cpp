@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "run/table.h"
+#include "table/table.h"
 #include "table_window.h"
 #include "window_bench_main.h"
 
@@ -58,8 +58,8 @@ std::shared_ptr<const mib::Store> store() {
 }
 
 // The bindings of a whole walk of the table, column by column.
-run::TableBuilder* make_builder() {
-  auto* builder = new run::TableBuilder(*run::table_shape(store(), {1, 3, 6, 1, 4, 1, 99999, 30, 1, 1}));
+table::TableBuilder* make_builder() {
+  auto* builder = new table::TableBuilder(*table::table_shape(store(), {1, 3, 6, 1, 4, 1, 99999, 30, 1, 1}));
   std::vector<snmp::Vb> answer;
   for (std::uint32_t c = 1; c <= kColumns; ++c) {
     for (int r = 1; r <= kRows; ++r) {
@@ -83,13 +83,13 @@ run::TableBuilder* make_builder() {
 }
 
 // Collected once.
-const run::TableBuilder& builder() {
-  static const run::TableBuilder* b = make_builder();
+const table::TableBuilder& builder() {
+  static const table::TableBuilder* b = make_builder();
   return *b;
 }
 
-const run::Table& table() {
-  static const run::Table t = builder().table();
+const table::Table& table() {
+  static const table::Table t = builder().table();
   return t;
 }
 
@@ -113,7 +113,7 @@ void BM_OpenTable(benchmark::State& state) {
 
 // One page down, painted, repeated across the table; reports the slowest page.
 void BM_ScrollPages(benchmark::State& state) {
-  app::TableWindow window{run::Table(table())};
+  app::TableWindow window{table::Table(table())};
   window.show();
   QApplication::processEvents();
   QScrollBar* bar = window.view()->verticalScrollBar();
@@ -129,7 +129,7 @@ void BM_ScrollPages(benchmark::State& state) {
 }
 
 void BM_JumpToEnd(benchmark::State& state) {
-  app::TableWindow window{run::Table(table())};
+  app::TableWindow window{table::Table(table())};
   window.show();
   QApplication::processEvents();
   for (auto _ : state) {
@@ -141,7 +141,7 @@ void BM_JumpToEnd(benchmark::State& state) {
 }
 
 void BM_SortCounterColumn(benchmark::State& state) {
-  app::TableWindow window{run::Table(table())};
+  app::TableWindow window{table::Table(table())};
   window.show();
   QApplication::processEvents();
   Qt::SortOrder order = Qt::AscendingOrder;
@@ -153,7 +153,7 @@ void BM_SortCounterColumn(benchmark::State& state) {
 }
 
 void BM_FilterKeystroke(benchmark::State& state) {
-  app::TableWindow window{run::Table(table())};
+  app::TableWindow window{table::Table(table())};
   window.show();
   QApplication::processEvents();
   window.filter_field()->setText("x");  // builds the filter's texts once

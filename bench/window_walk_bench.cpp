@@ -60,15 +60,13 @@ void BM_WalkRecordingWindow(benchmark::State& state) {
     window.set_v2c_form(u"Walk", std::u16string(port.begin(), port.end()));
     window.set_text(run::kOid, u"");
     window.set_text(run::kTimeout, u"5");
-    run::set_main_window(&window);
     const double before = resident_bytes();
     const auto start = std::chrono::steady_clock::now();
-    run::start_run();
+    window.control().start_run();
     if (!window.wait_idle(std::chrono::minutes(10))) state.SkipWithError("walk did not finish");
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     lines = window.pane(run::kSelectablePane).size();
     memory = std::max(memory, resident_bytes() - before);
-    run::set_main_window(nullptr);
   }
   state.counters["lines"] = static_cast<double>(lines);
   state.counters["lines_per_s"] = static_cast<double>(lines) * static_cast<double>(state.iterations()) / seconds;
@@ -122,7 +120,7 @@ WindowWalk walk_real_window(int port, const QString& community) {
   QTimer done;
   done.setInterval(5);
   QObject::connect(&done, &QTimer::timeout, [&] {
-    if (!run::run_active()) loop.quit();
+    if (!window->run_control().run_active()) loop.quit();
   });
 
   qobject_cast<QPushButton*>(window->control(run::kStart))->click();  // returns after start_run

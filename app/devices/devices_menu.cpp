@@ -104,7 +104,7 @@ SecretsPrompt* DevicesMenu::secrets_prompt() const { return secrets_prompt_; }
 
 bool DevicesMenu::idle() const {
   const QWidget* start = window_->control(run::kStart);
-  return start != nullptr && start->isVisible() && start->isEnabled() && !run::run_active();
+  return start != nullptr && start->isVisible() && start->isEnabled() && !window_->run_control().run_active();
 }
 
 void DevicesMenu::say(const std::vector<std::string>& notices) {
@@ -443,12 +443,12 @@ void DevicesMenu::set_current(const devices::Device* device) {
   const QString name = device ? text(device->name) : QString();
   if (device == nullptr) {
     window_->setWindowTitle(kProductTitle);
-    window_->set_run_heading({});
+    window_->set_saved_device({}, std::nullopt);
   } else {
     window_->setWindowTitle(name + QStringLiteral(" - ") + kProductTitle);
     QString heading = QStringLiteral("Device ") + name;
     if (!device->group.empty()) heading += QStringLiteral(" (") + text(device->group) + u')';
-    window_->set_run_heading(heading);
+    window_->set_saved_device(heading, device->retries);
   }
   if (name != current_) {
     current_ = name;

@@ -26,9 +26,9 @@ void MainWindow::start_request(const run::RunOptions& options) {
   const RecentDevice device = device_in(*this);
   focus_before_run_ = QApplication::focusWidget();
   run_device_.reset();
-  run::start_run(options);
+  control_->start_run(options);
   // Its end (request_ended) decides whether the device goes into the list.
-  if (run::run_active() && !temporary_target_) run_device_ = device;
+  if (control_->run_active() && !temporary_target_) run_device_ = device;
 }
 
 namespace {
@@ -37,12 +37,12 @@ namespace {
 // asked for, or it was stopped after bindings came. A time-out, a report or
 // a wrong digest is no answer.
 bool device_answered(const MainWindow& window) {
-  switch (run::last_run_outcome()) {
+  switch (window.run_control().last_run_outcome()) {
     case ops::RunOutcome::answered:
       return true;
     case ops::RunOutcome::stopped:
       for (int line = 0; line < window.pane_count(run::kSelectablePane); ++line)
-        if (run::line_binding(static_cast<std::size_t>(line))) return true;
+        if (window.run_control().line_binding(static_cast<std::size_t>(line))) return true;
       return false;
     case ops::RunOutcome::failed:
       break;
@@ -60,7 +60,7 @@ void MainWindow::request_ended() {
   // Once the window is idle again (the panes are back in view).
   if (focus_before_run_) {
     QTimer::singleShot(0, this, [this, widget = focus_before_run_] {
-      if (widget && widget->isVisible() && widget->isEnabled() && !run::run_active()) widget->setFocus();
+      if (widget && widget->isVisible() && widget->isEnabled() && !control_->run_active()) widget->setFocus();
     });
     focus_before_run_.clear();
   }

@@ -23,7 +23,7 @@
 #include "mib_text.h"
 #include "run/controls.h"
 #include "run/run_control.h"
-#include "run/set_run.h"
+#include "run/run_control.h"
 
 namespace app {
 namespace {
@@ -268,7 +268,7 @@ void SetDialog::start_read() {
     read_again_ = true;
     return;
   }
-  if (run::run_active()) {
+  if (window_->run_control().run_active()) {
     // Only this window's own read can be running: the Set window opens while
     // the main window is idle and keeps it from starting another request.
     current_value_->setPlainText(QStringLiteral("Waiting for the request that runs..."));
@@ -278,7 +278,7 @@ void SetDialog::start_read() {
   reading_ = true;
   current_value_->setPlainText(QStringLiteral("Reading..."));
   QPointer<SetDialog> self(this);
-  const bool started = run::start_value_read({snmp::Oid(*oid_)}, [self](ops::ReadResult result) {
+  const bool started = window_->run_control().start_value_read({snmp::Oid(*oid_)}, [self](ops::ReadResult result) {
     if (self) self->value_read(std::move(result));
   });
   if (!started) {
@@ -426,12 +426,12 @@ void SetDialog::ask_confirmation() {
 
 void SetDialog::send() {
   const setreq::Checked c = checked();
-  if (!c.sendable(insist_box_->isChecked()) || run::run_active()) {
+  if (!c.sendable(insist_box_->isChecked()) || window_->run_control().run_active()) {
     pages_->setCurrentIndex(0);
     return;
   }
   // The Set runs like any request: its lines go to the main window's panes.
-  if (run::start_set_run({*c.binding})) {
+  if (window_->run_control().start_set_run({*c.binding})) {
     accept();
   } else {
     pages_->setCurrentIndex(0);

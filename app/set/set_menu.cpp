@@ -45,7 +45,7 @@ SetMenu::SetMenu(MainWindow* window) : QObject(window), window_(window) {
     open_set(static_cast<QLineEdit*>(window_->control(run::kOid))->text().trimmed());
   });
   // No Set while a request runs: one run at a time.
-  connect(tools, &QMenu::aboutToShow, this, [this] { set_action_->setEnabled(!run::run_active()); });
+  connect(tools, &QMenu::aboutToShow, this, [this] { set_action_->setEnabled(!window_->run_control().run_active()); });
   connect(window, &MainWindow::pane_menu_opening, this, &SetMenu::add_to_pane_menu);
   connect(window, &MainWindow::mib_panel_made, this, [this](MibPanel* panel) {
     connect(panel, &MibPanel::menu_opening, this, [this, panel](QMenu* menu) { add_to_mib_menu(panel, menu); });
@@ -53,7 +53,7 @@ SetMenu::SetMenu(MainWindow* window) : QObject(window), window_(window) {
 }
 
 SetDialog* SetMenu::open_set(const QString& object) {
-  if (run::run_active()) return nullptr;
+  if (window_->run_control().run_active()) return nullptr;
   auto* dialog = new SetDialog(window_, object);
   dialog->open();
   return dialog;
@@ -67,7 +67,7 @@ void SetMenu::add_to_pane_menu(QMenu* menu) {
   if (!oid) return;
   QAction* set = menu->addAction(kSetItem);
   set->setObjectName(QStringLiteral("setLineAction"));
-  set->setEnabled(!run::run_active());
+  set->setEnabled(!window_->run_control().run_active());
   const QString object = qt(mib::dotted(*oid));
   connect(set, &QAction::triggered, this, [this, object] { open_set(object); });
 }
@@ -79,7 +79,7 @@ void SetMenu::add_to_mib_menu(const MibPanel* panel, QMenu* menu) {
   if (node == nullptr || (node->kind != mib::Kind::scalar && node->kind != mib::Kind::column)) return;
   QAction* set = menu->addAction(kSetItem);
   set->setObjectName(QStringLiteral("setMibAction"));
-  set->setEnabled(!run::run_active());
+  set->setEnabled(!window_->run_control().run_active());
   QString object = qt(node->module + "::" + node->name);
   if (panel->current_oid() != node->oid)
     object = qt(panel->tree()->store().format(panel->current_oid()));  // an instance the search named

@@ -94,10 +94,11 @@ SnapshotMenu::SnapshotMenu(MainWindow* window, std::shared_ptr<SnapshotDialogs> 
     std::lock_guard lock(store->mutex);
     store->bindings.insert(store->bindings.end(), bindings.begin(), bindings.end());
   };
-  run::set_walk_recorder(std::move(recorder));
+  window->run_control().set_walk_recorder(std::move(recorder));
 }
 
-SnapshotMenu::~SnapshotMenu() { run::set_walk_recorder({}); }
+// The recorder holds nothing of the menu's but the walk store it shares.
+SnapshotMenu::~SnapshotMenu() = default;
 
 void SnapshotMenu::set_dialogs(std::shared_ptr<SnapshotDialogs> dialogs) { dialogs_ = std::move(dialogs); }
 
@@ -112,7 +113,7 @@ bool SnapshotMenu::has_last_walk() const {
 }
 
 bool SnapshotMenu::refuse_while_running() {
-  if (!run::run_active()) return false;
+  if (!window_->run_control().run_active()) return false;
   dialogs_->warn(window_, QStringLiteral("A request is still running: stop it or wait for its end first."));
   return true;
 }

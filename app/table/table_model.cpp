@@ -12,10 +12,10 @@ QString qtext(const std::u16string& text) { return QString::fromStdU16String(tex
 
 }  // namespace
 
-TableModel::TableModel(std::shared_ptr<const run::Table> table, QObject* parent)
+TableModel::TableModel(std::shared_ptr<const table::Table> table, QObject* parent)
     : QAbstractTableModel(parent), table_(std::move(table)) {}
 
-void TableModel::set_table(std::shared_ptr<const run::Table> table) {
+void TableModel::set_table(std::shared_ptr<const table::Table> table) {
   beginResetModel();
   table_ = std::move(table);
   haystacks_.clear();
@@ -31,17 +31,17 @@ int TableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QString TableModel::text(int row, int column) const {
-  const run::TableRow& r = table_->rows[static_cast<std::size_t>(row)];
+  const table::TableRow& r = table_->rows[static_cast<std::size_t>(row)];
   if (column == 0) return qtext(r.index_text);
-  const run::TableCell& cell = r.cells[static_cast<std::size_t>(column - 1)];
-  const std::u16string label = run::cell_label(table_->columns[static_cast<std::size_t>(column - 1)], cell);
+  const table::TableCell& cell = r.cells[static_cast<std::size_t>(column - 1)];
+  const std::u16string label = table::cell_label(table_->columns[static_cast<std::size_t>(column - 1)], cell);
   return qtext(label.empty() ? cell.text : label);
 }
 
 QString TableModel::raw_text(int row, int column) const {
-  const run::TableRow& r = table_->rows[static_cast<std::size_t>(row)];
+  const table::TableRow& r = table_->rows[static_cast<std::size_t>(row)];
   if (column == 0) return QString::fromStdString(mib::dotted(r.index));
-  const run::TableCell& cell = r.cells[static_cast<std::size_t>(column - 1)];
+  const table::TableCell& cell = r.cells[static_cast<std::size_t>(column - 1)];
   return cell.raw.empty() ? text(row, column) : qtext(cell.raw);
 }
 
@@ -50,11 +50,11 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::DisplayRole) return text(index.row(), index.column());
   if (role == Qt::ToolTipRole) return raw_text(index.row(), index.column());
   if (role == Qt::TextAlignmentRole && index.column() > 0) {
-    const run::TableCell& cell =
+    const table::TableCell& cell =
         table_->rows[static_cast<std::size_t>(index.row())].cells[static_cast<std::size_t>(index.column() - 1)];
-    const run::TableColumn& column = table_->columns[static_cast<std::size_t>(index.column() - 1)];
+    const table::TableColumn& column = table_->columns[static_cast<std::size_t>(index.column() - 1)];
     // Numbers line up on the right; a label reads as text.
-    if (cell.kind == run::TableCell::Kind::number && run::cell_label(column, cell).empty()) {
+    if (cell.kind == table::TableCell::Kind::number && table::cell_label(column, cell).empty()) {
       return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     }
   }
@@ -69,7 +69,7 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
                         : QString::fromStdString(table_->columns[static_cast<std::size_t>(section - 1)].name);
   }
   if (role == Qt::ToolTipRole && section > 0) {
-    const run::TableColumn& column = table_->columns[static_cast<std::size_t>(section - 1)];
+    const table::TableColumn& column = table_->columns[static_cast<std::size_t>(section - 1)];
     if (column.node) return QString::fromStdString(column.node->module + "::" + column.node->name);
     mib::Arcs oid = table_->entry_oid;
     oid.push_back(column.arc);
@@ -79,14 +79,14 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
 }
 
 bool TableModel::less(int left_row, int right_row, int column) const {
-  const run::TableRow& a = table_->rows[static_cast<std::size_t>(left_row)];
-  const run::TableRow& b = table_->rows[static_cast<std::size_t>(right_row)];
+  const table::TableRow& a = table_->rows[static_cast<std::size_t>(left_row)];
+  const table::TableRow& b = table_->rows[static_cast<std::size_t>(right_row)];
   if (column == 0) return a.index < b.index;
-  const run::TableCell& x = a.cells[static_cast<std::size_t>(column - 1)];
-  const run::TableCell& y = b.cells[static_cast<std::size_t>(column - 1)];
+  const table::TableCell& x = a.cells[static_cast<std::size_t>(column - 1)];
+  const table::TableCell& y = b.cells[static_cast<std::size_t>(column - 1)];
   if (x.kind != y.kind) return x.kind < y.kind;  // empty, then numbers, then texts
-  if (x.kind == run::TableCell::Kind::number) return x.number < y.number;
-  return run::natural_compare(x.text, y.text) < 0;
+  if (x.kind == table::TableCell::Kind::number) return x.number < y.number;
+  return table::natural_compare(x.text, y.text) < 0;
 }
 
 bool TableModel::row_contains(int row, const QString& needle, int column) const {

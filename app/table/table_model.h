@@ -1,4 +1,4 @@
-// A walked table as Qt's views see it: the model over run/table.h's rows and
+// A walked table as Qt's views see it: the model over table/table.h's rows and
 // columns, and the proxy that sorts and filters it for the table window.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <QSortFilterProxyModel>
 #include <QStringList>
 
-#include "run/table.h"
+#include "table/table.h"
 
 namespace app {
 
@@ -19,10 +19,10 @@ class TableModel final : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  explicit TableModel(std::shared_ptr<const run::Table> table, QObject* parent = nullptr);
+  explicit TableModel(std::shared_ptr<const table::Table> table, QObject* parent = nullptr);
 
   // Shows another walk of the table (a refresh); views keep their sort and filter.
-  void set_table(std::shared_ptr<const run::Table> table);
+  void set_table(std::shared_ptr<const table::Table> table);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -35,18 +35,18 @@ class TableModel final : public QAbstractTableModel {
   // printable form (text() when they are the same).
   QString raw_text(int row, int column) const;
   // Order of two rows by one column: the index by its arcs, numbers and
-  // addresses by value, texts naturally in any case (run::natural_compare);
+  // addresses by value, texts naturally in any case (table::natural_compare);
   // an empty cell first.
   bool less(int left_row, int right_row, int column) const;
   // Whether any cell of the row shows `needle` (case-folded); with a column
   // (0 the index, as in the model), whether that cell does.
   bool row_contains(int row, const QString& needle, int column = -1) const;
 
-  const run::Table& table() const { return *table_; }
-  const std::shared_ptr<const run::Table>& table_ptr() const { return table_; }
+  const table::Table& table() const { return *table_; }
+  const std::shared_ptr<const table::Table>& table_ptr() const { return table_; }
 
  private:
-  std::shared_ptr<const run::Table> table_;
+  std::shared_ptr<const table::Table> table_;
   // Every row's shown texts, case-folded and joined, made on the first filter.
   mutable QStringList haystacks_;
 };

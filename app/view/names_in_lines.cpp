@@ -1,6 +1,6 @@
 // View > Names in Lines in the main window: the run options it puts names
 // into, and the lines shown rewritten when it is switched. The lines in names
-// form are run control's (run::all_lines_named): the same forms as the
+// form are run control's (RunControl::all_lines_named): the same forms as the
 // command line's --names.
 #include <QAction>
 #include <QCheckBox>
@@ -20,6 +20,7 @@ run::RunOptions MainWindow::run_options() const {
   if (names_in_lines()) options.names = mib_tree_->store_ptr();
   options.names_form.units = units_in_values();
   options.heading = run_heading_.toStdU16String();
+  options.retries = run_retries_;
   return options;
 }
 
@@ -28,7 +29,7 @@ bool MainWindow::names_in_lines() const { return menus_.names_in_lines && menus_
 bool MainWindow::units_in_values() const { return menus_.units_in_values && menus_.units_in_values->isChecked(); }
 
 std::vector<std::u16string> MainWindow::shown_lines() const {
-  return names_in_lines() ? run::all_lines_named(mib_tree_->store(), {.units = units_in_values()}) : run::all_lines();
+  return names_in_lines() ? control_->all_lines_named(mib_tree_->store(), {.units = units_in_values()}) : control_->all_lines();
 }
 
 void MainWindow::set_units_in_values(bool on) {
@@ -51,7 +52,7 @@ void MainWindow::set_names_in_lines(bool on) {
 
 void MainWindow::show_lines_again() {
   // A run's lines keep the form it started with; cleared panes stay clear.
-  if (run::run_active()) return;
+  if (control_->run_active()) return;
   flush_panes();
   if (selectable_pane_->count() == 0) return;
   QStringList lines;

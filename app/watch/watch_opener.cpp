@@ -16,7 +16,6 @@
 #include "run/window_ops.h"
 #include "table_opener.h"
 #include "table_window.h"
-#include "watch/settings.h"
 #include "watch_window.h"
 #include "window_fields.h"
 #include "window_place.h"
@@ -77,12 +76,13 @@ WatchWindow* WatchOpener::open(std::vector<watch::Watched> objects) {
   WindowFields fields(window_);
   run::RequestSettings settings = run::read_request_settings(fields);
   settings.request_type = u"Get";
+  settings.retries = window_->run_options().retries.value_or(settings.retries);
   settings.oid = QString::fromStdString(objects.front().oid.get_printable()).toStdU16String();
   const bool ok = run::is_v2c(settings) ? run::validate_v2c(settings, fields) : run::validate_v3(settings, fields);
   for (const QString& warning : fields.warnings) dialogs_->warn(window_, warning);
   if (!ok) return nullptr;
   WatchSetup setup;
-  setup.target = watch::target_from_settings(settings);
+  setup.target = watch::target_of(run::device_of(settings));
   setup.objects = std::move(objects);
   auto* watch_window = new WatchWindow(std::move(setup), dialogs_, window_);
   show_over(watch_window, window_);
@@ -125,7 +125,7 @@ void WatchOpener::add_to_table_window(TableWindow* table) {
   action->setObjectName(QStringLiteral("watchCells"));
   view->addAction(action);
   connect(action, &QAction::triggered, this, [this, table] {
-    const run::Table& t = table->model()->table();
+    const table::Table& t = table->model()->table();
     // The columns' arcs and the rows' index follow the entry's OID.
     if (t.entry_oid.empty()) return;
     // The selected cells (a selected column: each of its rows), in the view's order.

@@ -168,8 +168,8 @@ WatchWindow::WatchWindow(WatchSetup setup, std::shared_ptr<Dialogs> dialogs, QWi
 }
 
 WatchWindow::~WatchWindow() {
-  // Returns at once: a request on its way ends by itself, and nothing more
-  // is handed to this window.
+  // Nothing more is handed to this window; the poller then goes with it: a
+  // request on its way ends at once and its thread is waited for.
   poller_->stop();
 }
 

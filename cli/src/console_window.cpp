@@ -19,6 +19,12 @@ constexpr std::size_t kMaxWaitingBlocks = 16;
 // One wake-up for many blocks costs far less than one for each.
 constexpr std::size_t kWakeAt = kMaxWaitingBlocks / 2;
 constexpr auto kLongestDelay = std::chrono::milliseconds(10);
+// Blocks that follow one another quickly are written together: a block that
+// comes within kHoldFor of the last write waits for the next ones, at most
+// that long, or until kHoldBytes wait (or the run waits for an answer, or
+// ends). A block after a quiet spell is written at once.
+constexpr auto kHoldFor = std::chrono::milliseconds(20);
+constexpr std::size_t kHoldBytes = 64 * 1024;
 
 template <std::size_t N>
 bool starts_with_any(std::u16string_view line, const std::u16string_view (&starts)[N]) {
@@ -60,44 +66,16 @@ ConsoleWindow::~ConsoleWindow() {
   }
   queue_changed_.notify_all();
   if (writer_.joinable()) writer_.join();
+  std::lock_guard lock(state_);
+  write_held();
 }
 
-std::u16string ConsoleWindow::read_text(int control) {
-  switch (control) {
-    case run::kAddress:
-      return fields_.address;
-    case run::kPort:
-      return fields_.port;
-    case run::kVersion:
-      return fields_.version;
-    case run::kCommunity:
-      return fields_.community;
-    case run::kContext:
-      return fields_.context;
-    case run::kAuthProtocol:
-      return fields_.auth_protocol;
-    case run::kAuthUser:
-      return fields_.auth_user;
-    case run::kAuthPassword:
-      return fields_.auth_password;
-    case run::kPrivProtocol:
-      return fields_.priv_protocol;
-    case run::kPrivPassword:
-      return fields_.priv_password;
-    case run::kTimeout:
-      return fields_.timeout;
-    case run::kRequestType:
-      return fields_.request_type;
-    case run::kOid:
-      return fields_.oid;
-    default:
-      return {};
-  }
-}
+std::u16string ConsoleWindow::read_text(int control) { return run::field_text(fields_, control); }
 
 void ConsoleWindow::warn(const std::u16string& text) {
   const std::string line = utf16_to_utf8(text) + '\n';
   std::lock_guard lock(state_);
+  write_held();
   ++warnings_;
   std::fwrite(line.data(), 1, line.size(), err_);
   std::fflush(err_);
@@ -106,6 +84,7 @@ void ConsoleWindow::warn(const std::u16string& text) {
 void ConsoleWindow::show_failure_reason(const std::u16string& sentence) {
   const std::string line = "snmp-browser-cli: " + utf16_to_utf8(sentence) + '\n';
   std::lock_guard lock(state_);
+  write_held();
   std::fwrite(line.data(), 1, line.size(), err_);
   std::fflush(err_);
 }
@@ -134,30 +113,50 @@ bool ConsoleWindow::add_pane_line(int pane, const std::u16string& line) {
     return true;
   }
   if (pane != run::kSelectablePane) return false;
+  add_selectable_line(line, ops::LineKind::text);
+  return true;
+}
+
+void ConsoleWindow::add_pane_lines(int pane, std::span<const ops::Line> lines) {
+  std::lock_guard lock(state_);
+  if (pane == run::kRunningPane) {
+    running_count_ += static_cast<int>(lines.size());
+    return;
+  }
+  if (pane != run::kSelectablePane) return;
+  for (const ops::Line& line : lines) add_selectable_line(line.text, line.kind);
+}
+
+void ConsoleWindow::add_selectable_line(std::u16string_view line, ops::LineKind kind) {
   ++selectable_count_;
   if (table_mode_) {
     // A value that spans lines goes on after its binding line, in the same
     // block; a problem comes in a block of its own, or before the header.
-    if (line.rfind(u"Oid = ", 0) == 0) after_binding_ = true;
-    if (!is_walk_line(line) && (!after_binding_ || is_walk_problem(line))) {
-      const std::string problem = utf16_to_utf8(line) + '\n';
-      std::fwrite(problem.data(), 1, problem.size(), err_);
+    bool problem = false;
+    if (kind != ops::LineKind::text) {
+      problem = ops::is_problem(kind);
+    } else {
+      if (line.substr(0, 6) == u"Oid = ") after_binding_ = true;
+      problem = !is_walk_line(line) && (!after_binding_ || is_walk_problem(line));
+    }
+    if (problem) {
+      const std::string text = utf16_to_utf8(line) + '\n';
+      std::fwrite(text.data(), 1, text.size(), err_);
       std::fflush(err_);
     }
-    return true;
+    return;
   }
   // Every kept line reaches both panes; the selectable one stands for the terminal.
   // Inside a group the lines wait in pending_ for the group's end; a group
   // with a line to print counts even once output has failed, so that each
   // such block asks for a stop again.
   if (in_group_) group_printed_ = true;
-  if (!output_ok_) return true;
+  if (!output_ok_) return;
   std::string& into = in_group_ ? pending_ : scratch_;
   if (!in_group_) scratch_.clear();
   append_as_utf8(into, line);
   into.push_back('\n');
   if (!in_group_) output_ok_ = write_out(scratch_);
-  return true;
 }
 
 bool ConsoleWindow::write_out(const std::string& text) {
@@ -174,6 +173,7 @@ void ConsoleWindow::disable_inputs() {}
 void ConsoleWindow::enable_inputs() {
   {
     std::lock_guard lock(state_);
+    write_held();
     // A refused Start enables the inputs too, right after its warnings.
     if (warnings_ > 0) return;
   }
@@ -256,7 +256,11 @@ void ConsoleWindow::run_group(const std::function<void()>& f) {
   {
     std::lock_guard state(state_);
     in_group_ = false;
-    if (output_ok_ && !pending_.empty()) output_ok_ = write_out(pending_);
+    if (output_ok_ && !pending_.empty()) {
+      held_ += pending_;
+      const auto now = std::chrono::steady_clock::now();
+      if (!hold_ || held_.size() >= kHoldBytes || now - last_write_ >= kHoldFor) write_held();
+    }
     pending_.clear();
     // Output that can no longer be written ends the run as Stop would; a stop
     // consumed by a block whose answer was ignored is raised again by the next.
@@ -277,7 +281,25 @@ void ConsoleWindow::set_table_mode(bool on) {
 
 void ConsoleWindow::print_text(const std::string& text) {
   std::lock_guard lock(state_);
+  write_held();
   if (output_ok_) output_ok_ = write_out(text);
+}
+
+void ConsoleWindow::hold_quick_blocks(bool on) {
+  std::lock_guard lock(state_);
+  hold_ = on;
+}
+
+void ConsoleWindow::idle() {
+  std::lock_guard lock(state_);
+  write_held();
+}
+
+void ConsoleWindow::write_held() {
+  if (held_.empty()) return;
+  if (output_ok_) output_ok_ = write_out(held_);
+  held_.clear();
+  last_write_ = std::chrono::steady_clock::now();
 }
 
 int ConsoleWindow::warnings() const {

@@ -714,6 +714,7 @@ int apply_saved_settings(CommandLine& command, const EnvLookup& env, std::FILE* 
       fields.override_with(devices::fields_of(*set, secrets));
     }
   }
+  if (fields.retries) command.settings.retries = *fields.retries;
   for (const devices::Field& field : fields.values) {
     auto member = member_of(field.control);
     if (member == nullptr || was_given(command, field.control)) continue;

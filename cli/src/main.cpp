@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +29,7 @@
 #include "mib/store.h"
 #include "ops/outcome.h"
 #include "run/run_control.h"
-#include "run/set_run.h"
-#include "run/table.h"
+#include "table/table.h"
 
 namespace {
 
@@ -51,34 +51,57 @@ void wake(char reason) {
   } while (written < 0 && errno == EINTR);
 }
 
-// SIGINT is blocked in every thread and taken here with sigwait, so no signal
-// handler runs anywhere: the first Ctrl+C is the Stop button, the second ends
-// the program at once.
-void watch_interrupts() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  int signal_number = 0;
-  while (sigwait(&set, &signal_number) != 0) {
+// SIGINT is blocked in every thread and taken by the watcher with sigwait, so
+// no signal handler runs anywhere: the first Ctrl+C is the Stop button, the
+// second ends the program at once. SIGUSR2, blocked with it, ends the watcher
+// when the program ends on its own.
+class InterruptWatcher {
+ public:
+  InterruptWatcher() : thread_([] { watch(); }) {}
+  ~InterruptWatcher() {
+    ::pthread_kill(thread_.native_handle(), SIGUSR2);
+    thread_.join();
   }
-  wake(kWakeStop);
-  while (sigwait(&set, &signal_number) != 0) {
-  }
-  mib::end_loads();
-  ::_exit(kInterrupted);
-}
+  InterruptWatcher(const InterruptWatcher&) = delete;
+  InterruptWatcher& operator=(const InterruptWatcher&) = delete;
 
-// The table of a --table run, handed over by run control at its end.
-std::mutex g_table_mutex;
-std::optional<run::Table> g_table;
+  static void block_signals() {
+    sigset_t set = signals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  }
+
+ private:
+  static sigset_t signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGUSR2);
+    return set;
+  }
+  static void watch() {
+    const sigset_t set = signals();
+    for (int interrupts = 0;;) {
+      int signal_number = 0;
+      if (sigwait(&set, &signal_number) != 0) continue;
+      if (signal_number != SIGINT) return;
+      if (++interrupts == 1) {
+        wake(kWakeStop);
+        continue;
+      }
+      mib::end_loads();
+      ::_exit(kInterrupted);
+    }
+  }
+  std::thread thread_;
+};
 
 // What --table walks, or nothing (with the reason on standard error) when
 // the OID does not name a table, a table entry or a column.
-std::optional<run::TableShape> table_to_walk(const std::shared_ptr<const mib::Store>& store,
-                                            const std::u16string& oid_text) {
+std::optional<table::TableShape> table_to_walk(const std::shared_ptr<const mib::Store>& store,
+                                              const std::u16string& oid_text) {
   const std::string text = cli::utf16_to_utf8(oid_text);
   const std::optional<mib::Arcs> oid = store->resolve(text);
-  std::optional<run::TableShape> wanted = oid ? run::table_shape(store, *oid) : std::nullopt;
+  std::optional<table::TableShape> wanted = oid ? table::table_shape(store, *oid) : std::nullopt;
   if (!wanted) {
     std::fprintf(stderr, "snmp-browser-cli: --table: %s is not a table, a table entry or a column the MIB knows\n",
                  text.c_str());
@@ -92,13 +115,12 @@ int run_status(ops::RunOutcome outcome, bool interrupted) {
   return interrupted || outcome != ops::RunOutcome::failed ? 0 : kNoAnswer;
 }
 
-// Leaves without running destructors: the detached worker may still be
-// releasing its own objects after finish_run.
-[[noreturn]] void leave(int status) {
+// What main answers, once the output is written out.
+int leave(int status) {
   mib::end_loads();
   std::fflush(stdout);
   std::fflush(stderr);
-  std::_Exit(status);
+  return status;
 }
 
 }  // namespace
@@ -155,9 +177,9 @@ int main(int argc, char** argv) {
     mib::set_current(names);
   }
   if (command.action == cli::CommandLine::Action::kCompare) return cli::run_compare(command, stdout, stderr);
-  if (command.watch_seconds > 0) leave(cli::run_watch(command, names, stdout, stderr));
-  if (command.action == cli::CommandLine::Action::kListen) leave(cli::run_listen(command, names, stdout, stderr));
-  std::optional<run::TableShape> table_shape;
+  if (command.watch_seconds > 0) return leave(cli::run_watch(command, names, stdout, stderr));
+  if (command.action == cli::CommandLine::Action::kListen) return leave(cli::run_listen(command, names, stdout, stderr));
+  std::optional<table::TableShape> table_shape;
   std::optional<std::vector<snmp::Vb>> set_bindings;
   if (!command.set_arguments.empty()) {
     // Refused before anything is sent.
@@ -186,26 +208,39 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_wake_fd = wake_pipe[1];
+  struct Pipe {
+    int fds[2];
+    ~Pipe() {
+      ::close(fds[0]);
+      ::close(fds[1]);
+    }
+  } const pipe_closer{{wake_pipe[0], wake_pipe[1]}};
 
   // Blocked before any other thread exists, so that every thread, the workers
   // included, inherits the mask and only the watcher takes Ctrl+C.
-  sigset_t interrupt;
-  sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
-  std::thread(watch_interrupts).detach();
+  InterruptWatcher::block_signals();
+  const InterruptWatcher interrupts;
 
   // A closed pipe is a failed write like any other, not the end of the process.
   ::signal(SIGPIPE, SIG_IGN);
 
   // --snapshot: the file, served on 127.0.0.1, is the device for this run.
   std::unique_ptr<replay::Responder> responder;
-  if (!command.snapshot.empty() && !(responder = cli::serve_snapshot(command, settings, stderr))) leave(kRefused);
-  if (!command.save_snmprec.empty()) cli::record_walk();
+  if (!command.snapshot.empty() && !(responder = cli::serve_snapshot(command, settings, stderr))) return leave(kRefused);
 
+  // Output that can no longer be written asks for a stop, on the thread
+  // that wrote, before the worker hears the answer to its hand-over.
+  std::atomic<run::RunControl*> stopper{nullptr};
   cli::ConsoleWindow window(
-      settings, stdout, stderr, [] { wake(kWakeFinished); }, [] { run::request_stop(); });
-  run::set_main_window(&window);
+      settings, stdout, stderr, [] { wake(kWakeFinished); },
+      [&stopper] {
+        if (run::RunControl* c = stopper.load()) c->request_stop();
+      });
+  // The terminal's run control; it ends before the window it drives.
+  run::RunControl control(window);
+  stopper.store(&control);
+  window.hold_quick_blocks(true);
+  if (!command.save_snmprec.empty()) cli::record_walk(control);
   // No window to settle before the worker starts, and no Save: no pause, and
   // no line kept once it is printed.
   run::RunOptions options;
@@ -218,50 +253,54 @@ int main(int argc, char** argv) {
     window.write_apart(true);
   }
   options.subtree_only = command.subtree;
+  options.retries = command.settings.retries;  // a saved device's own
+  // The table of a --table run, handed over by run control at its end.
+  std::mutex table_mutex;
+  std::optional<table::Table> walked;
   if (table_shape) {
     window.set_table_mode(true);
-    run::start_table_run(
+    control.start_table_run(
         std::move(*table_shape),
-        [](run::Table table) {
-          std::lock_guard lock(g_table_mutex);
-          g_table = std::move(table);
+        [&](table::Table t) {
+          std::lock_guard lock(table_mutex);
+          walked = std::move(t);
         },
         options);
   } else if (set_bindings) {
-    (void)run::start_set_run(std::move(*set_bindings), options);
+    (void)control.start_set_run(std::move(*set_bindings), options);
   } else {
-    run::start_run(options);
+    control.start_run(options);
   }
-  if (window.warnings() > 0) leave(kRefused);
+  if (window.warnings() > 0) return leave(kRefused);
 
   bool interrupted = false;
   for (;;) {
     char reason = 0;
     const ssize_t got = ::read(wake_pipe[0], &reason, 1);
     if (got < 0 && errno == EINTR) continue;
-    if (got != 1) leave(1);
+    if (got != 1) return leave(1);
     if (reason == kWakeStop) {
       interrupted = true;
       window.keep_stopping();
-      run::request_stop();
+      control.request_stop();
     }
     if (reason == kWakeFinished) {
-      const ops::RunOutcome outcome = run::last_run_outcome();
+      const ops::RunOutcome outcome = control.last_run_outcome();
       if (command.table) {
-        std::lock_guard lock(g_table_mutex);
-        if (g_table) window.print_text(command.csv ? run::table_csv(*g_table) : run::table_text(*g_table));
+        std::lock_guard lock(table_mutex);
+        if (walked) window.print_text(command.csv ? table::table_csv(*walked) : table::table_text(*walked));
         // Its reason went to standard error with the walk's lines.
-        if (g_table && !g_table->unfinished.empty()) {
-          std::fprintf(stderr, "snmp-browser-cli: --table: %s\n", g_table->unfinished.c_str());
+        if (walked && !walked->unfinished.empty()) {
+          std::fprintf(stderr, "snmp-browser-cli: --table: %s\n", walked->unfinished.c_str());
         }
       }
       if (!window.output_ok()) {
         std::fprintf(stderr, "snmp-browser-cli: the output could not be written: %s\n",
                      std::strerror(window.output_error()));
-        leave(1);
+        return leave(1);
       }
-      if (!command.save_snmprec.empty() && !cli::save_recorded_walk(command, stderr)) leave(1);
-      leave(run_status(outcome, interrupted));
+      if (!command.save_snmprec.empty() && !cli::save_recorded_walk(command, stderr)) return leave(1);
+      return leave(run_status(outcome, interrupted));
     }
   }
 }

@@ -98,13 +98,13 @@ std::unique_ptr<replay::Responder> serve_snapshot(const CommandLine& command, ru
   return responder;
 }
 
-void record_walk() {
+void record_walk(run::RunControl& control) {
   run::WalkRecorder recorder;
   recorder.bindings = [](const std::vector<snmp::Vb>& bindings) {
     std::lock_guard lock(g_walk_mutex);
     g_walk.insert(g_walk.end(), bindings.begin(), bindings.end());
   };
-  run::set_walk_recorder(std::move(recorder));
+  control.set_walk_recorder(std::move(recorder));
 }
 
 bool save_recorded_walk(const CommandLine& command, std::FILE* err) {

@@ -13,7 +13,7 @@
 #include "run/settings.h"
 #include "watch/format.h"
 #include "watch/poller.h"
-#include "watch/settings.h"
+#include "watch/target.h"
 
 namespace cli {
 
@@ -125,7 +125,7 @@ int run_watch(const CommandLine& command, std::shared_ptr<const mib::Store> name
 
   Printer printer(command, names, out, err);
   if (command.csv && !printer.write(std::string(watch::csv_header()))) return 1;
-  watch::Poller poller(watch::target_from_settings(settings), std::move(watched),
+  watch::Poller poller(watch::target_of(run::device_of(settings)), std::move(watched),
                        std::chrono::seconds(command.watch_seconds), [&printer](watch::Poll poll) {
                          if (printer.print(poll)) return true;
                          ::kill(::getpid(), SIGUSR1);

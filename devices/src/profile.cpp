@@ -6,7 +6,7 @@
 
 #include "ops/v3/usm_setup.h"
 #include "run/settings.h"
-#include "run/utf8.h"
+#include "ops/utf8.h"
 #include "text.h"
 
 namespace devices {
@@ -74,7 +74,7 @@ std::string check_device(const Device& device) {
   const std::string of = "device " + device.name + ": ";
   if (device.address.empty()) return of + "no address";
   if (!(error = check_field("address", device.address)).empty()) return of + error;
-  if (!run::is_ipv4_address(run::utf8_to_utf16(device.address))) {
+  if (!run::is_ipv4_address(ops::utf8_to_utf16(device.address))) {
     return of + "address \"" + device.address + "\" is not a dotted IPv4 address";
   }
   if (device.port < 1 || device.port > 65535) return of + "port " + std::to_string(device.port) + " is not 1 to 65535";

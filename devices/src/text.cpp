@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "run/utf8.h"
+#include "ops/utf8.h"
 
 namespace devices {
 
 // Malformed bytes become U+FFFD on the way to UTF-16, so only valid text
 // comes back unchanged.
-bool valid_utf8(std::string_view text) { return run::utf16_to_utf8(run::utf8_to_utf16(text)) == text; }
+bool valid_utf8(std::string_view text) { return ops::utf16_to_utf8(ops::utf8_to_utf16(text)) == text; }
 
-std::size_t utf16_units(std::string_view text) { return run::utf8_to_utf16(text).size(); }
+std::size_t utf16_units(std::string_view text) { return ops::utf8_to_utf16(text).size(); }
 
 bool has_control(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
@@ -28,7 +28,7 @@ std::string printable(std::string_view text) {
   }
   if (text.size() > kMost) shown += "...";
   // A character cut in two is no longer valid UTF-8.
-  return valid_utf8(shown) ? shown : run::utf16_to_utf8(run::utf8_to_utf16(shown));
+  return valid_utf8(shown) ? shown : ops::utf16_to_utf8(ops::utf8_to_utf16(shown));
 }
 
 }  // namespace devices

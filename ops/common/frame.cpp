@@ -7,9 +7,6 @@
 
 namespace ops {
 
-void start_socket_layer() {}
-void release_socket_layer() {}
-
 std::optional<RequestNumbers> convert_numbers(std::string_view port_text, std::string_view timeout_text,
                                               std::u16string& out) {
   const std::optional<std::int32_t> port = parse_int(port_text);
@@ -42,28 +39,6 @@ std::optional<snmp::Oid> request_oid(std::string_view oid_text, std::u16string& 
     return std::nullopt;
   }
   return oid;
-}
-
-snmp::UdpAddress make_address(const std::string& address_text, std::u16string& out) {
-  snmp::UdpAddress address(address_text.c_str());
-  if (!address.valid()) out += address_warning_line(address_text);
-  return address;
-}
-
-std::unique_ptr<snmp::Snmp> open_session(std::u16string& out) {
-  int status = 0;
-  auto session = std::make_unique<snmp::Snmp>(status);
-  if (status != snmp::SNMP_CLASS_SUCCESS) {
-    out += session_failure_line(status);
-    return nullptr;
-  }
-  return session;
-}
-
-void end_run(std::u16string text, AppendOutput append_output, FinishRun finish_run) {
-  release_socket_layer();
-  (void)append_output(std::move(text));
-  finish_run(u"");
 }
 
 }  // namespace ops

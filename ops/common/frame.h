@@ -1,25 +1,15 @@
-// Pieces of the operation frame that every worker shares, SNMPv2c and SNMPv3:
-// the socket layer, the address, the port and time-out numbers, the session
-// and the usual ending.
+// Pieces of the operation frame that every run shares, SNMPv1, SNMPv2c and
+// SNMPv3: the port and time-out numbers and the request's OID.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "ops/worker.h"
-#include "snmp/address.h"
 #include "snmp/oid.h"
-#include "snmp/snmp.h"
 
 namespace ops {
-
-// Windows Sockets start-up (version 1.1) and clean-up, once per worker. POSIX
-// sockets need neither, so both are empty here; they stay at their steps.
-void start_socket_layer();
-void release_socket_layer();
 
 // The port and time-out of one run, as the target and the header use them.
 struct RequestNumbers {
@@ -43,17 +33,5 @@ std::optional<RequestNumbers> convert_numbers(std::string_view port_text, std::s
 // as a request for nothing), one line naming it goes into out and the answer
 // is nullopt: the worker then ends without sending anything.
 std::optional<snmp::Oid> request_oid(std::string_view oid_text, std::u16string& out);
-
-// The device address made from its text; the address warning line goes into
-// out when the text does not make a valid address (the run goes on).
-snmp::UdpAddress make_address(const std::string& address_text, std::u16string& out);
-
-// An SNMP session on any free local port. On failure: the session failure
-// line goes into out and the answer is nullptr.
-std::unique_ptr<snmp::Snmp> open_session(std::u16string& out);
-
-// The ending of a run that hands over one text: release the socket layer,
-// hand the text over (the answer is not looked at), then finish_run.
-void end_run(std::u16string text, AppendOutput append_output, FinishRun finish_run);
 
 }  // namespace ops

@@ -1,7 +1,9 @@
 #include "lines.h"
 
-#include "ops/binding_observer.h"
+#include <charconv>
+#include <variant>
 
+#include "snmp/print_forms.h"
 #include "snmp/snmp.h"
 
 namespace ops {
@@ -33,11 +35,11 @@ std::u16string session_failure_line(int status) {
 }
 
 std::u16string header_line(std::u16string_view lead_in, std::string_view address_text, int version_digit,
-                           std::int32_t timeout_ms, bool bulk_tail) {
+                           std::int32_t timeout_ms, bool bulk_tail, int retries) {
   std::u16string line(lead_in);
   line += widen(address_text);
   line += u" SNMPV" + number(version_digit);
-  line += u" Retries=" + number(kRetries);
+  line += u" Retries=" + number(retries);
   line += u" Timeout=" + number(timeout_ms) + u"ms";
   if (bulk_tail) line += u" Non Reptrs=" + number(kNonRepeaters) + u" Max Reps=" + number(kMaxRepetitions);
   line += u"\n";
@@ -52,18 +54,132 @@ std::u16string binding_number_line(int index) { return u"VB nr: " + number(index
 
 std::u16string binding_line(const snmp::Vb& vb) {
   std::u16string line;
-  append_binding_line(line, vb);
+  (void)append_binding_line(line, vb);
   return line;
 }
 
-void append_binding_line(std::u16string& out, const snmp::Vb& vb) {
+namespace {
+
+// Writes the decimal digits of n at p, widened; answers the end.
+template <typename Int>
+char16_t* put_number(char16_t* p, Int n) {
+  char digits[24];
+  const char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  for (const char* d = digits; d != end; ++d) *p++ = static_cast<char16_t>(*d);
+  return p;
+}
+
+// The same for an arc, most of which are one or two digits.
+char16_t* put_arc(char16_t* p, std::uint32_t n) {
+  if (n < 10) {
+    *p++ = static_cast<char16_t>(u'0' + n);
+    return p;
+  }
+  if (n < 100) {
+    *p++ = static_cast<char16_t>(u'0' + n / 10);
+    *p++ = static_cast<char16_t>(u'0' + n % 10);
+    return p;
+  }
+  return put_number(p, n);
+}
+
+// Appends the decimal digits of n, widened.
+template <typename Int>
+void append_number(std::u16string& out, Int n) {
   const std::size_t start = out.size();
+  out.resize(start + 24);
+  out.resize(static_cast<std::size_t>(put_number(out.data() + start, n) - out.data()));
+}
+
+// The bytes of a text value exactly as Vb::get_printable_value gives them
+// (every byte printable, CR and LF included), widened; false for bytes that
+// print as a hex dump. `plain` is false when they hold a CR or LF or end in
+// a space.
+bool append_text_bytes(std::u16string& out, const std::vector<std::uint8_t>& bytes, bool& plain) {
+  plain = !bytes.empty() && bytes.back() != ' ';
+  for (const std::uint8_t b : bytes) {
+    if (b == '\r' || b == '\n') {
+      plain = false;
+    } else if (!snmp::print_forms::printable_byte(b)) {
+      return false;
+    }
+  }
+  const std::size_t start = out.size();
+  out.resize(start + bytes.size());
+  char16_t* p = out.data() + start;
+  for (const std::uint8_t b : bytes) *p++ = static_cast<char16_t>(b);
+  return true;
+}
+
+// The printable value of the kinds walks are made of, written in place;
+// false when the binding's value is of another kind (its text then comes
+// from Vb::get_printable_value).
+bool append_value(std::u16string& out, const snmp::Vb& vb, bool& plain) {
+  plain = true;
+  if (vb.exception() != 0 || vb.malformed()) return false;
+  const snmp::Vb::Value& value = vb.value();
+  switch (vb.value_syntax()) {
+    case snmp::sNMP_SYNTAX::INT32:
+      if (const auto* v = std::get_if<std::int64_t>(&value)) {
+        append_number(out, *v);
+        return true;
+      }
+      return false;
+    case snmp::sNMP_SYNTAX::CNTR32:
+    case snmp::sNMP_SYNTAX::GAUGE32:
+      if (const auto* v = std::get_if<std::uint32_t>(&value)) {
+        append_number(out, *v);
+        return true;
+      }
+      return false;
+    case snmp::sNMP_SYNTAX::CNTR64:
+      if (const auto* v = std::get_if<std::uint64_t>(&value)) {
+        append_number(out, *v);
+        return true;
+      }
+      return false;
+    case snmp::sNMP_SYNTAX::OCTETS:
+      if (const auto* v = std::get_if<std::vector<std::uint8_t>>(&value)) return append_text_bytes(out, *v, plain);
+      return false;
+    case snmp::sNMP_SYNTAX::OID:
+      if (const auto* v = std::get_if<snmp::Oid>(&value)) {
+        append_oid(out, *v);
+        plain = !v->arcs().empty();
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void append_oid(std::u16string& out, const snmp::Oid& oid) {
+  const std::vector<std::uint32_t>& arcs = oid.arcs();
+  // Each arc takes at most 10 digits and its dot.
+  const std::size_t start = out.size();
+  out.resize(start + arcs.size() * 11);
+  char16_t* p = out.data() + start;
+  for (std::size_t i = 0; i < arcs.size(); ++i) {
+    if (i != 0) *p++ = u'.';
+    p = put_arc(p, arcs[i]);
+  }
+  out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
+bool append_binding_line(std::u16string& out, const snmp::Vb& vb) {
   out += u"Oid = ";
-  append_widened(out, vb.get_printable_oid());
+  append_oid(out, vb.get_oid());
   out += u"  Value = ";
-  append_widened(out, vb.get_printable_value());
+  bool plain = true;
+  if (!append_value(out, vb, plain)) {
+    // Other values are searched as the sink always searched them.
+    append_widened(out, vb.get_printable_value());
+    plain = false;
+  }
   out += u'\n';
-  if (const BindingObserver observer = binding_observer()) observer(vb, std::u16string_view(out).substr(start));
+  return plain;
 }
 
 std::u16string syntax_line(std::uint32_t syntax) { return u"Syntax = " + number(syntax) + u"\n"; }
@@ -98,6 +214,22 @@ std::u16string end_of_view_line(const snmp::Vb& vb) {
 }
 
 std::u16string stopped_line() { return u"Stopped before the answer came.\n"; }
+
+const LeadIns& lead_ins(Request request) {
+  switch (request) {
+    case Request::get: return kGetLeadIns;
+    case Request::get_next: return kGetNextLeadIns;
+    case Request::get_bulk: return kGetBulkLeadIns;
+    case Request::walk: return kWalkLeadIns;
+    case Request::set: return kSetLeadIns;
+  }
+  return kGetLeadIns;
+}
+
+std::u16string not_increasing_line(std::u16string_view error_lead_in, const snmp::Oid& previous, const snmp::Vb& vb) {
+  return std::u16string(error_lead_in) + u"OID not increasing: " + widen(previous.get_printable()) + u" >= " +
+         widen(vb.get_printable_oid()) + u"\n";
+}
 
 std::u16string end_of_mib_line() { return u"End of MIB Reached\n"; }
 

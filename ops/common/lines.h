@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "ops/outcome.h"
+#include "ops/run.h"
 #include "ops/widen.h"
 #include "snmp/pdu.h"
 #include "snmp/vb.h"
@@ -28,28 +30,29 @@ inline constexpr LeadIns kGetNextLeadIns{u"SNMP++ GetNext to ", u"SNMP++ GetNext
 inline constexpr LeadIns kGetBulkLeadIns{u"SNMP++ GetBulk to ", u"SNMP++ GetBulk Error, "};
 inline constexpr LeadIns kWalkLeadIns{u"SNMP++ snmpWalk to ", u"SNMP++ snmpWalk Error, "};
 inline constexpr LeadIns kSetLeadIns{u"SNMP++ Set to ", u"SNMP++ Set Error, "};
-
-// Fixed request parameters of every worker.
-inline constexpr int kRetries = 1;
-inline constexpr int kNonRepeaters = 0;
-inline constexpr int kMaxRepetitions = 10;
+// The lead-ins of a request type.
+const LeadIns& lead_ins(Request request);
 
 // "Invalid Address or DNS Name, " + address text
 std::u16string address_warning_line(std::string_view address_text);
 // "SNMP++ Session Create Fail, " + the status text
 std::u16string session_failure_line(int status);
 // lead-in + address + " SNMPV" + digit + " Retries=" + retries + " Timeout=" + ms + "ms"
-// [+ " Non Reptrs=0 Max Reps=10" when bulk_tail]
+// [+ " Non Reptrs=0 Max Reps=10" when bulk_tail]; the retries are the program's
+// one unless a saved device says otherwise
 std::u16string header_line(std::u16string_view lead_in, std::string_view address_text, int version_digit,
-                           std::int32_t timeout_ms, bool bulk_tail);
+                           std::int32_t timeout_ms, bool bulk_tail, int retries = kRetries);
 // " Community=" + masked community
 std::u16string community_line(std::u16string_view masked_community);
 // "VB nr: " + index
 std::u16string binding_number_line(int index);
 // "Oid = " + printable OID + "  Value = " + printable value
 std::u16string binding_line(const snmp::Vb& vb);
-// The same line, appended to out.
-void append_binding_line(std::u16string& out, const snmp::Vb& vb);
+// The same line, appended to out. True when the line holds no line feed but
+// its last, no carriage return, and ends in no white space (as most do).
+bool append_binding_line(std::u16string& out, const snmp::Vb& vb);
+// The printable OID (dotted), appended to out.
+void append_oid(std::u16string& out, const snmp::Oid& oid);
 // "Syntax = " + syntax
 std::u16string syntax_line(std::uint32_t syntax);
 // "Exception: " + syntax + " occured."
@@ -71,6 +74,8 @@ std::u16string empty_answer_line(std::u16string_view error_lead_in);
 std::u16string stopped_line();
 // "Oid = " + printable OID + "  End of MIB view."
 std::u16string end_of_view_line(const snmp::Vb& vb);
+// error lead-in + "OID not increasing: " + previous + " >= " + the binding's OID
+std::u16string not_increasing_line(std::u16string_view error_lead_in, const snmp::Oid& previous, const snmp::Vb& vb);
 // "End of MIB Reached"
 std::u16string end_of_mib_line();
 // "End of Subtree Reached"

@@ -1,15 +1,10 @@
 #include "ops/outcome.h"
 
 #include "lines.h"
+#include "ops/run.h"
 #include "snmp/snmp.h"
-#include "walk.h"
 
 namespace ops {
-namespace {
-
-thread_local RunOutcome t_outcome = RunOutcome::failed;
-
-}  // namespace
 
 RunOutcome answer_outcome(Request request, int status, const snmp::Pdu& answer) {
   if (status == snmp::SNMP_CLASS_SHUTDOWN) return RunOutcome::stopped;  // Stop ended the wait
@@ -27,25 +22,17 @@ RunOutcome walk_outcome(WalkEnd end) {
   switch (end) {
     case WalkEnd::end_of_view:
     case WalkEnd::end_of_subtree:
-    case WalkEnd::observer_done:
+    case WalkEnd::enough:
       return RunOutcome::answered;
     case WalkEnd::stopped:
       return RunOutcome::stopped;
     case WalkEnd::failed:
-    case WalkEnd::answer_ended:
+    case WalkEnd::report:
     case WalkEnd::broken:
-    case WalkEnd::observer_full:
+    case WalkEnd::full:
       break;
   }
   return RunOutcome::failed;
-}
-
-void set_run_outcome(RunOutcome outcome) { t_outcome = outcome; }
-
-RunOutcome take_run_outcome() {
-  const RunOutcome outcome = t_outcome;
-  t_outcome = RunOutcome::failed;
-  return outcome;
 }
 
 }  // namespace ops

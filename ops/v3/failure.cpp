@@ -1,6 +1,5 @@
 #include "ops/v3/failure.h"
 
-#include <atomic>
 #include <string_view>
 
 #include "ops/widen.h"
@@ -9,8 +8,6 @@
 namespace ops {
 
 namespace {
-
-std::atomic<FailureNote> g_note{nullptr};
 
 struct Counter {
   std::string_view oid;
@@ -51,12 +48,6 @@ std::u16string v3_failure_sentence(const std::optional<snmp::Oid>& report_counte
   }
   return u"The device answered with a report (" + widen(printable) + u"): " +
          widen(snmp::Snmp::error_msg(*report_counter)) + u".";
-}
-
-void set_failure_note(FailureNote note) { g_note.store(note); }
-
-void note_failure(std::u16string sentence) {
-  if (const FailureNote note = g_note.load()) note(std::move(sentence));
 }
 
 }  // namespace ops

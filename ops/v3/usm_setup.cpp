@@ -1,9 +1,7 @@
 #include "ops/v3/usm_setup.h"
 
 #include <array>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <utility>
 
 #include "snmp/status.h"
@@ -43,24 +41,6 @@ constexpr std::array<std::pair<int, int>, 3> kKeyExtendedAes{{
     {snmp::SNMP_PRIVPROTOCOL_AES192, snmp::SNMP_PRIVPROTOCOL_AES192W3DESKEYEXT},
     {snmp::SNMP_PRIVPROTOCOL_AES256, snmp::SNMP_PRIVPROTOCOL_AES256W3DESKEYEXT},
 }};
-
-// Who has the process's one v3MP. A run's v3MP lives as long as the run; a
-// borrowed one (a poller's) only for one short exchange, so a run that finds
-// it out waits for it instead of failing, and goes before the next borrower.
-// Every v3MP made here is made under the mutex: a refused second v3MP would
-// end the registration of the one that exists when it is destroyed.
-struct V3Turns {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool run_holds = false;
-  bool borrowed = false;
-  int runs_waiting = 0;
-};
-
-V3Turns& turns() {
-  static V3Turns t;
-  return t;
-}
 
 void add_user(snmp::v3MP& mp, const UsmParams& params) {
   snmp::USM* usm = mp.get_usm();
@@ -109,61 +89,17 @@ UsmParams derive_usm_params(std::string_view auth_protocol, const std::string& u
 }
 
 std::unique_ptr<snmp::v3MP> setup_usm(const UsmParams& params) {
-  V3Turns& t = turns();
-  std::unique_lock lock(t.mutex);
-  ++t.runs_waiting;
-  t.changed.wait(lock, [&t] { return !t.borrowed; });
-  --t.runs_waiting;
   int status = 0;
   auto mp = std::make_unique<snmp::v3MP>(snmp::OctetStr(), 0u, status);
   if (status != snmp::SNMPv3_MP_OK) {
-    mp.reset();
-    lock.unlock();
     std::printf("Error initializing v3MP: %d\n", status);
     std::fflush(stdout);
     return nullptr;
   }
-  t.run_holds = true;
-  lock.unlock();
   add_user(*mp, params);
   return mp;
 }
 
-void release_usm(std::unique_ptr<snmp::v3MP> mp) {
-  if (!mp) return;
-  V3Turns& t = turns();
-  {
-    std::lock_guard lock(t.mutex);
-    mp.reset();
-    t.run_holds = false;
-  }
-  t.changed.notify_all();
-}
-
-BorrowedUsm::BorrowedUsm(std::unique_ptr<snmp::v3MP> mp) : mp_(std::move(mp)) {}
-
-BorrowedUsm::~BorrowedUsm() {
-  V3Turns& t = turns();
-  {
-    std::lock_guard lock(t.mutex);
-    mp_.reset();
-    t.borrowed = false;
-  }
-  t.changed.notify_all();
-}
-
-std::unique_ptr<BorrowedUsm> borrow_usm(const UsmParams& params, std::chrono::steady_clock::time_point until) {
-  V3Turns& t = turns();
-  std::unique_lock lock(t.mutex);
-  const bool free = t.changed.wait_until(lock, until, [&t] { return !t.run_holds && !t.borrowed && t.runs_waiting == 0; });
-  if (!free) return nullptr;
-  int status = 0;
-  auto mp = std::make_unique<snmp::v3MP>(snmp::OctetStr(), 0u, status);
-  if (status != snmp::SNMPv3_MP_OK) return nullptr;
-  t.borrowed = true;
-  lock.unlock();
-  add_user(*mp, params);
-  return std::unique_ptr<BorrowedUsm>(new BorrowedUsm(std::move(mp)));
-}
+void release_usm(std::unique_ptr<snmp::v3MP> mp) { mp.reset(); }
 
 }  // namespace ops

@@ -11,473 +11,522 @@
 #include <thread>
 #include <utility>
 
-#include "ops/outcome.h"
+#include "names/binding.h"
+#include "ops/result_lines.h"
+#include "ops/run.h"
+#include "ops/utf8.h"
 #include "ops/v1/workers.h"
 #include "ops/v2c/workers.h"
-#include "ops/v3/failure.h"
 #include "ops/v3/workers.h"
-#include "names/binding.h"
-#include "ops/binding_observer.h"
-#include "ops/walk_observer.h"
-#include "ops/walk_options.h"
 #include "ops/widen.h"
-#include "custom_run.h"
 #include "run/controls.h"
 #include "run/oid_text.h"
 #include "run/settings.h"
 #include "run/testing.h"
-#include "run/utf8.h"
 #include "snmp/cancel.h"
 
 namespace run {
+
+const WorkerTable& default_worker_table() {
+  static const WorkerTable table{
+      &ops::run_get,    &ops::run_get_next,    &ops::run_get_bulk,    &ops::run_walk,
+      &ops::run_get_v3, &ops::run_get_next_v3, &ops::run_get_bulk_v3, &ops::run_walk_v3,
+      &ops::run_get_v1, &ops::run_get_next_v1, &ops::run_walk_v1,
+  };
+  return table;
+}
+
 namespace {
 
-std::atomic<WindowOps*> g_window{nullptr};
-std::atomic<bool> g_stop_requested{false};
-std::atomic<bool> g_run_active{false};
-std::atomic<bool> g_thread_creation_fails{false};
-// Set by start_run before the worker exists; read by that worker's append_output.
-std::atomic<bool> g_keep_lines{true};
-// A quiet run (detail::CustomRun) leaves the panes as they are, at its end too.
-std::atomic<bool> g_quiet{false};
-std::atomic<ops::RunOutcome> g_last_outcome{ops::RunOutcome::failed};
+// What a kept line shows of the run's bindings (beside the line itself): the
+// index of the binding it begins, kContinues for the further lines of a
+// binding's value, kNoBinding for any other line.
+constexpr std::int64_t kNoBinding = ops::kNoBinding;
+constexpr std::int64_t kContinues = ops::kContinues;
 
-// Worker threads that exist, and the windows handed over while some did:
-// those go once the last such thread is done with them.
-std::mutex g_retired_mutex;
-int g_live_workers = 0;
-std::vector<std::unique_ptr<WindowOps>> g_retired;
-
-// The line stores. Written only by the active run's worker (and emptied by
-// start_run before that worker exists); the lock keeps readers honest.
-std::mutex g_lines_mutex;
-std::vector<std::u16string> g_all_lines;
-std::vector<std::u16string> g_block_lines;
-
-// What each kept line shows of the run's bindings (beside g_all_lines): the
-// index into g_bindings of the binding it begins, kContinues for the further
-// lines of a binding's value, kNoBinding for any other line.
-constexpr std::int64_t kNoBinding = -1;
-constexpr std::int64_t kContinues = -2;
-std::vector<std::int64_t> g_line_marks;
-std::vector<snmp::Vb> g_bindings;
-
-// The active run's wish for names in the panes (and what their form adds),
-// and whether its worker hands over its typed bindings. Set by start_run
-// before the worker exists.
-struct Naming {
-  std::shared_ptr<const mib::Store> store;
+// A block's lines as the panes are to show them: the block itself (which the
+// lines look into) and, in names form, the store to name them by. In names
+// form they are named where they are shown, on the window's thread: a window
+// that shows blocks apart from the worker names them while the worker waits
+// for its next answer.
+struct ShownBlock {
+  ops::Block block;
+  std::vector<ops::Line> lines;
+  std::shared_ptr<const mib::Store> names;
   names::Form form;
 };
-Naming g_names;
-std::shared_future<std::shared_ptr<const mib::Store>> g_names_later;
-std::atomic<bool> g_collect_bindings{false};
 
-// The bindings a worker wrote since its latest append_output, with their lines.
-struct WrittenBinding {
-  snmp::Vb vb;
-  std::u16string line;
-};
-thread_local std::vector<WrittenBinding> t_written;
-
-void observe_binding(const snmp::Vb& vb, std::u16string_view line) {
-  if (g_collect_bindings.load(std::memory_order_relaxed)) t_written.push_back({vb, std::u16string(line)});
+std::u16string named_line(const mib::Store& store, const snmp::Vb& vb, names::Form form) {
+  return ops::utf8_to_utf16(names::binding_line(store, vb, form));
 }
 
-// The table being collected by the active run, when it is a table run, and
-// what to do with the table at its end.
-std::mutex g_table_mutex;
-std::shared_ptr<TableBuilder> g_table_builder;
-std::function<void(Table)> g_table_finished;
-
-// The front end's recorder of walks, when it has one.
-std::mutex g_recorder_mutex;
-WalkRecorder g_recorder;
-
-ops::Observed observe_walk(const std::vector<snmp::Vb>& bindings, std::u16string& lines) {
-  std::function<void(const std::vector<snmp::Vb>&)> record;
-  {
-    std::lock_guard<std::mutex> lock(g_recorder_mutex);
-    record = g_recorder.bindings;
-  }
-  if (record) record(bindings);
-  std::shared_ptr<TableBuilder> builder;
-  {
-    std::lock_guard<std::mutex> lock(g_table_mutex);
-    builder = g_table_builder;
-  }
-  if (!builder || !builder->add(bindings)) return ops::Observed::more;
-  const std::u16string why = builder->limit_line();
-  if (why.empty()) return ops::Observed::enough;
-  lines += why;
-  return ops::Observed::full;
-}
-
-// The active run's cancel handle: Stop triggers it, which ends the wait of a
-// request in progress at once (snmp/cancel.h). Each run has its own, so a
-// stop meant for one run never cuts a wait of the next. A stop that an
-// append_output answer reports is spent: the handle is reset with it, so
-// each stop is reported once, by a cut wait or by an answer. The lock makes
-// raising the flag with triggering, and reporting it with resetting, one step each.
-std::mutex g_cancel_mutex;
-std::shared_ptr<snmp::Cancel> g_cancel;
-
-// Why the active run failed, in words, as its worker noted it (ops/v3/failure.h).
-std::mutex g_failure_mutex;
-std::u16string g_failure;
-
-void note_run_failure(std::u16string sentence) {
-  std::lock_guard<std::mutex> lock(g_failure_mutex);
-  g_failure = std::move(sentence);
-}
-
-std::u16string take_run_failure() {
-  std::lock_guard<std::mutex> lock(g_failure_mutex);
-  return std::exchange(g_failure, std::u16string());
-}
-
-// Set on a worker's thread when that worker calls finish_run, so the thread
-// wrapper knows whether it still owes the window its return to idle.
-thread_local bool t_finished = false;
-
-const WorkerTable kDefaultTable{
-    &ops::run_get,    &ops::run_get_next,    &ops::run_get_bulk,    &ops::run_walk,
-    &ops::run_get_v3, &ops::run_get_next_v3, &ops::run_get_bulk_v3, &ops::run_walk_v3,
-    &ops::run_get_v1, &ops::run_get_next_v1, &ops::run_walk_v1,
-};
-std::atomic<const WorkerTable*> g_table{&kDefaultTable};
-WorkerTable g_test_table{};
-
-// The white space trimmed from both ends of every line.
-bool is_space(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
-
-// Cuts a block at each line feed, trims every piece and keeps the non-empty ones;
-// `starts` (when given) gets where each kept line starts in the block.
-std::vector<std::u16string> split_block(std::u16string_view block, std::vector<std::size_t>* starts = nullptr) {
-  std::vector<std::u16string> lines;
-  std::size_t start = 0;
-  while (start < block.size()) {
-    std::size_t end = block.find(u'\n', start);
-    if (end == std::u16string_view::npos) end = block.size();
-    std::size_t first = start;
-    std::size_t last = end;
-    while (first < last && is_space(block[first])) ++first;
-    while (last > first && is_space(block[last - 1])) --last;
-    if (last > first) {
-      lines.emplace_back(block.substr(first, last - first));
-      if (starts != nullptr) starts->push_back(first);
-    }
-    start = end + 1;
-  }
-  return lines;
+// A line that is no binding's, in names form: one the worker wrote with an OID
+// of its own (endOfMibView) names it too.
+std::u16string named_other_line(const mib::Store& store, std::u16string_view line) {
+  if (line.rfind(u"Oid = ", 0) != 0) return std::u16string(line);
+  return ops::utf8_to_utf16(names::rename_oid_line(store, ops::utf16_to_utf8(line)));
 }
 
 // Window side of a block: both panes get the lines, then the running pane
-// selects the block's first line. Runs on the window's thread.
-void show_block(WindowOps& window, const std::vector<std::u16string>& lines) {
+// selects the block's first line. Runs on the window's thread. A pane that
+// cannot take a line loses only its own copy: the line is kept in all_lines
+// already, and the other lines still go in.
+void show_lines(WindowOps& window, std::span<const ops::Line> lines) {
   const int first = window.pane_count(kRunningPane);
-  // A pane that cannot take a line loses only its own copy: the line is kept
-  // in all_lines already, and the other lines still go in.
-  for (const auto& line : lines) (void)window.add_pane_line(kSelectablePane, line);
-  for (const auto& line : lines) (void)window.add_pane_line(kRunningPane, line);
+  window.add_pane_lines(kSelectablePane, lines);
+  window.add_pane_lines(kRunningPane, lines);
   window.select_pane_line(kRunningPane, first);
 }
 
-// Window side of the end of a run. Runs on the window's thread.
-void show_idle(WindowOps& window) {
+// The same for a block, its lines in names form when the block asks for it.
+void show_block(WindowOps& window, const ShownBlock& shown) {
+  if (!shown.names) {
+    show_lines(window, shown.lines);
+    return;
+  }
+  std::vector<std::u16string> named;
+  named.reserve(shown.lines.size());
+  std::vector<ops::Line> lines;
+  lines.reserve(shown.lines.size());
+  for (const ops::Line& line : shown.lines) {
+    if (line.binding >= 0 && static_cast<std::size_t>(line.binding) < shown.block.bindings.size()) {
+      named.push_back(
+          named_line(*shown.names, shown.block.bindings[static_cast<std::size_t>(line.binding)], shown.form));
+    } else if (line.binding != kContinues) {
+      named.push_back(named_other_line(*shown.names, line.text));
+    } else {
+      continue;
+    }
+    lines.push_back(ops::Line{{}, line.kind, line.binding});
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) lines[i].text = named[i];
+  show_lines(window, lines);
+}
+
+// What starts a run: the run engine with a description, a custom job, or
+// (for tests) a worker of the classic argument list.
+struct Job {
+  enum class Kind { engine, custom, v2c, v3, unknown_type } kind = Kind::engine;
+  ops::RunDescription description;
+  // A custom job runs on the worker's thread; the run's finish comes after it.
+  std::function<void(RunControl::State&)> custom;
+  ops::V2cWorker v2c = nullptr;
+  ops::V3Worker v3 = nullptr;
+  std::u16string request_type;  // unknown_type: what was asked for
+  // The table being collected, and what to do with it at the end.
+  std::shared_ptr<table::TableBuilder> table;
+  std::function<void(table::Table)> table_finished;
+  std::function<void(const std::vector<snmp::Vb>&)> record;
+};
+
+}  // namespace
+
+// Everything a control and the thread of its run share.
+struct RunControl::State {
+  explicit State(WindowOps& w) : window(w) {}
+
+  WindowOps& window;
+
+  // The line stores. Written by the active run's worker (and emptied by Start
+  // before that worker exists); the lock keeps readers honest.
+  mutable std::mutex lines_mutex;
+  std::vector<std::u16string> all_lines;
+  std::vector<std::u16string> block_lines;
+  std::vector<std::int64_t> line_marks;  // one per kept line, an index into bindings or a mark
+  std::vector<snmp::Vb> bindings;
+
+  // Stop: the flag that a hand-over reports, and the active run's cancel
+  // handle, which ends the wait of a request in progress at once. Each run has
+  // its own handle, so a stop meant for one run never cuts a wait of the next.
+  // A stop that a hand-over reports is spent: the handle is reset with it, so
+  // each stop is reported once, by a cut wait or by an answer. The lock makes
+  // raising the flag with triggering, and reporting it with resetting, one step each.
+  mutable std::mutex stop_mutex;
+  bool stop_requested = false;
+  std::shared_ptr<snmp::Cancel> cancel;
+
+  std::atomic<bool> run_active{false};
+  std::atomic<ops::RunOutcome> last_outcome{ops::RunOutcome::failed};
+
+  // The active run's wishes, set by Start before its worker exists.
+  std::mutex run_mutex;
+  bool keep_lines = true;
+  bool quiet = false;  // a quiet run leaves the panes as they are, at its end too
+  std::shared_ptr<const mib::Store> names;
+  names::Form names_form;
+  std::shared_future<std::shared_ptr<const mib::Store>> names_later;
+  std::shared_ptr<table::TableBuilder> table;
+  std::function<void(table::Table)> table_finished;
+  // The latest line of the active run that shows no binding: for a walk that
+  // broke off, its error line. Kept whether or not the run keeps its lines.
+  std::u16string ending_line;
+  WalkRecorder recorder;
+
+  std::optional<WorkerTable> test_table;
+  bool thread_creation_fails = false;
+  std::thread worker;
+
+  bool append(ops::Block block);
+  void finish(const ops::Outcome& outcome);
+  void show_idle();
+};
+
+namespace {
+
+// The sink of a run through the engine: the classic lines, kept and shown as
+// each block is handed over; the typed bindings of a walk to the table being
+// built and to the front end's recorder.
+class WindowSink final : public ops::LineWriter {
+ public:
+  WindowSink(std::shared_ptr<RunControl::State> state, bool* finished, bool keep_bindings, const Job& job)
+      : LineWriter(keep_bindings), state_(std::move(state)), finished_(finished), table_(job.table), record_(job.record) {}
+
+  void walk_bindings(std::span<const snmp::Vb> bindings) override {
+    LineWriter::walk_bindings(bindings);
+    if (record_) record_(std::vector<snmp::Vb>(bindings.begin(), bindings.end()));
+    if (table_ && !table_done_ && table_->add(bindings)) {
+      table_done_ = true;
+      limit_ = table_->limit_line();
+    }
+  }
+
+  ops::Flow hand_over() override {
+    // A table that can take no more says why after the answer's lines.
+    const bool full = !limit_.empty();
+    if (full) add_line(ops::LineKind::limit, std::exchange(limit_, std::u16string()));
+    const ops::Flow flow = LineWriter::hand_over();
+    if (full) return ops::Flow::full;
+    if (flow == ops::Flow::more && table_done_) return ops::Flow::enough;
+    return flow;
+  }
+
+  void finished(const ops::Outcome& outcome) override {
+    *finished_ = true;
+    state_->finish(outcome);
+  }
+
+ private:
+  bool deliver(ops::Block& block) override { return state_->append(std::move(block)); }
+
+  std::shared_ptr<RunControl::State> state_;
+  bool* finished_;  // the worker's: its run's finish came
+  std::shared_ptr<table::TableBuilder> table_;
+  std::function<void(const std::vector<snmp::Vb>&)> record_;
+  bool table_done_ = false;
+  std::u16string limit_;
+};
+
+}  // namespace
+
+bool RunControl::State::append(ops::Block block) {
+  auto shown = std::make_unique<ShownBlock>();
+  shown->block = std::move(block);
+  ops::split_lines(shown->block, shown->lines);
+  bool keep = true;
+  {
+    std::lock_guard<std::mutex> lock(run_mutex);
+    for (std::size_t i = shown->lines.size(); i-- > 0;) {
+      if (shown->lines[i].binding != kNoBinding) continue;
+      ending_line = shown->lines[i].text;
+      break;
+    }
+    if (!names && names_later.valid()) names = names_later.get();
+    shown->names = names;
+    shown->form = names_form;
+    keep = keep_lines;
+  }
+  if (keep) {
+    std::lock_guard<std::mutex> lock(lines_mutex);
+    block_lines.clear();
+    const auto base = static_cast<std::int64_t>(bindings.size());
+    for (const ops::Line& line : shown->lines) {
+      block_lines.emplace_back(line.text);
+      line_marks.push_back(line.binding >= 0 ? line.binding + base : line.binding);
+    }
+    for (const snmp::Vb& vb : shown->block.bindings) bindings.push_back(vb);
+    all_lines.insert(all_lines.end(), block_lines.begin(), block_lines.end());
+  }
+  // One trip to the window's thread for the whole block, which the worker
+  // need not wait for; the blocks reach the panes in their order, and the
+  // run's last trip comes after them. A block without lines shows nothing,
+  // but the trip still tells whether the window is there.
+  WindowOps& w = window;
+  const bool window_there = w.post_to_window_thread([&w, shown = std::shared_ptr<ShownBlock>(std::move(shown))] {
+    if (shown->lines.empty()) return;
+    show_block(w, *shown);
+  });
+  bool stop = false;
+  {
+    std::lock_guard<std::mutex> lock(stop_mutex);
+    stop = std::exchange(stop_requested, false);
+    if (stop && cancel) cancel->reset();
+  }
+  // Without a window nobody can read further output: tell the worker to stop.
+  return stop || !window_there;
+}
+
+void RunControl::State::show_idle() {
   window.set_enabled(kStop, false);
   window.set_visible(kStop, false);
   window.set_enabled(kStart, true);
   window.set_visible(kStart, true);
   window.repaint();
   window.enable_inputs();
-  if (!g_quiet.exchange(false)) {
+  bool was_quiet = false;
+  {
+    std::lock_guard<std::mutex> lock(run_mutex);
+    was_quiet = std::exchange(quiet, false);
+  }
+  if (!was_quiet) {
     window.scroll_pane_to_bottom(kSelectablePane);
     window.set_visible(kSelectablePane, true);
     window.set_visible(kRunningPane, false);
   }
-  g_run_active.store(false);
+  run_active.store(false);
 }
 
-// A block's lines with what each shows of the bindings written into it.
-struct BlockLines {
-  std::vector<std::u16string> lines;
-  std::vector<std::int64_t> marks;  // as g_line_marks, indexes into `bindings`
-  std::vector<snmp::Vb> bindings;
-};
-
-// Finds each binding the worker wrote in the block, in order (a binding's line
-// lies after the one before it, so a value that looks like a binding line
-// cannot stand in for a later one), and marks the lines it spans.
-BlockLines read_block(std::u16string_view block) {
-  BlockLines out;
-  std::vector<std::size_t> starts;
-  out.lines = split_block(block, &starts);
-  out.marks.assign(out.lines.size(), kNoBinding);
-  std::vector<WrittenBinding> written;
-  written.swap(t_written);
-  std::size_t from = 0;
-  std::size_t line = 0;
-  for (WrittenBinding& w : written) {
-    const std::size_t at = block.find(w.line, from);
-    if (at == std::u16string_view::npos) continue;
-    from = at + w.line.size();
-    while (line < starts.size() && starts[line] < at) ++line;
-    bool first = true;
-    for (; line < starts.size() && starts[line] < from; ++line) {
-      out.marks[line] = first ? static_cast<std::int64_t>(out.bindings.size()) : kContinues;
-      first = false;
+void RunControl::State::finish(const ops::Outcome& outcome) {
+  last_outcome.store(outcome.result);
+  std::shared_ptr<table::TableBuilder> builder;
+  std::function<void(table::Table)> table_done;
+  std::u16string ending;
+  {
+    std::lock_guard<std::mutex> lock(run_mutex);
+    builder = std::move(table);
+    table_done = std::move(table_finished);
+    table = nullptr;
+    table_finished = nullptr;
+    ending = ending_line;
+  }
+  const auto idle = [this, &builder, &table_done, &ending, &outcome] {
+    // The table goes first: once the window is idle a new run may start.
+    // Whatever becomes of it, the window returns to idle.
+    if (builder && table_done) {
+      try {
+        table::Table t = builder->table();
+        if (outcome.result == ops::RunOutcome::stopped) {
+          table::set_table_end(t, table::Table::End::stopped);
+        } else if (outcome.result == ops::RunOutcome::failed) {
+          table::set_table_end(t, table::Table::End::failed, ending);
+        }
+        table_done(std::move(t));
+      } catch (const std::exception& e) {
+        last_outcome.store(ops::RunOutcome::failed);
+        ShownBlock shown;
+        shown.block = ops::Block::of_text(u"The table could not be built: " + ops::widen(e.what()));
+        ops::split_lines(shown.block, shown.lines);
+        std::vector<std::u16string> lines;
+        for (const ops::Line& line : shown.lines) lines.emplace_back(line.text);
+        {
+          std::lock_guard<std::mutex> lock(lines_mutex);
+          bool keep = false;
+          {
+            std::lock_guard<std::mutex> run_lock(run_mutex);
+            keep = keep_lines;
+          }
+          if (keep) {
+            block_lines = lines;
+            for (const auto& line : lines) {
+              all_lines.push_back(line);
+              line_marks.push_back(kNoBinding);
+            }
+          }
+        }
+        show_block(window, shown);
+      }
     }
-    if (!first) out.bindings.push_back(std::move(w.vb));
-  }
-  return out;
+    if (!outcome.reason.empty()) window.show_failure_reason(outcome.reason);
+    show_idle();
+  };
+  if (!window.on_window_thread(idle)) run_active.store(false);
 }
 
-std::u16string named_line(const mib::Store& store, const snmp::Vb& vb, names::Form form) {
-  return utf8_to_utf16(names::binding_line(store, vb, form));
+namespace {
+
+// What the thread of a run carries, and what it knows of its run.
+struct Worker {
+  std::shared_ptr<RunControl::State> state;
+  Job job;
+  RequestSettings settings;  // the test workers' arguments
+  bool finished = false;     // the run's finish_run came
+};
+
+// The callbacks a test worker reports through, bound to its run.
+ops::AppendOutput append_for(const std::shared_ptr<Worker>& w) {
+  return [w](std::u16string block) { return w->state->append(ops::Block::of_text(std::move(block))); };
 }
 
-// The lines in names form: a binding's first line becomes its names line, its
-// further lines go.
-std::vector<std::u16string> named_lines(const mib::Store& store, const std::vector<std::u16string>& lines,
-                                        const std::vector<std::int64_t>& marks, const std::vector<snmp::Vb>& bindings,
-                                        names::Form form) {
-  std::vector<std::u16string> out;
-  out.reserve(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::int64_t mark = i < marks.size() ? marks[i] : kNoBinding;
-    if (mark >= 0 && static_cast<std::size_t>(mark) < bindings.size()) {
-      out.push_back(named_line(store, bindings[static_cast<std::size_t>(mark)], form));
-    } else if (mark != kContinues) {
-      // A line the worker wrote with an OID of its own (endOfMibView) names it too.
-      out.push_back(lines[i].rfind(u"Oid = ", 0) == 0
-                        ? utf8_to_utf16(names::rename_oid_line(store, utf16_to_utf8(lines[i])))
-                        : lines[i]);
+ops::FinishRun finish_for(const std::shared_ptr<Worker>& w) {
+  return [w](std::u16string text) {
+    w->finished = true;
+    ops::Outcome outcome;
+    outcome.result = text == u"answered"  ? ops::RunOutcome::answered
+                     : text == u"stopped" ? ops::RunOutcome::stopped
+                                          : ops::RunOutcome::failed;
+    w->state->finish(outcome);
+  };
+}
+
+void run_job(const std::shared_ptr<Worker>& w) {
+  Job& job = w->job;
+  switch (job.kind) {
+    case Job::Kind::engine: {
+      bool keep_bindings = false;
+      {
+        std::lock_guard<std::mutex> lock(w->state->run_mutex);
+        keep_bindings = w->state->keep_lines || w->state->names || w->state->names_later.valid();
+      }
+      WindowSink sink(w->state, &w->finished, keep_bindings, job);
+      ops::run(job.description, sink);
+      break;
     }
+    case Job::Kind::custom:
+      job.custom(*w->state);
+      finish_for(w)(u"");
+      break;
+    case Job::Kind::v2c: {
+      const ops::Device d = device_of(w->settings);
+      std::string oid;
+      if (const std::optional<snmp::Oid> parsed = parse_oid_text(w->settings.oid)) oid = parsed->get_printable();
+      job.v2c(d.address, d.port, d.community, d.timeout, oid, append_for(w), finish_for(w), d.masked_community);
+      break;
+    }
+    case Job::Kind::v3: {
+      const ops::Device d = device_of(w->settings);
+      std::string oid;
+      if (const std::optional<snmp::Oid> parsed = parse_oid_text(w->settings.oid)) oid = parsed->get_printable();
+      job.v3(d.address, d.port, d.community, d.timeout, oid, append_for(w), finish_for(w), d.masked_community,
+             d.auth_protocol, d.user_name, d.auth_password, d.priv_protocol, d.priv_password);
+      break;
+    }
+    case Job::Kind::unknown_type:
+      (void)w->state->append(
+          ops::Block::of_text(u"Unknown request type \"" + job.request_type + u"\": no request was sent."));
+      finish_for(w)(u"");
+      break;
   }
-  return out;
 }
 
-// The latest line of the active run that shows no binding: for a walk that
-// broke off, its error line. Kept whether or not the run keeps its lines.
-std::mutex g_ending_mutex;
-std::u16string g_ending_line;
-
-void note_ending_line(const BlockLines& read) {
-  for (std::size_t i = read.lines.size(); i-- > 0;) {
-    if (read.marks[i] != kNoBinding) continue;
-    std::lock_guard<std::mutex> lock(g_ending_mutex);
-    g_ending_line = read.lines[i];
-    return;
-  }
-}
-
-// A block's lines as the panes are to show them. In names form they are named
-// where they are shown, on the window's thread: a window that shows blocks
-// apart from the worker names them while the worker waits for its next answer.
-struct ShownBlock {
-  std::shared_ptr<const mib::Store> names;
-  names::Form form;
-  BlockLines read;
-
-  std::vector<std::u16string> lines() && {
-    return names ? named_lines(*names, read.lines, read.marks, read.bindings, form) : std::move(read.lines);
-  }
-};
-
-// Keeps the block's lines (when the run keeps them) and answers the lines the
-// panes show.
-ShownBlock keep_block(std::u16string_view block) {
-  BlockLines read = read_block(block);
-  note_ending_line(read);
-  if (!g_names.store && g_names_later.valid()) g_names.store = g_names_later.get();
-  ShownBlock shown{g_names.store, g_names.form, {}};
-  if (!g_keep_lines.load(std::memory_order_relaxed)) {
-    shown.read = std::move(read);
-    return shown;
-  }
-  shown.read.lines = read.lines;
-  if (shown.names) {
-    shown.read.marks = read.marks;
-    shown.read.bindings = read.bindings;
-  }
-  std::lock_guard<std::mutex> lock(g_lines_mutex);
-  g_block_lines = read.lines;
-  const auto base = static_cast<std::int64_t>(g_bindings.size());
-  for (std::int64_t mark : read.marks) g_line_marks.push_back(mark >= 0 ? mark + base : mark);
-  for (snmp::Vb& vb : read.bindings) g_bindings.push_back(std::move(vb));
-  g_all_lines.insert(g_all_lines.end(), std::make_move_iterator(read.lines.begin()),
-                     std::make_move_iterator(read.lines.end()));
-  return shown;
-}
-
-// What a worker thread carries: its own copies of every argument.
-struct WorkerPackage {
-  enum class Kind { kV2c, kV3, kUnknownType, kCustom } kind = Kind::kUnknownType;
-  ops::V2cWorker v2c = nullptr;
-  ops::V3Worker v3 = nullptr;
-  std::string address, port, community, timeout, oid;
-  std::u16string masked_community;
-  std::string auth_protocol, auth_user, auth_password, priv_protocol, priv_password;
-  std::u16string request_type;
-  std::shared_ptr<snmp::Cancel> cancel;
-  std::function<void()> custom;  // kCustom: the whole worker, its inputs bound
-};
-
-void end_abnormally(const std::u16string& line) {
-  // A worker that already called finish_run has handed the window back; a
-  // new run may own it now, so nothing more may reach it from here.
-  if (t_finished) return;
-  (void)append_output(line);
-  finish_run({});
-}
-
-void worker_thread(std::unique_ptr<WorkerPackage> p) {
-  t_finished = false;
-  const snmp::CancelScope watch_stop(p->cancel);
+void worker_main(std::shared_ptr<Worker> w) {
+  const auto end_abnormally = [&w](const std::u16string& line) {
+    // A run that already finished has handed the window back; a new run may
+    // own it now, so nothing more may reach it from here.
+    if (w->finished) return;
+    (void)w->state->append(ops::Block::of_text(line));
+    finish_for(w)(u"");
+  };
   try {
-    switch (p->kind) {
-      case WorkerPackage::Kind::kV2c:
-        p->v2c(std::move(p->address), std::move(p->port), std::move(p->community), std::move(p->timeout),
-               std::move(p->oid), &append_output, &finish_run, std::move(p->masked_community));
-        break;
-      case WorkerPackage::Kind::kV3:
-        p->v3(std::move(p->address), std::move(p->port), std::move(p->community), std::move(p->timeout),
-              std::move(p->oid), &append_output, &finish_run, std::move(p->masked_community),
-              std::move(p->auth_protocol), std::move(p->auth_user), std::move(p->auth_password),
-              std::move(p->priv_protocol), std::move(p->priv_password));
-        break;
-      case WorkerPackage::Kind::kCustom:
-        p->custom();
-        break;
-      case WorkerPackage::Kind::kUnknownType:
-        (void)append_output(u"Unknown request type \"" + p->request_type + u"\": no request was sent.");
-        finish_run({});
-        break;
-    }
+    run_job(w);
   } catch (const std::exception& e) {
     end_abnormally(u"The run ended with an internal error: " + ops::widen(e.what()));
   } catch (...) {
     end_abnormally(u"The run ended with an internal error.");
   }
-  // A worker must end with finish_run; one that returned without it would
-  // leave the window running for good.
-  if (!t_finished) finish_run({});
-  p.reset();
-  std::vector<std::unique_ptr<WindowOps>> retired;
-  {
-    std::lock_guard<std::mutex> lock(g_retired_mutex);
-    if (--g_live_workers == 0) retired.swap(g_retired);
-  }
+  // A run must end with finish_run; one whose worker returned without it
+  // would leave the window running for good.
+  if (!w->finished) finish_for(w)(u"");
 }
 
-std::unique_ptr<WorkerPackage> make_package(const RequestSettings& s) {
-  const WorkerTable& table = *g_table.load();
-  auto p = std::make_unique<WorkerPackage>();
+// The request type asked for, and the test worker the table has for it and
+// the version; nullptr when it has none.
+void choose_test_worker(const WorkerTable& table, const RequestSettings& s, Job& job) {
   const bool v1 = is_v1(s);
   // SNMPv1 runs the community workers' argument list, as SNMPv2c does.
-  const bool v2c = is_v2c(s) || v1;
+  const bool community = is_v2c(s) || v1;
   const std::u16string& type = s.request_type;
+  ops::V2cWorker v2c = nullptr;
+  ops::V3Worker v3 = nullptr;
   if (type == u"Get") {
-    p->v2c = table.get;
-    p->v3 = table.get_v3;
+    v2c = v1 ? table.get_v1 : table.get;
+    v3 = table.get_v3;
   } else if (type == u"Walk") {
-    p->v2c = table.walk;
-    p->v3 = table.walk_v3;
+    v2c = v1 ? table.walk_v1 : table.walk;
+    v3 = table.walk_v3;
   } else if (type == u"GetBulk") {
-    p->v2c = table.get_bulk;
-    p->v3 = table.get_bulk_v3;
+    v2c = v1 ? nullptr : table.get_bulk;  // no GetBulk: validation refuses it before a worker is chosen
+    v3 = table.get_bulk_v3;
   } else if (type == u"GetNext") {
-    p->v2c = table.get_next;
-    p->v3 = table.get_next_v3;
+    v2c = v1 ? table.get_next_v1 : table.get_next;
+    v3 = table.get_next_v3;
   }
-  if (v1) {
-    // No GetBulk: validation refuses it before a worker is chosen.
-    p->v2c = type == u"Get" ? table.get_v1 : type == u"GetNext" ? table.get_next_v1 : type == u"Walk" ? table.walk_v1
-                                                                                                      : nullptr;
-  }
-  if ((v2c && p->v2c) || (!v2c && p->v3)) {
-    p->kind = v2c ? WorkerPackage::Kind::kV2c : WorkerPackage::Kind::kV3;
+  if (community && v2c) {
+    job.kind = Job::Kind::v2c;
+    job.v2c = v2c;
+  } else if (!community && v3) {
+    job.kind = Job::Kind::v3;
+    job.v3 = v3;
   } else {
-    p->kind = WorkerPackage::Kind::kUnknownType;
-    p->request_type = type;
+    job.kind = Job::Kind::unknown_type;
+    job.request_type = type;
   }
-  ops::Device device = device_of(s);
-  p->address = std::move(device.address);
-  p->port = std::move(device.port);
-  // SNMPv1 and SNMPv2c send the community (with the context in front of it);
-  // an SNMPv3 worker sends no community and gets the context alone in this
-  // place, for the scoped PDU's contextName.
-  p->community = std::move(device.community);
-  p->timeout = std::move(device.timeout);
-  // The worker gets the OID validation accepted, in plain dotted form; an
-  // empty text (a Walk from the start) stays empty.
-  if (const std::optional<snmp::Oid> oid = parse_oid_text(s.oid)) p->oid = oid->get_printable();
-  p->masked_community = std::move(device.masked_community);
-  p->auth_protocol = std::move(device.auth_protocol);
-  p->auth_user = std::move(device.user_name);
-  p->auth_password = std::move(device.auth_password);
-  p->priv_protocol = std::move(device.priv_protocol);
-  p->priv_password = std::move(device.priv_password);
-  return p;
 }
 
-// Starts the worker on a new thread, detached at once. When no thread can be
-// made, the window is put back to idle here, on its own thread.
-void launch_worker(WindowOps& window, std::unique_ptr<WorkerPackage> package) {
-  try {
-    {
-      std::lock_guard<std::mutex> lock(g_retired_mutex);
-      ++g_live_workers;
-    }
-    if (g_thread_creation_fails.load()) {
-      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    }
-    std::thread(worker_thread, std::move(package)).detach();
-  } catch (const std::system_error& e) {
-    {
-      std::lock_guard<std::mutex> lock(g_retired_mutex);
-      --g_live_workers;
-    }
-    {
-      std::lock_guard<std::mutex> lock(g_table_mutex);
-      g_table_builder.reset();
-      g_table_finished = nullptr;
-    }
-    show_block(window, keep_block(u"Could not start the request: " + ops::widen(e.what())).lines());
-    show_idle(window);
-  }
+// The engine's request for a request type; nothing for an unknown one.
+std::optional<ops::Request> request_of(const std::u16string& type) {
+  if (type == u"Get") return ops::Request::get;
+  if (type == u"Walk") return ops::Request::walk;
+  if (type == u"GetBulk") return ops::Request::get_bulk;
+  if (type == u"GetNext") return ops::Request::get_next;
+  if (type == u"Set") return ops::Request::set;
+  return std::nullopt;
 }
 
 }  // namespace
 
-void set_main_window(WindowOps* window) { g_window.store(window); }
-WindowOps* main_window() { return g_window.load(); }
+RunControl::RunControl(WindowOps& window) : state_(std::make_shared<State>(window)) {}
 
-void retire_main_window(std::unique_ptr<WindowOps> window) {
-  WindowOps* current = window.get();
-  (void)g_window.compare_exchange_strong(current, nullptr);
-  std::lock_guard<std::mutex> lock(g_retired_mutex);
-  // A worker may have read the window before it stopped being the main one.
-  if (g_live_workers > 0) g_retired.push_back(std::move(window));
+RunControl::~RunControl() {
+  {
+    // As Stop: the wait of a request ends at once, the next hand-over stops.
+    std::lock_guard<std::mutex> lock(state_->stop_mutex);
+    state_->stop_requested = true;
+    if (state_->cancel) state_->cancel->trigger();
+  }
+  if (state_->worker.joinable()) state_->worker.join();
 }
+
+WindowOps& RunControl::window() const { return state_->window; }
 
 namespace {
 
-struct TableRun {
-  TableShape shape;
-  std::function<void(Table)> on_finished;
+// How a run is to start: the table it builds, the custom job it runs, the
+// request it stands for.
+struct StartRequest {
+  std::optional<table::TableShape> table;
+  std::function<void(table::Table)> table_finished;
+  // Custom runs: what validation takes the run for, in place of the window's
+  // request type and OID field (which the run does not use).
+  bool custom = false;
+  std::u16string request_type;
+  std::u16string oid;
+  bool quiet = false;
+  std::function<void(const RequestSettings&, Job&)> make_job;
 };
 
-bool start(const RunOptions& options, std::optional<TableRun> table_run,
-           std::optional<detail::CustomRun> custom = std::nullopt) {
-  WindowOps* window = main_window();
-  if (window == nullptr) return false;
-  WindowOps& w = *window;
-  const bool quiet = custom && custom->quiet;
+// Lines of the control's own (no worker's), shown at once on the window's
+// thread and kept like a worker's when the run keeps its lines.
+void show_text(RunControl::State& s, std::u16string text, bool keep) {
+  ShownBlock shown;
+  shown.block = ops::Block::of_text(std::move(text));
+  ops::split_lines(shown.block, shown.lines);
+  if (keep) {
+    std::lock_guard<std::mutex> lock(s.lines_mutex);
+    s.block_lines.clear();
+    for (const ops::Line& line : shown.lines) {
+      s.block_lines.emplace_back(line.text);
+      s.all_lines.emplace_back(line.text);
+      s.line_marks.push_back(kNoBinding);
+    }
+  }
+  show_block(s.window, shown);
+}
+
+bool start(const std::shared_ptr<RunControl::State>& state, const RunOptions& options, StartRequest request) {
+  RunControl::State& s = *state;
+  WindowOps& w = s.window;
 
   w.disable_inputs();
-  if (!quiet) {
+  if (!request.quiet) {
     w.set_visible(kSelectablePane, false);
     w.set_visible(kRunningPane, true);
     w.set_visible(kLineEditor, false);
@@ -485,14 +534,15 @@ bool start(const RunOptions& options, std::optional<TableRun> table_run,
 
   RequestSettings settings = read_request_settings(w);
   if (options.request_type) settings.request_type = *options.request_type;
-  if (table_run) {
+  if (options.retries) settings.retries = *options.retries;
+  if (request.table) {
     // A table is always walked, from the node asked for.
-    settings.oid = ops::widen(mib::dotted(table_run->shape.start));
+    settings.oid = ops::widen(mib::dotted(request.table->start));
     settings.request_type = u"Walk";
   }
-  if (custom) {
-    settings.oid = custom->oid;
-    settings.request_type = custom->request_type;
+  if (request.custom) {
+    settings.oid = request.oid;
+    settings.request_type = request.request_type;
   }
   if (!validate(settings, w)) {
     w.enable_inputs();
@@ -504,216 +554,229 @@ bool start(const RunOptions& options, std::optional<TableRun> table_run,
   w.set_enabled(kStop, true);
   w.set_visible(kStop, true);
   w.repaint();
-  g_run_active.store(true);
-  g_last_outcome.store(ops::RunOutcome::failed);
+  s.run_active.store(true);
+  s.last_outcome.store(ops::RunOutcome::failed);
 
-  std::unique_ptr<WorkerPackage> package = make_package(settings);
-  package->cancel = snmp::Cancel::make();
-  {
-    std::lock_guard<std::mutex> lock(g_cancel_mutex);
-    g_cancel = package->cancel;
+  // The previous run's thread has handed the window back; it ends at once.
+  if (s.worker.joinable()) s.worker.join();
+
+  auto worker = std::make_shared<Worker>();
+  worker->state = state;
+  worker->settings = settings;
+  Job& job = worker->job;
+  std::shared_ptr<snmp::Cancel> cancel = snmp::Cancel::make();
+  if (request.make_job) {
+    request.make_job(settings, job);
+  } else if (s.test_table) {
+    choose_test_worker(*s.test_table, settings, job);
+  } else if (const std::optional<ops::Request> r = request_of(settings.request_type)) {
+    job.kind = Job::Kind::engine;
+    job.description.device = device_of(settings);
+    job.description.request = *r;
+    // The run gets the OID validation accepted, in plain dotted form; an
+    // empty text (a Walk from the start) stays empty.
+    if (const std::optional<snmp::Oid> oid = parse_oid_text(settings.oid)) job.description.oid = oid->get_printable();
+    job.description.walk.subtree_only = options.subtree_only && !request.table;
+    if (request.table) job.description.walk.within = request.table->prefix;
+  } else {
+    job.kind = Job::Kind::unknown_type;
+    job.request_type = settings.request_type;
   }
-  if (custom) {
-    package->kind = WorkerPackage::Kind::kCustom;
-    package->custom = [work = std::move(custom->work), settings] { work(settings); };
+  job.description.cancel = cancel;
+  job.description.idle = [&w] { w.idle(); };
+  if (request.table) {
+    job.table = std::make_shared<table::TableBuilder>(std::move(*request.table));
+    job.table_finished = std::move(request.table_finished);
   }
   {
-    std::lock_guard<std::mutex> lock(g_table_mutex);
-    if (table_run) {
-      g_table_builder = std::make_shared<TableBuilder>(std::move(table_run->shape));
-      g_table_finished = std::move(table_run->on_finished);
-    } else {
-      g_table_builder.reset();
-      g_table_finished = nullptr;
-    }
+    std::lock_guard<std::mutex> lock(s.stop_mutex);
+    s.cancel = cancel;
   }
   WalkRecorder recorder;
-  if (settings.request_type == u"Walk") {
-    std::lock_guard<std::mutex> lock(g_recorder_mutex);
-    recorder = g_recorder;
+  {
+    std::lock_guard<std::mutex> lock(s.run_mutex);
+    if (settings.request_type == u"Walk") recorder = s.recorder;
   }
   if (recorder.started) recorder.started();
-  ops::set_walk_observer(table_run || recorder.bindings ? &observe_walk : nullptr);
-  ops::WalkOptions walk_options;
-  walk_options.subtree_only = options.subtree_only && !table_run;
-  ops::set_walk_options(walk_options);
-  (void)take_run_failure();
-  ops::set_failure_note(&note_run_failure);
+  job.record = recorder.bindings;
 
-  g_quiet.store(quiet);
   {
-    std::lock_guard<std::mutex> lock(g_ending_mutex);
-    g_ending_line.clear();
+    std::lock_guard<std::mutex> lock(s.run_mutex);
+    s.quiet = request.quiet;
+    s.ending_line.clear();
+    s.keep_lines = options.keep_lines;
+    s.names = options.names;
+    s.names_form = options.names_form;
+    s.names_later = options.names_later;
+    s.table = job.table;
+    s.table_finished = job.table_finished;
   }
-  if (!quiet) {
+  if (!request.quiet) {
     w.clear_panes();
-    std::lock_guard<std::mutex> lock(g_lines_mutex);
-    g_all_lines.clear();
-    g_line_marks.clear();
-    g_bindings.clear();
+    std::lock_guard<std::mutex> lock(s.lines_mutex);
+    s.all_lines.clear();
+    s.line_marks.clear();
+    s.bindings.clear();
   }
-  g_keep_lines.store(options.keep_lines);
-  g_names = {options.names, options.names_form};
-  g_names_later = options.names_later;
-  g_collect_bindings.store(g_names.store != nullptr || g_names_later.valid() || options.keep_lines);
-  ops::set_binding_observer(&observe_binding);
-  if (!quiet && !options.heading.empty()) show_block(w, keep_block(options.heading).lines());
+  if (!request.quiet && !options.heading.empty()) show_text(s, options.heading, options.keep_lines);
   if (options.pause_before_worker) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
-  launch_worker(w, std::move(package));
+  // Starts the worker on a thread of the control's. When no thread can be
+  // made, the window is put back to idle here, on its own thread.
+  try {
+    if (s.thread_creation_fails) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    s.worker = std::thread(worker_main, worker);
+  } catch (const std::system_error& e) {
+    {
+      std::lock_guard<std::mutex> lock(s.run_mutex);
+      s.table = nullptr;
+      s.table_finished = nullptr;
+    }
+    show_text(s, u"Could not start the request: " + ops::widen(e.what()), options.keep_lines);
+    s.show_idle();
+  }
   return true;
 }
 
 }  // namespace
 
-void start_run() { start_run(RunOptions{}); }
+void RunControl::start_run() { start_run(RunOptions{}); }
 
-void start_run(const RunOptions& options) { start(options, std::nullopt); }
+void RunControl::start_run(const RunOptions& options) { (void)start(state_, options, StartRequest{}); }
 
-void start_table_run(TableShape shape, std::function<void(Table table)> on_finished, const RunOptions& options) {
-  start(options, TableRun{std::move(shape), std::move(on_finished)});
+void RunControl::start_table_run(table::TableShape shape, std::function<void(table::Table table)> on_finished,
+                                 const RunOptions& options) {
+  StartRequest request;
+  request.table = std::move(shape);
+  request.table_finished = std::move(on_finished);
+  (void)start(state_, options, std::move(request));
 }
 
-bool detail::start_custom_run(CustomRun run, const RunOptions& options) {
-  return start(options, std::nullopt, std::move(run));
+bool RunControl::start_set_run(std::vector<snmp::Vb> bindings, const RunOptions& options) {
+  StartRequest request;
+  request.custom = true;
+  request.request_type = u"Set";
+  if (!bindings.empty()) request.oid = ops::widen(bindings.front().get_printable_oid());
+  request.make_job = [bindings = std::move(bindings)](const RequestSettings& settings, Job& job) mutable {
+    job.kind = Job::Kind::engine;
+    job.description.device = device_of(settings);
+    job.description.request = ops::Request::set;
+    job.description.bindings = std::move(bindings);
+  };
+  return start(state_, options, std::move(request));
 }
 
-void set_walk_recorder(WalkRecorder recorder) {
-  std::lock_guard<std::mutex> lock(g_recorder_mutex);
-  g_recorder = std::move(recorder);
+bool RunControl::start_value_read(std::vector<snmp::Oid> oids, std::function<void(ops::ReadResult)> on_done) {
+  StartRequest request;
+  request.custom = true;
+  request.request_type = u"Get";
+  if (!oids.empty()) request.oid = ops::widen(oids.front().get_printable());
+  request.quiet = true;
+  request.make_job = [oids = std::move(oids), on_done = std::move(on_done)](const RequestSettings& settings,
+                                                                           Job& job) mutable {
+    job.kind = Job::Kind::custom;
+    job.custom = [device = device_of(settings), oids = std::move(oids), on_done = std::move(on_done)](State& state) {
+      ops::ReadResult result = ops::read_values(device, oids);
+      (void)state.window.on_window_thread([&] { on_done(std::move(result)); });
+    };
+  };
+  // Nothing to settle and no line to keep: the panes are not touched.
+  RunOptions options;
+  options.pause_before_worker = false;
+  return start(state_, options, std::move(request));
 }
 
-void request_stop() {
+void RunControl::set_walk_recorder(WalkRecorder recorder) {
+  std::lock_guard<std::mutex> lock(state_->run_mutex);
+  state_->recorder = std::move(recorder);
+}
+
+void RunControl::request_stop() {
   {
     // A request waiting for its answer ends its wait now.
-    std::lock_guard<std::mutex> lock(g_cancel_mutex);
-    g_stop_requested.store(true);
-    if (g_cancel) g_cancel->trigger();
+    std::lock_guard<std::mutex> lock(state_->stop_mutex);
+    state_->stop_requested = true;
+    if (state_->cancel) state_->cancel->trigger();
   }
-  if (WindowOps* w = main_window()) {
-    w->set_enabled(kStop, false);
-    w->set_enabled(kStart, false);
-  }
+  state_->window.set_enabled(kStop, false);
+  state_->window.set_enabled(kStart, false);
 }
 
-bool append_output(std::u16string block) {
-  ShownBlock shown = keep_block(block);
-  bool window_there = false;
-  if (WindowOps* w = main_window()) {
-    // One trip to the window's thread for the whole block, which the worker
-    // need not wait for; the blocks reach the panes in their order, and
-    // finish_run's trip comes after them. A block without lines shows
-    // nothing, but the trip still tells whether the window is there.
-    window_there = w->post_to_window_thread([w, shown = std::move(shown)]() mutable {
-      const std::vector<std::u16string> lines = std::move(shown).lines();
-      if (!lines.empty()) show_block(*w, lines);
-    });
-  }
-  bool stop = false;
-  {
-    std::lock_guard<std::mutex> lock(g_cancel_mutex);
-    stop = g_stop_requested.exchange(false);
-    if (stop && g_cancel) g_cancel->reset();
-  }
-  // Without a window nobody can read further output: tell the worker to stop.
-  return stop || !window_there;
+bool RunControl::append_output(std::u16string block) { return state_->append(ops::Block::of_text(std::move(block))); }
+
+void RunControl::finish_run(std::u16string /*text*/) { state_->finish(ops::Outcome{}); }
+
+std::vector<std::u16string> RunControl::all_lines() const {
+  std::lock_guard<std::mutex> lock(state_->lines_mutex);
+  return state_->all_lines;
 }
 
-void finish_run(std::u16string /*text*/) {
-  t_finished = true;
-  g_last_outcome.store(ops::take_run_outcome());
-  std::shared_ptr<TableBuilder> builder;
-  std::function<void(Table)> table_finished;
-  {
-    std::lock_guard<std::mutex> lock(g_table_mutex);
-    builder = std::move(g_table_builder);
-    table_finished = std::move(g_table_finished);
-    g_table_builder.reset();
-    g_table_finished = nullptr;
-  }
-  WindowOps* w = main_window();
-  const std::u16string failure = take_run_failure();
-  const auto idle = [w, &builder, &table_finished, &failure] {
-    // The table goes first: once the window is idle a new run may start.
-    // Whatever becomes of it, the window returns to idle.
-    if (builder && table_finished) {
-      try {
-        Table table = builder->table();
-        const ops::RunOutcome outcome = g_last_outcome.load();
-        if (outcome == ops::RunOutcome::stopped) {
-          set_table_end(table, Table::End::stopped);
-        } else if (outcome == ops::RunOutcome::failed) {
-          std::lock_guard<std::mutex> lock(g_ending_mutex);
-          set_table_end(table, Table::End::failed, g_ending_line);
-        }
-        table_finished(std::move(table));
-      } catch (const std::exception& e) {
-        g_last_outcome.store(ops::RunOutcome::failed);
-        show_block(*w, keep_block(u"The table could not be built: " + ops::widen(e.what())).lines());
-      }
+std::vector<std::u16string> RunControl::block_lines() const {
+  std::lock_guard<std::mutex> lock(state_->lines_mutex);
+  return state_->block_lines;
+}
+
+std::vector<std::u16string> RunControl::all_lines_named(const mib::Store& store, names::Form form) const {
+  std::lock_guard<std::mutex> lock(state_->lines_mutex);
+  const State& s = *state_;
+  std::vector<std::u16string> out;
+  out.reserve(s.all_lines.size());
+  for (std::size_t i = 0; i < s.all_lines.size(); ++i) {
+    const std::int64_t mark = i < s.line_marks.size() ? s.line_marks[i] : kNoBinding;
+    if (mark >= 0 && static_cast<std::size_t>(mark) < s.bindings.size()) {
+      out.push_back(named_line(store, s.bindings[static_cast<std::size_t>(mark)], form));
+    } else if (mark != kContinues) {
+      out.push_back(named_other_line(store, s.all_lines[i]));
     }
-    if (!failure.empty()) w->show_failure_reason(failure);
-    show_idle(*w);
-  };
-  if (w == nullptr || !w->on_window_thread(idle)) g_run_active.store(false);
+  }
+  return out;
 }
 
-std::vector<std::u16string> all_lines() {
-  std::lock_guard<std::mutex> lock(g_lines_mutex);
-  return g_all_lines;
+std::optional<snmp::Vb> RunControl::line_binding(std::size_t line) const {
+  std::lock_guard<std::mutex> lock(state_->lines_mutex);
+  const State& s = *state_;
+  if (line >= s.line_marks.size() || s.line_marks[line] < 0) return std::nullopt;
+  return s.bindings[static_cast<std::size_t>(s.line_marks[line])];
 }
 
-std::vector<std::u16string> all_lines_named(const mib::Store& store, names::Form form) {
-  std::lock_guard<std::mutex> lock(g_lines_mutex);
-  return named_lines(store, g_all_lines, g_line_marks, g_bindings, form);
+std::optional<snmp::Vb> RunControl::line_binding(std::size_t line, std::u16string_view text) const {
+  std::lock_guard<std::mutex> lock(state_->lines_mutex);
+  const State& s = *state_;
+  if (line >= s.line_marks.size() || s.line_marks[line] < 0 || s.all_lines[line] != text) return std::nullopt;
+  return s.bindings[static_cast<std::size_t>(s.line_marks[line])];
 }
 
-std::optional<snmp::Vb> line_binding(std::size_t line) {
-  std::lock_guard<std::mutex> lock(g_lines_mutex);
-  if (line >= g_line_marks.size() || g_line_marks[line] < 0) return std::nullopt;
-  return g_bindings[static_cast<std::size_t>(g_line_marks[line])];
-}
-
-std::optional<snmp::Vb> line_binding(std::size_t line, std::u16string_view text) {
-  std::lock_guard<std::mutex> lock(g_lines_mutex);
-  if (line >= g_line_marks.size() || g_line_marks[line] < 0 || g_all_lines[line] != text) return std::nullopt;
-  return g_bindings[static_cast<std::size_t>(g_line_marks[line])];
-}
-
-std::optional<snmp::Vb> named_line_binding(std::size_t row) {
-  std::lock_guard<std::mutex> lock(g_lines_mutex);
+std::optional<snmp::Vb> RunControl::named_line_binding(std::size_t row) const {
+  std::lock_guard<std::mutex> lock(state_->lines_mutex);
   // A binding's further lines have no row of their own in names form.
   std::size_t shown = 0;
-  for (const std::int64_t mark : g_line_marks) {
+  for (const std::int64_t mark : state_->line_marks) {
     if (mark == kContinues) continue;
     if (shown++ != row) continue;
     if (mark < 0) return std::nullopt;
-    return g_bindings[static_cast<std::size_t>(mark)];
+    return state_->bindings[static_cast<std::size_t>(mark)];
   }
   return std::nullopt;
 }
 
-std::vector<std::u16string> block_lines() {
-  std::lock_guard<std::mutex> lock(g_lines_mutex);
-  return g_block_lines;
+bool RunControl::stop_requested() const {
+  std::lock_guard<std::mutex> lock(state_->stop_mutex);
+  return state_->stop_requested;
 }
 
-bool stop_requested() { return g_stop_requested.load(); }
-void clear_stop_requested() { g_stop_requested.store(false); }
-
-bool run_active() { return g_run_active.load(); }
-
-ops::RunOutcome last_run_outcome() { return g_last_outcome.load(); }
-
-const WorkerTable& default_worker_table() { return kDefaultTable; }
-
-void set_worker_table_for_testing(const WorkerTable& table) {
-  g_test_table = table;
-  g_table.store(&g_test_table);
+void RunControl::clear_stop_requested() {
+  std::lock_guard<std::mutex> lock(state_->stop_mutex);
+  state_->stop_requested = false;
 }
 
-void reset_worker_table_for_testing() { g_table.store(&kDefaultTable); }
+bool RunControl::run_active() const { return state_->run_active.load(); }
 
-void set_thread_creation_fails_for_testing(bool fails) { g_thread_creation_fails.store(fails); }
+ops::RunOutcome RunControl::last_run_outcome() const { return state_->last_outcome.load(); }
+
+void RunControl::set_worker_table_for_testing(const WorkerTable& table) { state_->test_table = table; }
+
+void RunControl::reset_worker_table_for_testing() { state_->test_table.reset(); }
+
+void RunControl::set_thread_creation_fails_for_testing(bool fails) { state_->thread_creation_fails = fails; }
 
 }  // namespace run

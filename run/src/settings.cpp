@@ -151,12 +151,32 @@ bool validate_v3(const RequestSettings& s, WindowOps& window) {
   return ok;
 }
 
+std::u16string field_text(const RequestSettings& s, int control) {
+  switch (control) {
+    case kAddress: return s.address;
+    case kPort: return s.port;
+    case kVersion: return s.version;
+    case kCommunity: return s.community;
+    case kContext: return s.context;
+    case kAuthProtocol: return s.auth_protocol;
+    case kAuthUser: return s.auth_user;
+    case kAuthPassword: return s.auth_password;
+    case kPrivProtocol: return s.priv_protocol;
+    case kPrivPassword: return s.priv_password;
+    case kTimeout: return s.timeout;
+    case kRequestType: return s.request_type;
+    case kOid: return s.oid;
+    default: return {};
+  }
+}
+
 ops::Device device_of(const RequestSettings& s) {
   ops::Device d;
   d.version = is_v2c(s) ? snmp::version2c : is_v1(s) ? snmp::version1 : snmp::version3;
   d.address = to_utf8(s.address);
   d.port = to_utf8(s.port);
   d.timeout = to_utf8(s.timeout);
+  d.retries = s.retries;
   // A community-based version sends the community (with the context in front
   // of it); SNMPv3 sends no community and gets the context alone in its place.
   d.community = to_utf8(d.version == snmp::version3 ? s.context : s.community_sent);

@@ -76,13 +76,18 @@ bool parse_uint64(std::span<const std::uint8_t> c, std::uint64_t& v) { return pa
 bool parse_oid(std::span<const std::uint8_t> c, std::vector<std::uint32_t>& arcs) {
   // X.690 8.19: sub-identifiers in base 128, high bit set on all but the last
   // octet of each, no leading 0x80 octet; the first packs the first two arcs.
-  // Arcs go straight onto `arcs`; a failure takes them off again.
+  // Arcs go straight into `arcs`; a failure takes them off again.
   if (c.empty()) return false;
   constexpr std::uint64_t kArcMax = std::numeric_limits<std::uint32_t>::max();
   const std::size_t base = arcs.size();
   // Every octet ends at most one arc (the first ends two): room for them all
-  // at once, never more than the most arcs an OID may have.
-  arcs.reserve(base + std::min<std::size_t>(c.size() + 1, kMaxOidArcs + 1));
+  // at once, never more than the most arcs an OID may have (and one more, to
+  // see an OID that has more).
+  const std::size_t room = std::min<std::size_t>(c.size() + 1, kMaxOidArcs + 1);
+  arcs.resize(base + room);
+  std::uint32_t* const first_arc = arcs.data() + base;
+  std::uint32_t* out = first_arc;
+  std::uint32_t* const end = first_arc + room;
   const auto fail = [&arcs, base] {
     arcs.resize(base);
     return false;
@@ -90,7 +95,7 @@ bool parse_oid(std::span<const std::uint8_t> c, std::vector<std::uint32_t>& arcs
   std::uint64_t sub = 0;
   bool in_sub = false;
   bool first = true;
-  for (std::uint8_t b : c) {
+  for (const std::uint8_t b : c) {
     if (!in_sub && b == 0x80) return fail();  // padded sub-identifier
     sub = (sub << 7) | (b & 0x7F);
     // The first sub-identifier may exceed an arc by 80 (it carries 2.x).
@@ -104,16 +109,18 @@ bool parse_oid(std::span<const std::uint8_t> c, std::vector<std::uint32_t>& arcs
       first = false;
       const std::uint64_t top = sub < 40 ? 0 : sub < 80 ? 1 : 2;
       if (sub - top * 40 > kArcMax) return fail();
-      arcs.push_back(static_cast<std::uint32_t>(top));
-      arcs.push_back(static_cast<std::uint32_t>(sub - top * 40));
+      *out++ = static_cast<std::uint32_t>(top);
+      *out++ = static_cast<std::uint32_t>(sub - top * 40);
     } else {
-      if (sub > kArcMax) return fail();
-      arcs.push_back(static_cast<std::uint32_t>(sub));
+      if (sub > kArcMax || out == end) return fail();
+      *out++ = static_cast<std::uint32_t>(sub);
     }
-    if (arcs.size() - base > kMaxOidArcs) return fail();
     sub = 0;
   }
   if (in_sub) return fail();  // the last sub-identifier is unfinished
+  const auto count = static_cast<std::size_t>(out - first_arc);
+  if (count > kMaxOidArcs) return fail();
+  arcs.resize(base + count);
   return true;
 }
 

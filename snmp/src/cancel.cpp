@@ -6,12 +6,6 @@
 
 namespace snmp {
 
-namespace {
-
-thread_local const Cancel* t_current = nullptr;
-
-}  // namespace
-
 std::shared_ptr<Cancel> Cancel::make() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
@@ -39,13 +33,5 @@ void Cancel::reset() noexcept {
   }
   triggered_.store(false);
 }
-
-CancelScope::CancelScope(std::shared_ptr<Cancel> cancel) : cancel_(std::move(cancel)), outer_(t_current) {
-  t_current = cancel_.get();
-}
-
-CancelScope::~CancelScope() { t_current = outer_; }
-
-const Cancel* CancelScope::current() { return t_current; }
 
 }  // namespace snmp

@@ -111,9 +111,11 @@ const char* cipher_name(Cipher c) {
 
 bool needs_legacy(Cipher c) { return c == Cipher::des_cbc || c == Cipher::idea_cfb; }
 
-// Each algorithm is fetched when it is first asked for, once, and used from
-// any thread after that (fetched algorithms are immutable). The legacy
-// provider is loaded only when single DES or IDEA is first asked for.
+// The engine's library context with the algorithms fetched from it: a cache
+// the whole process shares. Each algorithm is fetched when it is first asked
+// for, once, and used from any thread after that (fetched algorithms are
+// immutable). The legacy provider is loaded only when single DES or IDEA is
+// first asked for.
 class Library {
  public:
   Library() {

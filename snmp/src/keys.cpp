@@ -1,13 +1,100 @@
 #include "keys.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <list>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+#include "snmp/v3.h"
+
 namespace snmp::usm {
 
 namespace {
 constexpr std::size_t kExpansionBytes = 1048576;  // RFC 3414 A.2.1: one megabyte
-}
+
+// The localised keys made in this process, so that a pass phrase is hashed
+// into a key once per protocol and device, however many runs and v3MPs use
+// it. A cache shared by every thread (its mutex guards it), and the one
+// process-wide state of the key code: an entry is keyed by the hash, a
+// digest of the pass phrase (with a random salt drawn once, so the digest
+// says nothing outside this process) and the engine ID, never by the pass
+// phrase itself. At most kEntries keys are kept; the least recently used one
+// goes first, and every key is wiped as it goes.
+class KeyCache {
+ public:
+  static KeyCache& instance() {
+    static KeyCache cache;
+    return cache;
+  }
+
+  using Digest = std::array<std::uint8_t, 32>;
+
+  // False when no digest could be made (the key is then derived, not cached).
+  bool digest_of(crypto::ByteView password, Digest& out) const {
+    crypto::SecretBytes d;
+    if (!salted_ || !crypto::digest(crypto::Hash::sha256, {crypto::ByteView(salt_), password}, d) ||
+        d.size() != out.size())
+      return false;
+    std::copy(d.data(), d.data() + d.size(), out.begin());
+    return true;
+  }
+
+  bool find(crypto::Hash h, const Digest& digest, crypto::ByteView engine_id, crypto::SecretBytes& kul) {
+    std::lock_guard lock(mutex_);
+    const auto it = index_.find(Key{h, digest, Engine(engine_id.begin(), engine_id.end())});
+    if (it == index_.end()) return false;
+    entries_.splice(entries_.begin(), entries_, it->second);  // now the most recently used
+    kul = it->second->kul;
+    return true;
+  }
+
+  void put(crypto::Hash h, const Digest& digest, crypto::ByteView engine_id, const crypto::SecretBytes& kul) {
+    std::lock_guard lock(mutex_);
+    Key key{h, digest, Engine(engine_id.begin(), engine_id.end())};
+    if (index_.count(key) != 0) return;
+    entries_.push_front(Entry{key, kul});
+    index_.emplace(std::move(key), entries_.begin());
+    if (entries_.size() > kEntries) {
+      index_.erase(entries_.back().key);
+      entries_.pop_back();  // its key wipes itself
+    }
+  }
+
+  void count_derivation() { derivations_.fetch_add(1, std::memory_order_relaxed); }
+  std::uint64_t derivations() const { return derivations_.load(std::memory_order_relaxed); }
+
+ private:
+  static constexpr std::size_t kEntries = 256;
+  using Engine = std::vector<std::uint8_t>;
+  struct Key {
+    crypto::Hash hash;
+    Digest digest;
+    Engine engine;
+    bool operator<(const Key& o) const { return std::tie(hash, digest, engine) < std::tie(o.hash, o.digest, o.engine); }
+  };
+  struct Entry {
+    Key key;
+    crypto::SecretBytes kul;
+  };
+
+  KeyCache() : salted_(crypto::random_bytes(salt_.data(), salt_.size())) {}
+
+  std::array<std::uint8_t, 32> salt_{};
+  const bool salted_;
+  std::mutex mutex_;
+  std::list<Entry> entries_;  // the most recently used first
+  std::map<Key, std::list<Entry>::iterator> index_;
+  std::atomic<std::uint64_t> derivations_{0};
+};
+
+}  // namespace
 
 bool password_to_key(crypto::Hash h, crypto::ByteView password, crypto::SecretBytes& ku) {
   if (password.empty()) return false;
+  KeyCache::instance().count_derivation();
   return crypto::digest_repeated(h, password, kExpansionBytes, ku);
 }
 
@@ -17,9 +104,15 @@ bool localize_key(crypto::Hash h, crypto::ByteView ku, crypto::ByteView engine_i
 
 bool localized_key(crypto::Hash h, crypto::ByteView password, crypto::ByteView engine_id,
                    crypto::SecretBytes& kul) {
+  if (password.empty()) return false;
+  KeyCache& cache = KeyCache::instance();
+  KeyCache::Digest digest{};
+  const bool cacheable = cache.digest_of(password, digest);
+  if (cacheable && cache.find(h, digest, engine_id, kul)) return true;
   crypto::SecretBytes ku;
-  if (!password_to_key(h, password, ku)) return false;
-  return localize_key(h, ku.view(), engine_id, kul);
+  if (!password_to_key(h, password, ku) || !localize_key(h, ku.view(), engine_id, kul)) return false;
+  if (cacheable) cache.put(h, digest, engine_id, kul);
+  return true;
 }
 
 bool fit_priv_key(crypto::Hash h, KeyExtension ext, const crypto::SecretBytes& kul, std::size_t need,
@@ -57,3 +150,9 @@ bool fit_priv_key(crypto::Hash h, KeyExtension ext, const crypto::SecretBytes& k
 }
 
 }  // namespace snmp::usm
+
+namespace snmp {
+
+std::uint64_t key_derivation_count() { return usm::KeyCache::instance().derivations(); }
+
+}  // namespace snmp

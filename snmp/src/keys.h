@@ -17,7 +17,9 @@ namespace snmp::usm {
 [[nodiscard]] bool localize_key(crypto::Hash h, crypto::ByteView ku, crypto::ByteView engine_id,
                                 crypto::SecretBytes& kul);
 
-// Both steps at once.
+// Both steps at once. The keys made are kept in a cache that every thread and
+// every v3MP of the process share (keys.cpp), so that a second run to the same
+// device derives none.
 [[nodiscard]] bool localized_key(crypto::Hash h, crypto::ByteView password, crypto::ByteView engine_id,
                                  crypto::SecretBytes& kul);
 

@@ -1,5 +1,8 @@
 #include "snmp/pdu.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <utility>
 
 namespace snmp {
@@ -11,6 +14,18 @@ Pdu& Pdu::operator+=(Vb&& vb) {
   vbs_.push_back(std::move(vb));
   valid_ = true;
   return *this;
+}
+
+void Pdu::take_vbs(std::vector<Vb>&& vbs) {
+  // An invalid binding is ignored, as by +=.
+  vbs.erase(std::remove_if(vbs.begin(), vbs.end(), [](const Vb& vb) { return !vb.valid(); }), vbs.end());
+  if (vbs.empty()) return;
+  if (vbs_.empty()) {
+    vbs_ = std::move(vbs);
+  } else {
+    vbs_.insert(vbs_.end(), std::make_move_iterator(vbs.begin()), std::make_move_iterator(vbs.end()));
+  }
+  valid_ = true;
 }
 
 bool Pdu::get_vb(Vb& vb, int i) const {

@@ -121,8 +121,16 @@ bool decode_varbind(ber::Reader& list, Vb& vb, ber::Error& why) {
 
 ber::Error decode_varbind_list(ber::Reader& list, std::vector<Vb>& vbs) {
   // The binding count is bounded by the bytes: each binding takes at least
-  // six of them, so nothing here is sized from a number the peer claims.
+  // six of them, so nothing here is sized from a number the peer claims. The
+  // bindings are counted first (their headers only), to make room once.
   std::vector<Vb> decoded;
+  {
+    ber::Reader count = list;
+    ber::Reader one;
+    std::size_t n = 0;
+    while (!count.empty() && count.read_sequence(one)) ++n;
+    decoded.reserve(n);
+  }
   while (!list.empty()) {
     Vb vb;
     ber::Error why = ber::Error::none;
@@ -175,7 +183,7 @@ ber::Error decode_pdu(ber::Reader& r, Pdu& out) {
   if (const ber::Error e = decode_varbind_list(list, vbs); e != ber::Error::none) return e;
 
   (void)out.set_vblist(nullptr, 0);  // empties the bindings; answers false by design
-  for (Vb& vb : vbs) out += std::move(vb);
+  out.take_vbs(std::move(vbs));
   out.set_type(tag);
   out.set_request_id(request_id);
   out.set_error_status(error_status);

@@ -1,6 +1,8 @@
 #include "session.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "message.h"
 #include "snmp/snmp.h"
@@ -18,11 +20,19 @@ constexpr std::uint16_t kDefaultPort = 161;
 // Keeps deadline arithmetic clear of overflow for absurd time-outs (about 34 years).
 constexpr std::chrono::milliseconds::rep kMaxTimeoutMs = std::int64_t{1} << 40;
 
-// The community path: SNMPv1 and SNMPv2c.
-int community_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, const OctetStr& community,
-                       std::int32_t wire_version, unsigned short type, int non_repeaters, int max_reps) {
+// A community request made ready to go: its bytes and what its answer must carry.
+struct Prepared {
+  std::vector<std::uint8_t> bytes;
   std::int32_t id = 0;
-  if (!new_request_id(id)) return SNMP_CLASS_INTERNAL_ERROR;
+  std::int32_t wire_version = kWireVersion2c;
+};
+
+// The request's own changes to the caller's Pdu and its encoding; the status
+// of a request that cannot go (0: it can).
+int prepare_community(Pdu& pdu, const OctetStr& community, std::int32_t wire_version, unsigned short type,
+                      int non_repeaters, int max_reps, Prepared& out) {
+  out.wire_version = wire_version;
+  if (!new_request_id(out.id)) return SNMP_CLASS_INTERNAL_ERROR;
   if (type == sNMP_PDU_GETBULK) {
     if (wire_version == kWireVersion1) {
       type = sNMP_PDU_GETNEXT;  // SNMPv1 has no GetBulk
@@ -32,16 +42,22 @@ int community_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, con
     }
   }
   pdu.set_type(type);
-  pdu.set_request_id(id);
+  pdu.set_request_id(out.id);
   if (type != sNMP_PDU_GETBULK) pdu.set_error_index(0);
   if (type == sNMP_PDU_SET) pdu.set_error_status(0);
 
   // Only a SetRequest carries values; every other request asks with NULLs.
   const bool null_values = type != sNMP_PDU_SET;
-  const std::vector<std::uint8_t> request =
-      encode_community_message(wire_version, community.bytes(), pdu, null_values);
-  if (request.size() > kMaxRequest) return 1;  // tooBig, as the classic library reports it
+  out.bytes = encode_community_message(wire_version, community.bytes(), pdu, null_values);
+  if (out.bytes.size() > kMaxRequest) return 1;  // tooBig, as the classic library reports it
+  return SNMP_CLASS_SUCCESS;
+}
 
+
+// Sends (or, when `sent` is given, goes on from a send made then) and waits
+// for the answer, which replaces the Pdu.
+int finish_community(SessionContext& session, Pdu& pdu, const SnmpTarget& target, const Prepared& p,
+                     std::optional<std::chrono::steady_clock::time_point> sent) {
   Pdu answer;
   int verdict = SNMP_CLASS_SUCCESS;
   const AcceptFn accept = [&](std::span<const std::uint8_t> datagram) {
@@ -53,23 +69,21 @@ int community_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, con
       // resend can mend that, so the request ends now.
       std::uint8_t their_type = 0;
       std::int32_t their_id = 0;
-      if (!read_community_header(datagram, version, their_type, their_id) || version != wire_version ||
-          their_type != sNMP_PDU_RESPONSE || their_id != id)
+      if (!read_community_header(datagram, version, their_type, their_id) || version != p.wire_version ||
+          their_type != sNMP_PDU_RESPONSE || their_id != p.id)
         return false;
       verdict = SNMPv3_MP_PARSE_ERROR;
       return true;
     }
     // An answer in another version than the request's answers nothing we sent.
-    if (version != wire_version) return false;
-    if (decoded.get_type() != sNMP_PDU_RESPONSE || decoded.get_request_id() != id) return false;
+    if (version != p.wire_version) return false;
+    if (decoded.get_type() != sNMP_PDU_RESPONSE || decoded.get_request_id() != p.id) return false;
     answer = std::move(decoded);
     return true;
   };
-  ExchangeParams params;
-  params.to = target_endpoint(target);
-  params.retries = target.get_retry();
-  params.timeout = target_timeout(target);
-  const int status = exchange(session.transport, session.now, request, params, accept);
+  ExchangeParams params = exchange_params(session, target);
+  params.first_sent = sent;
+  const int status = exchange(session.transport, session.now, p.bytes, params, accept);
   if (status != SNMP_CLASS_SUCCESS) return status;
   if (verdict != SNMP_CLASS_SUCCESS) return verdict;
 
@@ -80,7 +94,28 @@ int community_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, con
   return pdu.get_error_status();
 }
 
+// The community path: SNMPv1 and SNMPv2c.
+int community_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, const OctetStr& community,
+                      std::int32_t wire_version, unsigned short type, int non_repeaters, int max_reps) {
+  Prepared p;
+  if (const int st = prepare_community(pdu, community, wire_version, type, non_repeaters, max_reps, p);
+      st != SNMP_CLASS_SUCCESS)
+    return st;
+  return finish_community(session, pdu, target, p, std::nullopt);
+}
+
 }  // namespace
+
+ExchangeParams exchange_params(const SessionContext& session, const SnmpTarget& target) {
+  ExchangeParams params;
+  params.to = target_endpoint(target);
+  params.retries = target.get_retry();
+  params.timeout = target_timeout(target);
+  params.cancel = session.cancel;
+  params.idle = session.idle;
+  params.idle_after = session.idle_after;
+  return params;
+}
 
 std::chrono::milliseconds target_timeout(const SnmpTarget& target) {
   const unsigned long hundredths = target.get_timeout();
@@ -95,8 +130,17 @@ Endpoint target_endpoint(const SnmpTarget& target) {
   return e;
 }
 
-int run_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters,
-                int max_reps) {
+namespace {
+
+// Where a request goes after the checks every request passes: SNMPv3's
+// path, or the community path with its community and wire version.
+struct Route {
+  UTarget* v3 = nullptr;
+  const OctetStr* community = nullptr;
+  std::int32_t wire = kWireVersion2c;
+};
+
+int route_request(const Pdu& pdu, SnmpTarget& target, unsigned short type, Route& route) {
   if (!pdu.valid()) return SNMP_CLASS_INVALID_PDU;
   if (!target.valid()) return SNMP_CLASS_INVALID_TARGET;
 
@@ -124,20 +168,73 @@ int run_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned 
   }
 
   if (utarget != nullptr && version == version3) {
-    return v3_request(session, pdu, *utarget, type, non_repeaters, max_reps);
+    route.v3 = utarget;
+    return SNMP_CLASS_SUCCESS;
   }
   // A Set goes out with the write community, every other request with the read community.
-  const OctetStr& community = ctarget == nullptr        ? utarget->get_security_name()
-                              : type == sNMP_PDU_SET    ? ctarget->get_writecommunity()
-                                                        : ctarget->get_readcommunity();
-  const std::int32_t wire = version == version1 ? kWireVersion1 : kWireVersion2c;
-  return community_request(session, pdu, target, community, wire, type, non_repeaters, max_reps);
+  route.community = ctarget == nullptr       ? &utarget->get_security_name()
+                    : type == sNMP_PDU_SET   ? &ctarget->get_writecommunity()
+                                             : &ctarget->get_readcommunity();
+  route.wire = version == version1 ? kWireVersion1 : kWireVersion2c;
+  return SNMP_CLASS_SUCCESS;
+}
+
+}  // namespace
+
+int run_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters,
+                int max_reps) {
+  Route route;
+  if (const int st = route_request(pdu, target, type, route); st != SNMP_CLASS_SUCCESS) return st;
+  if (route.v3 != nullptr) return v3_request(session, pdu, *route.v3, type, non_repeaters, max_reps);
+  return community_request(session, pdu, target, *route.community, route.wire, type, non_repeaters, max_reps);
+}
+
+bool send_ahead(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters,
+                int max_reps, Ahead& ahead) {
+  Route route;
+  ahead.status = route_request(pdu, target, type, route);
+  if (ahead.status != SNMP_CLASS_SUCCESS) return true;
+  // SNMPv3 goes the blocking way when its answer is awaited.
+  if (route.v3 != nullptr) return false;
+  auto prepared = std::make_shared<Prepared>();
+  ahead.status = prepare_community(pdu, *route.community, route.wire, type, non_repeaters, max_reps, *prepared);
+  if (ahead.status != SNMP_CLASS_SUCCESS) return true;
+  if (session.cancel != nullptr && session.cancel->triggered()) {
+    ahead.status = SNMP_CLASS_SHUTDOWN;
+    return true;
+  }
+  ahead.status = session.transport.send(prepared->bytes, target_endpoint(target));
+  if (ahead.status != SNMP_CLASS_SUCCESS) return true;
+  const auto sent = session.now();
+  ahead.finish = [prepared, sent](SessionContext& s, Pdu& p, const SnmpTarget& t) {
+    return finish_community(s, p, t, *prepared, sent);
+  };
+  return true;
 }
 
 }  // namespace detail
 
 struct Snmp::Impl {
   std::unique_ptr<detail::UdpTransport> transport;
+  v3MP* mp = nullptr;
+  std::shared_ptr<const Cancel> cancel;
+  std::function<void()> idle;
+  std::chrono::milliseconds idle_after{0};
+  // The request sent ahead (send_get_bulk), until await() takes its answer.
+  struct InFlight {
+    Pdu pdu;
+    SnmpTarget* target = nullptr;
+    int non_repeaters = 0;
+    int max_reps = 0;
+    bool ahead = false;  // sent (or failed) already; else it goes the blocking way in await()
+    detail::Ahead sent;
+  };
+  std::optional<InFlight> in_flight;
+
+  detail::SessionContext context() {
+    return detail::SessionContext{*transport, detail::system_clock(), mp ? mp->impl() : nullptr, cancel.get(), &idle,
+                                  idle_after};
+  }
 };
 
 Snmp::Snmp(int& status, unsigned short port, bool bind_ipv6) : impl_(std::make_unique<Impl>()) {
@@ -151,13 +248,57 @@ Snmp::Snmp(int& status, unsigned short port, bool bind_ipv6) : impl_(std::make_u
 
 Snmp::~Snmp() = default;
 
+void Snmp::use_v3mp(v3MP* mp) { impl_->mp = mp; }
+
+void Snmp::set_idle(std::chrono::milliseconds after, std::function<void()> idle) {
+  impl_->idle_after = after;
+  impl_->idle = std::move(idle);
+}
+
+void Snmp::set_cancel(std::shared_ptr<const Cancel> cancel) {
+  impl_->cancel = std::move(cancel);
+  if (impl_->transport) impl_->transport->watch(impl_->cancel.get());
+}
+
 namespace {
 int request(Snmp::Impl& impl, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters, int max_reps) {
+  impl.in_flight.reset();  // a request sent ahead and not awaited is abandoned
   if (!impl.transport) return SNMP_CLASS_TL_FAILED;  // the session could not be opened
-  detail::SessionContext session{*impl.transport, detail::system_clock()};
+  detail::SessionContext session = impl.context();
   return detail::run_request(session, pdu, target, type, non_repeaters, max_reps);
 }
 }  // namespace
+
+void Snmp::send_get_bulk(Pdu pdu, SnmpTarget& target, int non_repeaters, int max_reps) {
+  Impl::InFlight f;
+  f.pdu = std::move(pdu);
+  f.target = &target;
+  f.non_repeaters = non_repeaters;
+  f.max_reps = max_reps;
+  if (impl_->transport) {
+    detail::SessionContext session = impl_->context();
+    f.ahead = detail::send_ahead(session, f.pdu, target, sNMP_PDU_GETBULK, non_repeaters, max_reps, f.sent);
+  }
+  impl_->in_flight = std::move(f);
+}
+
+int Snmp::await(Pdu& pdu) {
+  if (!impl_->in_flight) return SNMP_CLASS_INTERNAL_ERROR;
+  Impl::InFlight f = std::move(*impl_->in_flight);
+  impl_->in_flight.reset();
+  int status = f.sent.status;
+  if (!impl_->transport) {
+    status = SNMP_CLASS_TL_FAILED;
+  } else if (!f.ahead) {
+    detail::SessionContext session = impl_->context();
+    status = detail::run_request(session, f.pdu, *f.target, sNMP_PDU_GETBULK, f.non_repeaters, f.max_reps);
+  } else if (status == SNMP_CLASS_SUCCESS && f.sent.finish) {
+    detail::SessionContext session = impl_->context();
+    status = f.sent.finish(session, f.pdu, *f.target);
+  }
+  pdu = std::move(f.pdu);
+  return status;
+}
 
 int Snmp::get(Pdu& pdu, SnmpTarget& target) { return request(*impl_, pdu, target, sNMP_PDU_GET, 0, 0); }
 

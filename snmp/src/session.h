@@ -2,16 +2,25 @@
 // apart from the Snmp class so tests can run it over a fake transport and clock.
 #pragma once
 
+#include <functional>
+
 #include "snmp/pdu.h"
 #include "snmp/target.h"
+#include "snmp/v3.h"
 #include "transport.h"
 
 namespace snmp::detail {
 
-// What one Snmp object lends to a request.
+// What one Snmp object lends to a request: its socket and clock, the SNMPv3
+// engine its SNMPv3 requests use (none: they fail with -1407) and the handle
+// that ends a request's wait.
 struct SessionContext {
   Transport& transport;
   Clock now;
+  v3MP::Impl* mp = nullptr;
+  const Cancel* cancel = nullptr;
+  const std::function<void()>* idle = nullptr;  // see Snmp::set_idle
+  std::chrono::milliseconds idle_after{0};
 };
 
 // One request, with the checks and changes made before sending: an invalid Pdu
@@ -33,6 +42,22 @@ struct SessionContext {
 // SNMPv3. -5 after (retries + 1) time-outs with no such answer.
 int run_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters,
                 int max_reps);
+
+// A request sent ahead of its wait: `status` is a failure found before or in
+// its send (0: it went out), and `finish` waits for its answer.
+struct Ahead {
+  int status = 0;
+  std::function<int(SessionContext& session, Pdu& pdu, const SnmpTarget& target)> finish;
+};
+
+// Makes the request as run_request would and sends it at once without waiting;
+// false when it cannot go ahead (SNMPv3, whose phases run when it is awaited).
+bool send_ahead(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters,
+                int max_reps, Ahead& ahead);
+
+// What every exchange of a request to `target` waits with: its endpoint,
+// retries and time-out, and the session's Stop and idle hook.
+ExchangeParams exchange_params(const SessionContext& session, const SnmpTarget& target);
 
 // The target's time-out as a duration (it counts hundredths of a second).
 std::chrono::milliseconds target_timeout(const SnmpTarget& target);

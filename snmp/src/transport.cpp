@@ -8,9 +8,9 @@
 #include <memory>
 #include <netinet/in.h>
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 #include <pthread.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -57,6 +57,8 @@ int UdpTransport::open(std::uint16_t port, std::unique_ptr<UdpTransport>& out) {
   return SNMP_CLASS_SUCCESS;
 }
 
+UdpTransport::UdpTransport(int fd) : fd_(fd), buffer_(new std::uint8_t[kMaxDatagram]) {}
+
 UdpTransport::~UdpTransport() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -79,22 +81,34 @@ int UdpTransport::send(std::span<const std::uint8_t> bytes, const Endpoint& to) 
   peer.sin_family = AF_INET;
   std::memcpy(&peer.sin_addr.s_addr, to.ip.data(), 4);
   peer.sin_port = htons(to.port);
-  for (;;) {
-    const ssize_t n =
-        ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+  // The socket is connected to the device it sends to: the kernel keeps its
+  // route, and drops datagrams of every other sender before they reach us.
+  // Another device (a session may talk to several) connects it anew.
+  if (!connected_ || !(connected_to_ == to)) {
+    connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0;
+    if (connected_) connected_to_ = to;
+  }
+  for (int refused = 0;;) {
+    const ssize_t n = connected_ ? ::send(fd_, bytes.data(), bytes.size(), 0)
+                                 : ::sendto(fd_, bytes.data(), bytes.size(), 0,
+                                            reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
     if (n >= 0) return static_cast<std::size_t>(n) == bytes.size() ? SNMP_CLASS_SUCCESS : SNMP_CLASS_TL_FAILED;
-    if (errno != EINTR) return SNMP_CLASS_TL_FAILED;
+    if (errno == EINTR) continue;
+    // A connected socket reports an earlier datagram's "port unreachable" on
+    // the next call; that says nothing of this one, which goes out as always.
+    if (errno == ECONNREFUSED && connected_ && ++refused < 3) continue;
+    return SNMP_CLASS_TL_FAILED;
   }
 }
 
 Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint& from, bool& oversized,
                                       std::chrono::milliseconds wait) {
-  // The socket, and beside it the thread's Cancel when it has one.
+  // The socket, and beside it the session's Cancel when it has one.
   pollfd p[2]{};
   p[0].fd = fd_;
   p[0].events = POLLIN;
   nfds_t count = 1;
-  if (const Cancel* cancel = CancelScope::current()) {
+  if (const Cancel* cancel = cancel_) {
     p[1].fd = cancel->fd();
     p[1].events = POLLIN;
     count = 2;
@@ -106,11 +120,8 @@ Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint
   if (ready < 0) return errno == EINTR ? Wait::timeout : Wait::error;
   if (count == 2 && p[1].revents != 0) return Wait::cancelled;
 
-  // Received into a buffer of the thread's own, then copied at its length:
-  // making `bytes` the largest datagram's size would zero 64 KiB per answer.
-  thread_local const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kMaxDatagram]);
   sockaddr_in peer{};
-  iovec iov{buffer.get(), kMaxDatagram};
+  iovec iov{buffer_.get(), kMaxDatagram};
   msghdr msg{};
   msg.msg_name = &peer;
   msg.msg_namelen = sizeof peer;
@@ -119,9 +130,11 @@ Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint
   const ssize_t n = ::recvmsg(fd_, &msg, MSG_DONTWAIT);
   if (n < 0) {
     bytes.clear();
-    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Wait::timeout : Wait::error;
+    // "Port unreachable" for a datagram sent earlier is no answer: the wait goes on.
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNREFUSED ? Wait::timeout
+                                                                                               : Wait::error;
   }
-  bytes.assign(buffer.get(), buffer.get() + n);
+  bytes.assign(buffer_.get(), buffer_.get() + n);
   oversized = (msg.msg_flags & MSG_TRUNC) != 0;
   if (peer.sin_family != AF_INET || msg.msg_namelen < sizeof peer) {
     from = Endpoint{};  // matches no target
@@ -132,27 +145,35 @@ Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint
   return Wait::datagram;
 }
 
-namespace {
-
-bool cancelled() {
-  const Cancel* cancel = CancelScope::current();
-  return cancel != nullptr && cancel->triggered();
-}
-
-}  // namespace
-
 int exchange(Transport& transport, const Clock& now, std::span<const std::uint8_t> request,
              const ExchangeParams& params, const AcceptFn& accept) {
   const int sends = 1 + std::max(0, params.retries);
+  const auto cancelled = [&params] { return params.cancel != nullptr && params.cancel->triggered(); };
   std::vector<std::uint8_t> datagram;
   datagram.reserve(kMaxDatagram);
+  bool idle_due = params.idle != nullptr && *params.idle;
   for (int attempt = 0; attempt < sends; ++attempt) {
-    if (cancelled()) return SNMP_CLASS_SHUTDOWN;
-    if (const int s = transport.send(request, params.to); s != SNMP_CLASS_SUCCESS) return s;
-    const auto deadline = now() + params.timeout;
+    std::chrono::steady_clock::time_point sent;
+    if (attempt == 0 && params.first_sent) {
+      sent = *params.first_sent;
+    } else {
+      if (cancelled()) return SNMP_CLASS_SHUTDOWN;
+      if (const int s = transport.send(request, params.to); s != SNMP_CLASS_SUCCESS) return s;
+      sent = now();
+    }
+    const auto deadline = sent + params.timeout;
     for (;;) {
-      const auto left = deadline - now();
+      const auto at = now();
+      auto left = deadline - at;
       if (left <= std::chrono::steady_clock::duration::zero()) break;
+      if (idle_due) {
+        if (at - sent >= params.idle_after) {
+          idle_due = false;
+          (*params.idle)();
+          continue;
+        }
+        left = std::min<std::chrono::steady_clock::duration>(left, sent + params.idle_after - at);
+      }
       Endpoint from;
       bool oversized = false;
       const auto r =
@@ -169,11 +190,13 @@ int exchange(Transport& transport, const Clock& now, std::span<const std::uint8_
 
 namespace {
 
-// Random numbers for request ids and msgIDs, drawn from OpenSSL's generator a
-// batch at a time: one call (and the fork check inside it) for every 64
-// numbers instead of one a request. Each thread has its own batch; a child
-// made by fork() drops the batch it inherited, so parent and child never hand
-// out the same numbers. Used numbers are wiped from the batch.
+// Random numbers for request ids and msgIDs, drawn from the kernel's
+// generator (getrandom) a batch at a time: one call for every 64 numbers
+// instead of one a request, and no start-up of OpenSSL's generator in a run
+// that needs no cryptography (an SNMPv1 or SNMPv2c run). Each thread has a
+// cache of its own, the batch (thread_local below); a child made by fork()
+// drops the batch it inherited, so parent and child never hand out the same
+// numbers. Used numbers are wiped from the batch.
 class RandomBatch {
  public:
   RandomBatch() {
@@ -192,7 +215,7 @@ class RandomBatch {
 
   bool next(std::uint32_t& r) {
     if (left_ == 0) {
-      if (RAND_bytes(reinterpret_cast<unsigned char*>(numbers_.data()), sizeof numbers_) != 1) return false;
+      if (!fill(numbers_.data(), sizeof numbers_)) return false;
       left_ = numbers_.size();
     }
     --left_;
@@ -204,6 +227,22 @@ class RandomBatch {
   void drop() {
     OPENSSL_cleanse(numbers_.data(), sizeof numbers_);
     left_ = 0;
+  }
+
+  // The whole buffer from the kernel's generator, which never blocks once the
+  // system has its entropy.
+  static bool fill(void* buffer, std::size_t size) {
+    auto* p = static_cast<unsigned char*>(buffer);
+    while (size > 0) {
+      const ssize_t n = ::getrandom(p, size, 0);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      p += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
   }
 
  private:

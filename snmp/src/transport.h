@@ -8,8 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
+
+namespace snmp {
+class Cancel;
+}
 
 namespace snmp::detail {
 
@@ -30,7 +35,7 @@ Clock system_clock();
 
 class Transport {
  public:
-  // cancelled: the calling thread's Cancel (snmp/cancel.h) was triggered.
+  // cancelled: the Cancel the transport watches (snmp/cancel.h) was triggered.
   enum class Wait { datagram, timeout, error, cancelled };
 
   virtual ~Transport() = default;
@@ -57,12 +62,21 @@ class UdpTransport : public Transport {
                std::chrono::milliseconds wait) override;
   // The bound local port.
   std::uint16_t local_port() const;
+  // The handle a wait in receive() watches beside the socket (nullptr: none).
+  // It must outlive the transport's waits.
+  void watch(const Cancel* cancel) { cancel_ = cancel; }
   // Whether the socket may send to broadcast addresses (never, once opened).
   bool broadcast_enabled() const;
 
  private:
-  explicit UdpTransport(int fd) : fd_(fd) {}
+  explicit UdpTransport(int fd);
   int fd_ = -1;
+  const Cancel* cancel_ = nullptr;
+  bool connected_ = false;
+  Endpoint connected_to_;
+  // Each datagram is received here and then copied at its length: making the
+  // caller's buffer the largest datagram's size would zero 64 KiB per answer.
+  std::unique_ptr<std::uint8_t[]> buffer_;
 };
 
 // Answers true when a datagram from the peer is the awaited answer (and has
@@ -73,6 +87,14 @@ struct ExchangeParams {
   Endpoint to;
   int retries = 1;                       // resends after the first send
   std::chrono::milliseconds timeout{1000};  // per send
+  const Cancel* cancel = nullptr;        // the session's Stop, when it has one
+  // Called once in a wait that has gone on for idle_after without an answer
+  // (a front end writes out what it holds back meanwhile); nullptr: none.
+  const std::function<void()>* idle = nullptr;
+  std::chrono::milliseconds idle_after{0};
+  // Set: the first send was made already, at this time (a request sent ahead
+  // while its caller did other work); the exchange waits for its answer.
+  std::optional<std::chrono::steady_clock::time_point> first_sent;
 };
 
 // Sends `request`, then waits up to the time-out for an accepted answer;
@@ -80,16 +102,17 @@ struct ExchangeParams {
 // address or port, and datagrams longer than kMaxDatagram, are dropped without
 // looking at them; the wait goes on until its deadline. Returns 0 when accept
 // said yes, SNMP_CLASS_TIMEOUT (-5) after (retries + 1) time-outs, the send
-// failure's status, or SNMP_CLASS_SHUTDOWN (-24) at once when the calling
-// thread's Cancel is triggered (nothing more is sent then).
+// failure's status, or SNMP_CLASS_SHUTDOWN (-24) at once when params.cancel
+// is triggered (nothing more is sent then).
 int exchange(Transport& transport, const Clock& now, std::span<const std::uint8_t> request,
              const ExchangeParams& params, const AcceptFn& accept);
 
-// A fresh random number in 1..2^31-2 from OpenSSL's random generator, drawn
-// in batches. False if the generator fails.
+// A fresh random number in 1..2^31-2 from the kernel's random generator,
+// drawn in batches (each thread keeps a cache of numbers drawn and not yet
+// used). False if the generator fails.
 [[nodiscard]] bool random_id(std::int32_t& id);
 
-// A fresh request id in 1..2^31-2 from OpenSSL's random generator (0 and
+// A fresh request id in 1..2^31-2 from the kernel's random generator (0 and
 // 2^31-1 have special meanings in SNMPv3 reports). False if the generator fails.
 [[nodiscard]] bool new_request_id(std::int32_t& id);
 

@@ -122,8 +122,7 @@ std::optional<int> judge(mpv3::View datagram, const Phase& ph, const mpv3::Expec
 
 int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned short pdu_type, int non_repeaters,
                int max_reps) {
-  V3Registration reg;
-  v3MP::Impl* mp = reg.get();
+  v3MP::Impl* mp = session.mp;
   if (mp == nullptr) return SNMPv3_MP_NOT_INITIALIZED;
 
   // The request's own changes to the caller's Pdu.
@@ -141,10 +140,7 @@ int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned shor
   if (saved.get_context_name().len() > mpv3::kMaxContext) return SNMPv3_MP_UNKNOWN_CONTEXT;
   const std::string address = target.get_address().get_printable();
 
-  ExchangeParams params;
-  params.to = target_endpoint(target);
-  params.retries = target.get_retry();
-  params.timeout = target_timeout(target);
+  const ExchangeParams params = exchange_params(session, target);
 
   // Phase 1 may be the discovery probe; an unknown-engine-ID report leads to
   // phase 2, a not-in-time-window report (phase 1 or 2) to phase 3.

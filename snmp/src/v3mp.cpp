@@ -12,12 +12,6 @@ namespace {
 // addresses cannot grow it without limit.
 constexpr std::size_t kMaxEngineEntries = 50000;
 
-std::shared_mutex& registration_mutex() {
-  static std::shared_mutex m;
-  return m;
-}
-v3MP::Impl* g_registered = nullptr;  // guarded by registration_mutex()
-
 }  // namespace
 
 v3MP::Impl::Impl(const OctetStr& id, unsigned int boots) : engine_id(id), engine_boots(boots), usm(id) {
@@ -49,27 +43,14 @@ void v3MP::Impl::remember_engine(const std::string& address, const usm::Bytes& e
 
 v3MP::v3MP(const OctetStr& engine_id, unsigned int engine_boots, int& status)
     : impl_(std::make_unique<Impl>(engine_id, engine_boots)) {
-  std::unique_lock lock(registration_mutex());
-  if (g_registered != nullptr) {
-    status = SNMPv3_MP_ERROR;
-    return;
-  }
-  g_registered = impl_.get();
   status = SNMPv3_MP_OK;
 }
 
-v3MP::~v3MP() {
-  // Any v3MP going away ends the registration, as the classic library does;
-  // waits for requests that still use the registered one.
-  std::unique_lock lock(registration_mutex());
-  g_registered = nullptr;
-}
+v3MP::~v3MP() = default;
 
 USM* v3MP::get_usm() { return &impl_->usm; }
 
 namespace detail {
-
-V3Registration::V3Registration() : lock_(registration_mutex()), impl_(g_registered) {}
 
 bool new_msg_id(std::int32_t& id) { return random_id(id); }
 

@@ -1,12 +1,11 @@
-// The inside of a v3MP: its USM, the engine-ID table, the salt counter and
-// the process-wide registration the request path finds it through.
+// The inside of a v3MP: its USM, the engine-ID table and the salt counter.
+// The sessions that use it (Snmp::use_v3mp) hand it to their requests.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 
 #include "snmp/v3.h"
@@ -38,18 +37,6 @@ struct v3MP::Impl {
 };
 
 namespace detail {
-
-// Holds the process's registered v3MP for as long as it lives; the v3MP's
-// destructor waits until no request holds it.
-class V3Registration {
- public:
-  V3Registration();
-  v3MP::Impl* get() const { return impl_; }
-
- private:
-  std::shared_lock<std::shared_mutex> lock_;
-  v3MP::Impl* impl_ = nullptr;
-};
 
 // A fresh msgID in 1..2^31-2 from the random generator; false if it fails.
 [[nodiscard]] bool new_msg_id(std::int32_t& id);

@@ -117,7 +117,7 @@ class DevicesWindowTest : public apptest::WindowTest {
 
   QStringList lines() const {
     QStringList all;
-    for (const std::u16string& line : run::all_lines()) all << QString::fromStdU16String(line);
+    for (const std::u16string& line : window_->run_control().all_lines()) all << QString::fromStdU16String(line);
     return all;
   }
 

@@ -229,7 +229,7 @@ TEST_F(WindowTest, RefusedSettingsShowTheirWarningsInOrderAndLeaveTheWindowIdle)
   QTest::mouseClick(button(run::kStart), Qt::LeftButton);
   EXPECT_EQ(dialogs_->warnings, (std::vector<QString>{"IP address is not valid!", "Missed OID value!"}));
   for (QWidget* owner : dialogs_->owners) EXPECT_EQ(owner, window_.get());
-  EXPECT_FALSE(run::run_active());
+  EXPECT_FALSE(window_->run_control().run_active());
   EXPECT_TRUE(control(run::kStart)->isVisible());
   EXPECT_TRUE(control(run::kStart)->isEnabled());
   EXPECT_FALSE(control(run::kStop)->isVisible());
@@ -283,7 +283,7 @@ TEST_F(WindowTest, MistypedOidIsRefusedAfterWhereTheMissingOneWouldShow) {
   edit(run::kOid)->setText("1.3..6.1");
   QTest::mouseClick(button(run::kStart), Qt::LeftButton);
   EXPECT_EQ(dialogs_->warnings, (std::vector<QString>{"IP address is not valid!", "OID value is not valid!"}));
-  EXPECT_FALSE(run::run_active());
+  EXPECT_FALSE(window_->run_control().run_active());
   EXPECT_TRUE(control(run::kStart)->isVisible());
   EXPECT_TRUE(control(run::kOid)->isEnabled());
 
@@ -297,7 +297,7 @@ TEST_F(WindowTest, MistypedOidIsRefusedAfterWhereTheMissingOneWouldShow) {
 }
 
 TEST_F(WindowTest, WorkerOperationsRunOnTheGuiThreadUntilTheWindowCloses) {
-  run::WindowOps* ops = run::main_window();
+  run::WindowOps* ops = &window_->run_control().window();
   ASSERT_NE(ops, nullptr);
   auto from_worker = [ops] {
     std::atomic<int> ran_on_gui{-1};
@@ -413,13 +413,13 @@ TEST_F(WindowTest, EnterInAnInputFieldStartsTheRequest) {
       append(u"ran");
       finish(u"");
     };
-    run::set_worker_table_for_testing(table);
+    window_->run_control().set_worker_table_for_testing(table);
     edit(run::kAddress)->setText("127.0.0.1");
     edit(run::kCommunity)->setText("public");
     control(number)->setFocus();
     QTest::keyClick(control(number), Qt::Key_Return);
     ASSERT_TRUE(wait_for([&] { return ran.load() && idle(); }));
-    run::reset_worker_table_for_testing();
+    window_->run_control().reset_worker_table_for_testing();
   }
   // Not from the line view, the find field or a button other than Start.
   fill_panes({u"a"});
@@ -430,7 +430,7 @@ TEST_F(WindowTest, EnterInAnInputFieldStartsTheRequest) {
   QTest::keyClick(control(run::kLineEditor), Qt::Key_Return);
   window_->find_bar()->open();
   QTest::keyClick(window_->find_bar()->field(), Qt::Key_Return);
-  EXPECT_FALSE(run::run_active());
+  EXPECT_FALSE(window_->run_control().run_active());
   EXPECT_EQ(pane->count(), before);
 }
 

@@ -216,7 +216,7 @@ TEST_F(MibDailyTest, GetGetNextAndWalkFromTheTreeWithTheWindowsSettings) {
     QPointer<app::SetDialog> dialog = window_->findChild<app::SetDialog*>("setDialog");
     ASSERT_FALSE(dialog.isNull());
     auto* current = dialog->findChild<QPlainTextEdit*>("currentValue");
-    ASSERT_TRUE(wait_for([&] { return !dialog->reading() && !run::run_active() && !current->toPlainText().isEmpty() &&
+    ASSERT_TRUE(wait_for([&] { return !dialog->reading() && !window_->run_control().run_active() && !current->toPlainText().isEmpty() &&
                                       !current->toPlainText().startsWith("Waiting"); }, 10000));
     EXPECT_EQ(dialog->findChild<QLineEdit*>("objectField")->text(), c.object);
     EXPECT_EQ(current->toPlainText(), c.value);

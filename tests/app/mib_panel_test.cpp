@@ -671,7 +671,7 @@ TEST_F(MibFilesTest, ATypedBuiltInNameWorksWhileTheFilesStillLoad) {
 
   run::WorkerTable table = run::default_worker_table();
   table.get = table.get_next = table.get_bulk = table.walk = oid_worker;
-  run::set_worker_table_for_testing(table);
+  window_->run_control().set_worker_table_for_testing(table);
   edit(run::kAddress)->setText(QStringLiteral("127.0.0.1"));
   edit(run::kCommunity)->setText(QStringLiteral("public"));
   edit(run::kOid)->setText(QStringLiteral("sysName.0"));
@@ -679,7 +679,7 @@ TEST_F(MibFilesTest, ATypedBuiltInNameWorksWhileTheFilesStillLoad) {
   const bool loading = window_->mib_loading();
   QTest::mouseClick(button(run::kStart), Qt::LeftButton);
   ASSERT_TRUE(wait_for([this] { return idle(); }));
-  run::reset_worker_table_for_testing();
+  window_->run_control().reset_worker_table_for_testing();
   EXPECT_TRUE(loading) << "the files were read before the name was typed";
   EXPECT_TRUE(dialogs_->warnings.empty()) << dialogs_->warnings.front().toStdString();
   EXPECT_EQ(g_worker_oid, "1.3.6.1.2.1.1.5.0");

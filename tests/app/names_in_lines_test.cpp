@@ -84,7 +84,7 @@ TEST_F(NamesInLinesTest, LinesInNamesFormSwitchedBackAndForthAndRemembered) {
   names->setChecked(true);
   EXPECT_TRUE(app::Settings::names_in_lines());
   walk_system();
-  const QStringList named = texts(run::all_lines_named(*mib::builtin()));
+  const QStringList named = texts(window_->run_control().all_lines_named(*mib::builtin()));
   EXPECT_EQ(shown(run::kSelectablePane), named);
   EXPECT_EQ(shown(run::kRunningPane), named);
   EXPECT_TRUE(named.contains(QStringLiteral("Oid = SNMPv2-MIB::sysDescr.0  Value = ") +
@@ -100,8 +100,8 @@ TEST_F(NamesInLinesTest, LinesInNamesFormSwitchedBackAndForthAndRemembered) {
   const int row = pane()->currentRow();
   names->setChecked(false);
   EXPECT_FALSE(app::Settings::names_in_lines());
-  EXPECT_EQ(shown(run::kSelectablePane), texts(run::all_lines()));
-  EXPECT_EQ(shown(run::kRunningPane), texts(run::all_lines()));
+  EXPECT_EQ(shown(run::kSelectablePane), texts(window_->run_control().all_lines()));
+  EXPECT_EQ(shown(run::kRunningPane), texts(window_->run_control().all_lines()));
   EXPECT_TRUE(pane()->item(row)->text().startsWith("Oid = 1.3.6.1.2.1.1.2.0  Value = 1.3.6.1.4.1.8072.3.2.10"));
   EXPECT_EQ(pane()->currentRow(), row);
   names->setChecked(true);
@@ -151,7 +151,7 @@ TEST_F(NamesInLinesTest, NotSwitchedWhileARunIsActive) {
   edit(run::kCommunity)->setText("public");
   edit(run::kOid)->setText("1.3.6.1.2.1.1");
   QTest::mouseClick(button(run::kStart), Qt::LeftButton);
-  ASSERT_TRUE(run::run_active());
+  ASSERT_TRUE(window_->run_control().run_active());
   emit window_->menus().view->aboutToShow();
   EXPECT_FALSE(window_->menus().names_in_lines->isEnabled());
   QTest::mouseClick(button(run::kStop), Qt::LeftButton);
@@ -179,10 +179,10 @@ TEST_F(NamesInLinesTest, UnitsInValuesGoWithNames) {
   EXPECT_TRUE(app::Settings::units_in_values());
   EXPECT_TRUE(window_->run_options().names_form.units);
   walk_system();
-  EXPECT_EQ(shown(run::kSelectablePane), texts(run::all_lines_named(*mib::builtin(), {.units = true})));
+  EXPECT_EQ(shown(run::kSelectablePane), texts(window_->run_control().all_lines_named(*mib::builtin(), {.units = true})));
   units->setChecked(false);
   EXPECT_FALSE(app::Settings::units_in_values());
-  EXPECT_EQ(shown(run::kSelectablePane), texts(run::all_lines_named(*mib::builtin())));
+  EXPECT_EQ(shown(run::kSelectablePane), texts(window_->run_control().all_lines_named(*mib::builtin())));
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ TEST_F(PanesTest, OnlyAClickOnClearClears) {
   QTest::mouseClick(button(run::kClear), Qt::LeftButton);
   EXPECT_EQ(pane_->count(), 0);
   EXPECT_EQ(qobject_cast<QListWidget*>(control(run::kRunningPane))->count(), 0);
-  EXPECT_EQ(run::all_lines(), (std::vector<std::u16string>{u"kept a", u"kept b"}));
+  EXPECT_EQ(window_->run_control().all_lines(), (std::vector<std::u16string>{u"kept a", u"kept b"}));
 
   // Enter on the focused button presses it, as a click does.
   fill_panes({u"again"});

@@ -45,21 +45,19 @@ class RecentDevicesTest : public WindowTest {
                                                                   std::string, ops::AppendOutput append,
                                                                   ops::FinishRun finish, std::u16string) {
       append(u"a line");
-      ops::set_run_outcome(ops::RunOutcome::answered);
-      finish(u"");
+      finish(u"answered");  // the run's outcome (run/testing.h)
     };
     table.get_v3 = table.get_next_v3 = table.get_bulk_v3 = table.walk_v3 =
         [](std::string, std::string, std::string, std::string, std::string, ops::AppendOutput append,
            ops::FinishRun finish, std::u16string, std::string, std::string, std::string, std::string, std::string) {
           append(u"a line");
-          ops::set_run_outcome(ops::RunOutcome::answered);
-          finish(u"");
+          finish(u"answered");  // the run's outcome (run/testing.h)
         };
-    run::set_worker_table_for_testing(table);
+    window_->run_control().set_worker_table_for_testing(table);
     edit(run::kAddress)->setText("127.0.0.1");
     QTest::mouseClick(button(run::kStart), Qt::LeftButton);
     ASSERT_TRUE(wait_for([this] { return idle(); }));
-    run::reset_worker_table_for_testing();
+    window_->run_control().reset_worker_table_for_testing();
   }
   void choose(int index) {
     QMenu* menu = window_->menus().recent;
@@ -152,7 +150,7 @@ TEST_F(RecentDevicesTest, OnlyARunThatGotAnAnswerIsListed) {
     SCOPED_TRACE(user);
     edit(run::kAuthUser)->setText(user);
     run_against(agent.port());
-    EXPECT_NE(run::last_run_outcome(), ops::RunOutcome::answered);
+    EXPECT_NE(window_->run_control().last_run_outcome(), ops::RunOutcome::answered);
     EXPECT_EQ(offered(), QStringList{worked});
   }
   // The right pass phrase: the v3 way in is listed first.

@@ -82,7 +82,7 @@ class SetDialogTest : public WindowTest {
       const QString shown = dialog->findChild<QPlainTextEdit*>("currentValue")->toPlainText();
       return !dialog->reading() && !shown.isEmpty() && !shown.startsWith("Waiting");
     }));
-    EXPECT_TRUE(wait_for([this] { return !run::run_active(); }));
+    EXPECT_TRUE(wait_for([this] { return !window_->run_control().run_active(); }));
     return dialog;
   }
 

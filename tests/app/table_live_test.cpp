@@ -23,7 +23,6 @@
 #include "run/run_control.h"
 #include "table_opener.h"
 #include "table_window.h"
-#include "watch/settings.h"
 #include "window_fixture.h"
 
 namespace apptest {
@@ -51,7 +50,8 @@ class TableLiveTest : public WindowTest {
     EXPECT_TRUE(window_->open_as_table_action()->isEnabled());
     window_->open_as_table_action()->trigger();
     if (while_running) while_running();
-    const bool done = wait_for([&] { return opened != nullptr && idle(); }, 60000);
+    // A walk that read no row opens no window but a warning.
+    const bool done = wait_for([&] { return (opened != nullptr || !dialogs_->warnings.empty()) && idle(); }, 60000);
     QObject::disconnect(connection);
     return done ? opened : nullptr;
   }
@@ -60,6 +60,19 @@ class TableLiveTest : public WindowTest {
     QStringList texts;
     for (int r = 0; r < w->proxy()->rowCount(); ++r) texts << w->proxy()->index(r, c).data(role).toString();
     return texts;
+  }
+
+  // Where a Refresh reads the scripted agent's table: SNMPv2c at `port`, 1 s.
+  static app::TableSource vendor_table_at(int port) {
+    app::TableSource source;
+    source.device = QStringLiteral("127.0.0.1:%1").arg(port);
+    source.settings.address = u"127.0.0.1";
+    source.settings.port = QString::number(port).toStdU16String();
+    source.settings.version = u"v2c";
+    source.settings.community = u"public";
+    source.settings.timeout = u"1";
+    source.shape = *table::table_shape(mib::builtin(), {1, 3, 6, 1, 4, 1, 99999, 2});
+    return source;
   }
 
   static void click_header(app::TableWindow* w, int c) {
@@ -114,7 +127,7 @@ TEST_F(TableLiveTest, AWalkStoppedPartWayIsMarkedIncomplete) {
   const int rows = table->model()->rowCount();
   EXPECT_GT(rows, 0);
   EXPECT_LT(rows, 300);
-  EXPECT_EQ(table->model()->table().end, run::Table::End::stopped);
+  EXPECT_EQ(table->model()->table().end, table::Table::End::stopped);
   EXPECT_TRUE(table->end_note()->isVisible());
   EXPECT_EQ(table->end_note()->text(), QStringLiteral("Stopped after %1 rows: incomplete").arg(rows));
   EXPECT_EQ(table->suggested_file_name(), "enterprises.99999.2-incomplete.csv");
@@ -169,7 +182,7 @@ TEST_F(TableLiveTest, RefreshKeepsSortFilterAndScrollAndRunsEveryNSeconds) {
   EXPECT_FALSE(table->end_note()->isVisible());
   EXPECT_TRUE(table->refresh_button()->isEnabled());
   // The main window took no part: its lines are those of the first walk.
-  EXPECT_FALSE(run::run_active());
+  EXPECT_FALSE(window_->run_control().run_active());
 
   // Off by default; on, a refresh follows every N s.
   EXPECT_FALSE(table->auto_refresh_box()->isChecked());
@@ -185,26 +198,42 @@ TEST_F(TableLiveTest, ARefreshThatFailsKeepsTheRowsAndSaysWhy) {
   app::TableWindow* table = open_from_field(agent.port(), kVendorTable);
   ASSERT_NE(table, nullptr);
   // The same table, now from a device that does not answer.
-  app::TableSource source;
-  source.device = QStringLiteral("127.0.0.1:%1").arg(silent.port());
-  run::RequestSettings settings;
-  settings.address = u"127.0.0.1";
-  settings.port = QString::number(silent.port()).toStdU16String();
-  settings.version = u"v2c";
-  settings.community = u"public";
-  settings.timeout = u"1";
-  source.target = watch::target_from_settings(settings);
-  source.shape = *run::table_shape(mib::builtin(), {1, 3, 6, 1, 4, 1, 99999, 2});
-  table->set_source(source);
+  table->set_source(vendor_table_at(silent.port()));
   QSignalSpy refreshed(table, &app::TableWindow::refreshed);
   QTest::mouseClick(table->refresh_button(), Qt::LeftButton);
   ASSERT_TRUE(wait_for([&] { return refreshed.count() == 1; }));
   EXPECT_EQ(table->model()->rowCount(), 5);
   EXPECT_TRUE(table->end_note()->isVisible());
-  EXPECT_TRUE(table->end_note()->text().contains("failed after 0 rows (SNMP++: SNMP request timed out (-5))"))
+  // The walk's error line, as the first open would show it.
+  EXPECT_TRUE(table->end_note()->text().contains(
+      "failed after 0 rows (SNMP++ snmpWalk Error, SNMP++: SNMP request timed out)"))
       << table->end_note()->text().toStdString();
-  EXPECT_EQ(table->model()->table().end, run::Table::End::complete);
+  EXPECT_EQ(table->model()->table().end, table::Table::End::complete);
   EXPECT_EQ(table->suggested_file_name(), "enterprises.99999.2.csv");
+}
+
+// An agent that answers with no bindings: the first open says the walk
+// failed with its error line, and so does a Refresh of a table opened
+// elsewhere; the rows shown stay.
+TEST_F(TableLiveTest, ARefreshAgainstAnAgentWithNoBindingsFailsWithTheWalksErrorLine) {
+  testsupport::ScriptedAgent agent("vendor_table", 5);
+  testsupport::ScriptedAgent empty("no_bindings", 5);
+  const QString line = QStringLiteral("SNMP++ snmpWalk Error, empty answer: no variable bindings");
+  // No row: no window opens, a warning says why.
+  EXPECT_EQ(open_from_field(empty.port(), kVendorTable), nullptr);
+  ASSERT_FALSE(dialogs_->warnings.empty());
+  EXPECT_TRUE(dialogs_->warnings.back().endsWith("\n" + line)) << dialogs_->warnings.back().toStdString();
+  dialogs_->warnings.clear();
+
+  app::TableWindow* table = open_from_field(agent.port(), kVendorTable);
+  ASSERT_NE(table, nullptr);
+  table->set_source(vendor_table_at(empty.port()));
+  QSignalSpy refreshed(table, &app::TableWindow::refreshed);
+  QTest::mouseClick(table->refresh_button(), Qt::LeftButton);
+  ASSERT_TRUE(wait_for([&] { return refreshed.count() == 1; }));
+  EXPECT_EQ(table->model()->rowCount(), 5);
+  EXPECT_TRUE(table->end_note()->text().contains("failed after 0 rows (" + line + ")"))
+      << table->end_note()->text().toStdString();
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   window.table_opener()->open(*table_oid);
-  if (!QTest::qWaitFor([&] { return table != nullptr && !run::run_active(); }, 60000)) return 1;
+  if (!QTest::qWaitFor([&] { return table != nullptr && !window.run_control().run_active(); }, 60000)) return 1;
   table->resize(980, 300);
   table->view()->sortByColumn(8, Qt::AscendingOrder);  // by ifOperStatus
   table->view()->selectRow(0);

@@ -239,7 +239,7 @@ TEST_F(TableWindowTest, RefusesWhatIsNotATableWithoutSending) {
   window_->table_opener()->open({1, 3, 6, 1, 4, 1, 99999, 18, 2});
   ASSERT_EQ(dialogs_->warnings.size(), 1u);
   EXPECT_TRUE(dialogs_->warnings[0].startsWith("Open as Table needs a table"));
-  EXPECT_FALSE(run::run_active());
+  EXPECT_FALSE(window_->run_control().run_active());
   EXPECT_EQ(qobject_cast<QListWidget*>(control(run::kSelectablePane))->count(), 0);
   QApplication::processEvents();
   EXPECT_EQ(opened, 0);

@@ -40,7 +40,7 @@ TEST_F(WalkTest, WalkAgainstSnmpdFillsBothPanesAndReturnsToIdle) {
   const int lines = count(run::kSelectablePane);
   EXPECT_GT(lines, 10);
   EXPECT_EQ(count(run::kRunningPane), lines);
-  EXPECT_EQ(run::all_lines().size(), static_cast<std::size_t>(lines));
+  EXPECT_EQ(window_->run_control().all_lines().size(), static_cast<std::size_t>(lines));
   bool descr = false;
   for (int i = 0; i < lines; ++i) {
     EXPECT_EQ(line(run::kSelectablePane, i), line(run::kRunningPane, i));
@@ -75,7 +75,7 @@ TEST_F(WalkTest, TypedOidOver100CharactersIsAskedForWhole) {
   const QString expected = QString::fromStdString("Oid = " + oid + "  Value = long-oid-value");
   bool found = false;
   for (int i = 0; i < count(run::kSelectablePane); ++i) found = found || line(run::kSelectablePane, i) == expected;
-  EXPECT_TRUE(found) << run::all_lines().size();
+  EXPECT_TRUE(found) << window_->run_control().all_lines().size();
 }
 
 TEST_F(WalkTest, StopEndsALongWalkEarly) {
@@ -104,7 +104,7 @@ TEST_F(WalkTest, QuitDuringAWalkClosesTheWindowWithoutHangOrCrash) {
   QTest::keyClick(window_.get(), Qt::Key_Q, Qt::ControlModifier);
   ASSERT_FALSE(window_->isVisible());
   // The worker finds the window gone, ends its walk and its run.
-  EXPECT_TRUE(wait_for([] { return !run::run_active(); }, 60000));
+  EXPECT_TRUE(wait_for([this] { return !window_->run_control().run_active(); }, 60000));
   window_.reset();
   QTest::qWait(50);
 }
@@ -215,8 +215,8 @@ TEST_F(WalkTest, V3GetsOverSha2WithAesAndOverNoAuthNoPriv) {
   QTest::mouseClick(button(run::kStart), Qt::LeftButton);
   ASSERT_TRUE(wait_for([this] { return idle(); }, 60000));
   EXPECT_TRUE(dialogs_->warnings.empty());
-  EXPECT_TRUE(sysname_shown()) << run::all_lines().size();
-  EXPECT_EQ(run::last_run_outcome(), ops::RunOutcome::answered);
+  EXPECT_TRUE(sysname_shown()) << window_->run_control().all_lines().size();
+  EXPECT_EQ(window_->run_control().last_run_outcome(), ops::RunOutcome::answered);
 
   list(run::kAuthProtocol)->setCurrentText("None");
   for (int number : {run::kAuthPassword, run::kAuthPasswordLabel, run::kPrivProtocol, run::kPrivProtocolLabel,
@@ -229,8 +229,8 @@ TEST_F(WalkTest, V3GetsOverSha2WithAesAndOverNoAuthNoPriv) {
   QTest::mouseClick(button(run::kStart), Qt::LeftButton);
   ASSERT_TRUE(wait_for([this] { return idle(); }, 60000));
   EXPECT_TRUE(dialogs_->warnings.empty()) << dialogs_->warnings.front().toStdString();
-  EXPECT_TRUE(sysname_shown()) << run::all_lines().size();
-  EXPECT_EQ(run::last_run_outcome(), ops::RunOutcome::answered);
+  EXPECT_TRUE(sysname_shown()) << window_->run_control().all_lines().size();
+  EXPECT_EQ(window_->run_control().last_run_outcome(), ops::RunOutcome::answered);
   // Back to a protocol with a pass phrase: the fields come back.
   list(run::kAuthProtocol)->setCurrentText("SHA1");
   EXPECT_TRUE(control(run::kAuthPassword)->isEnabled());

@@ -199,7 +199,7 @@ TEST_F(WatchWindowTest, FromTheMibPanelAScalarAndFromATableWindowItsCells) {
 
   // A table window (as Open as Table opens one) whose ifInOctets column is selected.
   const auto store = mib::current();
-  run::Table t;
+  table::Table t;
   t.title = "IF-MIB::ifTable";
   t.entry_oid = {1, 3, 6, 1, 2, 1, 2, 2, 1};
   t.store = store;
@@ -209,7 +209,7 @@ TEST_F(WatchWindowTest, FromTheMibPanelAScalarAndFromATableWindowItsCells) {
     t.columns.push_back({node->oid.back(), name, node});
   }
   for (std::uint32_t index : {1u, 2u}) {
-    run::TableRow row;
+    table::TableRow row;
     row.index = {index};
     row.index_text = QString::number(index).toStdU16String();
     row.cells.resize(2);

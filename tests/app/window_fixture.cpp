@@ -95,9 +95,9 @@ void WindowTest::SetUp() {
 void WindowTest::TearDown() {
   // A run must not outlive its window into the next test.
   if (window_ && window_->isVisible()) {
-    EXPECT_TRUE(wait_for([] { return !run::run_active(); }, 60000));
+    EXPECT_TRUE(wait_for([this] { return !window_->run_control().run_active(); }, 60000));
   }
-  run::reset_worker_table_for_testing();
+  if (window_) window_->run_control().reset_worker_table_for_testing();
   if (window_) {
     EXPECT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
   }
@@ -123,8 +123,7 @@ std::u16string g_fake_block;
 void fake_worker(std::string, std::string, std::string, std::string, std::string, ops::AppendOutput append_output,
                  ops::FinishRun finish_run, std::u16string) {
   append_output(g_fake_block);
-  ops::set_run_outcome(ops::RunOutcome::answered);  // as a device that answered
-  finish_run(u"");
+  finish_run(u"answered");  // as a device that answered (run/testing.h)
 }
 
 }  // namespace
@@ -133,7 +132,7 @@ void WindowTest::run_fake_worker(const std::u16string& block, QWidget* enter_in)
   g_fake_block = block;
   run::WorkerTable table = run::default_worker_table();
   table.get = table.get_next = table.get_bulk = table.walk = fake_worker;
-  run::set_worker_table_for_testing(table);
+  window_->run_control().set_worker_table_for_testing(table);
   edit(run::kAddress)->setText(QStringLiteral("127.0.0.1"));
   edit(run::kCommunity)->setText(QStringLiteral("public"));
   if (enter_in != nullptr)
@@ -141,7 +140,7 @@ void WindowTest::run_fake_worker(const std::u16string& block, QWidget* enter_in)
   else
     QTest::mouseClick(button(run::kStart), Qt::LeftButton);
   ASSERT_TRUE(wait_for([this] { return idle(); }));
-  run::reset_worker_table_for_testing();
+  if (window_) window_->run_control().reset_worker_table_for_testing();
 }
 
 void WindowTest::fill_panes(const std::vector<std::u16string>& lines) {
@@ -153,7 +152,7 @@ void WindowTest::fill_panes(const std::vector<std::u16string>& lines) {
 }
 
 bool WindowTest::idle() const {
-  return !run::run_active() && control(run::kStart)->isVisible() && control(run::kStart)->isEnabled() &&
+  return !window_->run_control().run_active() && control(run::kStart)->isVisible() && control(run::kStart)->isEnabled() &&
          !control(run::kStop)->isVisible() && control(run::kSelectablePane)->isVisible();
 }
 

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   qobject_cast<QLineEdit*>(window.control(run::kCommunity))->setText("public");
   qobject_cast<QLineEdit*>(window.control(run::kOid))->setText(panel ? "1.3.6.1.2.1.2.2.1" : "1.3.6.1.2.1.1");
   qobject_cast<QPushButton*>(window.control(run::kStart))->click();
-  if (!QTest::qWaitFor([] { return !run::run_active(); }, 60000)) return 1;
+  if (!QTest::qWaitFor([&] { return !window.run_control().run_active(); }, 60000)) return 1;
   auto* pane = qobject_cast<QListWidget*>(window.control(run::kSelectablePane));
   pane->scrollToTop();
   pane->setFocus();

@@ -63,7 +63,7 @@ TEST_F(CliDevices, WithoutASecretServiceTheSetIsKeptBareAndARunAsksOnStandardInp
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, kNoKeyring);
   r = run_cli({"devices", "add", "r1", "127.0.0.1", "--port", port(), "--credentials", "core", "--timeout", "2",
-               "--group", "lab / rack 1"},
+               "--retries", "3", "--group", "lab / rack 1"},
               env());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -71,7 +71,7 @@ TEST_F(CliDevices, WithoutASecretServiceTheSetIsKeptBareAndARunAsksOnStandardInp
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lines_of(r.out),
             (std::vector<std::string>{"NAME  ADDRESS    PORT   VERSION  CREDENTIALS  TIMEOUT  RETRIES  GROUP",
-                                      "r1    127.0.0.1  " + port() + "  v3       core         2        1        lab/rack 1"}));
+                                      "r1    127.0.0.1  " + port() + "  v3       core         2        3        lab/rack 1"}));
 
   // The run asks for both pass phrases, and reads them from standard input.
   r = run_cli_with_input({"--device", "r1", "--request", "Get", "sysName.0"}, env(),
@@ -81,7 +81,8 @@ TEST_F(CliDevices, WithoutASecretServiceTheSetIsKeptBareAndARunAsksOnStandardInp
                        "Authentication pass phrase of credential set core: \n"
                        "Privacy pass phrase of credential set core: \n");
   ASSERT_EQ(lines_of(r.out).size(), 4u) << r.out;
-  EXPECT_EQ(lines_of(r.out)[0], "SNMP++ Get to 127.0.0.1 SNMPV3 Retries=1 Timeout=2000ms");
+  // The device's time-out and retries.
+  EXPECT_EQ(lines_of(r.out)[0], "SNMP++ Get to 127.0.0.1 SNMPV3 Retries=3 Timeout=2000ms");
   EXPECT_EQ(lines_of(r.out)[2], std::string("Oid = 1.3.6.1.2.1.1.5.0  Value = ") + testsupport::SnmpdAgent::kSysName);
 
   // An option beside --device wins; an input that ends asks in vain.

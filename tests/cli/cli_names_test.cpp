@@ -78,12 +78,10 @@ std::vector<std::string> run_control_lines(const std::string& port, const std::s
       {run::kPrivProtocol, "None"},   {run::kCommunity, "public"}, {run::kOid, oid},
   };
   for (const auto& [control, text] : fields) window.set_text(control, testsupport::widen(text));
-  run::set_main_window(&window);
-  run::start_run();
+  window.control().start_run();
   EXPECT_TRUE(window.warnings().empty());
   EXPECT_TRUE(window.wait_idle(120s)) << "the run did not finish";
-  run::set_main_window(nullptr);
-  return testsupport::narrow(run::all_lines());
+  return testsupport::narrow(window.control().all_lines());
 }
 
 TEST_F(CliNamesAgainstSnmpd, TheWindowsGetByNameGivesTheLinesOfTheGetByNumber) {

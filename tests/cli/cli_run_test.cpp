@@ -66,12 +66,10 @@ class CliAgainstSnmpd : public ::testing::Test {
     };
     for (const auto& [control, text] : defaults) window.set_text(control, widen(text));
     for (const auto& [control, text] : fields) window.set_text(control, widen(text));
-    run::set_main_window(&window);
-    run::start_run();
+    window.control().start_run();
     EXPECT_TRUE(window.warnings().empty());
     EXPECT_TRUE(window.wait_idle(120s)) << "the run did not finish";
-    run::set_main_window(nullptr);
-    return narrow(run::all_lines());
+    return narrow(window.control().all_lines());
   }
 
   static testsupport::SnmpdAgent* agent_;

@@ -221,24 +221,25 @@ TEST(ConsoleWindow, OutputThatCannotBeWrittenEndsTheRunAsStopWould) {
   fields.request_type = u"Walk";
   run::WorkerTable table = run::default_worker_table();
   table.walk = &walk_like;
-  run::set_worker_table_for_testing(table);
-  run::clear_stop_requested();
   g_answers.clear();
   std::promise<void> finished;
-  cli::ConsoleWindow window(fields, out.get(), err.get(), [&] { finished.set_value(); }, [] { run::request_stop(); });
-  run::set_main_window(&window);
+  std::atomic<run::RunControl*> stopper{nullptr};
+  cli::ConsoleWindow window(fields, out.get(), err.get(), [&] { finished.set_value(); }, [&] {
+    if (run::RunControl* c = stopper.load()) c->request_stop();
+  });
+  run::RunControl control(window);
+  stopper.store(&control);
+  control.set_worker_table_for_testing(table);
   run::RunOptions options;
   options.pause_before_worker = false;
   options.keep_lines = false;
-  run::start_run(options);
+  control.start_run(options);
   ASSERT_EQ(finished.get_future().wait_for(std::chrono::minutes(2)), std::future_status::ready);
-  run::set_main_window(nullptr);
-  run::reset_worker_table_for_testing();
   EXPECT_EQ(window.warnings(), 0);
   EXPECT_FALSE(window.output_ok());
   // The header's stop goes unheeded, as any stop would; the first block's ends the run.
   EXPECT_EQ(g_answers, (std::vector<bool>{true, true}));
-  EXPECT_TRUE(run::all_lines().empty());
+  EXPECT_TRUE(control.all_lines().empty());
 }
 
 TEST(ConsoleWindow, EnablingTheInputsEndsOnlyARunThatWasNotRefused) {

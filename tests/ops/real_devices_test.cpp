@@ -132,12 +132,10 @@ class RealDevices : public ::testing::Test {
       window.set_text(run::kPrivProtocol, u"AES128");
       window.set_text(run::kPrivPassword, widen(kContextUser.priv_pass));
     }
-    run::set_main_window(&window);
-    run::start_run();
+    window.control().start_run();
     EXPECT_TRUE(window.warnings().empty());
     EXPECT_TRUE(window.wait_idle()) << "the run did not end";
-    run::set_main_window(nullptr);
-    return narrow(run::all_lines());
+    return narrow(window.control().all_lines());
   }
 
   static std::unique_ptr<testsupport::SnmpdAgent> first_;

@@ -73,6 +73,15 @@ class V1AndSet : public ::testing::Test {
     });
   }
 
+  // How the same Set ends, as the run engine tells it.
+  static ops::RunOutcome set_outcome(const ops::Device& d, std::vector<snmp::Vb> bindings) {
+    ops::RunDescription set;
+    set.device = d;
+    set.request = ops::Request::set;
+    set.bindings = std::move(bindings);
+    return opstest::outcome_of(set);
+  }
+
   // What net-snmp's snmpget reads, as "OID = TYPE: value" lines (-On).
   static std::string snmpget(const std::vector<std::string>& oids) {
     std::vector<std::string> argv{"snmpget", "-v2c", "-c", "public", "-On", "-r1", "-t2", agent_->address()};
@@ -108,7 +117,10 @@ TEST_F(V1AndSet, V1WalkEqualsSnmpwalkV1) {
   EXPECT_EQ(c.texts().back().substr(c.texts().back().find("End of MIB Reached")),
             "End of MIB Reached\nTotal # of Requests = " + n + "\nTotal # of Objects  = " + n + "\n");
   EXPECT_EQ(c.finish_calls, 1);
-  EXPECT_EQ(ops::take_run_outcome(), ops::RunOutcome::answered);  // the walk reached the end of the view
+  ops::RunDescription walk;
+  walk.device = device(snmp::version1, "public");
+  walk.request = ops::Request::walk;
+  EXPECT_EQ(opstest::outcome_of(walk), ops::RunOutcome::answered);  // the walk reached the end of the view
 }
 
 // noSuchName and the other SNMPv1 error statuses print with their names and
@@ -117,23 +129,24 @@ TEST_F(V1AndSet, V1GetAndGetNextLines) {
   struct Case {
     const char* name;
     ops::V2cWorker worker;
+    ops::Request request;
     const char* oid;
     std::string lines;
     ops::RunOutcome outcome = ops::RunOutcome::failed;
   } cases[] = {
-      {"Get", &ops::run_get_v1, "1.3.6.1.2.1.1.1.0",
+      {"Get", &ops::run_get_v1, ops::Request::get, "1.3.6.1.2.1.1.1.0",
        "SNMP++ Get to 127.0.0.1 SNMPV1 Retries=1 Timeout=2000ms\n Community=p*******\nVB nr: 0\n"
        "Oid = 1.3.6.1.2.1.1.1.0  Value = Test agent for the SNMP browser\nSyntax = 4\n",
        ops::RunOutcome::answered},
-      {"Get of a missing object", &ops::run_get_v1, "1.3.6.1.2.1.1.99.0",
+      {"Get of a missing object", &ops::run_get_v1, ops::Request::get, "1.3.6.1.2.1.1.99.0",
        "SNMP++ Get to 127.0.0.1 SNMPV1 Retries=1 Timeout=2000ms\n Community=p*******\n"
        "SNMP++ Get Error, SNMP: Variable does not exist (2)\n"
        "Error Status = noSuchName, Error Index = 1, Oid = 1.3.6.1.2.1.1.99.0\n"},
-      {"GetNext", &ops::run_get_next_v1, "1.3.6.1.2.1.1.1",
+      {"GetNext", &ops::run_get_next_v1, ops::Request::get_next, "1.3.6.1.2.1.1.1",
        "SNMP++ GetNext to 127.0.0.1 SNMPV1 Retries=1 Timeout=2000ms\n Community=p*******\n"
        "Oid = 1.3.6.1.2.1.1.1.0  Value = Test agent for the SNMP browser\n",
        ops::RunOutcome::answered},
-      {"GetNext past the end", &ops::run_get_next_v1, "1.3.6.1.7",
+      {"GetNext past the end", &ops::run_get_next_v1, ops::Request::get_next, "1.3.6.1.7",
        "SNMP++ GetNext to 127.0.0.1 SNMPV1 Retries=1 Timeout=2000ms\n Community=p*******\n"
        "SNMP++ GetNext Error, SNMP: Variable does not exist (2)\n"
        "Error Status = noSuchName, Error Index = 1, Oid = 1.3.6.1.7\n"},
@@ -141,7 +154,11 @@ TEST_F(V1AndSet, V1GetAndGetNextLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(run_v2c(c.worker, "127.0.0.1", port(), c.oid, "2").text(), c.lines);
-    EXPECT_EQ(ops::take_run_outcome(), c.outcome);
+    ops::RunDescription d;
+    d.device = device(snmp::version1, "public");
+    d.request = c.request;
+    d.oid = c.oid;
+    EXPECT_EQ(opstest::outcome_of(d), c.outcome);
   }
 }
 
@@ -165,7 +182,8 @@ TEST_F(V1AndSet, SetOfSysContactAndSysLocationOverEachVersion) {
                               location + "\n");
     EXPECT_EQ(out.blocks.size(), 1u);
     EXPECT_EQ(out.finish_calls, 1);
-    EXPECT_EQ(ops::take_run_outcome(), ops::RunOutcome::answered);
+    EXPECT_EQ(set_outcome(device(c.version), {text("1.3.6.1.2.1.1.4.0", contact), text("1.3.6.1.2.1.1.6.0", location)}),
+              ops::RunOutcome::answered);
     EXPECT_EQ(snmpget({"1.3.6.1.2.1.1.4.0", "1.3.6.1.2.1.1.6.0"}),
               ".1.3.6.1.2.1.1.4.0 = STRING: \"" + contact + "\"\n.1.3.6.1.2.1.1.6.0 = STRING: \"" + location + "\"\n");
   }
@@ -201,7 +219,8 @@ TEST_F(V1AndSet, SetRefusedByTheDevice) {
         set(device(c.version, c.community), {text("1.3.6.1.2.1.1.4.0", "after"), text("1.3.6.1.2.1.1.1.0", "x")});
     const std::string all = out.text();
     EXPECT_EQ(all.substr(all.find("SNMP++ Set Error")), c.lines);
-    EXPECT_EQ(ops::take_run_outcome(), ops::RunOutcome::failed);
+    EXPECT_EQ(set_outcome(device(c.version, c.community), {text("1.3.6.1.2.1.1.4.0", "after"), text("1.3.6.1.2.1.1.1.0", "x")}),
+              ops::RunOutcome::failed);
     EXPECT_EQ(snmpget({"1.3.6.1.2.1.1.4.0"}), ".1.3.6.1.2.1.1.4.0 = STRING: \"before\"\n");
   }
 }

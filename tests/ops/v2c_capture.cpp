@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "ops/result_lines.h"
 #include "recording_window.h"
 
 namespace opstest {
@@ -51,6 +52,16 @@ Captured run_v2c(ops::V2cWorker worker, const std::string& address, const std::s
   return capture_run(stop_on_call, [&](ops::AppendOutput append, ops::FinishRun finish) {
     worker(address, port, community, timeout, oid, append, finish, masked);
   });
+}
+
+ops::RunOutcome outcome_of(const ops::RunDescription& description) {
+  struct Sink final : ops::LineWriter {
+    bool deliver(ops::Block&) override { return false; }
+    void finished(const ops::Outcome& o) override { outcome = o.result; }
+    ops::RunOutcome outcome = ops::RunOutcome::stopped;
+  } sink;
+  ops::run(description, sink);
+  return sink.outcome;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

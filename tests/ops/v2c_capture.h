@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ops/outcome.h"
+#include "ops/run.h"
 #include "ops/worker.h"
 
 namespace opstest {
@@ -28,6 +30,10 @@ Captured capture_run(int stop_on_call, const std::function<void(ops::AppendOutpu
 Captured run_v2c(ops::V2cWorker worker, const std::string& address, const std::string& port,
                  const std::string& oid, const std::string& timeout = "1", int stop_on_call = 0,
                  const std::string& community = "public", const std::u16string& masked = u"p*******");
+
+// How the run of `description` ends, as the run engine tells its sink (the
+// classic workers' callbacks do not carry it).
+ops::RunOutcome outcome_of(const ops::RunDescription& description);
 
 // The OIDs of the "Oid = X  ..." lines of a text, in order.
 std::vector<std::string> binding_oids(const std::string& text);

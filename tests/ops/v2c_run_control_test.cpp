@@ -41,24 +41,22 @@ TEST(V2cRunControl, StopEndsAWalkAfterTheBlockInFlightOnly) {
                                                                         : u"1.3.6.1.4.1.99999");
     int hops = 0;
     window.set_hop_hook([&] {
-      if (++hops == c.stop_at_hop) run::request_stop();
+      if (++hops == c.stop_at_hop) window.control().request_stop();
     });
-    run::set_main_window(&window);
-    run::clear_stop_requested();
+    window.control().clear_stop_requested();
 
-    run::start_run();
+    window.control().start_run();
     ASSERT_TRUE(window.wait_idle()) << "the run did not end";
 
-    const auto lines = narrow(run::all_lines());
+    const auto lines = narrow(window.control().all_lines());
     EXPECT_EQ(lines.size(), c.lines);
     EXPECT_EQ(narrow(window.pane(run::kSelectablePane)), lines);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[1], "Community=p*******");
     EXPECT_EQ(lines.back() == "Total # of Objects  = 41", c.totals) << lines.back();
-    EXPECT_FALSE(run::stop_requested());
+    EXPECT_FALSE(window.control().stop_requested());
     EXPECT_TRUE(window.visible(run::kStart));
     EXPECT_FALSE(window.visible(run::kStop));
-    run::set_main_window(nullptr);
   }
 }
 

@@ -143,12 +143,10 @@ class V3RunControl : public ::testing::Test {
   static void TearDownTestSuite() { agent_.reset(); }
 
   void SetUp() override {
-    run::set_main_window(&window_);
-    run::clear_stop_requested();
+    window_.control().clear_stop_requested();
   }
   void TearDown() override {
     window_.set_hop_hook(nullptr);
-    run::set_main_window(nullptr);
   }
 
   // A complete SNMPv3 form for one of snmpd's users.
@@ -166,10 +164,10 @@ class V3RunControl : public ::testing::Test {
   }
 
   std::vector<std::string> run_to_end() {
-    run::start_run();
+    window_.control().start_run();
     EXPECT_TRUE(window_.wait_idle()) << "the run did not end";
     EXPECT_TRUE(window_.visible(run::kStart));
-    return narrow(run::all_lines());
+    return narrow(window_.control().all_lines());
   }
 
   static std::unique_ptr<testsupport::SnmpdAgent> agent_;
@@ -234,24 +232,24 @@ TEST_F(V3RunControl, StopWhileARequestIsOutstandingEndsItsWaitAtOnce) {
   // When the first answer's lines are handed over, keep the next request back.
   std::atomic<bool> armed{false};
   window_.set_hop_hook([&] {
-    if (!armed && run::all_lines().size() > 2) {
+    if (!armed && window_.control().all_lines().size() > 2) {
       armed = true;
       relay.hold_next();
     }
   });
 
-  run::start_run();
+  window_.control().start_run();
   ASSERT_TRUE(relay.wait_held(std::chrono::seconds(60))) << "the second request never came";
-  run::request_stop();
+  window_.control().request_stop();
   // The walk ends without its answer: the relay still holds the request.
   ASSERT_TRUE(window_.wait_idle()) << "the run did not end";
   relay.release();
 
-  const auto lines = narrow(run::all_lines());
+  const auto lines = narrow(window_.control().all_lines());
   ASSERT_EQ(lines.size(), 2u + 10u);  // header and the first answer; a stopped walk adds no line
   EXPECT_EQ(lines[1], "securityName= md5_aes256c, securityLevel= 3, securityModel= 3");
   EXPECT_EQ(lines.back().rfind("Oid = ", 0), 0u) << lines.back();
-  EXPECT_FALSE(run::stop_requested());
+  EXPECT_FALSE(window_.control().stop_requested());
   EXPECT_TRUE(window_.visible(run::kStart));
   EXPECT_FALSE(window_.visible(run::kStop));
 }

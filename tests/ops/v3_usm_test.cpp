@@ -82,72 +82,18 @@ TEST(V3Usm, EachRunCreatesAndReleasesItsOwnV3mp) {
   }
 }
 
-// Another v3MP in the process. Any v3MP going away, a refused one too, ends
-// the process-wide registration, so each case makes a fresh one.
-std::unique_ptr<snmp::v3MP> occupy_v3mp() {
-  int status = 0;
-  auto mp = std::make_unique<snmp::v3MP>(snmp::OctetStr(), 0u, status);
-  EXPECT_EQ(status, snmp::SNMPv3_MP_OK);
-  return mp;
-}
-
-TEST(V3Usm, AV3mpThatCannotBeCreatedIsReportedOnStandardOutputOnly) {
-  {
-    const auto other = occupy_v3mp();
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(ops::setup_usm(ops::derive_usm_params("MD5", "u", "auth-pass", "None", "")), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error initializing v3MP: -1400\n");
-  }
-  // A worker then hands over what it wrote (here nothing: no header comes
-  // before the set-up) and ends without a request.
-  const std::vector<std::pair<const char*, ops::V3Worker>> workers = {
-      {"Get", &ops::run_get_v3},
-      {"GetNext", &ops::run_get_next_v3},
-      {"GetBulk", &ops::run_get_bulk_v3},
-      {"Walk", &ops::run_walk_v3}};
-  for (const auto& [name, worker] : workers) {
-    SCOPED_TRACE(name);
-    const auto other = occupy_v3mp();
-    testing::internal::CaptureStdout();
-    const auto c = opstest::run_v3(worker, "1", "1.3.6.1.2.1.1.1.0", {"MD5", "u", "auth-pass", "None", ""});
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error initializing v3MP: -1400\n");
-    EXPECT_EQ(c.texts(), std::vector<std::string>{""});
-    EXPECT_EQ(c.finish_calls, 1);
-    EXPECT_FALSE(c.call_after_finish);
-  }
-}
-
-// A watch window's poller borrows the one v3MP for a moment: a run waits
-// for it rather than failing, and a borrower waits for a run's.
-TEST(V3Usm, ABorrowedV3mpMakesARunWaitAndARunMakesABorrowerWait) {
-  using namespace std::chrono_literals;
+// Runs side by side each hold a v3MP of their own; none waits for another.
+TEST(V3Usm, RunsSideBySideEachHaveTheirOwnV3mp) {
   const auto p = ops::derive_usm_params("MD5", "u", "auth-pass", "None", "");
-  const auto soon = [](auto wait) { return std::chrono::steady_clock::now() + wait; };
-  std::unique_ptr<snmp::v3MP> run_mp;
-  {
-    auto lent = ops::borrow_usm(p, soon(1s));
-    ASSERT_NE(lent, nullptr);
-    EXPECT_EQ(ops::borrow_usm(p, soon(50ms)), nullptr);  // one borrower at a time
-    std::atomic<bool> started{false};
-    std::atomic<bool> done{false};
-    testing::internal::CaptureStdout();
-    std::thread run([&] {
-      started = true;
-      run_mp = ops::setup_usm(p);
-      done = true;
-    });
-    while (!started) std::this_thread::yield();
-    std::this_thread::sleep_for(100ms);
-    EXPECT_FALSE(done);  // waiting, not failed
-    lent.reset();
-    run.join();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    ASSERT_NE(run_mp, nullptr);
-  }
-  // The run's v3MP is left alone: the borrower gets none by its deadline.
-  EXPECT_EQ(ops::borrow_usm(p, soon(50ms)), nullptr);
-  ops::release_usm(std::move(run_mp));
-  EXPECT_NE(ops::borrow_usm(p, soon(1s)), nullptr);
+  testing::internal::CaptureStdout();
+  std::unique_ptr<snmp::v3MP> first = ops::setup_usm(p);
+  std::unique_ptr<snmp::v3MP> second = ops::setup_usm(p);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first.get(), second.get());
+  ops::release_usm(std::move(first));
+  ops::release_usm(std::move(second));
 }
 
 TEST(V3Usm, PortAndTimeOutTextsWithoutANumberEndTheRunAsForSnmpv2c) {

@@ -18,7 +18,6 @@
 #include "ops/outcome.h"
 #include "run/controls.h"
 #include "run/run_control.h"
-#include "run/set_run.h"
 #include "run/testing.h"
 
 namespace {
@@ -42,16 +41,19 @@ Seen g_seen;
 // The blocks the "talking" workers hand over.
 std::vector<std::u16string> g_blocks = {u"header\n", u"b1\nb2\n"};
 
+// The window whose run control runs the test workers.
+std::atomic<RecordingWindow*> g_window{nullptr};
+
 void note_start(const char* name, std::vector<std::string> args, const std::u16string& masked) {
-  auto* w = static_cast<RecordingWindow*>(run::main_window());
+  RecordingWindow* w = g_window.load();
   std::lock_guard<std::mutex> lock(g_seen_mutex);
   g_seen = Seen{};
   g_seen.worker = name;
   g_seen.args = std::move(args);
   g_seen.masked = masked;
-  g_seen.all_lines_at_start = run::all_lines();
+  g_seen.all_lines_at_start = w->control().all_lines();
   g_seen.window_running = !w->visible(run::kStart) && !w->enabled(run::kStart) && w->visible(run::kStop) &&
-                          run::run_active() && w->visible(run::kRunningPane) && !w->visible(run::kSelectablePane);
+                          w->control().run_active() && w->visible(run::kRunningPane) && !w->visible(run::kSelectablePane);
 }
 
 void talk(ops::AppendOutput append_output) {
@@ -93,9 +95,9 @@ Seen seen() {
 class RunControl : public ::testing::Test {
  protected:
   void SetUp() override {
-    run::set_main_window(&window_);
-    run::clear_stop_requested();
-    run::set_worker_table_for_testing(kTestTable);
+    g_window.store(&window_);
+    window_.control().clear_stop_requested();
+    window_.control().set_worker_table_for_testing(kTestTable);
     g_blocks = {u"header\n", u"b1\nb2\n"};
     {
       std::lock_guard<std::mutex> lock(g_seen_mutex);
@@ -105,19 +107,19 @@ class RunControl : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_TRUE(window_.wait_idle());
-    run::reset_worker_table_for_testing();
-    run::set_thread_creation_fails_for_testing(false);
-    run::set_main_window(nullptr);
+    g_window.store(nullptr);
+    window_.control().reset_worker_table_for_testing();
+    window_.control().set_thread_creation_fails_for_testing(false);
   }
 
   // Starts a run and waits for its end.
   void run_once() {
-    run::start_run();
+    window_.control().start_run();
     ASSERT_TRUE(window_.wait_idle()) << "the run did not end";
   }
 
   void expect_idle() {
-    EXPECT_FALSE(run::run_active());
+    EXPECT_FALSE(window_.control().run_active());
     EXPECT_TRUE(window_.visible(run::kStart));
     EXPECT_TRUE(window_.enabled(run::kStart));
     EXPECT_FALSE(window_.visible(run::kStop));
@@ -147,7 +149,7 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
 }
 
 TEST_F(RunControl, AcceptedRunGoesIdleRunningIdleWithEveryLineInBothPanes) {
-  (void)run::append_output(u"from an earlier run\n");
+  (void)window_.control().append_output(u"from an earlier run\n");
   window_.clear_log();
   run_once();
 
@@ -158,7 +160,7 @@ TEST_F(RunControl, AcceptedRunGoesIdleRunningIdleWithEveryLineInBothPanes) {
   const std::vector<std::string> lines = {"header", "b1", "b2"};
   EXPECT_EQ(narrow(window_.pane(run::kSelectablePane)), lines);
   EXPECT_EQ(narrow(window_.pane(run::kRunningPane)), lines);
-  EXPECT_EQ(narrow(run::all_lines()), lines);
+  EXPECT_EQ(narrow(window_.control().all_lines()), lines);
   EXPECT_EQ(window_.selection(run::kRunningPane), 1);
   expect_idle();
 
@@ -170,19 +172,19 @@ TEST_F(RunControl, AcceptedRunGoesIdleRunningIdleWithEveryLineInBothPanes) {
 
 TEST_F(RunControl, ARunThatKeepsNoLinesShowsThemAllAndLeavesAllLinesEmpty) {
   run_once();  // the window's run keeps its lines
-  EXPECT_EQ(run::all_lines().size(), 3u);
+  EXPECT_EQ(window_.control().all_lines().size(), 3u);
   window_.clear_log();
   run::RunOptions options;
   options.pause_before_worker = false;
   options.keep_lines = false;
-  run::start_run(options);
+  window_.control().start_run(options);
   ASSERT_TRUE(window_.wait_idle()) << "the run did not end";
 
   EXPECT_TRUE(seen().all_lines_at_start.empty());
   const std::vector<std::string> lines = {"header", "b1", "b2"};
   EXPECT_EQ(narrow(window_.pane(run::kSelectablePane)), lines);
   EXPECT_EQ(narrow(window_.pane(run::kRunningPane)), lines);
-  EXPECT_TRUE(run::all_lines().empty());
+  EXPECT_TRUE(window_.control().all_lines().empty());
   EXPECT_EQ(seen().answers, (std::vector<bool>{false, false}));
   expect_idle();
   // Everything the window sees is as in the window's own run.
@@ -192,21 +194,21 @@ TEST_F(RunControl, ARunThatKeepsNoLinesShowsThemAllAndLeavesAllLinesEmpty) {
   EXPECT_EQ(window_.log(), concat(concat(kStartLog, accepted), kFinishLog));
 
   run_once();  // and the next window's run keeps them again
-  EXPECT_EQ(narrow(run::all_lines()), lines);
+  EXPECT_EQ(narrow(window_.control().all_lines()), lines);
 }
 
 TEST_F(RunControl, RefusedSettingsWarnReenableAndStartNothing) {
-  (void)run::append_output(u"kept line\n");
-  const auto lines_before = run::all_lines();
+  (void)window_.control().append_output(u"kept line\n");
+  const auto lines_before = window_.control().all_lines();
   window_.set_text(run::kAddress, u"10.0.0");
   window_.set_text(run::kOid, u"");
   window_.clear_log();
 
-  run::start_run();
+  window_.control().start_run();
 
   EXPECT_EQ(window_.log(),
             concat(kStartLog, {"warn IP address is not valid!", "warn Missed OID value!", "enable_inputs"}));
-  EXPECT_FALSE(run::run_active());
+  EXPECT_FALSE(window_.control().run_active());
   EXPECT_TRUE(window_.visible(run::kStart));
   EXPECT_TRUE(window_.enabled(run::kStart));
   EXPECT_FALSE(window_.visible(run::kStop));
@@ -214,7 +216,7 @@ TEST_F(RunControl, RefusedSettingsWarnReenableAndStartNothing) {
   EXPECT_TRUE(window_.visible(run::kRunningPane));
   EXPECT_FALSE(window_.visible(run::kSelectablePane));
   EXPECT_EQ(narrow(window_.pane(run::kRunningPane)), (std::vector<std::string>{"kept line"}));
-  EXPECT_EQ(run::all_lines(), lines_before);
+  EXPECT_EQ(window_.control().all_lines(), lines_before);
   EXPECT_EQ(window_.hop_count(), 1);  // only the append above: no worker ran
   EXPECT_TRUE(seen().worker.empty());
 }
@@ -305,9 +307,9 @@ TEST_F(RunControl, MistypedOidIsRefusedAndNoWorkerStarts) {
   for (const char16_t* oid : {u"1.3.6.1.2.1.x", u"1.3..6.1", u"1.3.6.1.4294967296"}) {
     window_.set_text(run::kOid, oid);
     window_.clear_log();
-    run::start_run();
+    window_.control().start_run();
     EXPECT_EQ(window_.log(), concat(kStartLog, {"warn OID value is not valid!", "enable_inputs"}));
-    EXPECT_FALSE(run::run_active());
+    EXPECT_FALSE(window_.control().run_active());
   }
   EXPECT_TRUE(seen().worker.empty());
 }
@@ -315,17 +317,17 @@ TEST_F(RunControl, MistypedOidIsRefusedAndNoWorkerStarts) {
 TEST_F(RunControl, NewRunEmptiesAllLinesButClearDoesNot) {
   run_once();
   window_.clear_panes();  // the Clear button
-  EXPECT_EQ(run::all_lines().size(), 3u);
+  EXPECT_EQ(window_.control().all_lines().size(), 3u);
   g_blocks = {u"second run\n"};
   run_once();
   EXPECT_TRUE(seen().all_lines_at_start.empty());
-  EXPECT_EQ(narrow(run::all_lines()), (std::vector<std::string>{"second run"}));
+  EXPECT_EQ(narrow(window_.control().all_lines()), (std::vector<std::string>{"second run"}));
 }
 
 TEST_F(RunControl, StopLeftOverFromEarlierRunIsReportedByTheNextRunsFirstCall) {
   run_once();
-  run::request_stop();  // after the worker's last append_output
-  EXPECT_TRUE(run::stop_requested());
+  window_.control().request_stop();  // after the worker's last append_output
+  EXPECT_TRUE(window_.control().stop_requested());
   run_once();
   EXPECT_EQ(seen().answers, (std::vector<bool>{true, false}));
 }
@@ -343,23 +345,23 @@ void until_stopped(std::string, std::string, std::string, std::string, std::stri
 TEST_F(RunControl, StopGreysBothButtonsAndTheWorkerEndsTheRun) {
   run::WorkerTable table = kTestTable;
   table.get = &until_stopped;
-  run::set_worker_table_for_testing(table);
+  window_.control().set_worker_table_for_testing(table);
   // Stop is pressed between two of the worker's hand-overs, as the window's
   // thread would take it; the state is read before the worker can go on.
   int hops = 0;
   bool stopping = false;
   window_.set_hop_hook([&] {
     if (++hops != 5) return;
-    run::request_stop();
+    window_.control().request_stop();
     stopping = !window_.enabled(run::kStart) && !window_.visible(run::kStart) && !window_.enabled(run::kStop) &&
                window_.visible(run::kStop);
   });
-  run::start_run();
+  window_.control().start_run();
   ASSERT_TRUE(window_.wait_idle());
   EXPECT_TRUE(stopping);
   EXPECT_EQ(hops, 6);  // the hand-over that reported the stop, then finish_run
-  EXPECT_EQ(run::all_lines().size(), 3u);
-  EXPECT_FALSE(run::stop_requested());
+  EXPECT_EQ(window_.control().all_lines().size(), 3u);
+  EXPECT_FALSE(window_.control().stop_requested());
   expect_idle();
 }
 
@@ -401,11 +403,11 @@ TEST_F(RunControl, AbnormalEndsStillReturnTheWindowToIdle) {
     SCOPED_TRACE(c.name);
     run::WorkerTable table = kTestTable;
     table.get = c.worker;
-    run::set_worker_table_for_testing(table);
-    run::set_thread_creation_fails_for_testing(c.thread_fails);
+    window_.control().set_worker_table_for_testing(table);
+    window_.control().set_thread_creation_fails_for_testing(c.thread_fails);
     window_.set_text(run::kRequestType, c.type);
     run_once();
-    auto lines = narrow(run::all_lines());
+    auto lines = narrow(window_.control().all_lines());
     if (c.thread_fails) {
       ASSERT_EQ(lines.size(), 1u);
       EXPECT_EQ(lines[0].rfind("Could not start the request: ", 0), 0u) << lines[0];
@@ -420,12 +422,12 @@ TEST_F(RunControl, AbnormalEndsStillReturnTheWindowToIdle) {
 TEST_F(RunControl, WindowClosedDuringRunStillEndsIt) {
   run::WorkerTable table = kTestTable;
   table.get = &until_stopped;
-  run::set_worker_table_for_testing(table);
-  run::start_run();
+  window_.control().set_worker_table_for_testing(table);
+  window_.control().start_run();
   ASSERT_TRUE(window_.wait_until([&] { return window_.pane(run::kRunningPane).size() >= 3; }, 60s));
   window_.set_gone(true);
   ASSERT_TRUE(window_.wait_idle());
-  EXPECT_EQ(run::all_lines().size(), 3u);
+  EXPECT_EQ(window_.control().all_lines().size(), 3u);
 }
 
 // SNMPv1 has no GetBulk: Start refuses it, as it refuses any setting, and
@@ -434,20 +436,20 @@ TEST_F(RunControl, GetBulkOverV1IsRefused) {
   window_.set_text(run::kVersion, u"v1");
   window_.set_text(run::kRequestType, u"GetBulk");
   window_.clear_log();
-  run::start_run();
+  window_.control().start_run();
   EXPECT_EQ(window_.log(), concat(kStartLog, {"warn GetBulk does not exist in SNMPv1!", "enable_inputs"}));
-  EXPECT_FALSE(run::run_active());
+  EXPECT_FALSE(window_.control().run_active());
   EXPECT_TRUE(seen().worker.empty());
 }
 
 // Reading the values a Set will change goes through Start's states, quietly:
 // the panes, the kept lines and the pane in view stay as they were.
 TEST_F(RunControl, ValueReadLeavesThePanesAlone) {
-  (void)run::append_output(u"kept line\n");
+  (void)window_.control().append_output(u"kept line\n");
   window_.set_text(run::kPort, ops::widen(std::to_string(testsupport::free_udp_port())));  // nobody answers
   window_.clear_log();
   std::optional<ops::ReadResult> result;
-  ASSERT_TRUE(run::start_value_read({snmp::Oid("1.3.6.1.2.1.1.4.0")}, [&](ops::ReadResult r) { result = std::move(r); }));
+  ASSERT_TRUE(window_.control().start_value_read({snmp::Oid("1.3.6.1.2.1.1.4.0")}, [&](ops::ReadResult r) { result = std::move(r); }));
   ASSERT_TRUE(window_.wait_idle());
   ASSERT_TRUE(result);
   EXPECT_FALSE(result->answered);
@@ -457,15 +459,15 @@ TEST_F(RunControl, ValueReadLeavesThePanesAlone) {
     EXPECT_EQ(entry.find("1059"), std::string::npos) << entry;
     EXPECT_EQ(entry.find("clear_panes"), std::string::npos) << entry;
   }
-  EXPECT_EQ(narrow(run::all_lines()), (std::vector<std::string>{"kept line"}));
-  EXPECT_FALSE(run::run_active());
+  EXPECT_EQ(narrow(window_.control().all_lines()), (std::vector<std::string>{"kept line"}));
+  EXPECT_FALSE(window_.control().run_active());
 
   // Refused settings: the warning, and no read.
   result.reset();
   window_.set_text(run::kAddress, u"10.0.0");
-  EXPECT_FALSE(run::start_value_read({snmp::Oid("1.3.6.1.2.1.1.4.0")}, [&](ops::ReadResult r) { result = std::move(r); }));
+  EXPECT_FALSE(window_.control().start_value_read({snmp::Oid("1.3.6.1.2.1.1.4.0")}, [&](ops::ReadResult r) { result = std::move(r); }));
   EXPECT_FALSE(result);
-  EXPECT_FALSE(run::run_active());
+  EXPECT_FALSE(window_.control().run_active());
 }
 
 }  // namespace
@@ -475,8 +477,8 @@ namespace {
 void answers(std::string, std::string, std::string, std::string, std::string, ops::AppendOutput append_output,
              ops::FinishRun finish_run, std::u16string) {
   (void)append_output(u"line\n");
-  ops::set_run_outcome(ops::RunOutcome::answered);
-  finish_run(u"");
+  // A test worker tells its outcome to finish_run (run/testing.h).
+  finish_run(u"answered");
 }
 
 TEST_F(RunControl, TheRunsOutcomeIsWhatItsWorkerDecided) {
@@ -495,10 +497,10 @@ TEST_F(RunControl, TheRunsOutcomeIsWhatItsWorkerDecided) {
     SCOPED_TRACE(c.name);
     run::WorkerTable table = kTestTable;
     table.get = c.worker;
-    run::set_worker_table_for_testing(table);
+    window_.control().set_worker_table_for_testing(table);
     window_.set_text(run::kRequestType, u"Get");
     run_once();
-    EXPECT_EQ(run::last_run_outcome(), c.outcome);
+    EXPECT_EQ(window_.control().last_run_outcome(), c.outcome);
   }
 }
 
@@ -506,39 +508,32 @@ TEST_F(RunControl, TheRunsOutcomeIsWhatItsWorkerDecided) {
 class NotedWindow : public RecordingWindow {
  public:
   explicit NotedWindow(std::atomic<bool>& deleted) : deleted_(deleted) {}
-  ~NotedWindow() override { deleted_.store(true); }
+  ~NotedWindow() override {
+    end_control();
+    deleted_.store(true);
+  }
 
  private:
   std::atomic<bool>& deleted_;
 };
 
-TEST_F(RunControl, ARetiredWindowIsDeletedOnceNoWorkerCanHoldIt) {
+// A window goes with its run control, which stops the run on its way and
+// waits for its thread: no worker outlives the window it reports to.
+TEST_F(RunControl, AWindowThatGoesEndsItsRunAndItsThreadFirst) {
   std::atomic<bool> deleted{false};
-  // No worker: at once.
-  auto idle = std::make_unique<NotedWindow>(deleted);
-  run::set_main_window(idle.get());
-  run::retire_main_window(std::move(idle));
-  EXPECT_TRUE(deleted.load());
-  EXPECT_EQ(run::main_window(), nullptr);
-
-  // A worker that runs until it is told no window is there any more.
-  deleted.store(false);
   auto busy = std::make_unique<NotedWindow>(deleted);
   NotedWindow& window = *busy;
+  g_window.store(&window);
   window.set_v2c_form();
   run::WorkerTable table = kTestTable;
   table.get = &until_stopped;
-  run::set_worker_table_for_testing(table);
+  window.control().set_worker_table_for_testing(table);
   window.set_text(run::kRequestType, u"Get");
-  run::set_main_window(&window);
-  run::start_run();
+  window.control().start_run();
   ASSERT_TRUE(window.wait_until([&] { return window.pane(run::kRunningPane).size() >= 3; }, 60s));
-  run::retire_main_window(std::move(busy));
-  EXPECT_EQ(run::main_window(), nullptr);
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (!deleted.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  busy.reset();
   EXPECT_TRUE(deleted.load());
-  run::set_main_window(&window_);
+  g_window.store(&window_);
 }
 
 }  // namespace

@@ -27,12 +27,11 @@ class RunOutcomes : public ::testing::Test {
   }
   static void TearDownTestSuite() { agent_.reset(); }
   void SetUp() override {
-    run::clear_stop_requested();
-    run::set_main_window(&window_);
+    window_.control().clear_stop_requested();
     window_.set_v2c_form(u"Walk", widen(std::to_string(agent_->port())));
     window_.set_text(run::kTimeout, u"5");  // a busy machine may answer late
   }
-  void TearDown() override { run::set_main_window(nullptr); }
+  void TearDown() override {}
 
   void use_v3(const std::string& user, const std::string& auth_pass, const std::u16string& auth,
               const std::u16string& priv, const std::string& priv_pass) {
@@ -47,9 +46,9 @@ class RunOutcomes : public ::testing::Test {
   std::vector<std::string> run_to_end(bool subtree_only = false) {
     run::RunOptions options;
     options.subtree_only = subtree_only;
-    run::start_run(options);
+    window_.control().start_run(options);
     EXPECT_TRUE(window_.wait_idle()) << "the run did not end";
-    return narrow(run::all_lines());
+    return narrow(window_.control().all_lines());
   }
 
   static std::unique_ptr<testsupport::SnmpdAgent> agent_;
@@ -95,8 +94,8 @@ TEST_F(RunOutcomes, WithoutSubtreeOnlyTheWalkGoesOnPastIt) {
   window_.set_text(run::kOid, u"1.3.6.1.2.1.1");
   const auto oids = oids_of(run_to_end(false));
   EXPECT_TRUE(std::any_of(oids.begin(), oids.end(), [](const std::string& o) { return o.rfind("1.3.6.1.2.1.2.", 0) == 0; }));
-  EXPECT_EQ(run::all_lines().back().substr(0, 20), u"Total # of Objects  ");
-  EXPECT_EQ(narrow(run::all_lines())[run::all_lines().size() - 3], "End of MIB Reached");
+  EXPECT_EQ(window_.control().all_lines().back().substr(0, 20), u"Total # of Objects  ");
+  EXPECT_EQ(narrow(window_.control().all_lines())[window_.control().all_lines().size() - 3], "End of MIB Reached");
 }
 
 // A leaf instance has no subtree: the walk ends with its first answer, and shows none.

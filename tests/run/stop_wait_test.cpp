@@ -14,7 +14,7 @@
 #include "recording_window.h"
 #include "run/controls.h"
 #include "run/run_control.h"
-#include "run/table.h"
+#include "table/table.h"
 #include "test_table.h"
 
 namespace {
@@ -60,24 +60,22 @@ TEST(StopWait, StopEndsTheWaitOfEveryKindOfRequest) {
       window.set_text(run::kAuthUser, u"operator");
       window.set_text(run::kAuthPassword, u"Auth-pass-5521");
     }
-    run::set_main_window(&window);
-    run::clear_stop_requested();
+    window.control().clear_stop_requested();
     if (c.request_type) {
-      run::start_run();
+      window.control().start_run();
     } else {
-      auto shape = run::table_shape(testsupport::test_table_store(), testsupport::kTestTable);
+      auto shape = table::table_shape(testsupport::test_table_store(), testsupport::kTestTable);
       ASSERT_TRUE(shape);
-      run::start_table_run(std::move(*shape), [](run::Table) {});
+      window.control().start_table_run(std::move(*shape), [](table::Table) {});
     }
     ASSERT_TRUE(peer.wait_datagrams(1, std::chrono::seconds(30))) << "nothing was sent";
-    run::request_stop();
+    window.control().request_stop();
     // Far within the 2 x 30 s the wait would take.
     ASSERT_TRUE(window.wait_idle(std::chrono::seconds(20))) << "the wait went on";
-    EXPECT_EQ(narrow(run::all_lines()), c.lines);
-    EXPECT_FALSE(run::stop_requested()) << "the stop was reported";
+    EXPECT_EQ(narrow(window.control().all_lines()), c.lines);
+    EXPECT_FALSE(window.control().stop_requested()) << "the stop was reported";
     EXPECT_EQ(peer.datagrams(), 1) << "nothing more was sent";
     EXPECT_TRUE(window.failure_reasons().empty());
-    run::set_main_window(nullptr);
   }
 }
 
@@ -91,18 +89,16 @@ TEST(StopWait, AStopReportedByAHandOverCutsNoLaterWait) {
   // Stop while the walk hands its header over: that hand-over reports it.
   int hops = 0;
   window.set_hop_hook([&] {
-    if (++hops == 1) run::request_stop();
+    if (++hops == 1) window.control().request_stop();
   });
-  run::set_main_window(&window);
-  run::clear_stop_requested();
-  run::start_run();
+  window.control().clear_stop_requested();
+  window.control().start_run();
   ASSERT_TRUE(window.wait_idle(std::chrono::seconds(30)));
   // The walk then waited its time-out and resend, as without a stop.
   EXPECT_EQ(peer.datagrams(), 2);
-  const auto lines = narrow(run::all_lines());
+  const auto lines = narrow(window.control().all_lines());
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines.back(), "SNMP++ snmpWalk Error, SNMP++: SNMP request timed out");
-  run::set_main_window(nullptr);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "recording_window.h"
 #include "run/controls.h"
 #include "run/run_control.h"
-#include "run/table.h"
+#include "table/table.h"
 #include "test_table.h"
 
 namespace {
@@ -30,15 +30,14 @@ class TableRun : public ::testing::Test {
   static void TearDownTestSuite() { agent_.reset(); }
 
   void SetUp() override {
-    run::clear_stop_requested();
-    run::set_main_window(&window_);
+    window_.control().clear_stop_requested();
     window_.set_v2c_form(u"Get", widen(std::to_string(agent_->port())));
     // Neither is read by a table run.
     window_.set_text(run::kOid, u"not an oid");
     // The agent may answer late on a machine busy with other tests.
     window_.set_text(run::kTimeout, u"5");
   }
-  void TearDown() override { run::set_main_window(nullptr); }
+  void TearDown() override {}
 
   void use_v3() {
     const auto& user = testsupport::snmpd_user("sha_aes");
@@ -51,20 +50,20 @@ class TableRun : public ::testing::Test {
   }
 
   // Runs a table run of `oid` to its end; the table it delivered, if any.
-  std::optional<run::Table> table_run(const mib::Arcs& oid) {
-    auto shape = run::table_shape(testsupport::test_table_store(), oid);
+  std::optional<table::Table> table_run(const mib::Arcs& oid) {
+    auto shape = table::table_shape(testsupport::test_table_store(), oid);
     EXPECT_TRUE(shape);
-    auto table = std::make_shared<std::optional<run::Table>>();
-    run::start_table_run(std::move(*shape), [table](run::Table t) { *table = std::move(t); });
+    auto table = std::make_shared<std::optional<table::Table>>();
+    window_.control().start_table_run(std::move(*shape), [table](table::Table t) { *table = std::move(t); });
     EXPECT_TRUE(window_.wait_idle()) << "the run did not end";
     return *table;
   }
 
   // "Value = X" of every binding line for an OID below `prefix`, of the lines
   // kept (numeric) or of the same lines in names form.
-  static std::vector<std::string> values_in_lines(const std::string& prefix, bool named = false) {
+  std::vector<std::string> values_in_lines(const std::string& prefix, bool named = false) {
     std::vector<std::string> values;
-    const auto lines = named ? run::all_lines_named(*testsupport::test_table_store()) : run::all_lines();
+    const auto lines = named ? window_.control().all_lines_named(*testsupport::test_table_store()) : window_.control().all_lines();
     for (const std::string& line : narrow(lines)) {
       if (line.rfind("Oid = " + prefix, 0) != 0 || line.find("::btScalar") != std::string::npos) continue;
       values.push_back(line.substr(line.find("  Value = ") + 10));
@@ -83,23 +82,23 @@ TEST_F(TableRun, TheTableOverBothVersionsMatchesTheWalkLines) {
     if (v3) use_v3();
     const auto table = table_run(testsupport::kTestTable);
     ASSERT_TRUE(table);
-    EXPECT_EQ(run::table_csv(*table), testsupport::test_table_csv());
-    EXPECT_EQ(table->end, run::Table::End::complete);
+    EXPECT_EQ(table::table_csv(*table), testsupport::test_table_csv());
+    EXPECT_EQ(table->end, table::Table::End::complete);
     EXPECT_TRUE(table->error_line.empty());
 
     // The lines are those of any Walk, up to the answer that left the table:
     // the walk stops there, without end or total lines.
-    const std::vector<std::string> lines = narrow(run::all_lines());
+    const std::vector<std::string> lines = narrow(window_.control().all_lines());
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0].rfind("SNMP++ snmpWalk to 127.0.0.1 SNMPV" + std::string(v3 ? "3" : "2"), 0), 0u);
-    EXPECT_EQ(window_.pane(run::kSelectablePane), run::all_lines());
+    EXPECT_EQ(window_.pane(run::kSelectablePane), window_.control().all_lines());
     for (const std::string& line : lines) EXPECT_EQ(line.rfind("Total #", 0), std::string::npos) << line;
     // Every value of the table is the value of its binding line in names form,
     // in the walk's order; the kept lines stay numeric.
     std::vector<std::string> cells;
     for (std::size_t c = 0; c < table->columns.size(); ++c) {
       for (const auto& row : table->rows) {
-        if (row.cells[c].kind != run::TableCell::Kind::empty) cells.push_back(narrow(row.cells[c].text));
+        if (row.cells[c].kind != table::TableCell::Kind::empty) cells.push_back(narrow(row.cells[c].text));
       }
     }
     EXPECT_EQ(cells, values_in_lines("BROWSER-TABLE-TEST-MIB::bt", true));
@@ -114,7 +113,7 @@ TEST_F(TableRun, OneColumn) {
   column.push_back(4);
   const auto table = table_run(column);
   ASSERT_TRUE(table);
-  EXPECT_EQ(run::table_csv(*table),
+  EXPECT_EQ(table::table_csv(*table),
             "index,btDescr\r\n\"\"\"lo\"\"\",loopback\r\n\"\"\"eth0\"\"\",first\r\n"
             "\"\"\"wan,1\"\"\",\"say \"\"hi\"\", twice\"\r\n");
 }
@@ -125,16 +124,16 @@ TEST_F(TableRun, AFailedWalkStillDeliversAnEmptyTableAndItsErrorLine) {
   const auto table = table_run(testsupport::kTestTable);
   ASSERT_TRUE(table);
   EXPECT_TRUE(table->rows.empty());
-  EXPECT_EQ(narrow(run::all_lines()).back(), "SNMP++ snmpWalk Error, SNMP++: SNMP request timed out");
-  EXPECT_EQ(table->end, run::Table::End::failed);
+  EXPECT_EQ(narrow(window_.control().all_lines()).back(), "SNMP++ snmpWalk Error, SNMP++: SNMP request timed out");
+  EXPECT_EQ(table->end, table::Table::End::failed);
   EXPECT_EQ(narrow(table->error_line), "SNMP++ snmpWalk Error, SNMP++: SNMP request timed out");
 }
 
 TEST_F(TableRun, ARefusedStartDeliversNothingAndALaterWalkIsPlain) {
   window_.set_text(run::kAddress, u"300.1.1.1");
   bool called = false;
-  run::start_table_run(*run::table_shape(testsupport::test_table_store(), testsupport::kTestTable),
-                       [&called](run::Table) { called = true; });
+  window_.control().start_table_run(*table::table_shape(testsupport::test_table_store(), testsupport::kTestTable),
+                       [&called](table::Table) { called = true; });
   EXPECT_FALSE(window_.warnings().empty());
   EXPECT_FALSE(called);
 
@@ -143,9 +142,9 @@ TEST_F(TableRun, ARefusedStartDeliversNothingAndALaterWalkIsPlain) {
   (void)table_run(testsupport::kTestTable);
   window_.set_text(run::kRequestType, u"Walk");
   window_.set_text(run::kOid, u"1.3.6.1.4.1.99999.18");
-  run::start_run();
+  window_.control().start_run();
   ASSERT_TRUE(window_.wait_idle());
-  EXPECT_EQ(narrow(run::all_lines()).back().rfind("Total # of Objects", 0), 0u);
+  EXPECT_EQ(narrow(window_.control().all_lines()).back().rfind("Total # of Objects", 0), 0u);
 }
 
 }  // namespace

@@ -243,12 +243,12 @@ TEST(Udp, TriggeredCancelEndsTheWaitAndSendsNothingMore) {
   ASSERT_EQ(status, SNMP_CLASS_SUCCESS);
   v3MP mp(OctetStr("local-engine"), 0, status);
   ASSERT_EQ(status, SNMPv3_MP_OK);
+  snmp.use_v3mp(&mp);
   EXPECT_STREQ(Snmp::error_msg(SNMP_CLASS_SHUTDOWN), "SNMP++: Blocked Mode Shutdown");
 
   const std::shared_ptr<Cancel> cancel = Cancel::make();
   ASSERT_NE(cancel, nullptr);
-  const CancelScope scope(cancel);
-  EXPECT_EQ(CancelScope::current(), cancel.get());
+  snmp.set_cancel(cancel);
 
   for (const bool v3 : {false, true}) {
     SCOPED_TRACE(v3 ? "v3" : "v2c");
@@ -287,16 +287,22 @@ TEST(Udp, TriggeredCancelEndsTheWaitAndSendsNothingMore) {
   EXPECT_EQ(peer.drain(std::chrono::milliseconds(200)).size(), 2u);
 }
 
-// A handle watches only the threads inside its scope.
-TEST(Udp, CancelScopeIsTheThreadsOwn) {
+// A handle ends the waits of the sessions that watch it, and of no other.
+TEST(Udp, ACancelWatchesOnlyItsSessions) {
+  SilentPeer peer;
+  const std::string at = "127.0.0.1/" + std::to_string(peer.port());
+  int status = -99;
+  Snmp watching(status);
+  ASSERT_EQ(status, SNMP_CLASS_SUCCESS);
+  Snmp other(status);
+  ASSERT_EQ(status, SNMP_CLASS_SUCCESS);
   const std::shared_ptr<Cancel> cancel = Cancel::make();
-  EXPECT_EQ(CancelScope::current(), nullptr);
-  {
-    const CancelScope scope(cancel);
-    const Cancel* elsewhere = cancel.get();
-    std::thread([&elsewhere] { elsewhere = CancelScope::current(); }).join();
-    EXPECT_EQ(elsewhere, nullptr);
-    EXPECT_EQ(CancelScope::current(), cancel.get());
-  }
-  EXPECT_EQ(CancelScope::current(), nullptr);
+  ASSERT_NE(cancel, nullptr);
+  watching.set_cancel(cancel);
+  cancel->trigger();
+  Pdu pdu = sys_descr();
+  CTarget target = target_at(at, 10);
+  EXPECT_EQ(watching.get(pdu, target), SNMP_CLASS_SHUTDOWN);
+  pdu = sys_descr();
+  EXPECT_EQ(other.get(pdu, target), SNMP_CLASS_TIMEOUT);
 }

@@ -28,23 +28,22 @@ namespace {
 
 // ---------------------------------------------------------------- v3MP and registry
 
-TEST(V3MP, OnePerProcessAndAnyDestructionFreesTheSlot) {
+TEST(V3MP, SeveralAtOnceEachWithItsOwnUsers) {
   int st = 0;
-  {
-    v3MP first(OctetStr(""), 0, st);
-    EXPECT_EQ(st, SNMPv3_MP_OK);
-    int st2 = 0;
-    {
-      v3MP second(OctetStr(""), 0, st2);
-      EXPECT_EQ(st2, SNMPv3_MP_ERROR);
-      EXPECT_NE(second.get_usm(), nullptr);  // usable, never a crash
-    }
-    // The rejected one took the registration with it.
-    v3MP third(OctetStr(""), 0, st2);
-    EXPECT_EQ(st2, SNMPv3_MP_OK);
-  }
-  v3MP again(OctetStr("engine"), 7, st);
+  v3MP first(OctetStr(""), 0, st);
   EXPECT_EQ(st, SNMPv3_MP_OK);
+  int st2 = 0;
+  v3MP second(OctetStr("engine"), 7, st2);
+  EXPECT_EQ(st2, SNMPv3_MP_OK);
+  EXPECT_NE(first.get_usm(), second.get_usm());
+  EXPECT_EQ(first.get_usm()->add_usm_user(OctetStr("alice"), OctetStr("alice"), SNMP_AUTHPROTOCOL_HMACSHA,
+                                          SNMP_PRIVPROTOCOL_NONE, OctetStr("alice-auth-pass"), OctetStr("")),
+            SNMPv3_USM_OK);
+  usm::UserKeys keys;
+  const usm::Bytes engine{0x80, 0x00, 0x1f, 0x88, 0x80, 1, 2, 3};
+  EXPECT_EQ(static_cast<usm::Usm*>(first.get_usm())->keys_for(OctetStr("alice"), engine, 2, keys), SNMPv3_USM_OK);
+  EXPECT_EQ(static_cast<usm::Usm*>(second.get_usm())->keys_for(OctetStr("alice"), engine, 2, keys),
+            SNMPv3_USM_UNKNOWN_SECURITY_NAME);
 }
 
 TEST(V3MP, RequestWithoutOneIsAStatus) {
@@ -334,7 +333,7 @@ RunResult run(const FakeTransport::AgentScript& script, int level = 3, int user_
   mp.get_usm()->add_usm_user(OctetStr(kUser), OctetStr(kUser), user_auth, SNMP_PRIVPROTOCOL_AES128,
                              OctetStr("alice-auth-pass"), OctetStr("alice-priv-pass"));
   FakeTransport t(FakeTransport::from_agent(script));
-  SessionContext s{t, [&t] { return t.now; }};
+  SessionContext s{t, [&t] { return t.now; }, mp.impl()};
   RunResult r{0, get_pdu(0), UTarget(UdpAddress("127.0.0.1/1161")), {}};
   r.target.set_security_name(OctetStr(kUser));
   r.pdu.set_security_level(level);

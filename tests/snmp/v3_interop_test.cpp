@@ -87,6 +87,7 @@ Outcome run(const Request& r) {
   EXPECT_EQ(st, 0);
   v3MP mp(OctetStr(""), 0, st);
   EXPECT_EQ(st, SNMPv3_MP_OK);
+  session.use_v3mp(&mp);
   USM* usm = mp.get_usm();
   for (auto [aes, id] : {std::pair{4, 22}, {20, 23}, {21, 24}})
     EXPECT_EQ(usm->get_auth_priv()->add_priv(std::make_unique<PrivAESW3DESKeyExt>(aes, id)), SNMPv3_USM_OK);

@@ -137,7 +137,7 @@ bool RecordingWindow::wait_until(const std::function<bool()>& pred, std::chrono:
 }
 
 bool RecordingWindow::wait_idle(std::chrono::milliseconds timeout) {
-  return wait_until([] { return !run::run_active(); }, timeout);
+  return wait_until([this] { return !control().run_active(); }, timeout);
 }
 
 void RecordingWindow::record(std::string entry) { log_.push_back(std::move(entry)); }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "run/run_control.h"
 #include "run/window_ops.h"
 
 namespace testsupport {
@@ -61,8 +62,16 @@ class RecordingWindow : public run::WindowOps {
   // --- Waiting -------------------------------------------------------------
   // Waits until pred() holds (checked after every hop and a few times a second).
   bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
-  // Waits until no run is active (run::run_active() is false).
+  // Waits until no run of control() is active.
   bool wait_idle(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+  // The run control that drives this window (made with it, ended before it).
+  run::RunControl& control() const { return *control_; }
+  // Ends the control (its run stopped, its thread waited for). A subclass
+  // calls it first in its own destructor, so no run reaches a window that
+  // is half gone.
+  void end_control() { control_.reset(); }
+  ~RecordingWindow() override { end_control(); }
 
   // --- run::WindowOps ---------------------------------------------------------
   std::u16string read_text(int control) override;
@@ -101,6 +110,8 @@ class RecordingWindow : public run::WindowOps {
   int repaints_ = 0;
   int clears_ = 0;
   int hops_ = 0;
+  // Last: ends (and waits for its run's thread) before the rest of the window.
+  std::unique_ptr<run::RunControl> control_ = std::make_unique<run::RunControl>(*this);
 };
 
 // Narrow (UTF-8/ASCII) text for test messages and comparisons.

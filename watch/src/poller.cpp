@@ -87,6 +87,8 @@ struct Poller::State {
   std::mutex sink_mutex;
   bool sink_gone = false;
   Sink sink;
+  // Triggered as the poller goes: the wait of a request on its way ends at once.
+  std::shared_ptr<snmp::Cancel> cancel = snmp::Cancel::make();
 };
 
 namespace {
@@ -97,7 +99,7 @@ class Run {
   Run(std::shared_ptr<Poller::State> state, Target target, std::vector<Watched> watched)
       : state_(std::move(state)),
         start_(Steady::now()),
-        requester_(std::move(target), [this] { return seconds_since_start(); }),
+        requester_(std::move(target), [this] { return seconds_since_start(); }, state_->cancel),
         watched_(std::move(watched)) {}
 
   void operator()();
@@ -310,14 +312,19 @@ Poller::Poller(Target target, std::vector<Watched> objects, std::chrono::millise
     : state_(std::make_shared<State>()) {
   state_->interval = clamp_interval(interval);
   state_->sink = std::move(sink);
-  // The thread owns its part outright; only the shared state outlives either side.
-  std::thread([state = state_, target = std::move(target), objects = std::move(objects)]() mutable {
+  // The thread owns its part outright; only the shared state is shared.
+  thread_ = std::thread([state = state_, target = std::move(target), objects = std::move(objects)]() mutable {
     Run run(std::move(state), std::move(target), std::move(objects));
     run();
-  }).detach();
+  });
 }
 
-Poller::~Poller() { stop(); }
+Poller::~Poller() {
+  stop();
+  // The wait of a request on its way ends at once; the thread then ends.
+  if (state_->cancel) state_->cancel->trigger();
+  if (thread_.joinable()) thread_.join();
+}
 
 void Poller::set_interval(std::chrono::milliseconds interval) {
   std::lock_guard lock(state_->mutex);

@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <utility>
 
-#include "ops/v3/usm_setup.h"
+#include "ops/run.h"
 
 namespace watch::detail {
+
+std::string status_text(int status) { return std::string(snmp::Snmp::error_msg(status)) + " (" + std::to_string(status) + ")"; }
 
 namespace {
 
 // sysUpTime and friends fit many to a request; a device whose answers are
 // smaller says so with tooBig, and the requests shrink.
 constexpr std::size_t kMostPerRequest = 64;
-// A walk asks for this many objects at a time.
-constexpr int kWalkRepetitions = 20;
-// How long a poll waits for another SNMPv3 request of this program to end.
-constexpr std::chrono::seconds kWaitForEngine{10};
 // Error-status values of a response (RFC 3416).
 constexpr int kTooBig = 1;
 constexpr int kNoSuchName = 2;
@@ -35,69 +33,80 @@ bool below(const snmp::Oid& prefix, const snmp::Oid& oid) {
   return o.size() > p.size() && std::equal(p.begin(), p.end(), o.begin());
 }
 
+// The device of a target, as a session takes it.
+ops::Device device_of(const Target& t) {
+  ops::Device d;
+  d.version = t.version == Version::v1 ? snmp::version1 : t.version == Version::v2c ? snmp::version2c : snmp::version3;
+  d.address = t.address;
+  d.community = t.version == Version::v3 ? t.context : t.community;
+  d.auth_protocol = t.auth_protocol;
+  d.user_name = t.user;
+  d.auth_password = t.auth_password;
+  d.priv_protocol = t.priv_protocol;
+  d.priv_password = t.priv_password;
+  return d;
+}
+
+// The instances of a column a walk meets, up to a limit; past the column, or
+// at the limit, it has seen enough.
+class ColumnSink final : public ops::RunSink {
+ public:
+  ColumnSink(const snmp::Oid& column, std::size_t limit) : column_(column), limit_(limit) {}
+
+  void address_invalid(std::string_view) override {}
+  void not_sent(std::u16string_view) override {}
+  void header(const ops::Header&) override {}
+  void answer(const snmp::Pdu&) override {}
+  void request_failed(int, const snmp::Pdu&) override {}
+  void walk_bindings(std::span<const snmp::Vb> bindings) override {
+    for (const snmp::Vb& vb : bindings) {
+      if (done_) return;
+      if (!below(column_, vb.get_oid())) {
+        done_ = true;
+        return;
+      }
+      if (vb.exception() != 0) continue;
+      found.push_back(vb.get_oid());
+      if (found.size() >= limit_) done_ = true;
+    }
+  }
+  void walk_end(const ops::WalkEnding& e) override {
+    if (e.end == ops::WalkEnd::report && e.answer != nullptr) report = report_text(*e.answer);
+  }
+  ops::Flow hand_over() override { return done_ ? ops::Flow::enough : ops::Flow::more; }
+  void finished(const ops::Outcome&) override {}
+
+  std::vector<snmp::Oid> found;
+  std::string report;
+
+ private:
+  const snmp::Oid& column_;
+  const std::size_t limit_;
+  bool done_ = false;
+};
+
 }  // namespace
 
-std::string status_text(int status) { return std::string(snmp::Snmp::error_msg(status)) + " (" + std::to_string(status) + ")"; }
-
-Requester::Requester(Target target, Clock clock)
-    : target_(std::move(target)), clock_(std::move(clock)), per_request_(kMostPerRequest) {}
+Requester::Requester(Target target, Clock clock, std::shared_ptr<snmp::Cancel> cancel)
+    : target_(std::move(target)), clock_(std::move(clock)), cancel_(std::move(cancel)), per_request_(kMostPerRequest) {}
 
 Requester::~Requester() = default;
 
 bool Requester::open(std::string& error) {
   if (session_) return true;
+  snmp::UdpAddress address(target_.address);
+  address.set_port(target_.port);
+  ops::Session::Options options;
+  options.retries = target_.retries;
+  options.timeout_hundredths = static_cast<unsigned long>(target_.timeout_seconds) * 100;
+  options.cancel = cancel_;
   int status = 0;
-  auto session = std::make_unique<snmp::Snmp>(status);
-  if (status != 0) {
+  session_ = ops::Session::open(device_of(target_), address, options, status);
+  if (!session_) {
     error = "SNMP++ Session Create Fail, " + std::string(snmp::Snmp::error_msg(status));
     return false;
   }
-  session_ = std::move(session);
   return true;
-}
-
-// kind: 0 Get, 1 GetNext, 2 GetBulk.
-int Requester::send(snmp::Pdu& pdu, int kind) {
-  snmp::UdpAddress address(target_.address);
-  address.set_port(target_.port);
-  const unsigned long timeout = static_cast<unsigned long>(target_.timeout_seconds) * 100;
-  std::unique_ptr<snmp::SnmpTarget> target;
-  if (target_.version == Version::v3) {
-    const ops::UsmParams usm = ops::derive_usm_params(target_.auth_protocol, target_.user, target_.auth_password,
-                                                      target_.priv_protocol, target_.priv_password);
-    auto user = std::make_unique<snmp::UTarget>(address);
-    user->set_version(snmp::version3);
-    user->set_security_model(snmp::SNMP_SECURITY_MODEL_USM);
-    user->set_security_name(usm.user_name);
-    pdu.set_context_name(snmp::OctetStr(target_.context.c_str()));
-    pdu.set_security_level(usm.security_level);
-    target = std::move(user);
-  } else {
-    auto community = std::make_unique<snmp::CTarget>(address);
-    community->set_version(target_.version == Version::v1 ? snmp::version1 : snmp::version2c);
-    community->set_readcommunity(snmp::OctetStr(reinterpret_cast<const unsigned char*>(target_.community.data()),
-                                                target_.community.size()));
-    target = std::move(community);
-  }
-  target->set_retry(target_.retries);
-  target->set_timeout(timeout);
-  switch (kind) {
-    case 0:
-      return session_->get(pdu, *target);
-    case 1:
-      return session_->get_next(pdu, *target);
-    default:
-      return session_->get_bulk(pdu, *target, 0, kWalkRepetitions);
-  }
-}
-
-std::unique_ptr<ops::BorrowedUsm> Requester::borrow(std::string& error) {
-  if (target_.version != Version::v3) return nullptr;
-  const ops::UsmParams usm = ops::derive_usm_params(target_.auth_protocol, target_.user, target_.auth_password,
-                                                    target_.priv_protocol, target_.priv_password);
-  auto lent = ops::borrow_usm(usm, std::chrono::steady_clock::now() + kWaitForEngine);
-  if (!lent) error = "SNMPv3 engine busy with another request";
-  return lent;
 }
 
 std::vector<Answer> Requester::get(const std::vector<snmp::Oid>& oids, std::string& error) {
@@ -112,11 +121,6 @@ std::vector<Answer> Requester::get(const std::vector<snmp::Oid>& oids, std::stri
     }
   };
   if (!open(error)) {
-    fail_from(0);
-    return out;
-  }
-  const auto lent = borrow(error);
-  if (target_.version == Version::v3 && !lent) {
     fail_from(0);
     return out;
   }
@@ -140,9 +144,11 @@ int Requester::get_chunk(const std::vector<snmp::Oid>& oids, std::size_t from, s
   // Each noSuchName (a v1 agent's answer for a missing object) takes one
   // object out; the rest are asked again.
   while (!asked.empty()) {
-    snmp::Pdu pdu;
-    for (const std::size_t i : asked) pdu += snmp::Vb(oids[i]);
-    const int status = send(pdu, 0);
+    std::vector<snmp::Vb> bindings;
+    bindings.reserve(asked.size());
+    for (const std::size_t i : asked) bindings.emplace_back(oids[i]);
+    snmp::Pdu pdu = session_->request(bindings.data(), static_cast<int>(bindings.size()));
+    const int status = session_->get(pdu);
     const double now = clock_();
     const auto mark = [&](std::size_t i, const std::string& why) {
       out[i].error = why;
@@ -192,60 +198,23 @@ int Requester::get_chunk(const std::vector<snmp::Oid>& oids, std::size_t from, s
 }
 
 std::vector<snmp::Oid> Requester::walk(const snmp::Oid& column, std::size_t limit, std::string& error) {
-  std::vector<snmp::Oid> found;
-  if (limit == 0) return found;
-  // The end of the column, or an agent going backwards, ends the walk.
-  (void)walk_from(column, [&](const std::vector<snmp::Vb>& answer) {
-    for (const snmp::Vb& vb : answer) {
-      if (!below(column, vb.get_oid())) return false;
-      found.push_back(vb.get_oid());
-      if (found.size() >= limit) return false;
-    }
-    return true;
-  }, error);
-  return found;
-}
-
-Requester::WalkStop Requester::walk_from(const snmp::Oid& start,
-                                         const std::function<bool(const std::vector<snmp::Vb>&)>& take,
-                                         std::string& error) {
   error.clear();
-  if (!open(error)) return WalkStop::failed;
-  const auto lent = borrow(error);
-  if (target_.version == Version::v3 && !lent) return WalkStop::failed;
-  snmp::Oid current = start;
-  for (;;) {
-    snmp::Pdu pdu;
-    pdu += snmp::Vb(current);
-    const int status = send(pdu, target_.version == Version::v1 ? 1 : 2);
-    if (status == 0 && is_report(pdu)) {
-      error = report_text(pdu);
-      return WalkStop::failed;
-    }
-    // A v1 agent ends its view with noSuchName.
-    if (status == kNoSuchName && target_.version == Version::v1) return WalkStop::end_of_view;
-    if (status != 0) {
-      error = status_text(status);
-      return WalkStop::failed;
-    }
-    if (pdu.vbs().empty()) return WalkStop::end_of_view;
-    std::vector<snmp::Vb> answer;
-    WalkStop stop = WalkStop::taken;
-    for (const snmp::Vb& vb : pdu.vbs()) {
-      if (vb.exception() != 0) {
-        stop = WalkStop::end_of_view;
-        break;
-      }
-      if (!(current < vb.get_oid())) {
-        stop = WalkStop::not_increasing;
-        break;
-      }
-      answer.push_back(vb);
-      current = vb.get_oid();
-    }
-    if (!answer.empty() && !take(answer)) return WalkStop::taken;
-    if (stop != WalkStop::taken) return stop;
+  if (limit == 0) return {};
+  if (!open(error)) return {};
+  // The walk every run makes, ending past the column or at the limit.
+  ops::WalkOptions options;
+  options.within = column.arcs();
+  ColumnSink sink(column, limit);
+  int status = 0;
+  const ops::WalkEnd end = ops::walk(*session_, column, options, sink, status);
+  if (end == ops::WalkEnd::failed) {
+    error = status_text(status);
+  } else if (end == ops::WalkEnd::report) {
+    error = sink.report;
+  } else if (end == ops::WalkEnd::stopped) {
+    error = status_text(snmp::SNMP_CLASS_SHUTDOWN);
   }
+  return std::move(sink.found);
 }
 
 }  // namespace watch::detail

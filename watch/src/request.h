@@ -1,5 +1,6 @@
 // The Gets of one poll: as few requests as the device's answers allow, over
-// v1, v2c or v3; and the walk that finds a column's instances.
+// v1, v2c or v3 (one ops::Session for all of them); and the walk that finds
+// a column's instances.
 #pragma once
 
 #include <chrono>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ops/v3/usm_setup.h"
+#include "ops/session.h"
 #include "snmp/snmp_pp.h"
 #include "watch/target.h"
 
@@ -27,7 +28,8 @@ struct Answer {
 
 class Requester {
  public:
-  Requester(Target target, Clock clock);
+  // `cancel`, once triggered, ends the wait of a request at once.
+  Requester(Target target, Clock clock, std::shared_ptr<snmp::Cancel> cancel = nullptr);
   ~Requester();
   Requester(const Requester&) = delete;
   Requester& operator=(const Requester&) = delete;
@@ -37,35 +39,25 @@ class Requester {
   // one OID alone (an exception, noSuchName, an answer too big for it)
   // leaves it empty.
   std::vector<Answer> get(const std::vector<snmp::Oid>& oids, std::string& error);
-  // The instances below `column`, in the device's order, at most `limit`;
-  // `error` gets the reason when the walk failed.
+  // The instances below `column`, in the device's order, at most `limit`,
+  // read by the walk every run makes (ops::walk) on this requester's
+  // session; `error` gets the reason when the walk failed.
   std::vector<snmp::Oid> walk(const snmp::Oid& column, std::size_t limit, std::string& error);
-  // How walk_from ended.
-  enum class WalkStop { taken, end_of_view, not_increasing, failed };
-  // The bindings after `start`, in the device's order, one answer's worth at
-  // a time to `take`, which answers false once it has seen enough. Ends at the
-  // end of the view (an exception) and at an OID not after the one before it,
-  // handing over the bindings before either. `error` gets the reason when a
-  // request failed.
-  WalkStop walk_from(const snmp::Oid& start, const std::function<bool(const std::vector<snmp::Vb>&)>& take,
-                     std::string& error);
   // How many OIDs one request holds now (the device's answer size taught it).
   std::size_t per_request() const { return per_request_; }
 
  private:
   bool open(std::string& error);
-  // Over v3: the process's v3MP for this exchange (nullptr, with `error`, when
-  // it stayed busy); nullptr for v1 and v2c.
-  std::unique_ptr<ops::BorrowedUsm> borrow(std::string& error);
-  // kind: 0 Get, 1 GetNext, 2 GetBulk. The engine's status.
-  int send(snmp::Pdu& pdu, int kind);
   // The status of the last request made for them.
   int get_chunk(const std::vector<snmp::Oid>& oids, std::size_t from, std::size_t to, std::vector<Answer>& out,
                  std::string& error);
 
   Target target_;
   Clock clock_;
-  std::unique_ptr<snmp::Snmp> session_;
+  std::shared_ptr<snmp::Cancel> cancel_;
+  // Over v3 it holds the requester's own engine: every poll after the first
+  // finds the device's engine ID learned.
+  std::unique_ptr<ops::Session> session_;
   std::size_t per_request_;
 };
 

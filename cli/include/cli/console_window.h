@@ -1,9 +1,11 @@
 // The window operations of run control, for a terminal: the fields come from
 // the command line, warnings go to standard error and the selectable pane's
-// lines to standard output, one write for each group of operations a worker
-// carries over (one block of output), as soon as the group ends.
+// lines to standard output: each group of operations a worker carries over
+// (one block of output) is written whole; blocks that follow each other
+// closely are written together, at most a few milliseconds late.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -41,6 +43,7 @@ class ConsoleWindow final : public run::WindowOps {
   void clear_panes() override;
   int pane_count(int pane) override;
   bool add_pane_line(int pane, const std::u16string& line) override;
+  void add_pane_lines(int pane, std::span<const ops::Line> lines) override;
   void select_pane_line(int pane, int index) override;
   void scroll_pane_to_bottom(int pane) override;
   void disable_inputs() override;
@@ -53,14 +56,22 @@ class ConsoleWindow final : public run::WindowOps {
   // blocks at most wait there, so a slow reader of standard output slows the
   // worker down. Without, the worker writes each block itself.
   bool post_to_window_thread(std::function<void()> f) override;
+  // Writes out the blocks held back (a run that waits for an answer).
+  void idle() override;
+  // On: a block that comes soon after the last write is held back to go out
+  // with the next ones, at most a few milliseconds (one write for many
+  // blocks of a fast walk). Off (the default): each block is written as its
+  // group ends. Set before the run.
+  void hold_quick_blocks(bool on);
   // Blocks written apart from the worker: worth the hand-over where making the
   // lines costs more than writing them (lines in names form). Set before the run.
   void write_apart(bool on);
 
   // For --table: the lines no longer go to standard output (the table does,
   // at the end); those that tell of a problem (an error, a report, a warning
-  // about the address) go to standard error instead; the rest of a value
-  // that spans lines does not. Set before the run.
+  // about the address, a table's limit) go to standard error instead; the
+  // rest of a value that spans lines does not. A line's kind tells; a line of
+  // unknown kind is judged by how it begins. Set before the run.
   void set_table_mode(bool on);
   // Writes text to standard output as the lines go (a failed write is kept
   // for output_ok, and nothing is written after one).
@@ -108,13 +119,23 @@ class ConsoleWindow final : public run::WindowOps {
   bool group_printed_ = false;
   std::string pending_;
   std::string scratch_;  // one line outside a group
+  // Blocks that came soon after the last write, held back to go out with
+  // the next ones; written at the latest when the run waits for an answer,
+  // ends, or writes anything else.
+  std::string held_;
+  std::chrono::steady_clock::time_point last_write_{};
+  bool hold_ = false;
   bool table_mode_ = false;
   bool keep_stopping_ = false;
   bool after_binding_ = false;  // in table mode: a binding line came earlier in this block
 
+  // A line of the selectable pane, with state_ held.
+  void add_selectable_line(std::u16string_view line, ops::LineKind kind);
   // Runs one group of operations and writes what it printed.
   void run_group(const std::function<void()>& f);
   void write_blocks();
+  // Writes out held_, with state_ held.
+  void write_held();
   // Writes text (and flushes); false when that failed, with its errno kept.
   // Called with state_ held.
   bool write_out(const std::string& text);

@@ -9,6 +9,7 @@
 #include "cli/command_line.h"
 #include "mib/store.h"
 #include "replay/responder.h"
+#include "run/run_control.h"
 #include "run/settings.h"
 
 namespace cli {
@@ -24,8 +25,8 @@ int run_compare(const CommandLine& command, std::FILE* out, std::FILE* err);
 std::unique_ptr<replay::Responder> serve_snapshot(const CommandLine& command, run::RequestSettings& settings,
                                                   std::FILE* err);
 
-// --save-snmprec FILE: keeps every binding the coming walk prints ...
-void record_walk();
+// --save-snmprec FILE: keeps every binding the coming walk of `control` prints ...
+void record_walk(run::RunControl& control);
 // ... and, once it has ended, writes them (redacted with --redact) to the file.
 // False, with the reason on `err`, when the file could not be written.
 bool save_recorded_walk(const CommandLine& command, std::FILE* err);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/utf8.h"
+#include "ops/utf8.h"
 
 namespace cli {
 
@@ -16,7 +16,7 @@ std::optional<std::u16string> utf8_to_utf16(std::string_view text);
 
 // UTF-16 to UTF-8 for printing: a surrogate pair becomes one four-byte
 // character, a lone surrogate becomes U+FFFD.
-using run::append_as_utf8;
-using run::utf16_to_utf8;
+using ops::append_as_utf8;
+using ops::utf16_to_utf8;
 
 }  // namespace cli

@@ -1,5 +1,5 @@
 // Whether a run got the answer it asked for: the one decision behind the
-// command line's exit status, made by the workers and read by run control.
+// command line's exit status, made by the run (ops/run.h) and told to its sink.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,8 @@ enum class RunOutcome : std::uint8_t {
   stopped,   // Stop (or output that could not be written) ended a walk before its end
 };
 
-// The requests a run with one answer sends.
-enum class Request : std::uint8_t { get, get_next, get_bulk };
+// The request types.
+enum class Request : std::uint8_t { get, get_next, get_bulk, walk, set };
 
 // One request's result: answered when the status is 0 and the answer is a
 // Response (not a report) with at least one binding, none of which carries an
@@ -24,10 +24,5 @@ enum class Request : std::uint8_t { get, get_next, get_bulk };
 // the request was made with, as the session left it.
 RunOutcome answer_outcome(Request request, int status, const snmp::Pdu& answer);
 
-// Set by a worker on its own thread before it calls finish_run, and taken by
-// run control in that finish_run, which leaves failed behind for the next run
-// of the thread. A worker that sets nothing counts as failed.
-void set_run_outcome(RunOutcome outcome);
-RunOutcome take_run_outcome();
 
 }  // namespace ops

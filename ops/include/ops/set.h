@@ -1,5 +1,5 @@
 // Changing values (a SetRequest) and reading the current ones, over SNMPv1,
-// SNMPv2c and SNMPv3, with the operation frame of every worker.
+// SNMPv2c and SNMPv3, through the run engine (ops/run.h).
 #pragma once
 
 #include <string>
@@ -29,8 +29,7 @@ bool set_answered(int status, const snmp::Pdu& answer);
 
 // The values of `oids` read with one GetRequest and shown nowhere, for a front
 // end that shows the value before it is changed. Blocking: call it off the
-// window's thread, and only while no run is active (an SNMPv3 request holds the
-// process's one v3MP).
+// window's thread.
 struct ReadResult {
   bool answered = false;         // a Response with error-status 0 came back
   std::vector<snmp::Vb> values;  // its bindings, in their order (an exception is a binding's value)

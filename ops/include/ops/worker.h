@@ -1,15 +1,19 @@
-// The argument list every worker takes, and the two callbacks it reports through.
+// The argument list every classic worker takes, and the two callbacks it
+// reports through. The workers are adapters on the run engine (ops/run.h):
+// each runs its request and writes its lines through these callbacks.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace ops {
 
 // Takes one block of text (any number of lines); answers true when a stop was
-// requested and not yet reported.
-using AppendOutput = bool (*)(std::u16string block);
+// requested and not yet reported. A plain function or one bound to its
+// caller's state (the run it reports to).
+using AppendOutput = std::function<bool(std::u16string block)>;
 // Called once, as the worker's last call to the window; the text is ignored.
-using FinishRun = void (*)(std::u16string text);
+using FinishRun = std::function<void(std::u16string text)>;
 
 // address, port, community, timeout and oid are UTF-8 texts; masked_community
 // is the only form in which the community may be shown.

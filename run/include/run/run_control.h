@@ -1,5 +1,7 @@
-// Run control: Start, Stop, and the two callbacks through which a worker's
-// text reaches the window.
+// Run control: Start, Stop, and the output sink through which a run's lines
+// reach its window. Each front end owns one RunControl per window it drives
+// (the main window, the command line's terminal); runs of different controls
+// go on side by side, each with its own stop, outcome and lines.
 #pragma once
 
 #include <functional>
@@ -7,26 +9,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mib/store.h"
 #include "names/binding.h"
 #include "ops/outcome.h"
-#include "ops/worker.h"
+#include "ops/set.h"
 #include "snmp/vb.h"
-#include "run/table.h"
+#include "table/table.h"
 #include "run/window_ops.h"
 
 namespace run {
 
-// The one main window that run control drives; set once at start-up, before
-// any worker exists. nullptr until then.
-void set_main_window(WindowOps* window);
-WindowOps* main_window();
-// Hands over a window that is going away: no run reaches it from now on (it
-// stops being the main window if it was), and it is deleted once no worker
-// thread can still hold it, at once when none is running.
-void retire_main_window(std::unique_ptr<WindowOps> window);
+struct WorkerTable;
 
 // What a front end asks of its runs. The window pauses 100 ms before the
 // worker starts and keeps every line for Save to File; a terminal has no
@@ -44,7 +40,7 @@ struct RunOptions {
   // What the names form adds (the objects' UNITS).
   names::Form names_form;
   // A Walk ends at the first OID past its start OID's subtree
-  // (ops/walk_options.h). A table run ignores it: it ends past its table.
+  // (ops::WalkOptions). A table run ignores it: it ends past its table.
   bool subtree_only = false;
   // Set: the request type this run sends instead of the window's Request Type
   // (which is left as it is): "Get", "GetNext", "GetBulk" or "Walk".
@@ -52,73 +48,117 @@ struct RunOptions {
   // Not empty: a line shown and kept before the run's own lines, which says
   // whom the fields stand for (the window's saved device).
   std::u16string heading;
+  // The resends of each request, for the window's fields (a saved device's
+  // own); nothing: the program's one.
+  std::optional<int> retries;
 };
-
-// On the window's thread, when Start / Stop is clicked. start_run() is
-// start_run(RunOptions{}). Stop also ends the wait of a request in progress
-// at once: its worker writes "Stopped before the answer came." (a Walk ends
-// as after a stop between its blocks).
-void start_run();
-void start_run(const RunOptions& options);
-void request_stop();
-
-// Start for a table: a Walk of the shape's node with the window's other
-// settings (the OID field and the request type are not read), through the
-// same states, panes and lines as any Walk. The walk ends once it has read
-// past the table. When the worker finishes, on_finished gets the table built
-// from the walk's bindings, on the window's thread, just before the window
-// returns to idle. A refused Start calls nothing.
-void start_table_run(TableShape shape, std::function<void(Table table)> on_finished,
-                      const RunOptions& options = RunOptions{});
 
 // A look at the typed bindings of every Walk (table walks included) beside
 // its lines, for a front end that keeps them (to save the walk as a
 // snapshot). `started` runs on the window's thread when a Walk is accepted,
 // before its worker exists; `bindings` runs on the worker's thread with each
-// answer's bindings that became binding lines. Set it while no run is active.
+// answer's bindings that became binding lines.
 struct WalkRecorder {
   std::function<void()> started;
   std::function<void(const std::vector<snmp::Vb>& bindings)> bindings;
 };
-void set_walk_recorder(WalkRecorder recorder);
 
-// The callbacks handed to every worker (they run on the worker's thread).
-bool append_output(std::u16string block);
-void finish_run(std::u16string text);
+class RunControl {
+ public:
+  // Drives `window`, which must outlive the control.
+  explicit RunControl(WindowOps& window);
+  // A run on its way is stopped (its wait for an answer ends at once) and
+  // its thread is waited for; a window whose operations wait for another
+  // thread (app's) must stop carrying them out first.
+  ~RunControl();
+  RunControl(const RunControl&) = delete;
+  RunControl& operator=(const RunControl&) = delete;
 
-// Every line kept since the latest run's worker was started (none when that
-// run did not keep its lines). Read only while no run is active (Save to File).
-std::vector<std::u16string> all_lines();
-// The lines of the latest append_output call of a run that keeps its lines.
-std::vector<std::u16string> block_lines();
+  WindowOps& window() const;
 
-// The kept lines of the latest run (as all_lines) with every binding in names
-// form: the line or lines of each binding become one names::binding_line, UTF-16;
-// every other line as kept. Read only while no run is active.
-std::vector<std::u16string> all_lines_named(const mib::Store& store, names::Form form = {});
+  // On the window's thread, when Start / Stop is clicked. start_run() is
+  // start_run(RunOptions{}). Stop also ends the wait of a request in progress
+  // at once: a Get writes "Stopped before the answer came." (a Walk ends as
+  // after a stop between its blocks).
+  void start_run();
+  void start_run(const RunOptions& options);
+  void request_stop();
 
-// The binding that kept line `line` (an index into all_lines) begins, if it
-// begins one; nothing for any other line, also for the further lines of a value
-// that spans several.
-std::optional<snmp::Vb> line_binding(std::size_t line);
-// The same when kept line `line` is exactly `text` (what a pane row shows), so a
-// row of other lines never gets another line's binding.
-std::optional<snmp::Vb> line_binding(std::size_t line, std::u16string_view text);
+  // Start for a table: a Walk of the shape's node with the window's other
+  // settings (the OID field and the request type are not read), through the
+  // same states, panes and lines as any Walk. The walk ends once it has read
+  // past the table. When the run ends, on_finished gets the table built from
+  // the walk's bindings, on the window's thread, just before the window
+  // returns to idle. A refused Start calls nothing.
+  void start_table_run(table::TableShape shape, std::function<void(table::Table table)> on_finished,
+                       const RunOptions& options = RunOptions{});
 
-// The binding shown by row `row` of the kept lines in names form (as
-// all_lines_named gives them), if that row begins one.
-std::optional<snmp::Vb> named_line_binding(std::size_t row);
+  // Start for a Set: one SetRequest with `bindings` (values already checked by
+  // the caller) to the device of the window's fields; the OID field and the
+  // request type are not read. It goes through the same states, panes and
+  // lines as any run. False when the settings were refused: the warnings were
+  // shown, nothing was sent.
+  bool start_set_run(std::vector<snmp::Vb> bindings, const RunOptions& options = RunOptions{});
 
-// The process-wide stop flag.
-bool stop_requested();
-void clear_stop_requested();
+  // Reads the current values of `oids` from the device of the window's
+  // fields, with one GetRequest, as a quiet run: Start and Stop and the inputs
+  // change as for any run, the panes and the kept lines do not. on_done gets
+  // the result on the window's thread, just before the window returns to idle
+  // (not at all when the window has gone). False when the settings were refused.
+  bool start_value_read(std::vector<snmp::Oid> oids, std::function<void(ops::ReadResult)> on_done);
 
-// True from an accepted Start until that run's finish_run.
-bool run_active();
+  // Set while no run is active.
+  void set_walk_recorder(WalkRecorder recorder);
 
-// How the latest run ended: what its worker decided (ops/outcome.h), known
-// before the window returns to idle; failed for a run whose worker decided
-// nothing, could not start or ended with an internal error.
-ops::RunOutcome last_run_outcome();
+  // The output sink of this control's runs, as the classic workers call it
+  // (on the worker's thread): keeps a block's lines and shows them, and
+  // answers whether a stop was requested and not yet reported; finish_run
+  // returns the window to idle.
+  bool append_output(std::u16string block);
+  void finish_run(std::u16string text);
+
+  // Every line kept since the latest run's worker was started (none when that
+  // run did not keep its lines). Read only while no run is active (Save to File).
+  std::vector<std::u16string> all_lines() const;
+  // The lines of the latest hand-over of a run that keeps its lines.
+  std::vector<std::u16string> block_lines() const;
+  // The kept lines of the latest run (as all_lines) with every binding in names
+  // form: the line or lines of each binding become one names::binding_line;
+  // every other line as kept. Read only while no run is active.
+  std::vector<std::u16string> all_lines_named(const mib::Store& store, names::Form form = {}) const;
+  // The binding that kept line `line` (an index into all_lines) begins, if it
+  // begins one; nothing for any other line, also for the further lines of a
+  // value that spans several.
+  std::optional<snmp::Vb> line_binding(std::size_t line) const;
+  // The same when kept line `line` is exactly `text` (what a pane row shows), so a
+  // row of other lines never gets another line's binding.
+  std::optional<snmp::Vb> line_binding(std::size_t line, std::u16string_view text) const;
+  // The binding shown by row `row` of the kept lines in names form (as
+  // all_lines_named gives them), if that row begins one.
+  std::optional<snmp::Vb> named_line_binding(std::size_t row) const;
+
+  // The stop flag: raised by request_stop, reported (and lowered) by the
+  // next hand-over.
+  bool stop_requested() const;
+  void clear_stop_requested();
+
+  // True from an accepted Start until that run's finish_run.
+  bool run_active() const;
+
+  // How the latest run ended (ops/outcome.h), known before the window returns
+  // to idle; failed for a run that decided nothing, could not start or ended
+  // with an internal error.
+  ops::RunOutcome last_run_outcome() const;
+
+  // Seams for tests (run/testing.h).
+  void set_worker_table_for_testing(const WorkerTable& table);
+  void reset_worker_table_for_testing();
+  void set_thread_creation_fails_for_testing(bool fails);
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
 
 }  // namespace run

@@ -23,6 +23,9 @@ struct RequestSettings {
   std::u16string timeout;
   std::u16string request_type;
   std::u16string oid;
+  // Resends after the first send of each request: the program's one, or a
+  // saved device's own (no field of the window holds it).
+  int retries = 1;
   // Derived right after reading.
   std::u16string community_sent;    // context "@" community, or community alone
   std::u16string masked_community;  // first unit of community_sent and "*******"
@@ -30,6 +33,10 @@ struct RequestSettings {
 
 // Reads the thirteen controls and derives community_sent and masked_community.
 RequestSettings read_request_settings(WindowOps& window);
+// The text of a control as a record holds it: what a window made of kept
+// settings (a terminal's, a table's refresh) answers read_text with; "" for
+// any other control.
+std::u16string field_text(const RequestSettings& s, int control);
 std::u16string community_sent(const std::u16string& context, const std::u16string& community);
 std::u16string masked_community(const std::u16string& community_sent);
 

@@ -1,6 +1,12 @@
-// Seams for tests of run control: the worker table and thread creation can be
-// replaced, so that run control can be driven by test workers of the same
-// signature as the real ones.
+// Seams for tests of run control: a control's worker table and thread
+// creation can be replaced, so that run control can be driven by test workers
+// of the same argument list as the classic workers.
+//
+// A control with a test table runs the chosen worker with callbacks bound to
+// the control (RunControl::append_output and finish_run); what the worker
+// hands to finish_run tells the run's outcome: "answered" or "stopped", and
+// anything else counts as failed. A control without one runs its requests
+// through the run engine (ops/run.h).
 #pragma once
 
 #include "ops/worker.h"
@@ -23,14 +29,7 @@ struct WorkerTable {
   ops::V2cWorker walk_v1;
 };
 
-// The real workers.
+// The classic workers (the adapters on the run engine).
 const WorkerTable& default_worker_table();
-// Replaces the table start_run picks from (until reset). Call only while idle.
-void set_worker_table_for_testing(const WorkerTable& table);
-void reset_worker_table_for_testing();
-
-// When set, the next worker threads cannot be created: start_run behaves as if
-// the system refused a new thread.
-void set_thread_creation_fails_for_testing(bool fails);
 
 }  // namespace run

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 
+#include "ops/result_lines.h"
 #include "run/controls.h"
 
 namespace run {
@@ -33,6 +35,13 @@ class WindowOps {
   virtual int pane_count(int pane) = 0;
   // Appends the line as the pane's last entry. False when the pane could not take it.
   virtual bool add_pane_line(int pane, const std::u16string& line) = 0;
+  // Appends a block's lines to the pane, in their order; each says what it
+  // tells (a binding, an error, ...), which a window that shows problems
+  // apart (the command line's --table) looks at. The default adds them one
+  // at a time with add_pane_line.
+  virtual void add_pane_lines(int pane, std::span<const ops::Line> lines) {
+    for (const ops::Line& line : lines) (void)add_pane_line(pane, std::u16string(line.text));
+  }
   // Makes the entry the single selected one and scrolls it into view; an
   // index that names no entry changes nothing.
   virtual void select_pane_line(int pane, int index) = 0;
@@ -46,6 +55,10 @@ class WindowOps {
   // such a run only, just before the window returns to idle; a window that
   // has nowhere to say it may ignore it.
   virtual void show_failure_reason(const std::u16string& sentence) { (void)sentence; }
+
+  // Called on a run's thread when one of its requests has waited a while
+  // for its answer: a window that holds lines back shows them now.
+  virtual void idle() {}
 
   // Runs f on the window's thread and returns when it has run. Answers false,
   // without running f, when the window is gone (closed while a worker runs).

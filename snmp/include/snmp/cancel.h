@@ -2,8 +2,8 @@
 //
 // A request waits for its answer in poll(); a Cancel is a pipe polled beside
 // the socket. Once triggered it stays triggered until reset: every wait of a
-// thread that watches it ends at once, and no request of that thread sends
-// anything more.
+// session that watches it (Snmp::set_cancel) ends at once, and no request of
+// that session sends anything more.
 #pragma once
 
 #include <atomic>
@@ -34,25 +34,6 @@ class Cancel {
   const int read_fd_;
   const int write_fd_;
   std::atomic<bool> triggered_{false};
-};
-
-// While a scope lives, the blocking requests of its thread (Snmp::get,
-// get_next, get_bulk, over any version) watch `cancel`: once it is triggered
-// they end with SNMP_CLASS_SHUTDOWN, "SNMP++: Blocked Mode Shutdown", without
-// sending anything more. Scopes nest; the innermost one counts.
-class CancelScope {
- public:
-  explicit CancelScope(std::shared_ptr<Cancel> cancel);
-  ~CancelScope();
-  CancelScope(const CancelScope&) = delete;
-  CancelScope& operator=(const CancelScope&) = delete;
-
-  // The handle the calling thread's requests watch, or nullptr.
-  static const Cancel* current();
-
- private:
-  std::shared_ptr<Cancel> cancel_;
-  const Cancel* outer_;
 };
 
 }  // namespace snmp

@@ -35,6 +35,8 @@ class Pdu {
   // Appends a copy of the binding; an invalid binding is ignored.
   Pdu& operator+=(const Vb& vb);
   Pdu& operator+=(Vb&& vb);
+  // Appends the bindings, taking them over, as += would one by one.
+  void take_vbs(std::vector<Vb>&& vbs);
   int get_vb_count() const { return static_cast<int>(vbs_.size()); }
   // False when i is out of range.
   bool get_vb(Vb& vb, int i) const;

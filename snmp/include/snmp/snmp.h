@@ -1,12 +1,16 @@
 // A blocking SNMP session over UDP.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
+#include "snmp/cancel.h"
 #include "snmp/oid.h"
 #include "snmp/pdu.h"
 #include "snmp/status.h"
 #include "snmp/target.h"
+#include "snmp/v3.h"
 
 namespace snmp {
 
@@ -18,6 +22,21 @@ class Snmp {
   ~Snmp();
   Snmp(const Snmp&) = delete;
   Snmp& operator=(const Snmp&) = delete;
+
+  // The SNMPv3 engine (message processing with its USM, users and learned
+  // engine IDs) that this session's SNMPv3 requests use; nullptr, the
+  // default, makes them fail with SNMPv3_MP_NOT_INITIALIZED (-1407). Several
+  // sessions may share one, or each have its own; it must outlive the
+  // requests that use it.
+  void use_v3mp(v3MP* mp);
+  // Once `cancel` is triggered, a request of this session ends its wait at
+  // once with SNMP_CLASS_SHUTDOWN ("SNMP++: Blocked Mode Shutdown") and sends
+  // nothing more, until it is reset. nullptr: requests run their course.
+  void set_cancel(std::shared_ptr<const Cancel> cancel);
+  // A request that has waited `after` for its answer calls `idle` once,
+  // on its own thread, and waits on (a front end writes out what it has held
+  // back meanwhile). Empty: nothing is called.
+  void set_idle(std::chrono::milliseconds after, std::function<void()> idle);
 
   // Blocking requests. The request is sent, then resent once per retry of the
   // target when no acceptable answer comes within the target's time-out; the
@@ -31,6 +50,17 @@ class Snmp {
   // A SetRequest with the bindings' own values (a CTarget sends its write
   // community); otherwise as get.
   int set(Pdu& pdu, SnmpTarget& target);
+
+  // A GetBulk sent at once (SNMPv1: a GetNext), whose answer the next await()
+  // waits for, as get_bulk would; the caller does other work meanwhile (a
+  // walk writes the lines of the answer before). The target must live until
+  // await(). One request of a session is in flight at a time: another
+  // request, or the session's end, abandons it. Over SNMPv3 it goes out when
+  // it is awaited.
+  void send_get_bulk(Pdu pdu, SnmpTarget& target, int non_repeaters, int max_reps);
+  // The answer of the request send_get_bulk sent (the Pdu replaced by it, as
+  // get_bulk replaces it) and its status.
+  int await(Pdu& pdu);
 
   // The text of a status number.
   static const char* error_msg(int status);

@@ -2,6 +2,7 @@
 // registry of authentication and privacy modules.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "snmp/octetstr.h"
@@ -85,8 +86,10 @@ class USM {
   virtual AuthPriv* get_auth_priv() = 0;
 };
 
-// One per process. status is SNMPv3_MP_OK (-1401) on success and
-// SNMPv3_MP_ERROR (-1400) while another v3MP exists.
+// An SNMPv3 engine: its USM with the users, and what it learns of the
+// devices it talks to (their engine IDs, boots and times). A session uses it
+// through Snmp::use_v3mp; any number may exist at once, each with its own
+// users and its own discoveries. status is SNMPv3_MP_OK (-1401).
 class v3MP {
  public:
   v3MP(const OctetStr& engine_id, unsigned int engine_boots, int& status);
@@ -102,5 +105,10 @@ class v3MP {
  private:
   std::unique_ptr<Impl> impl_;
 };
+
+// How many pass phrases this process has turned into keys (RFC 3414 A.2.1's
+// hash of a megabyte). Localised keys are kept in a cache the whole process
+// shares, so a second run to the same device with the same user adds none.
+std::uint64_t key_derivation_count();
 
 }  // namespace snmp

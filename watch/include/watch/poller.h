@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "snmp/oid.h"
@@ -62,9 +63,12 @@ class Poller {
   // A column brings at most this many instances.
   static constexpr std::size_t kMostInstances = 1000;
 
-  // Starts polling at once; the interval is kept within kShortest..kLongest.
+  // Starts polling at once on a thread of its own; the interval is kept
+  // within kShortest..kLongest. One session serves every request of the
+  // poller: over SNMPv3 it discovers the device's engine once.
   Poller(Target target, std::vector<Watched> objects, std::chrono::milliseconds interval, Sink sink);
-  // stop().
+  // stop(), then ends the wait of a request on its way and waits for the
+  // thread, which ends at once.
   ~Poller();
   Poller(const Poller&) = delete;
   Poller& operator=(const Poller&) = delete;
@@ -86,6 +90,7 @@ class Poller {
 
  private:
   std::shared_ptr<State> state_;
+  std::thread thread_;
 };
 
 }  // namespace watch

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ops/device.h"
+
 namespace watch {
 
 enum class Version : std::uint8_t { v1, v2c, v3 };
@@ -25,5 +27,12 @@ struct Target {
   unsigned timeout_seconds = 1;  // per attempt
   int retries = 1;               // resends after the first attempt
 };
+
+// The target of a device as the front ends' settings name it (run::device_of
+// of settings that run control accepted): its port and time-out numbers read
+// from their texts (161 and 1 s when a text holds none, the time-out at least
+// 1 s); SNMPv1 and SNMPv2c send the community as given (context@community),
+// SNMPv3 the community field as the contextName.
+Target target_of(const ops::Device& device);
 
 }  // namespace watch

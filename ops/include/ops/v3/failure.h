@@ -1,5 +1,6 @@
 // Why an SNMPv3 run failed, in plain words: the window's status line and the
-// command line's standard error say it; the result lines stay as they are.
+// command line's standard error say it (a run tells it with its outcome,
+// ops/run.h); the result lines stay as they are.
 #pragma once
 
 #include <optional>
@@ -13,12 +14,5 @@ namespace ops {
 // report_counter (usmStats and the message processing counters), or, without
 // a counter, for a run with privacy that ended with no answer at all.
 std::u16string v3_failure_sentence(const std::optional<snmp::Oid>& report_counter);
-
-// Where the SNMPv3 workers leave that sentence, on the worker's thread: one
-// receiver for the process, set by run control before a worker starts
-// (nullptr: nobody listens).
-using FailureNote = void (*)(std::u16string sentence);
-void set_failure_note(FailureNote note);
-void note_failure(std::u16string sentence);
 
 }  // namespace ops

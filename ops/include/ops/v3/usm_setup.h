@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,35 +42,13 @@ inline constexpr std::array<std::string_view, 7> kPrivProtocolNames{"None",   "D
 
 // Creates the run's v3MP (empty engine ID, boots 0), adds the AES modules with
 // the triple-DES key extension (22, 23, 24) to its USM's registry and registers
-// the user under its name, which is also its security name. When the v3MP
-// cannot be created, writes "Error initializing v3MP: <status>" and a line end
-// to standard output and answers nullptr; no USM is touched then. While a
-// poller has borrowed the v3MP (borrow_usm), waits until it is given back.
+// the user under its name, which is also its security name. Every run has its
+// own: runs side by side never wait for each other. Should the v3MP not be
+// created, writes "Error initializing v3MP: <status>" and a line end to
+// standard output and answers nullptr.
 [[nodiscard]] std::unique_ptr<snmp::v3MP> setup_usm(const UsmParams& params);
 
-// Destroys the v3MP with its USM, registry and users, which lets the next run
-// create its own.
+// Destroys the v3MP with its USM, registry and users.
 void release_usm(std::unique_ptr<snmp::v3MP> mp);
-
-// A v3MP set up as setup_usm does, lent to a background poller (a watch
-// window) for one exchange with a device. Destroying it gives it back: runs
-// waiting in setup_usm go first, then the next borrower.
-class BorrowedUsm {
- public:
-  ~BorrowedUsm();
-  BorrowedUsm(const BorrowedUsm&) = delete;
-  BorrowedUsm& operator=(const BorrowedUsm&) = delete;
-
- private:
-  friend std::unique_ptr<BorrowedUsm> borrow_usm(const UsmParams&, std::chrono::steady_clock::time_point);
-  explicit BorrowedUsm(std::unique_ptr<snmp::v3MP> mp);
-  std::unique_ptr<snmp::v3MP> mp_;
-};
-
-// Waits until no run holds the v3MP, no run waits for it and no other
-// poller has it, then creates it for this user; nullptr when that has not
-// happened by `until`, or when a v3MP made elsewhere exists. Writes nothing.
-[[nodiscard]] std::unique_ptr<BorrowedUsm> borrow_usm(const UsmParams& params,
-                                                      std::chrono::steady_clock::time_point until);
 
 }  // namespace ops

@@ -1,10 +1,10 @@
-// UTF-16 text of run control to UTF-8, for a terminal or a file, and back.
+// UTF-16 text of the result lines to UTF-8, for a terminal or a file, and back.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace run {
+namespace ops {
 
 // A surrogate pair becomes one four-byte character, a lone surrogate U+FFFD.
 std::string utf16_to_utf8(std::u16string_view text);
@@ -14,4 +14,4 @@ void append_as_utf8(std::string& out, std::u16string_view text);
 // UTF-8 to UTF-16; each byte that starts no valid sequence becomes U+FFFD.
 std::u16string utf8_to_utf16(std::string_view text);
 
-}  // namespace run
+}  // namespace ops

@@ -1,4 +1,4 @@
-#include "run/table.h"
+#include "table/table.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -8,9 +8,9 @@
 #include "mib/value.h"
 #include "names/binding.h"
 #include "ops/widen.h"
-#include "run/utf8.h"
+#include "ops/utf8.h"
 
-namespace run {
+namespace table {
 namespace {
 
 bool starts_with(const mib::Arcs& arcs, const mib::Arcs& prefix) {
@@ -26,7 +26,7 @@ bool never_sent(const mib::Node& column) {
 // text a names line shows), and what it sorts by.
 TableCell cell_of(const snmp::Vb& vb, const mib::Store& store, const mib::Node* column) {
   TableCell cell;
-  cell.text = utf8_to_utf16(mib::format_value(store, column, names::value_of(vb)));
+  cell.text = ops::utf8_to_utf16(mib::format_value(store, column, names::value_of(vb)));
   cell.raw = ops::widen(vb.get_printable_value());
   if (cell.raw == cell.text) cell.raw.clear();
   cell.kind = TableCell::Kind::text;
@@ -229,7 +229,7 @@ std::u16string row_index_text(const mib::Store& store, const mib::Node* entry, c
   if (!parts) return from_ascii(mib::dotted(index)) + std::u16string(kUndecodedMark);
   std::string text;
   for (std::size_t i = 0; i < parts->size(); ++i) text += (i == 0 ? "" : ".") + (*parts)[i];
-  return utf8_to_utf16(text);
+  return ops::utf8_to_utf16(text);
 }
 
 namespace {
@@ -259,7 +259,7 @@ std::u16string TableBuilder::limit_line() const {
   return limit_line_;
 }
 
-bool TableBuilder::add(const std::vector<snmp::Vb>& bindings) {
+bool TableBuilder::add(std::span<const snmp::Vb> bindings) {
   std::lock_guard lock(mutex_);
   const std::size_t after_entry = shape_.entry_oid.size();
   for (const snmp::Vb& vb : bindings) {
@@ -410,6 +410,6 @@ std::string table_csv(const Table& table, const std::vector<std::size_t>& rows) 
   return out;
 }
 
-std::string to_utf8_text(const std::u16string& text) { return utf16_to_utf8(text); }
+std::string to_utf8_text(const std::u16string& text) { return ops::utf16_to_utf8(text); }
 
-}  // namespace run
+}  // namespace table

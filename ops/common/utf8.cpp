@@ -1,6 +1,6 @@
-#include "run/utf8.h"
+#include "ops/utf8.h"
 
-namespace run {
+namespace ops {
 namespace {
 
 void append_utf8(std::string& out, char32_t c) {
@@ -25,15 +25,26 @@ void append_utf8(std::string& out, char32_t c) {
 
 void append_as_utf8(std::string& out, std::u16string_view text) {
   const std::size_t start = out.size();
-  // Most output is ASCII: those units are copied as they are, in one pass.
+  // Most output is ASCII: each unit is written as one byte in one pass (which
+  // the compiler makes a vector loop), and only a text that holds more than
+  // ASCII is written again the slow way.
+  out.resize(start + text.size());
+  char* const into = out.data() + start;
+  char16_t all = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    all = static_cast<char16_t>(all | text[i]);
+    into[i] = static_cast<char>(text[i]);
+  }
+  if (all < 0x80) return;
   std::size_t ascii = 0;
-  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+  while (text[ascii] < 0x80) ++ascii;
   out.resize(start + ascii);
-  for (std::size_t i = 0; i < ascii; ++i) out[start + i] = static_cast<char>(text[i]);
   for (std::size_t i = ascii; i < text.size(); ++i) {
     const char16_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
+    if (unit < 0x80) {
+      out.push_back(static_cast<char>(unit));
+    } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+               text[i + 1] <= 0xDFFF) {
       const char32_t c = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       append_utf8(out, c);
       ++i;
@@ -89,4 +100,4 @@ std::u16string utf8_to_utf16(std::string_view text) {
   return out;
 }
 
-}  // namespace run
+}  // namespace ops

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "mib/load.h"
-#include "run/table.h"
+#include "table/table.h"
 
 namespace {
 
@@ -97,18 +97,18 @@ std::vector<snmp::Vb> walk_bindings() {
 TEST(TableShape, TakesTablesEntriesAndColumnsOnly) {
   const auto s = store();
   for (const Arcs& oid : {kTable, kEntry, under(kEntry, {3})}) {
-    const auto shape = run::table_shape(s, oid);
+    const auto shape = table::table_shape(s, oid);
     ASSERT_TRUE(shape) << mib::dotted(oid);
     EXPECT_EQ(shape->start, oid);
     EXPECT_EQ(shape->entry_oid, kEntry);
     ASSERT_NE(shape->entry, nullptr);
     EXPECT_EQ(shape->entry->name, "btEntry");
   }
-  EXPECT_EQ(run::table_shape(s, kTable)->title, "BROWSER-TABLE-TEST-MIB::btTable");
-  EXPECT_EQ(run::table_shape(s, under(kEntry, {3}))->only_column, 3u);
+  EXPECT_EQ(table::table_shape(s, kTable)->title, "BROWSER-TABLE-TEST-MIB::btTable");
+  EXPECT_EQ(table::table_shape(s, under(kEntry, {3}))->only_column, 3u);
   // A scalar, a column's instance, an arc inside a known table.
   for (const Arcs& oid : {Arcs{1, 3, 6, 1, 4, 1, 99999, 18, 2}, under(kEntry, {3, 4}), under(kTable, {7})}) {
-    EXPECT_FALSE(run::table_shape(s, oid)) << mib::dotted(oid);
+    EXPECT_FALSE(table::table_shape(s, oid)) << mib::dotted(oid);
   }
 }
 
@@ -117,36 +117,36 @@ TEST(TableShape, AnOidNoMibNamesIsATableByNumbers) {
   const auto s = std::make_shared<const mib::Store>(std::move(nodes));
   for (const Arcs& oid : {Arcs{1, 3, 6, 1, 4, 1, 99999, 18, 7}, Arcs{1, 3, 6, 1, 4, 1, 99999, 17}}) {
     SCOPED_TRACE(mib::dotted(oid));
-    const auto shape = run::table_shape(s, oid);
+    const auto shape = table::table_shape(s, oid);
     ASSERT_TRUE(shape);
     EXPECT_EQ(shape->entry, nullptr);
     EXPECT_EQ(shape->entry_oid, under(oid, {1}));
     EXPECT_EQ(shape->prefix, under(oid, {1}));
     EXPECT_EQ(shape->title, s->format(oid));
   }
-  EXPECT_EQ(run::table_shape(s, {1, 3, 6, 1, 4, 1, 99999, 18, 7})->title, "BROWSER-TABLE-TEST-MIB::browserTest.7");
-  EXPECT_FALSE(run::table_shape(s, {1, 3, 6, 1, 4, 1, 99999, 18}));  // a known plain node is no table
+  EXPECT_EQ(table::table_shape(s, {1, 3, 6, 1, 4, 1, 99999, 18, 7})->title, "BROWSER-TABLE-TEST-MIB::browserTest.7");
+  EXPECT_FALSE(table::table_shape(s, {1, 3, 6, 1, 4, 1, 99999, 18}));  // a known plain node is no table
 
   // Columns by number, the index dotted, the walk's end past the entry.
   const Arcs table{1, 3, 6, 1, 4, 1, 99999, 17};
-  run::TableBuilder builder(*run::table_shape(s, table));
+  table::TableBuilder builder(*table::table_shape(s, table));
   EXPECT_TRUE(builder.add({integer(under(table, {1, 1, 10, 2}), 7), text(under(table, {1, 3, 10, 2}), "eth2"),
                            integer(under(table, {1, 1, 9}), 8), text(under(table, {2, 1}), "past")}));
-  const run::Table t = builder.table();
-  EXPECT_EQ(run::table_csv(t), "index,1,3\r\n10.2,7,eth2\r\n9,8,\r\n");
+  const table::Table t = builder.table();
+  EXPECT_EQ(table::table_csv(t), "index,1,3\r\n10.2,7,eth2\r\n9,8,\r\n");
   // Only the rows asked for, in that order.
-  EXPECT_EQ(run::table_csv(t, {1, 0, 5}), "index,1,3\r\n9,8,\r\n10.2,7,eth2\r\n");
+  EXPECT_EQ(table::table_csv(t, {1, 0, 5}), "index,1,3\r\n9,8,\r\n10.2,7,eth2\r\n");
 }
 
 TEST(TableBuilder, RowsAndColumnsFromTheBindings) {
-  run::TableBuilder builder(*run::table_shape(store(), kTable));
+  table::TableBuilder builder(*table::table_shape(store(), kTable));
   const std::vector<snmp::Vb> bindings = walk_bindings();
   // Every answer but the last lies inside the table.
   EXPECT_FALSE(builder.add({bindings.begin(), bindings.begin() + 4}));
   EXPECT_FALSE(builder.add({}));
   EXPECT_TRUE(builder.add({bindings.begin() + 4, bindings.end()}));
 
-  const run::Table table = builder.table();
+  const table::Table table = builder.table();
   EXPECT_EQ(table.title, "BROWSER-TABLE-TEST-MIB::btTable");
   std::vector<std::string> names;
   for (const auto& column : table.columns) names.push_back(column.name);
@@ -158,20 +158,20 @@ TEST(TableBuilder, RowsAndColumnsFromTheBindings) {
   EXPECT_EQ(table.rows[1].index_text, u"\"wan,1\"");
   EXPECT_EQ(table.rows[0].cells[1].text, u"4294967295");
   EXPECT_EQ(table.rows[0].cells[1].number, 4294967295.0L);
-  EXPECT_EQ(table.rows[0].cells[3].kind, run::TableCell::Kind::empty);  // btAddress: never sent
-  EXPECT_EQ(table.rows[0].cells[4].kind, run::TableCell::Kind::empty);  // column 9: not for eth0
+  EXPECT_EQ(table.rows[0].cells[3].kind, table::TableCell::Kind::empty);  // btAddress: never sent
+  EXPECT_EQ(table.rows[0].cells[4].kind, table::TableCell::Kind::empty);  // column 9: not for eth0
   EXPECT_EQ(table.rows[1].cells[4].text, u"-3");
-  EXPECT_EQ(run::cell_label(table.columns[0], table.rows[0].cells[0]), u"up(1)");
-  EXPECT_EQ(run::cell_label(table.columns[0], table.rows[1].cells[0]), u"down(2)");
-  EXPECT_EQ(run::cell_label(table.columns[1], table.rows[0].cells[1]), u"");
-  EXPECT_EQ(run::cell_label(table.columns[4], table.rows[1].cells[4]), u"");
+  EXPECT_EQ(table::cell_label(table.columns[0], table.rows[0].cells[0]), u"up(1)");
+  EXPECT_EQ(table::cell_label(table.columns[0], table.rows[1].cells[0]), u"down(2)");
+  EXPECT_EQ(table::cell_label(table.columns[1], table.rows[0].cells[1]), u"");
+  EXPECT_EQ(table::cell_label(table.columns[4], table.rows[1].cells[4]), u"");
 }
 
 TEST(TableBuilder, OneColumnAndIndexesTheMibCannotDecode) {
-  run::TableBuilder builder(*run::table_shape(store(), under(kEntry, {3})));
+  table::TableBuilder builder(*table::table_shape(store(), under(kEntry, {3})));
   // The walk of a column ends at the next column.
   EXPECT_TRUE(builder.add({counter(cell(3, {3, 2}), 1), counter(cell(3, kWan), 2), counter(cell(4, kWan), 3)}));
-  const run::Table table = builder.table();
+  const table::Table table = builder.table();
   ASSERT_EQ(table.columns.size(), 1u);
   EXPECT_EQ(table.columns[0].name, "btCount");
   ASSERT_EQ(table.rows.size(), 2u);
@@ -184,7 +184,7 @@ TEST(TableBuilder, LimitsStopTheTableAndSayWhich) {
   // btTable has four columns an agent can send (btStatus, btCount, btDescr, btAddress).
   struct Case {
     const char* name;
-    run::TableLimits limits;
+    table::TableLimits limits;
     std::vector<snmp::Vb> bindings;
     std::size_t rows, columns;  // of the table kept
     std::u16string line;
@@ -204,16 +204,16 @@ TEST(TableBuilder, LimitsStopTheTableAndSayWhich) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    run::TableShape shape = *run::table_shape(store(), kTable);
+    table::TableShape shape = *table::table_shape(store(), kTable);
     shape.limits = c.limits;
-    run::TableBuilder builder(std::move(shape));
+    table::TableBuilder builder(std::move(shape));
     EXPECT_EQ(builder.add(c.bindings), !c.line.empty());
     EXPECT_EQ(builder.limit_line(), c.line);
     // Nothing is taken after the limit, not even a binding that fits.
     if (!c.line.empty()) {
       EXPECT_TRUE(builder.add({integer(cell(2, kEth0), 1)}));
     }
-    const run::Table table = builder.table();
+    const table::Table table = builder.table();
     EXPECT_EQ(table.rows.size(), c.rows);
     EXPECT_EQ(table.columns.size(), c.columns);
     EXPECT_LE(table.rows.size() * table.columns.size(), c.limits.cells);
@@ -221,31 +221,31 @@ TEST(TableBuilder, LimitsStopTheTableAndSayWhich) {
 }
 
 TEST(TableFormat, AlignedTextAndCsv) {
-  run::TableBuilder builder(*run::table_shape(store(), kTable));
+  table::TableBuilder builder(*table::table_shape(store(), kTable));
   (void)builder.add(walk_bindings());
-  const run::Table table = builder.table();
-  EXPECT_EQ(run::table_text(table),
+  const table::Table table = builder.table();
+  EXPECT_EQ(table::table_text(table),
             "index    btStatus  btCount     btDescr          btAddress  9\n"
             "\"eth0\"   up(1)     4294967295  first\n"
             "\"wan,1\"  down(2)   7           say \"hi\", twice             -3\n");
-  EXPECT_EQ(run::table_csv(table),
+  EXPECT_EQ(table::table_csv(table),
             "index,btStatus,btCount,btDescr,btAddress,9\r\n"
             "\"\"\"eth0\"\"\",up(1),4294967295,first,,\r\n"
             "\"\"\"wan,1\"\"\",down(2),7,\"say \"\"hi\"\", twice\",,-3\r\n");
 }
 
 TEST(TableFormat, ValuesWithLineEnds) {
-  run::TableBuilder builder(*run::table_shape(store(), under(kEntry, {4})));
+  table::TableBuilder builder(*table::table_shape(store(), under(kEntry, {4})));
   (void)builder.add({text(cell(4, kEth0), "two\nlines"), text(cell(4, kWan), "caf\xe9")});
-  const run::Table table = builder.table();
+  const table::Table table = builder.table();
   // Text with a line feed is text with the line feed escaped; a value that is
   // no text is one line of hex bytes: no line feed, no ASCII side column, in a
   // cell or a CSV field.
   EXPECT_EQ(table.rows[0].cells[0].text, u"two\\nlines");
   EXPECT_EQ(table.rows[1].cells[0].text, u"63 61 66 E9");
-  EXPECT_EQ(run::table_csv(table),
+  EXPECT_EQ(table::table_csv(table),
             "index,btDescr\r\n\"\"\"eth0\"\"\",two\\nlines\r\n\"\"\"wan,1\"\"\",63 61 66 E9\r\n");
-  const std::string text = run::table_text(table);
+  const std::string text = table::table_text(table);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
 }
 
@@ -254,7 +254,7 @@ TEST(TableFormat, ValuesWithLineEnds) {
 TEST(TableFormat, ValuesAndIndexesAsTheMibDescribesThem) {
   const auto builtin = mib::builtin();
   const Arcs status{1, 3, 6, 1, 2, 1, 31, 1, 4, 1, 2};  // IF-MIB::ifRcvAddressStatus
-  run::TableBuilder builder(*run::table_shape(builtin, {1, 3, 6, 1, 2, 1, 31, 1, 4}));
+  table::TableBuilder builder(*table::table_shape(builtin, {1, 3, 6, 1, 2, 1, 31, 1, 4}));
   const auto at = [&](const Arcs& index) {
     Arcs oid = status;
     oid.insert(oid.end(), index.begin(), index.end());
@@ -262,7 +262,7 @@ TEST(TableFormat, ValuesAndIndexesAsTheMibDescribesThem) {
   };
   (void)builder.add({integer(at({1, 1, 16}), 1), integer(at({1, 10}), 2),
                      integer(at({2, 6, 0, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}), 1)});
-  const run::Table table = builder.table();
+  const table::Table table = builder.table();
   ASSERT_EQ(table.rows.size(), 3u);
   EXPECT_EQ(table.rows[0].index_text, u"1.1.16");
   EXPECT_EQ(table.rows[1].index_text, u"1.10 (undecoded)");
@@ -272,11 +272,11 @@ TEST(TableFormat, ValuesAndIndexesAsTheMibDescribesThem) {
   EXPECT_EQ(table.rows[1].cells[0].text, u"notInService(2)");
 
   // An InetAddressType and InetAddress index, and an OID value by name.
-  run::TableBuilder ip(*run::table_shape(builtin, {1, 3, 6, 1, 2, 1, 4, 34}));  // IP-MIB::ipAddressTable
+  table::TableBuilder ip(*table::table_shape(builtin, {1, 3, 6, 1, 2, 1, 4, 34}));  // IP-MIB::ipAddressTable
   snmp::Vb prefix = binding({1, 3, 6, 1, 2, 1, 4, 34, 1, 5, 1, 4, 127, 0, 0, 1});
   prefix.set_oid_value(snmp::Oid(std::vector<std::uint32_t>{0, 0}));
   (void)ip.add({integer({1, 3, 6, 1, 2, 1, 4, 34, 1, 3, 1, 4, 127, 0, 0, 1}, 1), prefix});
-  const run::Table ips = ip.table();
+  const table::Table ips = ip.table();
   ASSERT_EQ(ips.rows.size(), 1u);
   EXPECT_EQ(ips.rows[0].index_text, u"ipv4.\"127.0.0.1\"");
   std::u16string values;
@@ -295,9 +295,9 @@ TEST(TableOrder, TextsSortNaturallyInAnyCase) {
       {u"Eth", u"eth"},      {u"07", u"7"},           {u"ab1c", u"ab01d"},
   };
   for (const auto& [a, b] : before) {
-    SCOPED_TRACE(run::to_utf8_text(a) + " < " + run::to_utf8_text(b));
-    EXPECT_LT(run::natural_compare(a, b), 0);
-    EXPECT_GT(run::natural_compare(b, a), 0);
+    SCOPED_TRACE(table::to_utf8_text(a) + " < " + table::to_utf8_text(b));
+    EXPECT_LT(table::natural_compare(a, b), 0);
+    EXPECT_GT(table::natural_compare(b, a), 0);
   }
-  EXPECT_EQ(run::natural_compare(u"eth10", u"eth10"), 0);
+  EXPECT_EQ(table::natural_compare(u"eth10", u"eth10"), 0);
 }

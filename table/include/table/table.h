@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +18,7 @@
 #include "mib/store.h"
 #include "snmp/vb.h"
 
-namespace run {
+namespace table {
 
 // How large a table the builder takes: far beyond any real device's, and
 // small enough that the rows and columns of the table view (one cell for each
@@ -117,7 +119,10 @@ class TableBuilder {
   // lies after the table (the walk has read all of it) or once a binding
   // would take the table past its limits (it is not added, nor any after it).
   // The memory taken grows with the bindings kept, nothing more.
-  bool add(const std::vector<snmp::Vb>& bindings);
+  bool add(std::span<const snmp::Vb> bindings);
+  bool add(std::initializer_list<snmp::Vb> bindings) {
+    return add(std::span<const snmp::Vb>(bindings.begin(), bindings.size()));
+  }
   // The line saying which limit stopped the table; empty while none did.
   std::u16string limit_line() const;
   // The table as collected so far: the entry's columns in MIB order (those
@@ -160,4 +165,4 @@ std::string table_csv(const Table& table, const std::vector<std::size_t>& rows);
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string to_utf8_text(const std::u16string& text);
 
-}  // namespace run
+}  // namespace table

@@ -1,0 +1,74 @@
+// The link to one device: a socket, the target of the device's version and,
+// over SNMPv3, an engine of the session's own with its user. Every request
+// type is one call, whatever the version. The requests of one session share
+// what its engine learns of the device (its engine ID and time): a session
+// that lives for many requests (a poller's) discovers the device's engine
+// once.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "ops/device.h"
+#include "ops/v3/usm_setup.h"
+#include "snmp/cancel.h"
+#include "snmp/snmp_pp.h"
+
+namespace ops {
+
+class Session {
+ public:
+  struct Options {
+    int retries = 1;                       // resends after the first send of each request
+    unsigned long timeout_hundredths = 100;  // per send
+    std::shared_ptr<snmp::Cancel> cancel;  // ends the wait of a request at once
+    std::function<void()> idle;            // see snmp::Snmp::set_idle
+    std::chrono::milliseconds idle_after{0};
+  };
+
+  // Opens a socket for requests to `address` (its port set) with the version
+  // and credentials of `device` (SNMPv1 and SNMPv2c: its community; SNMPv3:
+  // its user, and its community field as the contextName). On failure:
+  // nullptr, and `status` is the failed socket's status, or
+  // SNMPv3_MP_ERROR when the SNMPv3 engine could not be made (written to
+  // standard output, as the set-up always did).
+  static std::unique_ptr<Session> open(const Device& device, const snmp::UdpAddress& address, const Options& options,
+                                       int& status);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  snmp::snmp_version version() const { return version_; }
+  // SNMPv3: the user's security values.
+  const UsmParams& usm() const { return usm_; }
+
+  // A request Pdu with `count` bindings, carrying the session's security
+  // level and contextName over SNMPv3.
+  snmp::Pdu request(const snmp::Vb* bindings, int count) const;
+
+  // Blocking requests, as snmp::Snmp's: the Pdu is replaced by the answer.
+  int get(snmp::Pdu& pdu);
+  int get_next(snmp::Pdu& pdu);
+  int get_bulk(snmp::Pdu& pdu, int non_repeaters, int max_repetitions);
+  int set(snmp::Pdu& pdu);
+  // A GetBulk sent ahead of its wait (snmp::Snmp::send_get_bulk), and the wait
+  // for its answer.
+  void send_get_bulk(const snmp::Pdu& pdu, int non_repeaters, int max_repetitions);
+  int await(snmp::Pdu& pdu);
+
+ private:
+  Session() = default;
+  snmp::SnmpTarget& target();
+
+  snmp::snmp_version version_ = snmp::version2c;
+  UsmParams usm_;
+  snmp::OctetStr context_;
+  std::unique_ptr<snmp::v3MP> mp_;  // destroyed after snmp_, which uses it
+  std::unique_ptr<snmp::Snmp> snmp_;
+  snmp::CTarget community_target_;
+  snmp::UTarget user_target_;
+};
+
+}  // namespace ops
