@@ -5,8 +5,13 @@
 #include <QApplication>
 
 #include "main_window.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
+  // The window holds communities and pass phrases as they are typed, and the
+  // notifications window its users' keys: no core file holds them, and no
+  // other process of the user reads them out of this one.
+  (void)platform::keep_out_of_core_dumps();
   QApplication application(argc, argv);
   // Where the desktop keeps this program's settings (the MIB files and folders
   // loaded): ~/.config/Brellix/snmp-browser.conf on Linux.

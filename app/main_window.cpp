@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include <QPointer>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -124,6 +125,13 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   new MibActions(this);  // Get, GetNext, Walk from the MIB panel; Show in MIB Tree
   new ModulesMenu(this);  // MIB > Modules…: the modules loaded; remove a file or folder
   build_recent_button();
+  // A settings file that cannot be written is said once, over the window.
+  Settings::set_warning_handler([window = QPointer<MainWindow>(this)](const QString& message) {
+    if (!window) return;
+    QTimer::singleShot(0, window, [window, message] {
+      if (window) window->dialogs_->warn(window, message);
+    });
+  });
   keys_ = new WindowKeys(this);
   set_start_size();
 

@@ -1,7 +1,8 @@
 #include "save_file.h"
 
 #include <QFile>
-#include <QSaveFile>
+
+#include "platform/files.h"
 
 namespace app {
 
@@ -27,22 +28,18 @@ QByteArray encode_lines(const std::vector<std::u16string>& lines) {
 }
 
 bool write_lines_file(const QString& path, const std::vector<std::u16string>& lines, QString* error) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    if (error) *error = file.errorString();
-    return false;
-  }
-  const QByteArray bytes = encode_lines(lines);
-  if (file.write(bytes) != bytes.size()) {
-    if (error) *error = file.errorString();
-    file.cancelWriting();
-    return false;
-  }
-  if (!file.commit()) {
-    if (error) *error = file.errorString();
-    return false;
-  }
-  return true;
+  return save_bytes(path, encode_lines(lines), error);
+}
+
+bool save_bytes(const QString& path, std::string_view bytes, QString* error) {
+  std::string why;
+  if (platform::write_file(QFile::encodeName(path).toStdString(), bytes, why)) return true;
+  if (error) *error = QString::fromLocal8Bit(why.data(), static_cast<qsizetype>(why.size()));
+  return false;
+}
+
+bool save_bytes(const QString& path, const QByteArray& bytes, QString* error) {
+  return save_bytes(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), error);
 }
 
 bool file_exists_for_reading(const QString& path) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QByteArray>
@@ -13,10 +14,17 @@ namespace app {
 // mark. A character that one byte cannot hold (above U+00FF) becomes "?".
 QByteArray encode_lines(const std::vector<std::u16string>& lines);
 
-// Writes the lines to path through a temporary file beside it, which replaces
-// the target only once everything is written; an existing file is never left
-// half-written. On failure answers false and puts the reason in *error.
+// Writes the lines to path as save_bytes does.
 bool write_lines_file(const QString& path, const std::vector<std::u16string>& lines, QString* error);
+
+// Writes bytes to path, the one way every file of the window is written: a
+// file through a temporary file beside it, which replaces it only once
+// everything is written (an existing file is never left half-written); a link
+// writes the file it names; a device or a FIFO is written in place, never
+// replaced; a folder is refused. On failure answers false and puts the reason
+// in *error ("No space left on device").
+bool save_bytes(const QString& path, std::string_view bytes, QString* error);
+bool save_bytes(const QString& path, const QByteArray& bytes, QString* error);
 
 // True when the file can be opened for reading (a file that exists but cannot
 // be read counts as absent).

@@ -1,12 +1,23 @@
 // What the window remembers between runs, in the desktop's settings
-// (~/.config/Brellix/snmp-browser.conf on Linux), each under a named key.
-// Never a community or a pass phrase: nothing here can hold one.
+// (~/.config/Brellix/snmp-browser.conf on Linux, in the format QSettings
+// reads), each under a named key. Never a community or a pass phrase: nothing
+// here can hold one.
+//
+// The file is read and written as every file of the program is (platform/):
+// only a regular file is read, never a FIFO or a device; it is written through
+// a temporary file beside it, a link writes the file it names, and what is not
+// a file is never replaced. The values live in memory; a change is written at
+// once. A file that cannot be read or written is said once, through the
+// warning handler, and the values go on in memory.
 #pragma once
+
+#include <functional>
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace app {
 
@@ -71,6 +82,18 @@ class Settings {
   static constexpr int kMaxRecent = 10;
   static QList<RecentDevice> recent_devices();
   static void set_recent_devices(const QList<RecentDevice>& devices);
+
+  // Any key (the notifications window keeps where it listens).
+  static QVariant value(const QString& key, const QVariant& fallback = {});
+  static void set_values(const QList<QPair<QString, QVariant>>& values);
+
+  // The settings file: FOLDER/ORGANIZATION/APPLICATION.conf, FOLDER the
+  // desktop's settings folder ($XDG_CONFIG_HOME, ~/.config) unless set here.
+  static QString file_path();
+  static void set_folder(const QString& folder);
+  // Told once when the file cannot be read or written; a warning on
+  // standard error until set.
+  static void set_warning_handler(std::function<void(const QString& message)> handler);
 };
 
 }  // namespace app

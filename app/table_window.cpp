@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
@@ -26,6 +25,7 @@
 
 #include "app_icon.h"
 #include "dialogs.h"
+#include "save_file.h"
 #include "texts.h"
 #include "file_dialogs.h"
 
@@ -426,12 +426,9 @@ bool TableWindow::export_csv_to(const QString& path) {
     rows.push_back(static_cast<std::size_t>(proxy_->mapToSource(proxy_->index(r, 0)).row()));
   }
   const std::string csv = table::table_csv(model_->table(), rows);
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) &&
-      file.write(csv.data(), static_cast<qint64>(csv.size())) == static_cast<qint64>(csv.size()) && file.commit()) {
-    return true;
-  }
-  dialogs_->warn(this, QStringLiteral("The table could not be saved to %1: %2").arg(path, file.errorString()));
+  QString why;
+  if (save_bytes(path, csv, &why)) return true;
+  dialogs_->warn(this, QStringLiteral("The table could not be saved to %1: %2").arg(path, why));
   return false;
 }
 

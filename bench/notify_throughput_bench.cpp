@@ -12,12 +12,18 @@
 // block written.
 // BM_ReceiverMemory: the heap after 20,000 and after 200,000 notifications
 // with the default 10,000 kept: flat once N are held.
+// BM_CliBiggest: --listen under the biggest traps a sender can make (65,400
+// bytes, 9,334 bindings each) at 2,000 a second, printed to /dev/null:
+// peak_rss_MB is the program's peak resident memory, for 5 and for 20 seconds
+// of the flood (flat: what is printed is let go, and what waits is bounded by
+// the 256 MiB budget).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,6 +117,7 @@ struct CliRun {
   std::size_t kernel_drops = 0;
   std::size_t printed = 0;
   double seconds = 0;  // first datagram sent to last block written
+  double peak_rss_mb = 0;
   bool ok = false;
 };
 
@@ -121,11 +128,13 @@ std::size_t blocks_in(const std::string& path) {
   return n;
 }
 
-CliRun run_cli(std::size_t count, double rate) {
+// With `datagram` sent `count` times at `rate`; the blocks go to a file, or
+// to /dev/null (`discard`: then only the summary counts them).
+CliRun run_cli(std::size_t count, double rate, const std::vector<std::uint8_t>& datagram, bool discard = false) {
   CliRun run;
   const std::string dir = std::filesystem::temp_directory_path() / ("notify-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  const std::string out = dir + "/out.txt", err = dir + "/err.txt";
+  const std::string out = discard ? "/dev/null" : dir + "/out.txt", err = dir + "/err.txt";
   const std::uint16_t port = free_port();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -141,11 +150,11 @@ CliRun run_cli(std::size_t count, double rate) {
   posix_spawn_file_actions_destroy(&actions);
   if (wait_until([&] { return benchsupport::port_taken(port); }, 10s)) {
     const auto start = std::chrono::steady_clock::now();
-    benchsupport::blast(port, benchsupport::v2c_link_down(), count, rate);
+    benchsupport::blast(port, datagram, count, rate);
     // Until the output has not grown for half a second.
     auto last_growth = std::chrono::steady_clock::now();
     std::uintmax_t size = 0;
-    while (std::chrono::steady_clock::now() - last_growth < 500ms) {
+    while (!discard && std::chrono::steady_clock::now() - last_growth < 500ms) {
       std::this_thread::sleep_for(20ms);
       const std::uintmax_t now = std::filesystem::file_size(out);
       if (now != size) {
@@ -153,11 +162,14 @@ CliRun run_cli(std::size_t count, double rate) {
         last_growth = std::chrono::steady_clock::now();
       }
     }
+    if (discard) std::this_thread::sleep_for(1s);  // what the kernel holds is read
     run.seconds = std::chrono::duration<double>(last_growth - start).count();
   }
   ::kill(pid, SIGINT);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  run.peak_rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
   std::ifstream e(err);
   std::stringstream text;
   text << e.rdbuf();
@@ -165,7 +177,7 @@ CliRun run_cli(std::size_t count, double rate) {
   const std::string summary = text.str();
   if (std::regex_search(summary, m, std::regex(R"((\d+) notifications received)"))) run.received = std::stoul(m[1]);
   if (std::regex_search(summary, m, std::regex(R"((\d+) dropped by the kernel)"))) run.kernel_drops = std::stoul(m[1]);
-  run.printed = blocks_in(out);
+  run.printed = discard ? run.received : blocks_in(out);
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   std::filesystem::remove_all(dir);
   return run;
@@ -177,7 +189,7 @@ void BM_Cli(benchmark::State& state) {
   CliRun last;
   double seconds = 0;
   for (auto _ : state) {
-    last = run_cli(count, rate);
+    last = run_cli(count, rate, benchsupport::v2c_link_down());
     if (!last.ok) state.SkipWithError("snmp-browser-cli did not end with status 0");
     seconds += last.seconds;
   }
@@ -187,6 +199,20 @@ void BM_Cli(benchmark::State& state) {
   state.counters["printed"] = static_cast<double>(last.printed);
   state.counters["lost_after_kernel"] = static_cast<double>(last.received) - static_cast<double>(last.printed);
   state.counters["printed_per_s"] = static_cast<double>(last.printed) * static_cast<double>(state.iterations()) / seconds;
+}
+
+void BM_CliBiggest(benchmark::State& state) {
+  const std::size_t count = static_cast<std::size_t>(state.range(0));
+  const double rate = static_cast<double>(state.range(1));
+  CliRun last;
+  for (auto _ : state) {
+    last = run_cli(count, rate, benchsupport::v2c_biggest_trap(), true);
+    if (!last.ok) state.SkipWithError("snmp-browser-cli did not end with status 0");
+  }
+  state.counters["sent"] = static_cast<double>(count);
+  state.counters["received"] = static_cast<double>(last.received);
+  state.counters["kernel_drops"] = static_cast<double>(last.kernel_drops);
+  state.counters["peak_rss_MB"] = last.peak_rss_mb;
 }
 
 void BM_ReceiverMemory(benchmark::State& state) {
@@ -220,6 +246,8 @@ BENCHMARK(BM_Receiver)->Args({200000, 0})->Args({100000, 20000})->Args({200000, 
 BENCHMARK(BM_Cli)->Args({200000, 0})->Args({100000, 20000})->Args({200000, 50000})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ReceiverMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_CliBiggest)->Args({10000, 2000})->Args({40000, 2000})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -16,9 +16,8 @@
 
 namespace benchsupport {
 
-// linkDown with sysUpTime.0, snmpTrapOID.0, ifIndex, ifAdminStatus,
-// ifOperStatus and ifDescr: about 150 bytes, as an agent sends it.
-inline std::vector<std::uint8_t> v2c_link_down() {
+// A trap's first two bindings, sysUpTime.0 and snmpTrapOID.0 (linkDown).
+inline snmp::Pdu trap_head() {
   snmp::Pdu pdu;
   pdu.set_type(snmp::sNMP_PDU_TRAP);
   pdu.set_request_id(12345);
@@ -26,6 +25,15 @@ inline std::vector<std::uint8_t> v2c_link_down() {
   up.set_uint32(snmp::sNMP_SYNTAX::TIMETICKS, 8640000);
   snmp::Vb trap(snmp::Oid("1.3.6.1.6.3.1.1.4.1.0"));
   trap.set_oid_value(snmp::Oid("1.3.6.1.6.3.1.1.5.3"));
+  pdu += up;
+  pdu += trap;
+  return pdu;
+}
+
+// linkDown with sysUpTime.0, snmpTrapOID.0, ifIndex, ifAdminStatus,
+// ifOperStatus and ifDescr: about 150 bytes, as an agent sends it.
+inline std::vector<std::uint8_t> v2c_link_down() {
+  snmp::Pdu pdu = trap_head();
   snmp::Vb index(snmp::Oid("1.3.6.1.2.1.2.2.1.1.3"));
   index.set_int32(3);
   snmp::Vb admin(snmp::Oid("1.3.6.1.2.1.2.2.1.7.3"));
@@ -35,9 +43,22 @@ inline std::vector<std::uint8_t> v2c_link_down() {
   snmp::Vb descr(snmp::Oid("1.3.6.1.2.1.2.2.1.2.3"));
   descr.set_octets(snmp::sNMP_SYNTAX::OCTETS, {'G', 'i', 'g', 'a', 'b', 'i', 't', 'E', 't', 'h', 'e', 'r', 'n',
                                                 'e', 't', '0', '/', '3'});
-  for (const snmp::Vb& vb : {up, trap, index, admin, oper, descr}) pdu += vb;
+  for (const snmp::Vb& vb : {index, admin, oper, descr}) pdu += vb;
   const std::uint8_t community[] = {'p', 'u', 'b', 'l', 'i', 'c'};
   return snmp::detail::encode_community_message(1, community, pdu, false);
+}
+
+// The largest trap a sender can make: sysUpTime.0, snmpTrapOID.0 and then as
+// many bindings of the shortest kind (the OID 1.3 with a NULL, 7 bytes each)
+// as fit into the largest UDP payload over IPv4: 9,332 bindings in 65,507
+// bytes at most.
+inline std::vector<std::uint8_t> v2c_biggest_trap() {
+  snmp::Pdu pdu = trap_head();
+  const snmp::Vb small(snmp::Oid("1.3"));
+  for (int i = 0; i < 9332; ++i) pdu += small;
+  const std::uint8_t community[] = {'p', 'u', 'b', 'l', 'i', 'c'};
+  std::vector<std::uint8_t> out = snmp::detail::encode_community_message(1, community, pdu, false);
+  return out;
 }
 
 // Sends `count` copies to 127.0.0.1:port in batches (sendmmsg); with a rate

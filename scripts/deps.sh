@@ -10,7 +10,7 @@ packages=(
   libsecret-1-dev nlohmann-json3-dev  # saved credential sets: secrets in the Secret Service, the devices file
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libsmi2-dev
+  libsmi2-dev libseccomp-dev
   snmpd snmp python3 python3-pysnmp4 python3-pysnmp4-mibs snmpsim
   libsnmp-base erlang-snmp
   desktop-file-utils dpkg-dev file

@@ -11,9 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
-#include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
@@ -27,6 +25,8 @@
 #include "notify/engine_state.h"
 #include "notify/format.h"
 #include "notify/names.h"
+#include "save_file.h"
+#include "settings.h"
 #include "texts.h"
 #include "file_dialogs.h"
 
@@ -94,28 +94,27 @@ NotificationsWindow::NotificationsWindow(std::shared_ptr<Dialogs> dialogs, QWidg
   connect(&poll_timer_, &QTimer::timeout, this, &NotificationsWindow::poll);
   update_controls();
   update_status();
-  resize(900, 640);
+  resize(900, 640);  // show_over() brings it within its screen
 }
 
 NotificationsWindow::~NotificationsWindow() = default;  // the receiver stops with it
 
 void NotificationsWindow::build() {
-  const QSettings settings;
   address_ = new QComboBox(this);
   address_->setObjectName(QStringLiteral("listenAddress"));
   address_->setEditable(true);
   address_->addItems({QStringLiteral("0.0.0.0"), QStringLiteral("127.0.0.1")});
-  address_->setCurrentText(settings.value(kAddressKey, QStringLiteral("0.0.0.0")).toString());
+  address_->setCurrentText(Settings::value(kAddressKey, QStringLiteral("0.0.0.0")).toString());
   port_ = new QSpinBox(this);
   port_->setObjectName(QStringLiteral("listenPort"));
   port_->setRange(0, 65535);
   port_->setSpecialValueText(QStringLiteral("any free port"));
-  port_->setValue(settings.value(kPortKey, 162).toInt());
+  port_->setValue(Settings::value(kPortKey, 162).toInt());
   keep_ = new QSpinBox(this);
   keep_->setObjectName(QStringLiteral("keepCount"));
   keep_->setRange(1, 1000000);
   keep_->setGroupSeparatorShown(true);
-  keep_->setValue(settings.value(kKeepKey, static_cast<int>(notify::Log::kDefaultKeep)).toInt());
+  keep_->setValue(Settings::value(kKeepKey, static_cast<int>(notify::Log::kDefaultKeep)).toInt());
   start_ = new QPushButton(QStringLiteral("Start"), this);
   start_->setObjectName(QStringLiteral("startButton"));
   stop_ = new QPushButton(QStringLiteral("Stop"), this);
@@ -134,7 +133,11 @@ void NotificationsWindow::build() {
   auto* users = new QGroupBox(QStringLiteral("SNMPv3 users (pass phrases stay in memory, never saved)"), this);
   users_table_ = make_table(users, {QStringLiteral("User"), QStringLiteral("Authentication"), QStringLiteral("Privacy")},
                             QStringLiteral("usersTable"));
-  users_table_->setMaximumHeight(110);
+  // Three users in sight (more scroll): the list below gets the room.
+  users_table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  users_table_->verticalHeader()->setDefaultSectionSize(users_table_->fontMetrics().height() + 6);
+  users_table_->setMaximumHeight(users_table_->horizontalHeader()->sizeHint().height() +
+                                 3 * (users_table_->fontMetrics().height() + 6) + 2 * users_table_->frameWidth());
   user_name_ = new QLineEdit(users);
   user_name_->setObjectName(QStringLiteral("userName"));
   user_name_->setPlaceholderText(QStringLiteral("User"));
@@ -205,6 +208,8 @@ void NotificationsWindow::build() {
   filter_row->addWidget(export_);
 
   model_ = new NotificationModel(this);
+  model_->set_log(log_);
+  log_->set_keep(static_cast<std::size_t>(keep_->value()));
   model_->set_keep(static_cast<std::size_t>(keep_->value()));
   proxy_ = new NotificationProxy(model_, this);
   list_ = new QTableView(this);
@@ -219,14 +224,33 @@ void NotificationsWindow::build() {
   list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
   list_->verticalHeader()->hide();
-  const int widths[] = {100, 140, 190, 60, 220};
+  const int widths[] = {170, 140, 160, 60, 220};
   for (int c = 0; c < NotificationModel::kBindings; ++c) list_->setColumnWidth(c, widths[c]);
   list_->horizontalHeader()->setStretchLastSection(true);
   bindings_ = make_table(this, {QStringLiteral("Name"), QStringLiteral("Value")}, QStringLiteral("bindingsView"));
   bindings_->setColumnWidth(0, 320);
+  // The last messages refused, newest first: which device sends what cannot be taken.
+  refused_ = make_table(this,
+                        {QStringLiteral("Refused"), QStringLiteral("Sender"), QStringLiteral("Version"),
+                         QStringLiteral("User"), QStringLiteral("Reason")},
+                        QStringLiteral("refusedView"));
+  refused_->setToolTip(QStringLiteral("The last %1 messages refused: their sender, version, SNMPv3 user name and why")
+                           .arg(notify::Receiver::kRefusedKept));
+  refused_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  refused_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
+  // At most a hundred rows: the columns take the width of what they show
+  // (the view scrolls sideways when narrow), so every reason reads whole.
+  refused_->horizontalHeader()->setStretchLastSection(false);
+  refused_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  refused_->setWordWrap(false);
+  auto* lower = new QSplitter(Qt::Horizontal, this);
+  lower->addWidget(bindings_);
+  lower->addWidget(refused_);
+  lower->setStretchFactor(0, 2);
+  lower->setStretchFactor(1, 3);
   auto* split = new QSplitter(Qt::Vertical, this);
   split->addWidget(list_);
-  split->addWidget(bindings_);
+  split->addWidget(lower);
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 2);
 
@@ -305,10 +329,7 @@ bool NotificationsWindow::start() {
   }
   start_error_ = warning;
   listening_on_ = QStringLiteral("%1:%2").arg(text_of(options.address)).arg(receiver_->port());
-  QSettings settings;
-  settings.setValue(kAddressKey, text_of(options.address));
-  settings.setValue(kPortKey, port_->value());
-  settings.setValue(kKeepKey, keep_->value());
+  Settings::set_values({{kAddressKey, text_of(options.address)}, {kPortKey, port_->value()}, {kKeepKey, keep_->value()}});
   poll_timer_.start();
   update_controls();
   update_status();
@@ -333,11 +354,30 @@ void NotificationsWindow::poll() {
   if (!batch.empty()) {
     QScrollBar* bar = list_->verticalScrollBar();
     const bool at_end = bar->value() == bar->maximum();
-    model_->append(batch, notify::mib_naming(mib::current()));
-    last_seq_ = batch.back()->seq;
+    const auto deadline = NotificationModel::Clock::now() + std::chrono::milliseconds(kTurnMs);
+    const std::size_t taken = model_->append(batch, notify::mib_naming(mib::current()), deadline);
+    if (taken > 0) last_seq_ = batch[taken - 1]->seq;
     if (at_end) list_->scrollToBottom();
+  } else {
+    model_->refresh();
   }
+  update_refused();
   update_status();
+}
+
+bool NotificationsWindow::add_user(notify::ReceiverUser user) {
+  const std::string name = user.name();
+  if (receiving()) {
+    // Taken by the running receiver at once; the list shows it only then.
+    const notify::StartResult added = receiver_->add_user(user);
+    if (!added.ok()) {
+      dialogs_->warn(this, QStringLiteral("The user cannot be added: %1.").arg(text_of(added.message)));
+      return false;
+    }
+  }
+  std::erase_if(users_, [&name](const notify::ReceiverUser& u) { return u.name() == name; });
+  users_.push_back(std::move(user));
+  return true;
 }
 
 bool NotificationsWindow::add_user_from_fields() {
@@ -349,9 +389,7 @@ bool NotificationsWindow::add_user_from_fields() {
     dialogs_->warn(this, QStringLiteral("The user cannot be added: %1.").arg(text_of(error)));
     return false;
   }
-  const std::string name = user->name();
-  std::erase_if(users_, [&name](const notify::ReceiverUser& u) { return u.name() == name; });
-  users_.push_back(std::move(*user));
+  if (!add_user(std::move(*user))) return false;
   user_name_->clear();
   auth_password_->clear();
   priv_password_->clear();
@@ -366,13 +404,10 @@ bool NotificationsWindow::load_users_file(const QString& path) {
     dialogs_->warn(this, QStringLiteral("The users cannot be loaded: %1").arg(text_of(error)));
     return false;
   }
-  for (notify::ReceiverUser& u : loaded) {
-    const std::string name = u.name();
-    std::erase_if(users_, [&name](const notify::ReceiverUser& old) { return old.name() == name; });
-    users_.push_back(std::move(u));
-  }
+  bool all = true;
+  for (notify::ReceiverUser& u : loaded) all = add_user(std::move(u)) && all;
   refresh_users();
-  return true;
+  return all;
 }
 
 std::vector<QString> NotificationsWindow::user_names() const {
@@ -442,6 +477,7 @@ void NotificationsWindow::clear() {
   log_->clear();
   receiver_->reset_counts();
   show_bindings();
+  update_refused();
   update_status();
 }
 
@@ -457,12 +493,9 @@ bool NotificationsWindow::export_csv_to(const QString& path) {
   std::string csv = notify::csv_header();
   for (int row = 0; row < proxy_->rowCount(); ++row)
     csv += notify::csv_row(*model_->entry(proxy_->mapToSource(proxy_->index(row, 0)).row()), naming);
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) &&
-      file.write(csv.data(), static_cast<qint64>(csv.size())) == static_cast<qint64>(csv.size()) && file.commit()) {
-    return true;
-  }
-  dialogs_->warn(this, QStringLiteral("The notifications could not be saved to %1: %2").arg(path, file.errorString()));
+  QString why;
+  if (save_bytes(path, csv, &why)) return true;
+  dialogs_->warn(this, QStringLiteral("The notifications could not be saved to %1: %2").arg(path, why));
   return false;
 }
 
@@ -474,11 +507,46 @@ void NotificationsWindow::show_bindings() {
   if (row < 0 || row >= model_->rowCount()) return;
   const notify::Naming naming = notify::mib_naming(mib::current());
   const std::vector<snmp::Vb>& vbs = model_->entry(row)->notification.vbs;
-  bindings_->setRowCount(static_cast<int>(vbs.size()));
-  for (int i = 0; i < static_cast<int>(vbs.size()); ++i) {
+  // A notification of thousands of bindings shows its first ones, and says so.
+  const int shown = std::min(static_cast<int>(vbs.size()), kBindingsShown);
+  const int more = static_cast<int>(vbs.size()) - shown;
+  bindings_->setRowCount(shown + (more > 0 ? 1 : 0));
+  for (int i = 0; i < shown; ++i) {
     const notify::BindingText b = naming.binding_text(vbs[static_cast<std::size_t>(i)]);
     bindings_->setItem(i, 0, new QTableWidgetItem(text_of(b.oid)));
     bindings_->setItem(i, 1, new QTableWidgetItem(text_of(b.value)));
+  }
+  if (more > 0) {
+    bindings_->setItem(shown, 0, new QTableWidgetItem(QStringLiteral("\u2026 %L1 more bindings").arg(more)));
+    bindings_->setItem(shown, 1, new QTableWidgetItem(QStringLiteral("Export CSV writes them all")));
+  }
+}
+
+void NotificationsWindow::update_refused() {
+  const std::vector<notify::RefusedMessage> lately = receiver_->refused_lately();
+  const notify::Counts counts = receiver_->counts();
+  // Redrawn only when something new was refused (or the list was cleared).
+  const std::size_t total = static_cast<std::size_t>(counts.refused_total());
+  if (total == refused_shown_ && refused_->rowCount() == static_cast<int>(lately.size())) return;
+  refused_shown_ = total;
+  refused_->setRowCount(static_cast<int>(lately.size()));
+  const QString today = text_of(notify::time_text(std::chrono::system_clock::now()).substr(0, 10));
+  for (int row = 0; row < static_cast<int>(lately.size()); ++row) {
+    const notify::RefusedMessage& r = lately[lately.size() - 1 - static_cast<std::size_t>(row)];
+    const std::string iso = notify::time_text(r.time);
+    const QString date = text_of(iso.substr(0, 10));
+    const QString clock = text_of(iso.substr(11, 12));
+    notify::Entry sender;
+    sender.sender_ip = r.sender_ip;
+    sender.sender_port = r.sender_port;
+    const QString cells[] = {date == today ? clock : date + QLatin1Char(' ') + clock, text_of(notify::sender_text(sender)),
+                             text_of(notify::version_text(r.version)), text_of(r.user),
+                             text_of(notify::refusal_text(r.reason))};
+    for (int c = 0; c < 5; ++c) {
+      auto* item = new QTableWidgetItem(cells[c]);
+      if (c == 0) item->setToolTip(text_of(iso));
+      refused_->setItem(row, c, item);
+    }
   }
 }
 
@@ -486,10 +554,10 @@ void NotificationsWindow::update_controls() {
   const bool on = receiving();
   start_->setEnabled(!on);
   stop_->setEnabled(on);
-  for (QWidget* w : std::initializer_list<QWidget*>{address_, port_, user_name_, auth_protocol_, auth_password_,
-                                                    priv_protocol_, priv_password_, add_user_, remove_user_,
-                                                    load_users_, community_, add_community_, remove_community_,
-                                                    load_communities_})
+  // Users may be added while receiving, not removed: the receiver keeps them
+  // until it stops. The communities are set at the start.
+  for (QWidget* w : std::initializer_list<QWidget*>{address_, port_, remove_user_, community_, add_community_,
+                                                    remove_community_, load_communities_})
     w->setEnabled(!on);
   refresh_communities();
 }
@@ -497,7 +565,14 @@ void NotificationsWindow::update_controls() {
 void NotificationsWindow::update_status() {
   const notify::Counts counts = receiver_->counts();
   QString text = receiving() ? QStringLiteral("Receiving on %1").arg(listening_on_) : QStringLiteral("Stopped");
-  text += QStringLiteral(": %1 notifications, %2 listed. ").arg(counts.notifications).arg(model_->rowCount());
+  text += QStringLiteral(": %1 notifications, %2 listed").arg(counts.notifications).arg(model_->rowCount());
+  if (const std::uint64_t dropped = log_->dropped_for_budget(); dropped > 0) {
+    const std::size_t budget = log_->budget();
+    const QString bound = budget >= (std::size_t{1} << 20) ? QStringLiteral("%L1 MiB").arg(budget >> 20)
+                                                           : QStringLiteral("%L1 KiB").arg(budget >> 10);
+    text += QStringLiteral(" (%L1 older ones dropped to stay within %2 of memory)").arg(dropped).arg(bound);
+  }
+  text += QStringLiteral(". ");
   text += text_of(notify::refusal_summary(counts)) + QLatin1Char('.');
   if (!start_error_.isEmpty()) text = start_error_ + QLatin1Char('\n') + text;
   status_->setText(text);

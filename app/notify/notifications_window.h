@@ -1,10 +1,14 @@
 // Tools > Notifications: the trap and inform receiver in a window of its own.
 // Start and Stop with the address and port to listen on, the SNMPv3 users
-// (their pass phrases live in this window only, never in the settings), the
-// SNMPv1/v2c communities taken (every one while none is listed; also only in
-// this window), the
-// list of notifications received with a filter, the selected one's bindings
-// by name, Clear, Export CSV and the counts of what was refused.
+// (their pass phrases live in this window only, never in the settings; more
+// may be added while receiving), the SNMPv1/v2c communities taken (every one
+// while none is listed; also only in this window), the list of notifications
+// received with a filter, the selected one's bindings by name, Clear, Export
+// CSV, the counts of what was refused and the last refused messages with
+// their senders.
+//
+// The list and the log share one budget in bytes: the oldest rows go when it
+// is reached, and the status line says how many went.
 //
 // The receiver runs on its own thread; the window takes what arrived at most
 // every kPollMs, so a burst never stalls it and runs of the main window go on.
@@ -41,8 +45,12 @@ class NotificationsWindow final : public QWidget {
 
  public:
   static constexpr int kPollMs = 50;
-  // Rows taken into the list in one go at most; more wait for the next turn.
+  // Rows taken into the list in one go at most, and the most time one turn
+  // spends on them; more wait for the next turn.
   static constexpr std::size_t kRowsPerPoll = 5000;
+  static constexpr int kTurnMs = 30;
+  // The bindings shown of the selected notification at most (Export CSV has all).
+  static constexpr int kBindingsShown = 2000;
 
   // A top-level window that hides when closed and goes on receiving.
   explicit NotificationsWindow(std::shared_ptr<Dialogs> dialogs, QWidget* parent = nullptr);
@@ -84,7 +92,9 @@ class NotificationsWindow final : public QWidget {
   NotificationProxy* proxy() const { return proxy_; }
   QTableView* list() const { return list_; }
   QTableWidget* bindings() const { return bindings_; }
+  QTableWidget* refused() const { return refused_; }
   QLabel* status() const { return status_; }
+  const std::shared_ptr<notify::Log>& log() const { return log_; }
   // Takes what arrived now, not at the next turn (tests).
   void poll();
 
@@ -93,7 +103,9 @@ class NotificationsWindow final : public QWidget {
   void show_bindings();
   void update_controls();
   void update_status();
+  void update_refused();
   void refresh_users();
+  bool add_user(notify::ReceiverUser user);
   void refresh_communities();
 
   std::shared_ptr<Dialogs> dialogs_;
@@ -133,6 +145,8 @@ class NotificationsWindow final : public QWidget {
   QPushButton* export_ = nullptr;
   QTableView* list_ = nullptr;
   QTableWidget* bindings_ = nullptr;
+  QTableWidget* refused_ = nullptr;
+  std::size_t refused_shown_ = 0;
   QLabel* status_ = nullptr;
   NotificationModel* model_ = nullptr;
   NotificationProxy* proxy_ = nullptr;

@@ -10,13 +10,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "mib/store.h"
+#include "save_file.h"
 #include "replay/bindings.h"
 #include "replay/compare_view.h"
 #include "snapshot/read.h"
@@ -297,10 +297,9 @@ std::vector<snapshot::Difference> CompareWindow::shown_differences() const {
 
 bool CompareWindow::export_csv(const QString& path) {
   const std::string csv = replay::differences_csv(*mib::current(), shown_differences());
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size()) ||
-      !file.commit()) {
-    dialogs_->warn(this, QStringLiteral("The CSV file was not written: %1").arg(file.errorString()));
+  QString why;
+  if (!save_bytes(path, csv, &why)) {
+    dialogs_->warn(this, QStringLiteral("The CSV file was not written: %1").arg(why));
     return false;
   }
   return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -9,7 +10,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
@@ -17,6 +17,7 @@
 
 #include "app_icon.h"
 #include "dialogs.h"
+#include "save_file.h"
 #include "mib/store.h"
 #include "plot_widget.h"
 #include "texts.h"
@@ -288,10 +289,7 @@ std::string WatchWindow::csv() const {
 namespace {
 
 bool save(const QString& path, const QByteArray& bytes, QString* why) {
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
-  *why = file.errorString();
-  return false;
+  return save_bytes(path, bytes, why);
 }
 
 }  // namespace
@@ -305,9 +303,11 @@ bool WatchWindow::export_csv_to(const QString& path) {
 }
 
 bool WatchWindow::save_image_to(const QString& path) {
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) && plot_->image().save(&file, "PNG") && file.commit()) return true;
-  dialogs_->warn(this, QStringLiteral("The image could not be saved to %1: %2").arg(path, file.errorString()));
+  QByteArray png;
+  QBuffer buffer(&png);
+  QString why = QStringLiteral("the image could not be made");
+  if (buffer.open(QIODevice::WriteOnly) && plot_->image().save(&buffer, "PNG") && save_bytes(path, png, &why)) return true;
+  dialogs_->warn(this, QStringLiteral("The image could not be saved to %1: %2").arg(path, why));
   return false;
 }
 

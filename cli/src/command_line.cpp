@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <utility>
 
 #include "cli/text.h"
+#include "platform/files.h"
 #include "ops/v3/usm_setup.h"
 #include "run/controls.h"
 
@@ -254,14 +254,11 @@ std::optional<std::u16string> field_value(std::string_view text, std::string_vie
 
 // Reads no further than a line the field could hold, so that a file without
 // line ends (a device, a huge file) costs nothing; a longer line is refused.
+// Never waits without end: a FIFO that no program writes gives up.
 std::optional<std::string> first_line_of(const std::string& path) {
-  constexpr std::size_t kMostBytes = 4 * kFieldLimit + 1;  // more is always over the limit
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string line;
-  for (char c; line.size() <= kMostBytes && in.get(c) && c != '\n';) line.push_back(c);
-  if (in.bad()) return std::nullopt;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  constexpr std::size_t kMostBytes = 4 * kFieldLimit + 2;  // more is always over the limit
+  std::string line, why;
+  if (!platform::read_first_line(path, kMostBytes, line, why)) return std::nullopt;
   return line;
 }
 

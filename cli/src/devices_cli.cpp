@@ -1,4 +1,6 @@
 #include "cli/devices_cli.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -34,7 +36,7 @@ void say(std::FILE* err, const std::string& text) {
 std::optional<devices::SecretText> ask_secret(std::FILE* in, std::FILE* err, const std::string& prompt) {
   const int fd = ::fileno(in);
   if (fd < 0) return std::nullopt;
-  devices::hold_secrets();
+  platform::keep_out_of_core_dumps();
   termios saved{};
   const bool terminal = ::isatty(fd) != 0 && ::tcgetattr(fd, &saved) == 0;
   std::fprintf(err, "%s: ", prompt.c_str());
@@ -68,22 +70,18 @@ std::optional<devices::SecretText> ask_secret(std::FILE* in, std::FILE* err, con
   return value;
 }
 
-// The first line of a file of the secret options, as a run reads it.
+// The first line of a file of the secret options, as a run reads it (a FIFO
+// such as <(pass show ...) too).
 std::optional<devices::SecretText> first_line(const std::string& path, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rbe");
-  if (file == nullptr) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
+  constexpr std::size_t kMostBytes = 4 * kFieldLimit + 2;
+  std::string line;
+  std::string why;
+  if (!platform::read_first_line(path, kMostBytes, line, why)) {
+    error = "cannot read " + path + ": " + why;
     return std::nullopt;
   }
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  constexpr std::size_t kMostBytes = 4 * kFieldLimit + 1;
-  char line[kMostBytes + 1];
-  std::size_t length = 0;
-  for (int c; length < kMostBytes && (c = std::fgetc(file)) != EOF && c != '\n';) line[length++] = static_cast<char>(c);
-  std::fclose(file);
-  if (length > 0 && line[length - 1] == '\r') --length;
-  devices::SecretText value{std::string_view(line, length)};
-  ::explicit_bzero(line, sizeof line);
+  devices::SecretText value{line};
+  ::explicit_bzero(line.data(), line.size());
   return value;
 }
 
@@ -238,7 +236,7 @@ bool given_secrets(const Words& words, const EnvLookup& env, devices::SetSecrets
       ::explicit_bzero(text->data(), text->size());
     }
     if (!value) continue;
-    devices::hold_secrets();
+    platform::keep_out_of_core_dumps();
     devices::secret_of(secrets, source.kind) = std::move(*value);
     given.insert(source.kind);
   }
@@ -529,7 +527,7 @@ int import_snmp_conf(const std::vector<std::string>& args, bool device, const En
   const std::string host = device ? words.positional[0] : (words.value("--host") ? *words.value("--host") : "");
   devices::SnmpConf conf;
   std::string error;
-  devices::hold_secrets();
+  platform::keep_out_of_core_dumps();
   if (!devices::read_snmp_conf(conf_folders(env), host, conf, error)) {
     say(err, error);
     return kRefused;
@@ -624,7 +622,7 @@ bool secrets_for(devices::Profiles& profiles, const devices::CredentialSet& set,
                  std::FILE* in, std::FILE* err, devices::SetSecrets& secrets) {
   std::string why;
   secrets = profiles.secrets_of(set.name, why);
-  if (!secrets.empty()) devices::hold_secrets();
+  if (!secrets.empty()) platform::keep_out_of_core_dumps();
   std::vector<devices::SecretKind> missing;
   for (devices::SecretKind kind : devices::missing_secrets(set, secrets)) {
     if (!was_given(command, control_of(kind))) missing.push_back(kind);
@@ -724,7 +722,7 @@ int apply_saved_settings(CommandLine& command, const EnvLookup& env, std::FILE* 
                    " of the saved settings is not a field's text (valid UTF-8, at most 79 characters)");
       return kRefused;
     }
-    if (secret_control(field.control) && !value->empty()) devices::hold_secrets();
+    if (secret_control(field.control) && !value->empty()) platform::keep_out_of_core_dumps();
     command.settings.*member = std::move(*value);
   }
   return 0;

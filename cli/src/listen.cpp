@@ -1,5 +1,6 @@
 #include "cli/listen.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -23,8 +24,11 @@ namespace {
 
 constexpr int kCannotListen = 2;
 constexpr int kInterrupted = 130;
-// Entries printed between two flushes at most.
+// Entries taken from the log at once at most.
 constexpr std::size_t kBatch = 1024;
+// Text written at once at most: a batch of the biggest notifications would
+// otherwise be hundreds of MiB held at once.
+constexpr std::size_t kMostText = std::size_t{1} << 20;
 
 std::string program_path() {
   char path[PATH_MAX];
@@ -74,25 +78,40 @@ class Printer {
     for (;;) {
       const bool stopping = stop_.load();
       std::uint64_t missed = 0;
-      const std::vector<notify::EntryPtr> batch = log_->since(last, kBatch, &missed);
+      std::vector<notify::EntryPtr> batch = log_->since(last, kBatch, &missed);
       if (missed > 0)
         say(err_, std::to_string(missed) + " notifications not printed: the output did not keep up");
       if (batch.empty()) {
         if (stopping) return;
-        (void)log_->wait_after(last, std::chrono::milliseconds(500));
+        // What was printed goes with the next notification taken (on the
+        // receiving thread, which made it), or after half a second without one.
+        if (!log_->wait_after(last, std::chrono::milliseconds(500))) log_->let_go_read();
         continue;
       }
-      text.clear();
-      for (const notify::EntryPtr& e : batch) text += notify::block(*e, naming_);
-      last = batch.back()->seq;
-      log_->mark_read(last);
-      if (!failed_.load() &&
-          (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0)) {
-        // Nobody reads any more: end as Ctrl+C would.
-        failed_.store(true);
-        ::kill(::getpid(), SIGTERM);
+      // Each entry is let go once printed (the log lets go of it at
+      // mark_read), so that nothing printed stays in memory.
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        text += notify::block(*batch[i], naming_);
+        last = batch[i]->seq;
+        batch[i].reset();
+        if (text.size() >= kMostText || i + 1 == batch.size()) {
+          write(text);
+          log_->mark_read(last);
+        }
       }
+      batch.clear();
     }
+  }
+
+  void write(std::string& text) {
+    if (!failed_.load() &&
+        (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0)) {
+      // Nobody reads any more: end as Ctrl+C would.
+      failed_.store(true);
+      ::kill(::getpid(), SIGTERM);
+    }
+    text.clear();
+    if (text.capacity() > 2 * kMostText) text.shrink_to_fit();
   }
 
   std::shared_ptr<notify::Log> log_;
@@ -108,6 +127,13 @@ class Printer {
 
 int run_listen(const CommandLine& command, std::shared_ptr<const mib::Store> names, std::FILE* out,
                std::FILE* err) {
+  // The heap keeps what a big notification gave back for the next one: the
+  // largest a sender can make is about a megabyte in memory, and handing its
+  // pages back to the system and faulting them in again for each one would
+  // halve what the receiver takes under a flood. Flat all the same: at most
+  // this much is kept beyond what is in use.
+  (void)::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  (void)::mallopt(M_MMAP_THRESHOLD, 32 << 20);
   notify::Options options;
   options.address = command.listen_address;
   options.port = command.listen_port;

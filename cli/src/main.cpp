@@ -28,6 +28,7 @@
 #include "mib/load.h"
 #include "mib/store.h"
 #include "ops/outcome.h"
+#include "platform/process.h"
 #include "run/run_control.h"
 #include "table/table.h"
 
@@ -115,6 +116,15 @@ int run_status(ops::RunOutcome outcome, bool interrupted) {
   return interrupted || outcome != ops::RunOutcome::failed ? 0 : kNoAnswer;
 }
 
+bool holds_secret(const cli::CommandLine& command) {
+  for (const char* name : {"SNMP_COMMUNITY", "SNMP_AUTH_PASSWORD", "SNMP_PRIV_PASSWORD"}) {
+    if (std::getenv(name) != nullptr) return true;
+  }
+  const run::RequestSettings& s = command.settings;
+  return !s.community.empty() || !s.auth_password.empty() || !s.priv_password.empty() ||
+         !command.trap_users.empty() || !command.snapshot.empty();
+}
+
 // What main answers, once the output is written out.
 int leave(int status) {
   mib::end_loads();
@@ -135,6 +145,10 @@ int main(int argc, char** argv) {
   // "credentials ..." and "devices ...": the saved devices and credential sets.
   if (cli::is_devices_command(args)) return cli::run_devices_command(args, env, stdin, stdout, stderr);
   cli::CommandLine command = cli::parse_command_line(args, env);
+  // A community or a pass phrase (in the environment, a file, a users file,
+  // or the random community of a snapshot served): no core file holds it,
+  // and no other process of the user reads it out of this one.
+  if (holds_secret(command)) platform::keep_out_of_core_dumps();
   if (command.action == cli::CommandLine::Action::kHelp) {
     std::fwrite(cli::usage_text().data(), 1, cli::usage_text().size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -12,12 +12,14 @@ bool is_numeric(std::string_view text) {
 }
 
 bool under(const std::string& file, const std::string& dir) {
+  // The folder the entry stands in, not where a link there leads: a link to
+  // a device elsewhere, or a loop of links, is an entry of this folder.
   std::error_code ec;
   const auto d = std::filesystem::weakly_canonical(dir, ec);
   if (ec) return false;
-  const auto f = std::filesystem::weakly_canonical(file, ec);
+  const auto f = std::filesystem::weakly_canonical(std::filesystem::path(file).parent_path(), ec);
   if (ec) return false;
-  return f.parent_path() == d;
+  return f == d;
 }
 
 bool same_file(const std::string& a, const std::string& b) {

@@ -167,8 +167,8 @@ std::string sets_to_json(const std::vector<CredentialSet>& sets) { return dumped
 std::string devices_to_json(const std::vector<Device>& devices) { return dumped(list_json(devices, device_json)); }
 
 bool write_export(const std::string& path, const std::string& text, std::string& error) {
-  std::string target;
-  return writable_target(path, target, error) && write_private_file(target, text, error);
+  std::string kept_as;
+  return write_private_file(path, text, false, kept_as, error);
 }
 
 std::optional<Book> read_export(const std::string& path, std::string& error) {
@@ -248,10 +248,7 @@ bool save_book(const std::string& path, const Book& book, bool replace_damaged, 
     error = wrong;
     return false;
   }
-  std::string target;
-  if (!writable_target(path, target, error)) return false;
-  if (replace_damaged && !keep_aside(target, kept_as, error)) return false;
-  return write_private_file(target, to_json(book), error);
+  return write_private_file(path, to_json(book), replace_damaged, kept_as, error);
 }
 
 BookLock::BookLock(const std::string& path) {

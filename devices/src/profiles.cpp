@@ -1,4 +1,5 @@
 #include "devices/profiles.h"
+#include "platform/process.h"
 
 #include <utility>
 
@@ -234,7 +235,7 @@ SetSecrets Profiles::secrets_of(const std::string& name, std::string& why) {
 }
 
 void Profiles::remember(const std::string& set, const SetSecrets& secrets) {
-  if (!secrets.empty()) hold_secrets();
+  if (!secrets.empty()) platform::keep_out_of_core_dumps();
   SetSecrets& kept = in_memory_[set];
   for (SecretKind kind : kKinds) {
     if (!secret_of(secrets, kind).empty()) secret_of(kept, kind) = secret_of(secrets, kind);

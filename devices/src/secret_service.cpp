@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "devices/keyring.h"
+#include "platform/process.h"
 
 namespace devices {
 
@@ -184,7 +185,7 @@ class DesktopKeyring final : public Keyring {
       if (call->failure != nullptr || call->bound.timed_out()) error = message_of(call->failure, call->bound, seconds_);
       return std::nullopt;
     }
-    hold_secrets();
+    platform::keep_out_of_core_dumps();
     SecretText value{std::string_view(found)};
     secret_password_free(found);  // wipes it
     return value;

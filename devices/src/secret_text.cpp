@@ -1,11 +1,8 @@
 #include "devices/secret_text.h"
 
 #include <string.h>
-#include <sys/prctl.h>
 
 namespace devices {
-
-void hold_secrets() { (void)::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 void SecretText::wipe() {
   // The whole allocation: a shorter text may have left bytes past its end.

@@ -8,7 +8,8 @@
 // reader ends without the end record, and is started again for the rest. The limits of the request apply here: a CPU-time budget per
 // file (SIGXCPU ends the process with kExitTime) and an address-space limit
 // for the whole process (an allocation that fails ends it with kExitMemory).
-// The caller watches the wall clock as well.
+// The caller watches the wall clock as well. Once its folders are made it
+// enters a sandbox (sandbox.h): it reads files, writes its answer and ends.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -31,6 +32,7 @@
 #include "mib/records.h"
 #include "module_scan.h"
 #include "reader_exit.h"
+#include "sandbox.h"
 #include "smi_walk.h"
 
 namespace {
@@ -334,6 +336,10 @@ int main() {
   ::sigaction(SIGXCPU, &cpu, nullptr);
 
   if (!prepare_dirs(*request)) return reader::kExitBadRequest;
+  // From here on it reads and answers only (a system without the filter
+  // keeps the limits above and no new privileges).
+  std::string no_filter;
+  (void)reader::enter_sandbox(no_filter);
   smiInit("snmp-browser");
   smiSetErrorHandler(on_smi_error);
   smiSetFlags(smiGetFlags() | SMI_FLAG_ERRORS);

@@ -17,6 +17,7 @@
 #include "cache.h"
 #include "mib/records.h"
 #include "module_scan.h"
+#include "platform/files.h"
 #include "reader_run.h"
 
 #ifndef BROWSER_MIB_SIGNATURE
@@ -102,6 +103,7 @@ struct Candidate {
   FileStamp stamp;
   std::vector<std::string> declared;  // the modules its text declares
   std::vector<std::string> owned;     // of those, the ones no earlier file declares
+  std::vector<std::string> imports;   // the modules it imports
   std::uint64_t hash = 0;
   std::optional<CacheEntry> entry;  // a usable cache entry, once known
   bool stamp_changed = false;       // the entry is right, its stamp is old
@@ -109,13 +111,86 @@ struct Candidate {
 
 ProblemKind kind_for(bool named) { return named ? ProblemKind::bad_source : ProblemKind::warning; }
 
-const char* type_name(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISDIR(mode)) return "a folder";
-  return "not a regular file";
+// The deepest chain of imports read (a module importing one that imports
+// another ...): far deeper than any real MIB, far less than the depth at which
+// the parser's own recursion gives out.
+constexpr std::size_t kMaxImportDepth = 64;
+
+// The files in an order that has what a file imports read before the file,
+// so that a module the parser fails on is read once, not again as an import
+// of each file after it; and the depth of each file's chain of imports (1: it
+// imports no file), with the file it goes on through.
+struct ImportOrder {
+  std::vector<std::size_t> order;
+  std::vector<std::size_t> depth;
+  std::vector<std::size_t> through;  // the imported file the deepest chain goes on in; itself at the end
+};
+
+ImportOrder order_by_imports(const std::vector<Candidate>& files, const std::map<std::string, std::string>& owner) {
+  const std::size_t n = files.size();
+  std::map<std::string, std::size_t> index;
+  for (std::size_t i = 0; i < n; ++i) index.emplace(files[i].path, i);
+  std::vector<std::vector<std::size_t>> imports(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (const std::string& m : files[i].imports) {
+      const auto o = owner.find(m);
+      if (o == owner.end()) continue;  // built in, or nowhere
+      const auto at = index.find(o->second);
+      if (at != index.end() && at->second != i) imports[i].push_back(at->second);
+    }
+  }
+  ImportOrder r;
+  r.depth.assign(n, 1);
+  r.through.resize(n);
+  for (std::size_t i = 0; i < n; ++i) r.through[i] = i;
+  // Depth first without recursion: a chain thousands of files long costs no
+  // stack. A file met again on its own chain (a cycle) adds nothing.
+  enum : std::uint8_t { kNew, kOnChain, kDone };
+  std::vector<std::uint8_t> state(n, kNew);
+  std::vector<std::pair<std::size_t, std::size_t>> stack;  // file, next import to look at
+  const auto take = [&r](std::size_t file, std::size_t child) {
+    if (r.depth[child] + 1 > r.depth[file]) {
+      r.depth[file] = r.depth[child] + 1;
+      r.through[file] = child;
+    }
+  };
+  for (std::size_t root = 0; root < n; ++root) {
+    if (state[root] != kNew) continue;
+    state[root] = kOnChain;
+    stack.push_back({root, 0});
+    while (!stack.empty()) {
+      auto& [file, next] = stack.back();
+      if (next < imports[file].size()) {
+        const std::size_t child = imports[file][next++];
+        if (state[child] == kNew) {
+          state[child] = kOnChain;
+          stack.push_back({child, 0});
+        } else if (state[child] == kDone) {
+          take(file, child);
+        }
+        continue;
+      }
+      const std::size_t done = file;
+      state[done] = kDone;
+      r.order.push_back(done);
+      stack.pop_back();
+      if (!stack.empty()) take(stack.back().first, done);
+    }
+  }
+  return r;
+}
+
+// "A-MIB, B-MIB, C-MIB, ...": the start of a file's deepest chain, by module.
+std::string chain_start(const std::vector<Candidate>& files, const ImportOrder& o, std::size_t file) {
+  std::string out;
+  for (int shown = 0; shown < 4; ++shown) {
+    const Candidate& c = files[file];
+    if (!out.empty()) out += ", ";
+    out += c.owned.empty() ? c.path : c.owned.front();
+    if (o.through[file] == file) return out;
+    file = o.through[file];
+  }
+  return out + ", ...";
 }
 
 // A file that may be a module: a regular, readable file of at most kMaxModuleFile
@@ -129,7 +204,7 @@ std::optional<FileStamp> check_file(const std::string& path, bool named, std::ve
     return std::nullopt;
   }
   if (!S_ISREG(st.st_mode)) {
-    problems.push_back({path, 0, std::string("not a MIB file: ") + type_name(st.st_mode), kind_for(named), {}});
+    problems.push_back({path, 0, std::string("not a MIB file: ") + platform::kind_of(st.st_mode), kind_for(named), {}});
     return std::nullopt;
   }
   if (static_cast<std::uintmax_t>(st.st_size) > kMaxModuleFile) {
@@ -287,6 +362,7 @@ std::shared_ptr<const Store> load(const LoadOptions& options, LoadReport* report
     if (entry && entry->stamp == c.stamp) {
       c.declared = entry->declared_modules;
       c.hash = entry->content_hash;
+      for (const Dependency& d : entry->result.dependencies) c.imports.push_back(d.module);
       c.entry = std::move(entry);
       usable.push_back(std::move(c));
       continue;
@@ -303,6 +379,7 @@ std::shared_ptr<const Store> load(const LoadOptions& options, LoadReport* report
     }
     c.hash = records::content_hash(*text);
     c.declared = detail::declared_modules(*text);
+    c.imports = detail::imported_modules(*text);
     if (c.declared.empty()) {
       problems.push_back({c.path, 0, "holds no MIB module", kind_for(c.named), {}});
       continue;
@@ -369,15 +446,34 @@ std::shared_ptr<const Store> load(const LoadOptions& options, LoadReport* report
     }
     return true;
   };
+  // What the cache does not hold is read, imported files first; a file whose
+  // chain of imports is deeper than the bound is not read at all.
   std::vector<records::ReaderRequest::File> to_read;
-  for (Candidate& c : usable) {
+  std::map<std::string, detail::ReadOutcome> read;
+  const ImportOrder import_order = order_by_imports(usable, owner);
+  for (const std::size_t i : import_order.order) {
+    Candidate& c = usable[i];
     if (c.owned.empty()) continue;  // every module of it comes from an earlier file
     if (c.entry && !still_valid(*c.entry)) c.entry.reset();
-    if (!c.entry) to_read.push_back({c.path, c.owned, false});
+    if (c.entry) continue;
+    if (import_order.depth[i] > kMaxImportDepth) {
+      detail::ReadOutcome o;
+      o.result.path = c.path;
+      for (const std::string& m : c.owned) {
+        o.result.problems.push_back(
+            {c.path, 0,
+             m + " not loaded: its imports go " + std::to_string(import_order.depth[i]) + " modules deep (" +
+                 chain_start(usable, import_order, i) + "), more than the " + std::to_string(kMaxImportDepth) +
+                 " read",
+             ProblemKind::not_loaded, m});
+      }
+      read.emplace(c.path, std::move(o));
+      continue;
+    }
+    to_read.push_back({c.path, c.owned, false});
   }
 
   // The reader, for what the cache does not hold.
-  std::map<std::string, detail::ReadOutcome> read;
   if (!to_read.empty()) {
     counts.parsed = to_read.size();
     const std::string program = options.reader.empty() ? reader_program() : options.reader;

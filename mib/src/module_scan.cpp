@@ -81,6 +81,26 @@ std::vector<std::string> declared_modules(std::string_view text) {
   return out;
 }
 
+std::vector<std::string> imported_modules(std::string_view text) {
+  std::vector<std::string> out;
+  MibTokens tokens(text);
+  bool in_imports = false;
+  bool after_from = false;
+  for (std::string_view t = tokens.next(); !t.empty(); t = tokens.next()) {
+    if (!in_imports) {
+      in_imports = t == "IMPORTS";
+      continue;
+    }
+    if (t == ";") {
+      in_imports = false;
+    } else if (after_from && is_identifier(t) && std::find(out.begin(), out.end(), t) == out.end()) {
+      out.emplace_back(t);
+    }
+    after_from = t == "FROM";
+  }
+  return out;
+}
+
 std::vector<std::string> defined_names(std::string_view text) {
   static const std::string_view macros[] = {
       "OBJECT-TYPE",      "OBJECT-IDENTITY",   "MODULE-IDENTITY", "NOTIFICATION-TYPE", "TRAP-TYPE",

@@ -26,6 +26,10 @@ class MibTokens {
 // ("-- ...") and quoted texts are skipped; names are ASCII identifiers.
 std::vector<std::string> declared_modules(std::string_view text);
 
+// The modules the text imports from ("IMPORTS ... FROM NAME ...;"), in
+// order, each once, whichever of its modules imports them.
+std::vector<std::string> imported_modules(std::string_view text);
+
 // The names the text defines objects by ("name OBJECT-TYPE", "name OBJECT
 // IDENTIFIER ::=", "name MODULE-IDENTITY", ...), in order, each once.
 std::vector<std::string> defined_names(std::string_view text);

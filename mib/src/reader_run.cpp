@@ -21,10 +21,9 @@
 #include <map>
 #include <mutex>
 
+#include "platform/process.h"
 #include "reader_exit.h"
 #include "repair.h"
-
-extern char** environ;
 
 namespace mib::detail {
 
@@ -133,8 +132,17 @@ pid_t spawn(const std::string& program, int in_fd, int out_fd, std::string& erro
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  // None of this process's variables: they may hold a community or a pass
+  // phrase (SNMP_COMMUNITY, ...), and the reader needs none of them.
+  std::vector<std::string> env_text = platform::child_environment();
+  // The MIB library reads HOME/.smirc, and looks the user up without one: a
+  // home that does not exist keeps it to the request.
+  env_text.push_back("HOME=/nonexistent");
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ);
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv, env.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
@@ -361,6 +369,10 @@ std::vector<ReadOutcome> read_each(const std::string& program,
     failed.result = records::FileResult{};
     failed.result.path = files[next].path;
     failed.result.problems.push_back({files[next].path, 0, failure_text(run.failure), ProblemKind::not_loaded, {}});
+    // A file read after it that imports its modules finds them missing, rather
+    // than making the parser fail on them once more.
+    std::erase_if(request.modules,
+                  [&](const records::ReaderRequest::Module& m) { return m.path == files[next].path; });
     ++next;
   }
   return outcomes;

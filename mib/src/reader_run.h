@@ -27,8 +27,9 @@ struct ReadOutcome {
 };
 
 // Reads `files` with the reader program (one run for all, a new run after a
-// file the parser failed on), each import found through `modules`. Answers one
-// outcome per file, in order.
+// file the parser failed on), each import found through `modules` (but for
+// the modules of a file the parser failed on: no later file reads them
+// again). Answers one outcome per file, in order.
 // `builtin_dir`: where the built-in modules' texts are kept between runs (empty: nowhere).
 std::vector<ReadOutcome> read_files(const std::string& program,
                                     const std::vector<records::ReaderRequest::Module>& modules,

@@ -101,6 +101,13 @@ std::string trap_text(const snmp::Notification& n, const Naming& naming) {
   return naming.oid_text(n.trap_oid);
 }
 
+bool is_leading_binding(const snmp::Vb& vb) {
+  static const std::vector<std::uint32_t> kSysUpTime{1, 3, 6, 1, 2, 1, 1, 3, 0};
+  static const std::vector<std::uint32_t> kSnmpTrapOid{1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0};
+  const std::vector<std::uint32_t>& arcs = vb.get_oid().arcs();
+  return arcs == kSysUpTime || arcs == kSnmpTrapOid;
+}
+
 std::string header_line(const Entry& e, const Naming& naming) {
   const snmp::Notification& n = e.notification;
   return "Notification " + time_text(e.time) + " from " + sender_text(e) + " " + security_text(n) + " " +

@@ -57,6 +57,13 @@ bool answerable(const sockaddr_in& from) {
   return from.sin_port != 0 && ip != 0 && ip != 0xFFFFFFFFu && (ip >> 28) != 0xE;
 }
 
+// The sender's address as the log and the refused list keep it.
+std::array<std::uint8_t, 4> address_of(const sockaddr_in& from) {
+  const std::uint32_t ip = ntohl(from.sin_addr.s_addr);
+  return {static_cast<std::uint8_t>(ip >> 24), static_cast<std::uint8_t>(ip >> 16), static_cast<std::uint8_t>(ip >> 8),
+          static_cast<std::uint8_t>(ip)};
+}
+
 std::string user_failure(const ReceiverUser& u, int status) {
   switch (status) {
     case snmp::SNMPv3_USM_UNSUPPORTED_AUTHPROTOCOL:
@@ -76,28 +83,61 @@ std::uint64_t Counts::refused_total() const {
   return total;
 }
 
+std::string refusal_text(snmp::Refusal reason) {
+  using snmp::Refusal;
+  switch (reason) {
+    case Refusal::none:
+      return "taken";
+    case Refusal::undecodable:
+      return "undecodable";
+    case Refusal::not_notification:
+      return "not a notification";
+    case Refusal::unknown_engine_id:
+      return "unknown engine ID";
+    case Refusal::unknown_user:
+      return "unknown user";
+    case Refusal::unsupported_level:
+      return "unsupported security level";
+    case Refusal::wrong_digest:
+      return "wrong digest";
+    case Refusal::not_in_time_window:
+      return "not in time window";
+    case Refusal::decryption_error:
+      return "decryption error";
+    case Refusal::unknown_community:
+      return "unknown community";
+  }
+  return "refused";
+}
+
 std::string refusal_summary(const Counts& c) {
   using snmp::Refusal;
-  const std::pair<Refusal, const char*> kShown[] = {
-      {Refusal::undecodable, "undecodable"},
-      {Refusal::not_notification, "not a notification"},
-      {Refusal::unknown_community, "unknown community"},
-      {Refusal::unknown_engine_id, "unknown engine ID"},
-      {Refusal::unknown_user, "unknown user"},
-      {Refusal::unsupported_level, "unsupported security level"},
-      {Refusal::wrong_digest, "wrong digest"},
-      {Refusal::not_in_time_window, "not in time window"},
-      {Refusal::decryption_error, "decryption error"},
-  };
+  const Refusal kShown[] = {Refusal::undecodable,        Refusal::not_notification, Refusal::unknown_community,
+                            Refusal::unknown_engine_id,  Refusal::unknown_user,     Refusal::unsupported_level,
+                            Refusal::wrong_digest,       Refusal::not_in_time_window, Refusal::decryption_error};
   std::string out = "Refused: ";
   bool first = true;
-  for (const auto& [reason, text] : kShown) {
+  for (const Refusal reason : kShown) {
     if (!first) out += ", ";
     first = false;
-    out += std::to_string(c.refused[static_cast<std::size_t>(reason)]) + " " + text;
+    out += std::to_string(c.refused[static_cast<std::size_t>(reason)]) + " " + refusal_text(reason);
   }
   out += "; " + std::to_string(c.kernel_drops) + " dropped by the kernel";
+  out += "; " + std::to_string(c.repeats) + " repeats not shown again";
   return out;
+}
+
+std::string version_text(int version) {
+  switch (version) {
+    case 0:
+      return "v1";
+    case 1:
+      return "v2c";
+    case 3:
+      return "v3";
+    default:
+      return "?";
+  }
 }
 
 Receiver::Receiver(std::shared_ptr<Log> log) : log_(std::move(log)) {}
@@ -182,7 +222,48 @@ Counts Receiver::counts() const {
   return c;
 }
 
+std::vector<RefusedMessage> Receiver::refused_lately() const {
+  std::lock_guard lock(refused_mutex_);
+  return {refused_lately_.begin(), refused_lately_.end()};
+}
+
+StartResult Receiver::add_user(const ReceiverUser& u) {
+  if (!running_.load()) return failure(StartResult::Error::other, "the receiver is not running");
+  std::lock_guard lock(engine_mutex_);
+  const int status = engine_->add_user(u.user);
+  if (status == snmp::SNMPv3_USM_OK) return {};
+  if (status == snmp::SNMPv3_USM_ERROR)
+    return failure(StartResult::Error::bad_user, "user " + u.name() + " is in use already; stop receiving to change it");
+  return failure(StartResult::Error::bad_user, user_failure(u, status));
+}
+
+void Receiver::note_refusal(snmp::Refusal reason, const void* from_ptr, int version,
+                            const std::vector<std::uint8_t>& user, std::chrono::system_clock::time_point now) {
+  const auto& from = *static_cast<const sockaddr_in*>(from_ptr);
+  refused_[static_cast<std::size_t>(reason)].fetch_add(1, std::memory_order_relaxed);
+  RefusedMessage r;
+  r.time = now;
+  r.sender_ip = address_of(from);
+  r.sender_port = ntohs(from.sin_port);
+  r.version = version;
+  r.reason = reason;
+  // A name of the sender's choosing: shown as plain text, at most as long as a user name may be.
+  constexpr std::size_t kMostUserBytes = 32;
+  for (std::size_t i = 0; i < user.size() && i < kMostUserBytes; ++i) {
+    const std::uint8_t b = user[i];
+    r.user.push_back(b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.');
+  }
+  if (user.size() > kMostUserBytes) r.user += "...";
+  std::lock_guard lock(refused_mutex_);
+  if (refused_lately_.size() >= kRefusedKept) refused_lately_.pop_front();
+  refused_lately_.push_back(std::move(r));
+}
+
 void Receiver::reset_counts() {
+  {
+    std::lock_guard lock(refused_mutex_);
+    refused_lately_.clear();
+  }
   datagrams_ = 0;
   notifications_ = 0;
   informs_ = 0;
@@ -205,7 +286,11 @@ void Receiver::handle(const std::uint8_t* data, std::size_t size, const void* fr
                       std::chrono::system_clock::time_point now) {
   const auto& from = *static_cast<const sockaddr_in*>(from_ptr);
   datagrams_.fetch_add(1, std::memory_order_relaxed);
-  snmp::NotificationEngine::Result r = engine_->receive({data, size});
+  snmp::NotificationEngine::Result r;
+  {
+    std::lock_guard lock(engine_mutex_);
+    r = engine_->receive({data, size});
+  }
   if (!r.reply.empty() && answerable(from)) {
     (void)::sendto(fd_, r.reply.data(), r.reply.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&from),
                    sizeof from);
@@ -214,11 +299,13 @@ void Receiver::handle(const std::uint8_t* data, std::size_t size, const void* fr
     case snmp::NotificationEngine::Outcome::notification: {
       Entry e;
       e.time = now;
-      const std::uint32_t ip = ntohl(from.sin_addr.s_addr);
-      e.sender_ip = {static_cast<std::uint8_t>(ip >> 24), static_cast<std::uint8_t>(ip >> 16),
-                     static_cast<std::uint8_t>(ip >> 8), static_cast<std::uint8_t>(ip)};
+      e.sender_ip = address_of(from);
       e.sender_port = ntohs(from.sin_port);
       e.notification = std::move(r.notification);
+      if (is_replay(e.notification)) {
+        repeats_.fetch_add(1, std::memory_order_relaxed);
+        break;
+      }
       if (e.notification.kind == snmp::NotificationKind::inform) {
         if (is_repeat(e)) {
           repeats_.fetch_add(1, std::memory_order_relaxed);
@@ -234,7 +321,7 @@ void Receiver::handle(const std::uint8_t* data, std::size_t size, const void* fr
       discovery_.fetch_add(1, std::memory_order_relaxed);
       break;
     case snmp::NotificationEngine::Outcome::refused:
-      refused_[static_cast<std::size_t>(r.refusal)].fetch_add(1, std::memory_order_relaxed);
+      note_refusal(r.refusal, from_ptr, r.version, r.user_name, now);
       break;
   }
 }
@@ -253,6 +340,26 @@ bool Receiver::is_repeat(const Entry& e) {
       return true;
   }
   recent_informs_.push_back({e.sender_ip, e.sender_port, n.version, n.request_id, now});
+  return false;
+}
+
+bool Receiver::is_replay(const snmp::Notification& n) {
+  if (n.version != 3 || n.security_level == snmp::SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV) return false;
+  // The time window of RFC 3414: an older copy is refused as not in time.
+  constexpr auto kWithin = std::chrono::seconds(150);
+  constexpr std::size_t kMostSeen = 65536;
+  const auto now = std::chrono::steady_clock::now();
+  while (!seen_order_.empty() && (seen_order_.size() >= kMostSeen || now - seen_order_.front().at > kWithin)) {
+    seen_.erase(seen_order_.front().key);
+    seen_order_.pop_front();
+  }
+  std::string key(n.engine_id.begin(), n.engine_id.end());
+  key += '\0';
+  key += n.user;
+  key += '\0';
+  for (int shift = 24; shift >= 0; shift -= 8) key += static_cast<char>((static_cast<std::uint32_t>(n.msg_id) >> shift) & 0xFF);
+  if (!seen_.insert(key).second) return true;
+  seen_order_.push_back({std::move(key), now});
   return false;
 }
 
@@ -304,7 +411,11 @@ bool Receiver::drain(Batch& b, bool& more) {
       const msghdr& h = b.msgs[i].msg_hdr;
       if (h.msg_namelen != sizeof(sockaddr_in) || (h.msg_flags & MSG_TRUNC) != 0) {
         datagrams_.fetch_add(1, std::memory_order_relaxed);
-        refused_[static_cast<std::size_t>(snmp::Refusal::undecodable)].fetch_add(1, std::memory_order_relaxed);
+        if (h.msg_namelen == sizeof(sockaddr_in)) {
+          note_refusal(snmp::Refusal::undecodable, &b.from[i], -1, {}, now);
+        } else {
+          refused_[static_cast<std::size_t>(snmp::Refusal::undecodable)].fetch_add(1, std::memory_order_relaxed);
+        }
         continue;
       }
       handle(static_cast<const std::uint8_t*>(b.iov[i].iov_base), b.msgs[i].msg_len, &b.from[i], now);

@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::size_t kMaxUserName = 32;
 constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+// RFC 3414 11.2: a pass phrase of at least 8 characters.
+constexpr std::size_t kLeastPassPhrase = 8;
 constexpr std::size_t kMaxCommunity = 255;
 
 // Overwrites text that held pass phrases (volatile, so the stores stay).
@@ -30,6 +32,16 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' |
 template <std::size_t N>
 bool known(const std::array<std::string_view, N>& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+template <std::size_t N>
+std::string names_of(const std::array<std::string_view, N>& names) {
+  std::string out;
+  for (std::string_view n : names) {
+    if (!out.empty()) out += ", ";
+    out += n;
+  }
+  return out;
 }
 
 snmp::OctetStr octets(std::string_view text) {
@@ -61,12 +73,14 @@ std::optional<ReceiverUser> make_user(std::string_view name, std::string_view au
     error = "a user name has 1 to 32 characters and no spaces";
     return std::nullopt;
   }
+  // A field that is no protocol name is never repeated: in a misordered
+  // line it may be a pass phrase.
   if (!known(kAuthProtocolNames, auth)) {
-    error = "unknown authentication protocol " + std::string(auth);
+    error = "the authentication protocol is none of " + names_of(kAuthProtocolNames);
     return std::nullopt;
   }
   if (!known(kPrivProtocolNames, priv)) {
-    error = "unknown privacy protocol " + std::string(priv);
+    error = "the privacy protocol is none of " + names_of(kPrivProtocolNames);
     return std::nullopt;
   }
   const bool has_auth = auth != "None";
@@ -82,6 +96,14 @@ std::optional<ReceiverUser> make_user(std::string_view name, std::string_view au
   }
   if (has_priv && missing(priv_pass)) {
     error = "a privacy pass phrase is missing";
+    return std::nullopt;
+  }
+  if (has_auth && auth_pass.size() < kLeastPassPhrase) {
+    error = "the authentication pass phrase is shorter than 8 characters (RFC 3414 asks for at least 8)";
+    return std::nullopt;
+  }
+  if (has_priv && priv_pass.size() < kLeastPassPhrase) {
+    error = "the privacy pass phrase is shorter than 8 characters (RFC 3414 asks for at least 8)";
     return std::nullopt;
   }
   ReceiverUser made;
@@ -149,9 +171,9 @@ bool read_private_file(const std::string& path, std::string& text, std::string& 
   } else if (!S_ISREG(st.st_mode)) {
     error = path + " is not a regular file";
     ok = false;
-  } else if ((st.st_mode & (S_IROTH | S_IWOTH)) != 0) {
-    // It holds pass phrases.
-    error = path + " may be read or written by others; allow its owner alone (chmod 600 " + path + ")";
+  } else if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    // It holds pass phrases: no permission for its group or others at all.
+    error = path + " may be used by others than its owner; allow its owner alone (chmod 600 " + path + ")";
     ok = false;
   } else if (static_cast<std::size_t>(st.st_size) > kMaxFileBytes) {
     error = path + " is larger than 1 MiB";

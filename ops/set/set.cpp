@@ -6,6 +6,7 @@
 #include "../v3/v3_lines.h"
 #include "ops/result_lines.h"
 #include "ops/run.h"
+#include "snmp/octetstr.h"
 #include "snmp/status.h"
 
 namespace ops {
@@ -45,6 +46,8 @@ bool set_answered(int status, const snmp::Pdu& answer) {
 ReadResult read_values(const Device& device, const std::vector<snmp::Oid>& oids) {
   RunDescription d;
   d.device = device;
+  const snmp::WipedAtExit<std::string> wiped_community(d.device.community),
+      wiped_auth(d.device.auth_password), wiped_priv(d.device.priv_password);
   d.request = Request::get;
   d.bindings.reserve(oids.size());
   for (const snmp::Oid& oid : oids) d.bindings.emplace_back(oid);

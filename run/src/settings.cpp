@@ -13,6 +13,8 @@ namespace {
 constexpr std::size_t kMaxFieldUnits = 79;
 // RFC 3411: a contextName is an SnmpAdminString of at most 32 octets.
 constexpr std::size_t kMaxContextBytes = 32;
+// RFC 3414 11.2: a pass phrase of at least 8 characters (net-snmp refuses shorter ones).
+constexpr std::size_t kLeastPassPhrase = 8;
 
 std::u16string read_field(WindowOps& window, int control) {
   std::u16string text = window.read_text(control);
@@ -141,6 +143,12 @@ bool validate_v3(const RequestSettings& s, WindowOps& window) {
     ok = false;
   } else if (!no_auth && s.priv_protocol != u"None" && s.priv_password.empty()) {
     window.warn(u"Missed Privacy Password value!");
+    ok = false;
+  } else if (!no_auth && to_utf8(s.auth_password).size() < kLeastPassPhrase) {
+    window.warn(u"The authentication pass phrase has fewer than 8 characters (RFC 3414 asks for at least 8)!");
+    ok = false;
+  } else if (!no_auth && s.priv_protocol != u"None" && to_utf8(s.priv_password).size() < kLeastPassPhrase) {
+    window.warn(u"The privacy pass phrase has fewer than 8 characters (RFC 3414 asks for at least 8)!");
     ok = false;
   }
   // No agent serves a longer context: nothing is sent for one.

@@ -1,15 +1,13 @@
 #include "snapshot/read.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <limits>
 #include <map>
 
+#include "platform/files.h"
 #include "text.h"
 
 namespace snapshot {
@@ -749,6 +747,8 @@ std::optional<Format> detect(std::string_view line) {
 }  // namespace
 
 ReadResult read_text(std::string_view text, const std::string& name, const ReadOptions& options) {
+  // Editors on some systems start a UTF-8 file with a byte-order mark.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   Reader r(name, options);
   Lines lines(text);
   std::optional<Format> format;
@@ -798,45 +798,18 @@ ReadResult read_text(std::string_view text, const std::string& name, const ReadO
 }
 
 ReadResult read_file(const std::string& path, const ReadOptions& options) {
-  const auto failure = [&path](std::size_t line, std::string message) {
+  // A regular file only, opened without blocking: a FIFO or a device is
+  // refused at once rather than waited on.
+  std::string text, why;
+  bool too_large = false;
+  if (!platform::read_file(path, kMaxFileBytes, text, why, &too_large)) {
     ReadResult r;
-    r.error = ReadError{path, line, std::move(message)};
+    r.error = ReadError{path, 0,
+                        too_large ? "larger than " + std::to_string(kMaxFileBytes >> 20) +
+                                        " MiB; a snapshot this big is not read"
+                                  : why};
     return r;
-  };
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return failure(0, std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) return failure(0, "a directory, not a file");
-  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
-    return failure(0, "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB; a snapshot this big is not read");
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return failure(0, std::strerror(errno));
-  // Read in pieces, so that neither a file that grows nor one without line
-  // feeds (a device) can make this read without end.
-  std::string text;
-  std::size_t line_start = 0;
-  std::size_t line_number = 1;
-  char chunk[1 << 16];
-  while (in) {
-    in.read(chunk, sizeof chunk);
-    const std::size_t got = static_cast<std::size_t>(in.gcount());
-    if (got == 0) break;
-    const std::size_t from = text.size();
-    text.append(chunk, got);
-    for (std::size_t i = from; i < text.size(); ++i) {
-      if (text[i] == '\n') {
-        line_start = i + 1;
-        ++line_number;
-      }
-    }
-    if (text.size() - line_start > kMaxLineBytes + 1) {
-      return failure(line_number, "line longer than " + std::to_string(kMaxLineBytes >> 20) + " MiB");
-    }
-    if (text.size() > kMaxFileBytes) {
-      return failure(0, "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB; a snapshot this big is not read");
-    }
-  }
-  if (in.bad()) return failure(0, "could not be read");
   return read_text(text, path, options);
 }
 

@@ -1,13 +1,6 @@
 #include "snapshot/write.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-
+#include "platform/files.h"
 #include "text.h"
 
 namespace snapshot {
@@ -81,52 +74,10 @@ std::string to_snmprec(const Snapshot& snapshot) {
 }
 
 bool write_snmprec(const std::string& path, const Snapshot& snapshot, std::string& error) {
-  const std::string text = to_snmprec(snapshot);
-  // A temporary name beside the target, so the rename stays on one file system.
-  const std::filesystem::path target(path);
-  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  if (target.parent_path().empty()) temp = "." + target.filename().string() + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  int saved = ok ? 0 : errno;
-  if (ok && ::fsync(fd) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
-  // mkstemp makes the file readable by its owner only; a snapshot is as
-  // readable as any other file the user writes.
-  if (ok) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    (void)::chmod(temp.c_str(), 0666 & ~mask);
-  }
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    error = path + ": " + std::strerror(saved != 0 ? saved : EIO);
-  }
-  return ok;
+  std::string why;
+  if (platform::write_file(path, to_snmprec(snapshot), why)) return true;
+  error = path + ": " + why;
+  return false;
 }
 
 void redact(Snapshot& snapshot, const std::function<bool(const Oid& oid)>& is_inet_address) {

@@ -204,13 +204,24 @@ NotificationEngine::Result refused(Refusal why, Bytes reply = {}) {
 
 NotificationEngine::Result NotificationEngine::Impl::receive_v3(View datagram) {
   mpv3::Parsed m;
-  if (mpv3::parse(datagram, m) != ber::Error::none) return refused(Refusal::undecodable);
+  if (mpv3::parse(datagram, m) != ber::Error::none) {
+    Result r = refused(Refusal::undecodable);
+    r.version = 3;
+    return r;
+  }
+  // What the operator may see of a refused message: the user name it names.
+  const auto refuse = [&m](Refusal why, Bytes reply = {}) {
+    Result r = refused(why, std::move(reply));
+    r.version = 3;
+    r.user_name.assign(m.user_name.begin(), m.user_name.end());
+    return r;
+  };
   const int level = level_of(m.flags);
   const bool reportable = (m.flags & mpv3::kFlagReportable) != 0;
   // RFC 3412 7.2 steps 4 and 5: USM only; privacy needs authentication.
-  if (m.security_model != mpv3::kSecurityModelUsm) return refused(Refusal::undecodable);
-  if ((m.flags & mpv3::kFlagPriv) != 0 && (m.flags & mpv3::kFlagAuth) == 0) return refused(Refusal::undecodable);
-  if ((level == SNMP_SECURITY_LEVEL_AUTH_PRIV) != m.encrypted) return refused(Refusal::undecodable);
+  if (m.security_model != mpv3::kSecurityModelUsm) return refuse(Refusal::undecodable);
+  if ((m.flags & mpv3::kFlagPriv) != 0 && (m.flags & mpv3::kFlagAuth) == 0) return refuse(Refusal::undecodable);
+  if ((level == SNMP_SECURITY_LEVEL_AUTH_PRIV) != m.encrypted) return refuse(Refusal::undecodable);
   const Bytes msg_engine(m.engine_id.begin(), m.engine_id.end());
   const Bytes no_context;
   // The request id a Report repeats, where the request is in the clear.
@@ -231,13 +242,13 @@ NotificationEngine::Result NotificationEngine::Impl::receive_v3(View datagram) {
       r.reply = std::move(reply);
       return r;
     }
-    return refused(Refusal::unknown_engine_id, std::move(reply));
+    return refuse(Refusal::unknown_engine_id, std::move(reply));
   }
   // Step 4: the user.
   auto user_it = users.find(Bytes(m.user_name.begin(), m.user_name.end()));
   if (user_it == users.end()) {
     ++stats[kUnknownUserNames];
-    return refused(Refusal::unknown_user,
+    return refuse(Refusal::unknown_user,
                    reportable ? report(m, kUnknownUserNames, SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV, nullptr, plain_id,
                                        no_context)
                               : Bytes());
@@ -247,7 +258,7 @@ NotificationEngine::Result NotificationEngine::Impl::receive_v3(View datagram) {
   // without them, so nobody can send in its name unauthenticated.
   if (level != user.level()) {
     ++stats[kUnsupportedSecLevels];
-    return refused(Refusal::unsupported_level,
+    return refuse(Refusal::unsupported_level,
                    reportable ? report(m, kUnsupportedSecLevels, SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV, nullptr,
                                        plain_id, no_context)
                               : Bytes());
@@ -263,7 +274,7 @@ NotificationEngine::Result NotificationEngine::Impl::receive_v3(View datagram) {
     cached = true;
   } else if (!localise(user, msg_engine, false, keys)) {
     ++stats[kWrongDigests];
-    return refused(Refusal::wrong_digest);
+    return refuse(Refusal::wrong_digest);
   }
 
   if (level >= SNMP_SECURITY_LEVEL_AUTH_NOPRIV) {
@@ -272,7 +283,7 @@ NotificationEngine::Result NotificationEngine::Impl::receive_v3(View datagram) {
     std::fill_n(copy.begin() + static_cast<std::ptrdiff_t>(m.auth_params_offset), m.auth_params.size(), 0);
     if (!usm::auth_verify(*keys.auth, keys.auth_key.view(), copy, m.auth_params)) {
       ++stats[kWrongDigests];
-      return refused(Refusal::wrong_digest,
+      return refuse(Refusal::wrong_digest,
                      reportable ? report(m, kWrongDigests, SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV, nullptr, plain_id,
                                          no_context)
                                 : Bytes());
@@ -281,7 +292,7 @@ NotificationEngine::Result NotificationEngine::Impl::receive_v3(View datagram) {
     if (!ours && !cached) {
       if (level == SNMP_SECURITY_LEVEL_AUTH_PRIV && !localise(user, msg_engine, true, keys)) {
         ++stats[kDecryptionErrors];
-        return refused(Refusal::decryption_error);
+        return refuse(Refusal::decryption_error);
       }
       make_room(remote_keys);
       remote_keys[cache_key] = keys;
@@ -312,26 +323,26 @@ NotificationEngine::Result NotificationEngine::Impl::receive_v3(View datagram) {
                                     : kUnknownRequestId;
         reply = report(m, kNotInTimeWindows, SNMP_SECURITY_LEVEL_AUTH_NOPRIV, &keys, id, no_context);
       }
-      return refused(Refusal::not_in_time_window, std::move(reply));
+      return refuse(Refusal::not_in_time_window, std::move(reply));
     }
   }
 
   // Step 8: privacy.
   if (decrypted_status != SNMPv3_USM_OK) {
     ++stats[kDecryptionErrors];
-    return refused(Refusal::decryption_error,
+    return refuse(Refusal::decryption_error,
                    reportable ? report(m, kDecryptionErrors, SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV, nullptr,
                                        kUnknownRequestId, no_context)
                               : Bytes());
   }
   mpv3::Scoped s;
   if (mpv3::parse_scoped(scoped, level == SNMP_SECURITY_LEVEL_AUTH_PRIV, s) != ber::Error::none)
-    return refused(Refusal::undecodable);
+    return refuse(Refusal::undecodable);
   const unsigned short type = s.pdu.get_type();
   // An inform is for its authoritative engine, this one; a trap may come from
   // either side.
   if (type != sNMP_PDU_TRAP && !(type == sNMP_PDU_INFORM && ours)) {
-    return refused(type == sNMP_PDU_INFORM ? Refusal::unknown_engine_id : Refusal::not_notification);
+    return refuse(type == sNMP_PDU_INFORM ? Refusal::unknown_engine_id : Refusal::not_notification);
   }
 
   Result r;
@@ -345,6 +356,7 @@ NotificationEngine::Result NotificationEngine::Impl::receive_v3(View datagram) {
   n.engine_id = msg_engine;
   n.context_name = s.context_name;
   n.request_id = s.pdu.get_request_id();
+  n.msg_id = m.msg_id;
   if (n.kind == NotificationKind::inform) {
     // RFC 3416 4.2.7, under the same security as the inform (RFC 3412 7.1).
     r.reply = encode(m, level, &keys, detail::inform_response(s.pdu), s.context_name, &s.context_engine_id);
@@ -404,7 +416,11 @@ NotificationEngine::Result NotificationEngine::receive(std::span<const std::uint
   if (version != detail::kWireVersion1 && version != detail::kWireVersion2c) return refused(Refusal::undecodable);
   Result r;
   detail::CommunityResult c = detail::receive_community(datagram, r.notification);
-  if (!c.notification) return refused(c.readable ? Refusal::not_notification : Refusal::undecodable);
+  if (!c.notification) {
+    Result no = refused(c.readable ? Refusal::not_notification : Refusal::undecodable);
+    no.version = version;
+    return no;
+  }
   if (!impl_->communities.empty()) {
     // Compared in full whatever the bytes, so that the time taken tells nothing.
     bool known = false;
@@ -414,7 +430,11 @@ NotificationEngine::Result NotificationEngine::receive(std::span<const std::uint
       for (std::size_t i = 0; i < accepted.len(); ++i) differ |= static_cast<unsigned char>(accepted.data()[i] ^ c.community[i]);
       known = known || differ == 0;
     }
-    if (!known) return refused(Refusal::unknown_community);
+    if (!known) {
+      Result no = refused(Refusal::unknown_community);
+      no.version = version;
+      return no;
+    }
   }
   r.notification.community.clear();
   if (!c.community.empty()) {

@@ -9,6 +9,10 @@
 
 namespace snmp {
 
+void wipe_bytes(void* data, std::size_t size) {
+  if (data != nullptr && size > 0) OPENSSL_cleanse(data, size);
+}
+
 namespace {
 void wipe(std::vector<std::uint8_t>& v) {
   if (!v.empty()) OPENSSL_cleanse(v.data(), v.size());

@@ -21,10 +21,21 @@ constexpr std::uint16_t kDefaultPort = 161;
 constexpr std::chrono::milliseconds::rep kMaxTimeoutMs = std::int64_t{1} << 40;
 
 // A community request made ready to go: its bytes and what its answer must carry.
+// The request carries the community in the clear: both copies are wiped when
+// the request is done with, as the target's own copy is.
 struct Prepared {
   std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> community;  // the answer must carry the same
   std::int32_t id = 0;
   std::int32_t wire_version = kWireVersion2c;
+
+  Prepared() = default;
+  Prepared(const Prepared&) = delete;
+  Prepared& operator=(const Prepared&) = delete;
+  ~Prepared() {
+    wipe_bytes(bytes.data(), bytes.size());
+    wipe_bytes(community.data(), community.size());
+  }
 };
 
 // The request's own changes to the caller's Pdu and its encoding; the status
@@ -48,6 +59,7 @@ int prepare_community(Pdu& pdu, const OctetStr& community, std::int32_t wire_ver
 
   // Only a SetRequest carries values; every other request asks with NULLs.
   const bool null_values = type != sNMP_PDU_SET;
+  out.community = community.bytes();
   out.bytes = encode_community_message(wire_version, community.bytes(), pdu, null_values);
   if (out.bytes.size() > kMaxRequest) return 1;  // tooBig, as the classic library reports it
   return SNMP_CLASS_SUCCESS;
@@ -75,8 +87,12 @@ int finish_community(SessionContext& session, Pdu& pdu, const SnmpTarget& target
       verdict = SNMPv3_MP_PARSE_ERROR;
       return true;
     }
-    // An answer in another version than the request's answers nothing we sent.
+    // An answer in another version than the request's, or with another
+    // community, answers nothing we sent: dropped as one from another sender.
     if (version != p.wire_version) return false;
+    if (!std::equal(their_community.begin(), their_community.end(), p.community.begin(),
+                    p.community.end()))
+      return false;
     if (decoded.get_type() != sNMP_PDU_RESPONSE || decoded.get_request_id() != p.id) return false;
     answer = std::move(decoded);
     return true;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "snmp/cancel.h"
+#include "snmp/octetstr.h"
 #include "snmp/status.h"
 
 namespace snmp::detail {
@@ -135,6 +136,8 @@ Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint
                                                                                                : Wait::error;
   }
   bytes.assign(buffer_.get(), buffer_.get() + n);
+  // An answer carries the community in the clear: no copy is left behind here.
+  snmp::wipe_bytes(buffer_.get(), static_cast<std::size_t>(n));
   oversized = (msg.msg_flags & MSG_TRUNC) != 0;
   if (peer.sin_family != AF_INET || msg.msg_namelen < sizeof peer) {
     from = Endpoint{};  // matches no target
@@ -152,6 +155,8 @@ int exchange(Transport& transport, const Clock& now, std::span<const std::uint8_
   std::vector<std::uint8_t> datagram;
   datagram.reserve(kMaxDatagram);
   bool idle_due = params.idle != nullptr && *params.idle;
+  // Answers carry the community in the clear.
+  const snmp::WipedAtExit wipe_answer(datagram);
   for (int attempt = 0; attempt < sends; ++attempt) {
     std::chrono::steady_clock::time_point sent;
     if (attempt == 0 && params.first_sent) {

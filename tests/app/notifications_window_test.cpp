@@ -66,7 +66,8 @@ class NotificationsWindowTest : public WindowTest {
     QTest::mouseClick(find<QPushButton>("startButton"), Qt::LeftButton);
     ASSERT_TRUE(notifications_->receiving()) << find<QLabel>("statusLabel")->text().toStdString();
     EXPECT_FALSE(find<QPushButton>("startButton")->isEnabled());
-    EXPECT_FALSE(find<QPushButton>("addUser")->isEnabled());
+    EXPECT_TRUE(find<QPushButton>("addUser")->isEnabled());  // users may be added while receiving
+    EXPECT_FALSE(find<QPushButton>("removeUser")->isEnabled());
   }
   std::string target() const { return "127.0.0.1:" + std::to_string(notifications_->port()); }
 
@@ -99,7 +100,10 @@ TEST_F(NotificationsWindowTest, NotificationsArriveByNameWithFilterAndCsv) {
   EXPECT_EQ(cell(0, M::kVersion), QStringLiteral("v2c community p*******"));
   EXPECT_EQ(cell(0, M::kKind), QStringLiteral("Trap"));
   EXPECT_TRUE(cell(0, M::kSender).startsWith(QStringLiteral("127.0.0.1:")));
-  EXPECT_TRUE(cell(0, M::kBindings).contains(QStringLiteral("IF-MIB::ifIndex.2 = 2"))) << cell(0, M::kBindings).toStdString();
+  // The summary leaves out sysUpTime.0 and snmpTrapOID.0, which every notification has.
+  EXPECT_EQ(cell(0, M::kBindings), QStringLiteral("IF-MIB::ifIndex.2 = 2"));
+  // A notification of today shows its time of day alone.
+  EXPECT_EQ(cell(0, M::kTime).size(), 12) << cell(0, M::kTime).toStdString();
   EXPECT_EQ(cell(1, M::kNotification), QStringLiteral("IF-MIB::linkUp"));
   EXPECT_EQ(cell(1, M::kKind), QStringLiteral("Inform"));
   EXPECT_EQ(cell(2, M::kVersion), QStringLiteral("v1 community p*******"));
@@ -167,6 +171,24 @@ TEST_F(NotificationsWindowTest, Snmpv3UsersAreUsedAndTheirPassPhrasesNeverSaved)
   EXPECT_EQ(cell(0, app::NotificationModel::kVersion), QStringLiteral("v3 authPriv user ops"));
   EXPECT_EQ(cell(0, app::NotificationModel::kNotification), QStringLiteral("SNMPv2-MIB::coldStart"));
 
+  // Users are added while receiving, and taken at once; a pass phrase shorter
+  // than 8 characters is refused.
+  find<QLineEdit>("userName")->setText(QStringLiteral("late"));
+  find<QComboBox>("authProtocol")->setCurrentText(QStringLiteral("HMAC192SHA256"));
+  find<QLineEdit>("authPassword")->setText(QStringLiteral("short"));
+  find<QComboBox>("privProtocol")->setCurrentText(QStringLiteral("None"));
+  QTest::mouseClick(find<QPushButton>("addUser"), Qt::LeftButton);
+  EXPECT_EQ(dialogs_->warnings.back(), QStringLiteral("The user cannot be added: the authentication pass phrase is "
+                                                      "shorter than 8 characters (RFC 3414 asks for at least 8)."));
+  find<QLineEdit>("authPassword")->setText(QStringLiteral("late-window-auth"));
+  QTest::mouseClick(find<QPushButton>("addUser"), Qt::LeftButton);
+  ASSERT_EQ(notifications_->user_names().size(), 2u);
+  ASSERT_EQ(run({"snmptrap", "-e", "0x80001F8880FEEDF00E", "-v3", "-l", "authNoPriv", "-u", "late", "-a", "SHA-256",
+                 "-A", "late-window-auth", target(), "", "1.3.6.1.6.3.1.1.5.2"}),
+            0);
+  ASSERT_TRUE(wait_for([this] { return rows() == 2; }, 10000));
+  EXPECT_EQ(cell(1, app::NotificationModel::kVersion), QStringLiteral("v3 authNoPriv user late"));
+
   QSettings().sync();
   QDir settings(test_home() + QStringLiteral("/settings"));
   for (const QString& file : settings.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
@@ -183,6 +205,81 @@ TEST_F(NotificationsWindowTest, Snmpv3UsersAreUsedAndTheirPassPhrasesNeverSaved)
       EXPECT_FALSE(f.readAll().contains("ops-window")) << file.toStdString();
     }
   }
+}
+
+// The last refused messages, newest first, name their sender, version, user
+// and reason, never a community; and when the memory budget is reached the
+// oldest rows go and the status line says how many.
+TEST_F(NotificationsWindowTest, RefusedMessagesAreListedAndTheBudgetIsSaid) {
+  start_on_loopback();
+  ASSERT_EQ(run({"snmptrap", "-e", "0x80001F8880FEEDF010", "-v3", "-l", "authNoPriv", "-u", "stranger", "-a", "SHA",
+                 "-A", "stranger-pass", target(), "", "1.3.6.1.6.3.1.1.5.1"}),
+            0);
+  // A Get sent to the receiver, with a community that is never shown.
+  ASSERT_EQ(run({"snmpget", "-v2c", "-c", "secretcom", "-r", "0", "-t", "0.2", target(), "1.3.6.1.2.1.1.1.0"}) == 0,
+            false);
+  QTableWidget* refused = find<QTableWidget>("refusedView");
+  ASSERT_TRUE(wait_for([refused] { return refused->rowCount() == 2; }, 10000)) << refused->rowCount();
+  EXPECT_EQ(refused->item(0, 2)->text(), QStringLiteral("v2c"));
+  EXPECT_EQ(refused->item(0, 3)->text(), QString());
+  EXPECT_EQ(refused->item(0, 4)->text(), QStringLiteral("not a notification"));
+  EXPECT_TRUE(refused->item(0, 1)->text().startsWith(QStringLiteral("127.0.0.1:")));
+  EXPECT_EQ(refused->item(1, 2)->text(), QStringLiteral("v3"));
+  EXPECT_EQ(refused->item(1, 3)->text(), QStringLiteral("stranger"));
+  EXPECT_EQ(refused->item(1, 4)->text(), QStringLiteral("unknown user"));
+  for (int r = 0; r < refused->rowCount(); ++r) {
+    for (int c = 0; c < refused->columnCount(); ++c) EXPECT_FALSE(refused->item(r, c)->text().contains("secret"));
+  }
+
+  // A budget of a few notifications: the oldest go, and the window says so.
+  notifications_->log()->set_budget(8 << 10);
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_EQ(run({"snmptrap", "-v2c", "-c", "public", target(), "", "1.3.6.1.6.3.1.1.5.3", "1.3.6.1.2.1.2.2.1.1.2",
+                   "i", std::to_string(i)}),
+              0);
+  }
+  QLabel* status = find<QLabel>("statusLabel");
+  ASSERT_TRUE(wait_for([status] { return status->text().contains(QStringLiteral(": 12 notifications")); }, 10000))
+      << status->text().toStdString();
+  EXPECT_LT(rows(), 12);
+  EXPECT_GT(rows(), 0);
+  EXPECT_EQ(static_cast<std::size_t>(rows()), notifications_->log()->size());
+  EXPECT_TRUE(status->text().contains(
+      QStringLiteral("(%1 older ones dropped to stay within 8 KiB of memory)").arg(12 - rows())))
+      << status->text().toStdString();
+  EXPECT_TRUE(cell(rows() - 1, app::NotificationModel::kBindings).endsWith(QStringLiteral(" = 11")));
+}
+
+// The time carries the date when it is not today's; a long summary is cut.
+TEST(NotificationModel, TheDateWhenNotTodayAndBoundedTexts) {
+  apptest::ensure_application();
+  auto log = std::make_shared<notify::Log>();
+  app::NotificationModel model;
+  model.set_log(log);
+  std::vector<notify::EntryPtr> entries;
+  for (const auto when : {std::chrono::system_clock::now() - std::chrono::hours(49), std::chrono::system_clock::now()}) {
+    notify::Entry e;
+    e.time = when;
+    for (int i = 0; i < 5000; ++i) {
+      snmp::Vb vb(snmp::Oid("1.3.6.1.2.1.2.2.1.1." + std::to_string(i)));
+      vb.set_int32(i);
+      e.notification.vbs.push_back(vb);
+    }
+    log->add(std::move(e));
+  }
+  const std::size_t before = log->bytes();
+  model.append(log->since(0, 10), notify::Naming{});
+  ASSERT_EQ(model.rowCount(), 2);
+  const QString old = model.index(0, app::NotificationModel::kTime).data().toString();
+  EXPECT_EQ(old.size(), 23) << old.toStdString();  // "2025-03-01 14:05:09.042"
+  EXPECT_EQ(old.mid(4, 1), QStringLiteral("-"));
+  EXPECT_EQ(model.index(1, app::NotificationModel::kTime).data().toString().size(), 12);
+  const QString summary = model.index(1, app::NotificationModel::kBindings).data().toString();
+  EXPECT_EQ(summary.size(), app::NotificationModel::kMostShown);
+  EXPECT_TRUE(summary.startsWith(QStringLiteral("1.3.6.1.2.1.2.2.1.1.0 = 0; ")));
+  // What the rows keep is charged to the log, and bounded.
+  EXPECT_GT(log->bytes(), before);
+  EXPECT_LT(log->bytes() - before, 2 * (sizeof(void*) * 16 + 3 * app::NotificationModel::kMostFiltered));
 }
 
 // Without communities every one is taken, and the window says so; with them

@@ -134,6 +134,27 @@ TEST_F(SaveTest, AnUnwritableTargetIsReportedAndLeavesNothingBehind) {
   ::chmod(QFile::encodeName(locked).constData(), 0755);
 }
 
+// A device is written in place and says what happened; a link writes the
+// file it names and stays a link.
+TEST_F(SaveTest, ADeviceIsWrittenInPlaceAndALinkWritesItsFile) {
+  run_fake_worker(u"line\n");
+  save_to(QStringLiteral("/dev/full"));
+  ASSERT_EQ(dialogs_->warnings.size(), 1u);
+  EXPECT_TRUE(dialogs_->warnings[0].contains(QStringLiteral("No space left on device"))) << dialogs_->warnings[0].toStdString();
+  EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile());
+  dialogs_->warnings.clear();
+  const QString target = dir_.filePath("target.txt");
+  const QString link = dir_.filePath("link.txt");
+  QFile old(target);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.close();
+  ASSERT_TRUE(QFile::link(target, link));
+  save_to(link);
+  EXPECT_TRUE(dialogs_->warnings.empty());
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(read_file(target), "line\r\n");
+}
+
 // The real boxes: inspected and answered while they are open.
 template <typename Box>
 void when_open(const std::function<void(Box*)>& act) {

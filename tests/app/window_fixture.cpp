@@ -58,6 +58,7 @@ void ensure_application() {
   QDir(home).mkpath(QStringLiteral("mibs"));
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home + QStringLiteral("/settings"));
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home + QStringLiteral("/settings"));
+  app::Settings::set_folder(home + QStringLiteral("/settings"));
   qputenv("MIBDIRS", (home + QStringLiteral("/mibs")).toLocal8Bit());
   qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toLocal8Bit());
   // The saved devices too, unless the test has a HOME of its own (a keyring session's).

@@ -111,8 +111,9 @@ TEST_F(CliListenTest, PrintsEachNotificationAsABlockByName) {
   EXPECT_EQ(r.out.find("public"), std::string::npos);
   EXPECT_EQ(r.err.find("public"), std::string::npos);
   EXPECT_NE(r.err.find("snmp-browser-cli: 3 notifications received (1 informs acknowledged). Refused: 0 undecodable, "
-                       "0 not a notification, 0 unknown community, 0 unknown engine ID, 0 unknown user, 0 unsupported security level, "
-                       "0 wrong digest, 0 not in time window, 0 decryption error; 0 dropped by the kernel\n"),
+                       "0 not a notification, 0 unknown community, 0 unknown engine ID, 0 unknown user, 0 unsupported "
+                       "security level, 0 wrong digest, 0 not in time window, 0 decryption error; 0 dropped by the "
+                       "kernel; 0 repeats not shown again\n"),
             std::string::npos)
       << r.err;
 }
@@ -231,12 +232,22 @@ TEST_F(CliListenTest, EveryDatagramIsPrintedOrCountedAsDroppedByTheKernel) {
 TEST_F(CliListenTest, AUsersFileOthersMayReadIsRefused) {
   const std::string users = dir_ + "/users";
   std::ofstream(users) << "ops SHA1 ops-auth-pass None None\n";
-  ::chmod(users.c_str(), 0644);
+  // Readable by its group is refused as well: the message asks for its owner alone.
+  ::chmod(users.c_str(), 0640);
   const CliResult r = clitest::run_cli({"--listen", "--listen-port", std::to_string(port_), "--trap-users", users},
                                        env(), 30s);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "snmp-browser-cli: --trap-users: " + users + " may be read or written by others; allow its owner "
-                       "alone (chmod 600 " + users + ")\n");
+  EXPECT_EQ(r.err, "snmp-browser-cli: --trap-users: " + users + " may be used by others than its owner; allow its "
+                       "owner alone (chmod 600 " + users + ")\n");
+  // A misordered line names the line and the field it wants, never the pass phrase there.
+  ::chmod(users.c_str(), 0600);
+  std::ofstream(users) << "ops MyAuthSecret99 SHA1 None None\n";
+  const CliResult misordered = clitest::run_cli(
+      {"--listen", "--listen-port", std::to_string(port_), "--trap-users", users}, env(), 30s);
+  EXPECT_EQ(misordered.status, 2);
+  EXPECT_EQ(misordered.err.find("MyAuthSecret99"), std::string::npos) << misordered.err;
+  EXPECT_NE(misordered.err.find("line 1: the authentication protocol is none of MD5, SHA1,"), std::string::npos)
+      << misordered.err;
 }
 
 TEST_F(CliListenTest, APortItMayNotBindNamesTheFix) {

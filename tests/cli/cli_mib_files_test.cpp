@@ -4,6 +4,7 @@
 // need no file while --names lines wait for the files', and the reader's work
 // folders do not outlive it.
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,23 @@ TEST(CliMibFiles, ANamedFileOrFolderThatIsNoMibSourceEndsWithStatus2) {
       {no_defaults, "SNMP_COMMUNITY=public"});
   EXPECT_EQ(get.status, 2);
   EXPECT_FALSE(device.wait_datagrams(1, std::chrono::milliseconds(200))) << "a request reached the device";
+}
+
+// What a folder holds besides MIB files is reported as the README says, also
+// a link that leads out of it to a device, and a loop of links.
+TEST(CliMibFiles, DevicesFifosAndLinkLoopsInAFolderAreReported) {
+  TempDir dir;
+  fs::copy_file(data + "/vendor/BRELLIX-TEST-MIB.txt", dir / "BRELLIX-TEST-MIB.txt");
+  fs::create_symlink("/dev/zero", dir / "zero");
+  fs::create_symlink("loop-b", dir / "loop-a");
+  fs::create_symlink("loop-a", dir / "loop-b");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const CliResult r = run_cli({"--mib-dir", dir.path(), "--translate", "brellixName.0"}, {no_defaults});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "MIB: " + (dir / "loop-a") + ": cannot read: Too many levels of symbolic links\n" +
+                       "MIB: " + (dir / "loop-b") + ": cannot read: Too many levels of symbolic links\n" +
+                       "MIB: " + (dir / "pipe") + ": not a MIB file: a FIFO\n" +
+                       "MIB: " + (dir / "zero") + ": not a MIB file: a character device\n");
 }
 
 TEST(CliMibFiles, TextsThatCrashTheParserCostOnlyThemselves) {

@@ -11,7 +11,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 namespace clitest {
 
@@ -81,6 +86,68 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const std::vector<s
     pid_ = -1;
     throw std::runtime_error("cannot start " + path);
   }
+}
+
+bool CliProcess::signal_taken(int sig, std::chrono::seconds bound) {
+  signal(sig);
+  const auto end = std::chrono::steady_clock::now() + bound;
+  while (std::chrono::steady_clock::now() < end) {
+    // The process's pending signals, as a mask in hex: bit sig-1.
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    bool pending = false;
+    bool seen = false;
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("ShdPnd:", 0) != 0) continue;
+      seen = true;
+      pending = (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1) != 0;
+    }
+    if (!seen || !pending) return true;  // taken, or the program has gone
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+bool CliProcess::wait_output_full(std::chrono::seconds bound) {
+  // Full once a thread of the program sleeps in a write to the pipe (a pipe
+  // holds whole pages: what it takes before that depends on the writes), and
+  // the program is stuck behind it: its CPU time stands still (a worker may
+  // still fill the blocks that wait for the writer).
+  const std::string proc = "/proc/" + std::to_string(pid_);
+  const auto cpu_ticks = [&proc] {
+    std::ifstream stat(proc + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1LL;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long long ticks = 0;
+    for (int i = 3; fields >> field && i <= 15; ++i) {
+      if (i == 14 || i == 15) ticks += std::stoll(field);  // utime, stime
+    }
+    return ticks;
+  };
+  const auto writing = [&proc] {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(proc + "/task", ec), last; !ec && it != last; it.increment(ec)) {
+      std::ifstream wchan(it->path() / "wchan");
+      std::string where;
+      std::getline(wchan, where);
+      if (where.ends_with("pipe_write")) return true;  // pipe_write, anon_pipe_write
+    }
+    return false;
+  };
+  const auto end = std::chrono::steady_clock::now() + bound;
+  long long last = -1;
+  int still = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    const long long now = cpu_ticks();
+    still = writing() && now == last ? still + 1 : 0;
+    if (still >= 5) return true;
+    last = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
 }
 
 CliProcess::~CliProcess() {

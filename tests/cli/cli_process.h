@@ -36,6 +36,12 @@ class CliProcess {
   // Standard output so far.
   const std::string& out() const { return out_; }
   void signal(int sig);
+  // Sends `sig` and waits until the program has taken it (it is pending no
+  // more), so that the next signal is one of its own, not merged with this one.
+  bool signal_taken(int sig, std::chrono::seconds bound);
+  // Waits, reading nothing, until standard output's pipe is full: the
+  // program's next write to it waits.
+  bool wait_output_full(std::chrono::seconds bound);
   // Closes the read end of standard output: the program's writes fail from
   // then on, as into a pipe whose reader went away.
   void close_output();

@@ -221,6 +221,9 @@ TEST(Cli, RefusedSettingsGiveTheWarningsOnStandardErrorAndStatus2) {
       {{"--snmp-version", "v3", "--user", "operator", "--priv-protocol", "DES", "127.0.0.1"},
        {"SNMP_AUTH_PASSWORD=Auth-pass-5521"},
        "Missed Privacy Password value!\n"},
+      {{"--snmp-version", "v3", "--user", "operator", "127.0.0.1"},
+       {"SNMP_AUTH_PASSWORD=short"},
+       "The authentication pass phrase has fewer than 8 characters (RFC 3414 asks for at least 8)!\n"},
       {{"--snmp-version", "v3", "--user", "operator", "--context", std::string(33, 'c'), "127.0.0.1"},
        {"SNMP_AUTH_PASSWORD=Auth-pass-5521"},
        "Context value is longer than 32 bytes!\n"},
@@ -359,16 +362,21 @@ TEST(Cli, FirstCtrlCEndsTheWaitForAnAnswer) {
 }
 
 TEST(Cli, SecondCtrlCEndsAtOnceWithStatus130) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer takes every signal in a handler of its own, whatever the
+  // threads' masks; the wait it interrupts (the worker's, for room behind
+  // the blocked write) wakes, and the worker sees the first Ctrl+C's stop. A
+  // program without it is never woken there.
+  GTEST_SKIP() << "under ThreadSanitizer a Ctrl+C wakes the worker's wait";
+#endif
   // A walk whose output nobody reads: once the pipe is full the worker waits
   // in its write, which the first Ctrl+C does not end; the second ends the program.
   const testsupport::ScriptedAgent agent("normal", 20000);
   CliProcess cli({"--port", std::to_string(agent.port()), "--timeout", "5", "127.0.0.1"}, {"SNMP_COMMUNITY=public"});
-  ::usleep(1'000'000);
-  // Signals sent in a burst may merge into one: three, apart.
-  for (int i = 0; i < 3; ++i) {
-    cli.signal(SIGINT);
-    ::usleep(200'000);
-  }
+  ASSERT_TRUE(cli.wait_output_full(60s)) << "the walk did not fill the pipe";
+  // Two, each taken before the next is sent (signals sent in a burst merge).
+  ASSERT_TRUE(cli.signal_taken(SIGINT, 30s));
+  (void)cli.signal_taken(SIGINT, 30s);
   const CliResult result = cli.finish(30s);
   EXPECT_EQ(result.status, 130);
 }

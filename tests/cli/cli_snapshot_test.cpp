@@ -270,6 +270,42 @@ TEST_F(CliSnapshot, BadSnapshotIsRefusedWithFileAndLine) {
   EXPECT_EQ(c.err, "snmp-browser-cli: " + file + ":2: unknown tag \"99\"\n");
 }
 
+// Files that are not what they seem: a FIFO never hangs the reading, a
+// byte-order mark is no error, /dev/full says what happened and stays the
+// device, and a link to a file writes that file and stays a link.
+TEST_F(CliSnapshot, FifosDevicesLinksAndByteOrderMarks) {
+  TempDir dir;
+  const std::string fifo = dir.file("walk.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const CliResult from_fifo = run_cli({"--snapshot", fifo}, {}, std::chrono::seconds(20));
+  EXPECT_EQ(from_fifo.status, 2);
+  EXPECT_EQ(from_fifo.err, "snmp-browser-cli: " + fifo + ": a FIFO, not a file\n");
+
+  const std::string bom = dir.file("bom.snmprec");
+  std::ofstream(bom) << "\xEF\xBB\xBF" "1.3.6.1.2.1.1.5.0|4|marked\n";
+  const CliResult marked = run_cli({"--snapshot", bom, "1.3.6.1.2.1.1"});
+  EXPECT_EQ(marked.status, 0) << marked.err;
+  EXPECT_NE(marked.out.find("Value = marked"), std::string::npos) << marked.out;
+
+  const CliResult full = run_cli(walk_args({"--save-snmprec", "/dev/full"}), v2c_env("public"));
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("/dev/full: No space left on device"), std::string::npos) << full.err;
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+  const std::string target = dir.file("kept.snmprec");
+  const std::string link = dir.file("link.snmprec");
+  std::ofstream(target) << "old\n";
+  fs::create_symlink(target, link);
+  const CliResult through = run_cli(walk_args({"--save-snmprec", link}), v2c_env("public"));
+  EXPECT_EQ(through.status, 0) << through.err;
+  EXPECT_TRUE(fs::is_symlink(link));
+  std::ifstream in(target);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(saved.find("1.3.6.1.2.1.1.1.0|4|"), std::string::npos) << saved.substr(0, 200);
+}
+
 TEST(CliSnapshotCompare, TwoWalksDifferOnlyInWhatMovesUntilASet) {
   testsupport::SnmpdOptions options;
   options.limited_view = true;

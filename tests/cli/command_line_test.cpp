@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <map>
+#include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -108,6 +111,26 @@ TEST(CommandLine, SecretFileGivesItsFirstLineWithoutLineEnd) {
   EXPECT_EQ(c.settings.community, u"s3cret-one");  // the file wins over the environment
   EXPECT_EQ(c.settings.auth_password, u"two");
   EXPECT_EQ(c.settings.priv_password, u"three");
+}
+
+// A secret handed over through a FIFO (as <(command) does) is read while its
+// program writes it; a folder is refused, and a device without line ends
+// gives a line too long for the field, never a read without end.
+TEST(CommandLine, SecretFileFromAFifoOrADeviceNeverWaitsWithoutEnd) {
+  const std::string fifo = std::filesystem::temp_directory_path() / ("cli-secret-" + std::to_string(::getpid()));
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The writer comes a little after the reading began.
+  std::thread writer([&fifo] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ofstream(fifo) << "piped-secret\n";
+  });
+  const CommandLine piped = parse({"--community-file", fifo, "10.0.0.1"});
+  writer.join();
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(piped.action, CommandLine::Action::kRun) << piped.error;
+  EXPECT_EQ(piped.settings.community, u"piped-secret");
+  EXPECT_EQ(parse({"--community-file", "/tmp", "10.0.0.1"}).error, "--community-file: cannot read /tmp");
+  EXPECT_EQ(parse({"--community-file", "/dev/zero", "10.0.0.1"}).action, CommandLine::Action::kUsageError);
 }
 
 TEST(CommandLine, LengthIsCountedInUtf16UnitsUpToTheFieldLimit) {

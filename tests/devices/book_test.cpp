@@ -162,8 +162,10 @@ TEST(DevicesFile, AFifoIsNeitherWaitedForNorReplacedAndALinkIsWrittenThrough) {
   EXPECT_NE(loaded.damage.find("a FIFO, not a file"), std::string::npos) << loaded.damage;
   std::string kept_as;
   std::string error;
-  EXPECT_FALSE(devices::save_book(fifo, sample_book(), false, kept_as, error));
-  EXPECT_NE(error.find("a FIFO, not a file"), std::string::npos) << error;
+  // Damaged as it is, it is neither moved aside nor replaced.
+  EXPECT_FALSE(devices::save_book(fifo, sample_book(), true, kept_as, error));
+  EXPECT_EQ(error, fifo + ": a FIFO that no program reads");
+  EXPECT_TRUE(kept_as.empty());
   struct stat st {};
   ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));

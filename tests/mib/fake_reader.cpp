@@ -6,6 +6,8 @@
 //   memory-...   allocates under the request's memory limit until that fails
 //   garbage-...  writes bytes that are no record
 //   quit-...     ends without a result
+//   env-...      dies of SIGSEGV when its environment holds anything but
+//                PATH, LC_ALL and HOME
 // Any other file gives one object, MODULE::fakeObject, at
 // 1.3.6.1.4.1.99988.<the file's place in the request>.
 #include <signal.h>
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include "mib/records.h"
+
+extern char** environ;
 
 namespace {
 
@@ -63,6 +67,13 @@ int main() {
       return 0;
     }
     if (is("quit-")) return 0;
+    if (is("env-")) {
+      for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("PATH=", 0) != 0 && entry.rfind("LC_ALL=", 0) != 0 && entry.rfind("HOME=", 0) != 0)
+          ::raise(SIGSEGV);
+      }
+    }
     mib::records::FileResult result;
     result.path = file.path;
     mib::Node node;

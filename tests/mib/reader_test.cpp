@@ -16,6 +16,7 @@
 
 #include "mib/load.h"
 #include "mib/store.h"
+#include "agents.h"
 #include "temp_dir.h"
 
 namespace {
@@ -108,6 +109,91 @@ TEST(MibReader, TheParsersFailuresCostOnlyTheirFile) {
   EXPECT_EQ(resolved(*store, "sysName.0"), "1.3.6.1.2.1.1.5.0");
 }
 
+// A chain of imports deeper than 64 modules is not given to the parser (whose
+// own recursion gives out a few hundred down): each file too deep says why;
+// the 64 at the chain's end load.
+TEST(MibReader, AnImportChainDeeperThan64IsRefusedWithAReason) {
+  TempDir dir;
+  constexpr int kChain = 100;
+  const auto name = [](int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "CHAIN%03d-MIB", i);
+    return std::string(text);
+  };
+  for (int i = 1; i <= kChain; ++i) {
+    const std::string object = "chain" + std::to_string(i);
+    const std::string imports = i < kChain ? " " + name(i + 1) + "Mib FROM " + name(i + 1) : "";
+    std::string text = module_text(name(i), object, 60000 + static_cast<unsigned>(i), imports);
+    write_file(dir / (name(i) + ".txt"), text);
+  }
+  const auto store = mib::load(options_for({dir.path()}));
+  const int refused = kChain - 64;
+  for (int i = 1; i <= kChain; ++i) {
+    SCOPED_TRACE(name(i));
+    const auto problems = problems_of(*store, dir / (name(i) + ".txt"));
+    if (i > refused) {
+      EXPECT_NE(store->find(name(i) + "::chain" + std::to_string(i)), nullptr) << problems_text(*store);
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u) << problems_text(*store);
+    EXPECT_EQ(problems[0].kind, mib::ProblemKind::not_loaded);
+    EXPECT_EQ(problems[0].message, name(i) + " not loaded: its imports go " + std::to_string(kChain - i + 1) +
+                                       " modules deep (" + name(i) + ", " + name(i + 1) + ", " + name(i + 2) + ", " +
+                                       name(i + 3) + ", ...), more than the 64 read");
+    EXPECT_EQ(store->find(name(i) + "::chain" + std::to_string(i)), nullptr);
+  }
+}
+
+// The reader gets none of this process's environment, which may hold a
+// community or pass phrases: PATH, LC_ALL and a HOME of no folder only.
+TEST(MibReader, TheReaderGetsNoneOfTheEnvironment) {
+  TempDir dir;
+  write_file(dir / "env-1.txt", "ENV-MIB DEFINITIONS ::= BEGIN END\n");
+  ::setenv("SNMP_COMMUNITY", "Reader-secret-31", 1);
+  ::setenv("SNMP_AUTH_PASSWORD", "Reader-secret-32", 1);
+  auto options = options_for({dir.path()});
+  options.reader = fake_reader;
+  const auto store = mib::load(options);
+  ::unsetenv("SNMP_COMMUNITY");
+  ::unsetenv("SNMP_AUTH_PASSWORD");
+  EXPECT_TRUE(problems_of(*store, dir / "env-1.txt").empty()) << problems_text(*store);
+  EXPECT_NE(store->find("ENV-MIB::fakeObject"), nullptr);
+}
+
+// Inside its sandbox the reader reads files, takes memory and writes its
+// answer; it cannot write, make or remove a file, open a socket, run a
+// program, signal another process or map code.
+TEST(MibReader, TheReaderIsSandboxed) {
+  TempDir dir;
+  const std::string file = dir / "text.txt";
+  write_file(file, "x");
+  int status = -1;
+  std::string err;
+  const std::string out = testsupport::run_command(
+      {BROWSER_BINARY_DIR "/tests/mib/mib_sandbox_probe", file, dir.path()}, &status, &err);
+  if (status == 3) GTEST_SKIP() << "the reader runs with resource limits only here: " << out;
+  ASSERT_EQ(status, 0) << out << err;
+  const std::vector<std::string> expected = {
+      "allowed read a file",
+      "allowed allocate memory",
+      "denied open a file to write: Operation not permitted",
+      "denied open a file to change: Operation not permitted",
+      "denied make a folder: Operation not permitted",
+      "denied make a link: Operation not permitted",
+      "denied remove a file: Operation not permitted",
+      "denied open a socket: Operation not permitted",
+      "denied map executable memory: Operation not permitted",
+      "denied signal another process: Operation not permitted",
+      "denied run a program: Operation not permitted",
+  };
+  std::string want;
+  for (const std::string& line : expected) want += line + "\n";
+  EXPECT_EQ(out, want);
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_FALSE(fs::exists(dir / "written"));
+  EXPECT_FALSE(fs::exists(dir / "made"));
+}
+
 // The texts that crashed the parser in the caller's process, and broken
 // modules of the same kind: reported, and the rest of what is loaded is there.
 const struct {
@@ -142,6 +228,26 @@ TEST(MibReader, CrashingTextsInAFolderCostOnlyThemselves) {
   for (const auto& c : crashers) expect_crasher_reported(*store, data + "/crashers/" + c.file, c.problem, c.kind);
   EXPECT_EQ(resolved(*store, "brellixName.0"), "1.3.6.1.4.1.99999.1.1.0");
   EXPECT_EQ(resolved(*store, "sysName.0"), "1.3.6.1.2.1.1.5.0");
+}
+
+// A module the parser fails on is read before the files that import it, and
+// once: they load without it rather than failing on it again.
+TEST(MibReader, AModuleThatCrashesTheParserIsReadOnceNotForEachImporter) {
+  TempDir dir;
+  fs::copy_file(data + "/crashers/tc-cut-off.txt", dir / "z-ucd.txt");
+  for (const char* m : {"A", "B"}) {
+    write_file(dir / (std::string(m) + "-USER-MIB.txt"),
+               module_text(std::string(m) + "-USER-MIB", std::string("user") + m, m[0] == 'A' ? 61001 : 61002,
+                           " Float FROM UCD-SNMP-MIB"));
+  }
+  const auto store = mib::load(options_for({dir.path()}));
+  SCOPED_TRACE(problems_text(*store));
+  expect_crasher_reported(*store, dir / "z-ucd.txt", "MIB parser failed (crash)", mib::ProblemKind::not_loaded);
+  for (const char* m : {"A", "B"}) {
+    const std::string file = dir / (std::string(m) + "-USER-MIB.txt");
+    for (const auto& p : problems_of(*store, file)) EXPECT_EQ(p.message.find("MIB parser failed"), std::string::npos);
+    EXPECT_NE(store->find(std::string(m) + "-USER-MIB::user" + m), nullptr);
+  }
 }
 
 TEST(MibReader, ACrashingTextNamedAsAFileCostsOnlyItself) {

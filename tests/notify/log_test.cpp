@@ -58,6 +58,78 @@ TEST(Log, ByteBudgetBoundsBigNotifications) {
   EXPECT_LE(log.bytes(), 100000u);
 }
 
+// What an entry takes is what the heap gives for it: a binding of a 2-arc OID
+// and a small value costs far more than its 8 bytes of arcs.
+TEST(Log, FootprintCountsWhatTheHeapGives) {
+  EXPECT_EQ(notify::heap_bytes(0), 0u);
+  EXPECT_EQ(notify::heap_bytes(1), 32u);
+  EXPECT_EQ(notify::heap_bytes(8), 32u);
+  EXPECT_EQ(notify::heap_bytes(24), 32u);
+  EXPECT_EQ(notify::heap_bytes(25), 48u);
+  EXPECT_EQ(notify::heap_bytes(1000), 1008u);
+  notify::Entry e;
+  const std::size_t empty = notify::footprint(e);
+  for (int i = 0; i < 1000; ++i) {
+    snmp::Vb vb(snmp::Oid("1.3"));
+    vb.set_int32(i);
+    e.notification.vbs.push_back(vb);
+  }
+  e.notification.vbs.shrink_to_fit();
+  // Each binding: its slot in the array and its OID's own chunk of 32 bytes.
+  EXPECT_GE(notify::footprint(e) - empty, 1000 * (sizeof(snmp::Vb) + 32));
+}
+
+// The window charges what it keeps of an entry to the log: one budget for
+// both, the oldest going first, counted apart from those `keep` let go.
+TEST(Log, ChargesShareTheBudgetAndTheDroppedAreCounted) {
+  notify::Log log(100, 10000);
+  const std::uint64_t first = log.add(entry(1));
+  const std::size_t one = log.bytes();
+  log.charge(first, 4000);
+  EXPECT_EQ(log.bytes(), one + 4000);
+  log.charge(first + 7, 100);  // not there: nothing
+  EXPECT_EQ(log.bytes(), one + 4000);
+  for (int i = 2; i <= 3; ++i) log.charge(log.add(entry(i)), 4000);
+  EXPECT_LE(log.bytes(), 10000u);
+  EXPECT_EQ(log.first_seq(), 2u);
+  EXPECT_EQ(log.dropped_for_budget(), 1u);
+  notify::Log small(2);
+  for (int i = 0; i < 5; ++i) small.add(entry(i));
+  EXPECT_EQ(small.dropped_for_budget(), 0u);  // gone for `keep`, not for bytes
+  log.clear();
+  EXPECT_EQ(log.dropped_for_budget(), 0u);
+  EXPECT_EQ(log.first_seq(), log.last_seq() + 1);
+}
+
+// A held reader (--listen): what it has read is let go at once, and what is
+// unread never takes more than the budget, so memory stays flat however many
+// come.
+TEST(Log, AHeldLogLetsGoOfWhatWasReadAndWaitsOnBytes) {
+  notify::Log log(1000, 100000);
+  log.hold_unread(true);
+  std::uint64_t last = 0;
+  for (int i = 0; i < 50; ++i) {
+    last = log.add(entry(i, 10000));
+    EXPECT_EQ(log.size(), 1u);  // the one before it, read, is gone
+    log.mark_read(last);
+  }
+  log.let_go_read();
+  EXPECT_EQ(log.size(), 0u);
+  EXPECT_EQ(log.bytes(), 0u);
+  for (int i = 0; i < 5; ++i) log.add(entry(i, 10000));
+  std::atomic<bool> added{false};
+  std::thread adder([&] {
+    log.add(entry(99, 60000));  // over the budget with the five unread
+    added = true;
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(added);
+  log.mark_read(log.last_seq());
+  adder.join();
+  EXPECT_EQ(log.size(), 1u);
+  EXPECT_LE(log.bytes(), 100000u);
+}
+
 TEST(Log, WaitEndsOnAnEntryOrAWake) {
   notify::Log log;
   std::thread adder([&log] {

@@ -363,6 +363,121 @@ TEST_F(ReceiverTest, ARepeatedInformIsAnsweredButTakenOnce) {
   }
 }
 
+// What net-snmp's snmptrap sends, caught on a socket of the test's own.
+std::vector<std::uint8_t> captured_trap(const std::vector<std::string>& head) {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof at;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &len) != 0) {
+    ::close(fd);
+    return {};
+  }
+  std::vector<std::string> argv{"snmptrap", "-r", "0"};
+  argv.insert(argv.end(), head.begin(), head.end());
+  argv.insert(argv.end(), {"127.0.0.1:" + std::to_string(ntohs(at.sin_port)), "", "1.3.6.1.6.3.1.1.5.3"});
+  int status = -1;
+  std::string err;
+  testsupport::run_command(argv, &status, &err);
+  std::vector<std::uint8_t> bytes(65536);
+  pollfd p{fd, POLLIN, 0};
+  const ssize_t n = ::poll(&p, 1, 10000) == 1 ? ::recv(fd, bytes.data(), bytes.size(), 0) : -1;
+  ::close(fd);
+  bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return bytes;
+}
+
+// An authenticated SNMPv3 notification replayed from another address or port
+// is taken once (the same engine ID, user and msgID), and counted as a repeat;
+// one without authentication proves nothing and is taken each time.
+TEST_F(ReceiverTest, AReplayedSnmpv3NotificationIsTakenOnceFromAnyPort) {
+  start();
+  std::vector<std::string> sha = security_args(users()[3]);  // sha, authNoPriv
+  sha.insert(sha.end(), {"-e", "0x80001F8880BEEF01"});
+  const std::vector<std::uint8_t> signed_trap = captured_trap(sha);
+  ASSERT_FALSE(signed_trap.empty());
+  std::vector<std::string> plain = security_args(users()[9]);  // noAuthNoPriv
+  plain.insert(plain.end(), {"-e", "0x80001F8880BEEF02"});
+  const std::vector<std::uint8_t> plain_trap = captured_trap(plain);
+  ASSERT_FALSE(plain_trap.empty());
+  for (int from = 0; from < 3; ++from) {
+    // A new socket each time: another source port.
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    send_raw(signed_trap);
+    send_raw(plain_trap);
+  }
+  ASSERT_TRUE(wait_counts([](const Counts& c) { return c.datagrams == 6; }));
+  ASSERT_TRUE(wait_counts([](const Counts& c) { return c.notifications == 4 && c.repeats == 2; }))
+      << receiver_->counts().notifications << " " << receiver_->counts().repeats;
+  EXPECT_NE(notify::refusal_summary(receiver_->counts()).find("; 2 repeats not shown again"), std::string::npos);
+}
+
+// The last refused messages say who sent them, in which version, under which
+// user and why: never a community.
+TEST_F(ReceiverTest, TheLastRefusedMessagesNameSenderUserAndReason) {
+  start();
+  User stranger = users()[5];
+  stranger.name = "stranger";
+  std::vector<std::string> unknown = security_args(stranger);
+  unknown.insert(unknown.end(), {"-e", "0x80001F8880AC"});
+  ASSERT_EQ(trap(unknown, "1.3.6.1.6.3.1.1.5.1"), 0);
+  std::vector<std::string> wrong = security_args(users()[5], "not-the-pass-phrase");
+  wrong.insert(wrong.end(), {"-e", "0x80001F8880AD"});
+  ASSERT_EQ(trap(wrong, "1.3.6.1.6.3.1.1.5.1"), 0);
+  // A v2c request (not a notification), with a community that must never show.
+  snmp::Pdu get;
+  get.set_type(snmp::sNMP_PDU_GET);
+  get.set_request_id(9);
+  const std::uint8_t community[] = {'s', 'e', 'c', 'r', 'e', 't', 'c', 'o', 'm'};
+  send_raw(snmp::detail::encode_community_message(1, community, get, true));
+  ASSERT_TRUE(wait_counts([](const Counts& c) { return c.refused_total() == 3; }));
+  const std::vector<notify::RefusedMessage> lately = receiver_->refused_lately();
+  ASSERT_EQ(lately.size(), 3u);
+  EXPECT_EQ(lately[0].user, "stranger");
+  EXPECT_EQ(lately[0].reason, Refusal::unknown_user);
+  EXPECT_EQ(notify::version_text(lately[0].version), "v3");
+  EXPECT_EQ(lately[1].user, "shaaes");
+  EXPECT_EQ(notify::refusal_text(lately[1].reason), "wrong digest");
+  EXPECT_EQ(notify::version_text(lately[2].version), "v2c");
+  EXPECT_EQ(lately[2].user, "");
+  EXPECT_EQ(lately[2].reason, Refusal::not_notification);
+  for (const notify::RefusedMessage& r : lately) {
+    EXPECT_EQ(r.sender_ip, (std::array<std::uint8_t, 4>{127, 0, 0, 1}));
+    EXPECT_NE(r.sender_port, 0);
+  }
+  // Counted and listed at most kRefusedKept; a reset forgets them.
+  for (std::size_t i = 0; i < notify::Receiver::kRefusedKept + 5; ++i) send_raw({0x30, 0x00});
+  ASSERT_TRUE(wait_counts([](const Counts& c) { return c.refused_total() == 3 + notify::Receiver::kRefusedKept + 5; }));
+  EXPECT_EQ(receiver_->refused_lately().size(), notify::Receiver::kRefusedKept);
+  receiver_->reset_counts();
+  EXPECT_TRUE(receiver_->refused_lately().empty());
+}
+
+// A user added while receiving is taken from then on; one of a name in use is refused.
+TEST_F(ReceiverTest, AUserAddedWhileReceivingIsTakenAtOnce) {
+  start();
+  User late{"late", "HMAC192SHA256", "AES128", "SHA-256", "AES"};
+  std::vector<std::string> head = security_args(late);
+  head.insert(head.end(), {"-e", "0x80001F8880AE"});
+  ASSERT_EQ(trap(head, "1.3.6.1.6.3.1.1.5.1"), 0);
+  ASSERT_TRUE(wait_counts([](const Counts& c) { return c.refused[static_cast<std::size_t>(Refusal::unknown_user)] == 1; }));
+  std::string error;
+  auto user = notify::make_user(late.name, late.auth, late.auth_pass(), late.priv, late.priv_pass(), error);
+  ASSERT_TRUE(user) << error;
+  ASSERT_TRUE(receiver_->add_user(*user).ok());
+  head.back() = "0x80001F8880AF";
+  ASSERT_EQ(trap(head, "1.3.6.1.6.3.1.1.5.1"), 0);
+  const auto got = wait_for(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(notify::security_text(got[0]->notification), "v3 authPriv user late");
+  const notify::StartResult twice = receiver_->add_user(*user);
+  EXPECT_FALSE(twice.ok());
+  EXPECT_EQ(twice.message, "user late is in use already; stop receiving to change it");
+}
+
 TEST_F(ReceiverTest, RestartsOnTheSamePortAndRefusesABusyOne) {
   start();
   const std::uint16_t port = receiver_->port();

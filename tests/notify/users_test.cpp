@@ -42,8 +42,21 @@ TEST(Users, BadLinesNameTheLineAndNeverAPassPhrase) {
     const char* error;
   } cases[] = {
       {"alice SHA1 secret-1", "line 1: 5 fields expected (USER AUTH-PROTOCOL AUTH-PASS PRIV-PROTOCOL PRIV-PASS), found 3"},
-      {"\nalice sha1 secret-1 None None", "line 2: unknown authentication protocol sha1"},
-      {"alice SHA1 secret-1 AES secret-2", "line 1: unknown privacy protocol AES"},
+      {"\nalice sha1 secret-1 None None",
+       "line 2: the authentication protocol is none of MD5, SHA1, HMAC128SHA224, HMAC192SHA256, HMAC256SHA384, "
+       "HMAC384SHA512, None"},
+      {"alice SHA1 secret-1 AES secret-2",
+       "line 1: the privacy protocol is none of None, DES, 3DES, IDEA, AES128, AES192, AES256"},
+      // Misordered: the pass phrase where the protocol belongs is never repeated.
+      {"alice secret-MyAuth99 SHA1 None None",
+       "line 1: the authentication protocol is none of MD5, SHA1, HMAC128SHA224, HMAC192SHA256, HMAC256SHA384, "
+       "HMAC384SHA512, None"},
+      {"alice SHA1 secret-1 secret-2 DES",
+       "line 1: the privacy protocol is none of None, DES, 3DES, IDEA, AES128, AES192, AES256"},
+      {"alice SHA1 secret7 None None",
+       "line 1: the authentication pass phrase is shorter than 8 characters (RFC 3414 asks for at least 8)"},
+      {"alice SHA1 secret-1 AES128 secret",
+       "line 1: the privacy pass phrase is shorter than 8 characters (RFC 3414 asks for at least 8)"},
       {"alice None None DES secret-2", "line 1: privacy needs authentication"},
       {"alice SHA1 None None None", "line 1: an authentication pass phrase is missing"},
       {"alice SHA1 secret-1 DES None", "line 1: a privacy pass phrase is missing"},
@@ -98,12 +111,13 @@ class UsersFile : public ::testing::Test {
 TEST_F(UsersFile, OnlyItsOwnerMayReadIt) {
   std::vector<notify::ReceiverUser> users;
   std::string error;
-  for (mode_t refused : {0644, 0604, 0602}) {
+  // Not its group either: the message asks for the owner alone.
+  for (mode_t refused : {0644, 0604, 0602, 0640, 0660, 0610, 0601}) {
     ::chmod(path_.c_str(), refused);
     EXPECT_FALSE(notify::read_users_file(path_, users, error)) << refused;
-    EXPECT_EQ(error, path_ + " may be read or written by others; allow its owner alone (chmod 600 " + path_ + ")");
+    EXPECT_EQ(error, path_ + " may be used by others than its owner; allow its owner alone (chmod 600 " + path_ + ")");
   }
-  for (mode_t taken : {0600, 0640, 0400}) {
+  for (mode_t taken : {0600, 0400}) {
     ::chmod(path_.c_str(), taken);
     ASSERT_TRUE(notify::read_users_file(path_, users, error)) << error;
     ASSERT_EQ(users.size(), 1u);
@@ -117,7 +131,7 @@ TEST_F(UsersFile, ACommunitiesFileByTheSameRules) {
   std::string error;
   ::chmod(path.c_str(), 0644);
   EXPECT_FALSE(notify::read_communities_file(path, communities, error));
-  EXPECT_EQ(error, path + " may be read or written by others; allow its owner alone (chmod 600 " + path + ")");
+  EXPECT_EQ(error, path + " may be used by others than its owner; allow its owner alone (chmod 600 " + path + ")");
   ::chmod(path.c_str(), 0600);
   ASSERT_TRUE(notify::read_communities_file(path, communities, error)) << error;
   EXPECT_EQ(communities.size(), 1u);

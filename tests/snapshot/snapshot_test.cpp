@@ -172,7 +172,7 @@ TEST(ReadTest, HugeFilesAndEndlessLinesEndWithAnError) {
   r = snapshot::read_file((dir / "absent.snmprec").string());
   EXPECT_EQ(r.error.text(), (dir / "absent.snmprec").string() + ": No such file or directory");
   r = snapshot::read_file(dir.string());
-  EXPECT_EQ(r.error.text(), dir.string() + ": a directory, not a file");
+  EXPECT_EQ(r.error.text(), dir.string() + ": a folder, not a file");
   std::filesystem::remove_all(dir);
 }
 

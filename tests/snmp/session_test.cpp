@@ -1,5 +1,6 @@
 // The request engine over a fake transport and clock: which datagrams count as
 // the answer, resends, time-outs, and the checks made before anything is sent.
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,9 +38,16 @@ Pdu decode_request(const Bytes& request) {
 }
 
 // A response to the request: its id (plus `id_offset`), the given error-status
-// and the requested OID with an OCTET STRING "ok".
+// and the requested OID with an OCTET STRING "ok", under the request's
+// community unless another is given.
 Bytes response_to(const Bytes& request, std::int32_t id_offset = 0, std::int32_t error_status = 0,
-                  unsigned short type = sNMP_PDU_RESPONSE, std::int32_t version = kWireVersion2c) {
+                  unsigned short type = sNMP_PDU_RESPONSE, std::int32_t version = kWireVersion2c,
+                  std::optional<Bytes> other_community = std::nullopt) {
+  std::int32_t request_version = 0;
+  std::span<const std::uint8_t> request_community;
+  Pdu ignored;
+  (void)decode_community_message(request, request_version, request_community, ignored);
+  const Bytes community = other_community ? *other_community : Bytes(request_community.begin(), request_community.end());
   const Pdu req = decode_request(request);
   Pdu resp;
   Vb vb(req.vbs().empty() ? Oid("1.3") : req.vbs()[0].get_oid());
@@ -49,7 +57,6 @@ Bytes response_to(const Bytes& request, std::int32_t id_offset = 0, std::int32_t
   resp.set_request_id(req.get_request_id() + id_offset);
   resp.set_error_status(error_status);
   resp.set_error_index(error_status != 0 ? 1 : 0);
-  const Bytes community{'p', 'u', 'b', 'l', 'i', 'c'};
   return encode_community_message(version, community, resp, false);
 }
 
@@ -126,6 +133,18 @@ TEST(Session, WhichDatagramIsTheAnswer) {
        SNMP_CLASS_TIMEOUT, 2},
       {"an answer of version 3, then the right one",
        [](const Bytes& q, int) { return R{{response_to(q, 0, 0, sNMP_PDU_RESPONSE, 3)}, {response_to(q)}}; }, 0, 1},
+      // Nor does one with another community than the request's.
+      {"another community, then the right one",
+       [](const Bytes& q, int) {
+         return R{{response_to(q, 0, 0, sNMP_PDU_RESPONSE, kWireVersion2c, Bytes{'p', 'r', 'i', 'v'})},
+                  {response_to(q)}};
+       },
+       0, 1},
+      {"another community only",
+       [](const Bytes& q, int) {
+         return R{{response_to(q, 0, 0, sNMP_PDU_RESPONSE, kWireVersion2c, Bytes{'p', 'u', 'b'})}};
+       },
+       SNMP_CLASS_TIMEOUT, 2},
       // Our answer, but unreadable: no resend can mend it.
       {"bindings that do not read", [](const Bytes& q, int) { return R{{unreadable(response_to(q))}}; },
        SNMPv3_MP_PARSE_ERROR, 1},

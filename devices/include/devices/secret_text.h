@@ -27,12 +27,6 @@ class SecretText {
   std::string text_;
 };
 
-// Makes this process non-dumpable from now on: no core file holds what it
-// holds, and no other process of the user reads its memory. Called whenever
-// a community or a pass phrase comes into the process from a keyring, a
-// file, the terminal or the environment.
-void hold_secrets();
-
 // The secrets of one credential set; an empty one is not kept.
 struct SetSecrets {
   SecretText community;

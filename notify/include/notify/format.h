@@ -42,6 +42,10 @@ std::string kind_text(const snmp::Notification& n);
 // The notification's OID (snmpTrapOID.0's value), or "(no snmpTrapOID.0)".
 std::string trap_text(const snmp::Notification& n, const Naming& naming);
 
+// Whether a binding is one every SNMPv2 notification starts with,
+// sysUpTime.0 or snmpTrapOID.0: a summary leaves them out.
+bool is_leading_binding(const snmp::Vb& vb);
+
 // "Notification TIME from SENDER SECURITY KIND OID", no line end.
 std::string header_line(const Entry& entry, const Naming& naming);
 // "Oid = OID  Value = VALUE", the binding line of the result lines, with a

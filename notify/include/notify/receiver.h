@@ -14,8 +14,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "notify/engine_state.h"
@@ -42,7 +44,10 @@ struct Counts {
   std::uint64_t datagrams = 0;      // read from the socket
   std::uint64_t notifications = 0;  // taken into the log
   std::uint64_t informs = 0;        // of those, informs acknowledged
-  std::uint64_t repeats = 0;        // informs sent again (answered again, not taken twice)
+  // Not taken twice: informs sent again (answered again), and authenticated
+  // SNMPv3 notifications replayed from any address (the same engine ID, user
+  // and msgID within the time window).
+  std::uint64_t repeats = 0;
   std::uint64_t discovery = 0;      // SNMPv3 engine-ID discovery probes answered
   std::array<std::uint64_t, kReasons> refused{};
   std::uint64_t kernel_drops = 0;   // datagrams the kernel dropped: the socket's buffer was full (SO_MEMINFO)
@@ -52,8 +57,26 @@ struct Counts {
 
 // "Refused: 0 undecodable, 0 not a notification, 0 unknown community, 0 unknown
 // engine ID, 0 unknown user, 0 unsupported security level, 0 wrong digest, 0 not
-// in time window, 0 decryption error; 0 dropped by the kernel"
+// in time window, 0 decryption error; 0 dropped by the kernel; 0 repeats not
+// shown again"
 std::string refusal_summary(const Counts& counts);
+
+// "wrong digest", "unknown user", ... as refusal_summary names them.
+std::string refusal_text(snmp::Refusal reason);
+
+// A message refused lately, as the operator may see it, so that the device
+// that sends it can be found: never a community or anything else of the
+// message but its version and user name.
+struct RefusedMessage {
+  std::chrono::system_clock::time_point time;
+  std::array<std::uint8_t, 4> sender_ip{};
+  std::uint16_t sender_port = 0;
+  int version = -1;  // as on the wire (0 SNMPv1, 1 SNMPv2c, 3 SNMPv3); -1 unreadable
+  std::string user;  // SNMPv3: the user name it came with, printable ('.' for other bytes), at most 32 bytes
+  snmp::Refusal reason = snmp::Refusal::undecodable;
+};
+// "v1", "v2c", "v3", or "?" when no version could be read.
+std::string version_text(int version);
 
 struct StartResult {
   enum class Error { none, bad_address, permission_denied, address_in_use, address_not_available, bad_user, other };
@@ -86,6 +109,14 @@ class Receiver {
 
   Counts counts() const;
   void reset_counts();
+  // The last kRefusedKept refused messages, oldest first; reset_counts()
+  // forgets them.
+  static constexpr std::size_t kRefusedKept = 100;
+  std::vector<RefusedMessage> refused_lately() const;
+
+  // Adds an SNMPv3 user while receiving (its keys are made at once); the
+  // receiving thread waits meanwhile. A name already in use is refused.
+  StartResult add_user(const ReceiverUser& user);
 
   // Runs on the receiving thread after a batch of datagrams that added
   // notifications to the log. Must be quick; set before start().
@@ -107,8 +138,12 @@ class Receiver {
   bool drain(Batch& batch, bool& more);
   void update_drops();
   void handle(const std::uint8_t* data, std::size_t size, const void* from, std::chrono::system_clock::time_point now);
+  void note_refusal(snmp::Refusal reason, const void* from, int version, const std::vector<std::uint8_t>& user,
+                    std::chrono::system_clock::time_point now);
 
   std::shared_ptr<Log> log_;
+  // The engine is used by the receiving thread, and by add_user() meanwhile.
+  std::mutex engine_mutex_;
   std::unique_ptr<snmp::NotificationEngine> engine_;
   std::function<void()> on_arrival_;
   int fd_ = -1;
@@ -132,6 +167,18 @@ class Receiver {
   };
   std::deque<Recent> recent_informs_;
   bool is_repeat(const Entry& entry);
+  // Authenticated SNMPv3 notifications taken lately, by engine ID, user and
+  // msgID: a copy replayed from any address within the time window is not
+  // taken again. Receiving thread only.
+  struct Seen {
+    std::string key;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::deque<Seen> seen_order_;
+  std::unordered_set<std::string> seen_;
+  bool is_replay(const snmp::Notification& n);
+  mutable std::mutex refused_mutex_;
+  std::deque<RefusedMessage> refused_lately_;
   std::atomic<std::uint64_t> discovery_{0};
   std::array<std::atomic<std::uint64_t>, Counts::kReasons> refused_{};
   // The kernel counts drops per socket; the counts go on across sockets.

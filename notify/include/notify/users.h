@@ -36,16 +36,17 @@ struct ReceiverUser {
 
 // Checks and builds one user: a name of 1 to 32 bytes without white space,
 // known protocol names, privacy only with authentication, and a pass phrase
-// (not "None", not empty) for each protocol. Nothing and the reason when the
-// fields do not make a user.
+// (not "None", at least 8 characters as RFC 3414 asks) for each protocol.
+// Nothing and the reason when the fields do not make a user; the reason never
+// holds a field but the user name.
 std::optional<ReceiverUser> make_user(std::string_view name, std::string_view auth, std::string_view auth_pass,
                                       std::string_view priv, std::string_view priv_pass, std::string& error);
 
 // The users of a file's text; the reason names the line. A name given twice is refused.
 bool parse_users(std::string_view text, std::vector<ReceiverUser>& users, std::string& error);
 
-// Reads a users file: a regular file that others may not read or write
-// (refused with a message saying so), at most 1 MiB.
+// Reads a users file: a regular file with no permission for its group or
+// others (refused with a message saying so), at most 1 MiB.
 bool read_users_file(const std::string& path, std::vector<ReceiverUser>& users, std::string& error);
 
 // The communities whose SNMPv1 and SNMPv2c notifications are taken, by the same

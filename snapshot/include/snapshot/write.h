@@ -15,9 +15,11 @@ namespace snapshot {
 // every other one, and every Opaque, in hex.
 std::string to_snmprec(const Snapshot& snapshot);
 
-// Writes to_snmprec(snapshot) to a temporary file beside `path` and puts it in
-// place only when it is complete. On failure `error` says why, and whatever
-// was at `path` is left as it was.
+// Writes to_snmprec(snapshot) to `path` as platform::write_file does: a file
+// through a temporary file beside it, put in place only when it is complete; a
+// link writes the file it names; a device or a FIFO is written in place, never
+// replaced. On failure `error` says why ("/dev/full: No space left on
+// device"), and a file at `path` is left as it was.
 bool write_snmprec(const std::string& path, const Snapshot& snapshot, std::string& error);
 
 // Replaces what identifies a device or its people with placeholders: the

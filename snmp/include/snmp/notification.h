@@ -37,6 +37,7 @@ struct Notification {
   std::vector<std::uint8_t> engine_id;                      // SNMPv3: msgAuthoritativeEngineID
   std::vector<std::uint8_t> context_name;                   // SNMPv3
   std::int32_t request_id = 0;                              // 0 for an SNMPv1 trap
+  std::int32_t msg_id = 0;                                  // SNMPv3: msgID
   // SNMPv1, SNMPv2c: the community it came with, masked as everywhere (its
   // first character and seven asterisks, "p*******"); the community itself is
   // kept nowhere.
@@ -87,6 +88,11 @@ class NotificationEngine {
     Outcome outcome = Outcome::refused;
     Refusal refusal = Refusal::undecodable;
     Notification notification;
+    // Of a refused message, what could be read of it for the operator: its
+    // version as on the wire (-1: none could be read) and, for SNMPv3, the
+    // msgUserName it came with. Never a community.
+    int version = -1;
+    std::vector<std::uint8_t> user_name;
     // To send back to the sender when not empty: the Response to an inform,
     // or a Report (discovery, and refused SNMPv3 messages that asked for one).
     std::vector<std::uint8_t> reply;

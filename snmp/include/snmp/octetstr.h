@@ -9,6 +9,23 @@
 
 namespace snmp {
 
+// Overwrites bytes that held a community or a pass phrase, in a way no
+// compiler leaves out, as the engine does with every copy it holds.
+void wipe_bytes(void* data, std::size_t size);
+
+// Wipes a string or a byte vector when the scope ends, however it ends.
+template <typename Bytes>
+class WipedAtExit {
+ public:
+  explicit WipedAtExit(Bytes& bytes) : bytes_(bytes) {}
+  ~WipedAtExit() { wipe_bytes(bytes_.data(), bytes_.size() * sizeof(bytes_[0])); }
+  WipedAtExit(const WipedAtExit&) = delete;
+  WipedAtExit& operator=(const WipedAtExit&) = delete;
+
+ private:
+  Bytes& bytes_;
+};
+
 class OctetStr {
  public:
   OctetStr() = default;
