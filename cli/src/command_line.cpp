@@ -11,6 +11,7 @@
 #include "present/utf.h"
 #include "ops/v3/usm_setup.h"
 #include "platform/files.h"
+#include "run/controls.h"
 
 namespace cli {
 
@@ -25,6 +26,9 @@ constexpr std::string_view kUsageLines =
     "       snmp-browser-cli [MIB OPTIONS] --translate TEXT [TEXT...]\n"
     "       snmp-browser-cli [--all-changes] [--moving OID] --compare A B\n"
     "       snmp-browser-cli --listen [LISTEN OPTIONS] [MIB OPTIONS]\n"
+    "       snmp-browser-cli [OPTIONS] --device NAME [OID]\n"
+    "       snmp-browser-cli credentials add|edit|list|remove|import-snmp-conf ...\n"
+    "       snmp-browser-cli devices add|edit|list|remove|export|import ...\n"
     "\n";
 
 constexpr std::string_view kDescription =
@@ -71,6 +75,7 @@ enum : std::size_t {
   kSet,
   kSecurity,
   kSecrets,
+  kDevices,
   kNames,
   kTables,
   kSnapshots,
@@ -87,6 +92,7 @@ std::vector<OptionGroup> groups() {
       {"SNMPv3 security", ""},
       {"Secrets", "never taken from the command line; without these options they come from the environment "
                   "variables SNMP_COMMUNITY, SNMP_AUTH_PASSWORD and SNMP_PRIV_PASSWORD"},
+      {"Saved devices", "in ~/.config/snmp-browser/devices.json, their secrets in the desktop's Secret Service"},
       {"Names", "the standard modules are known without any file"},
       {"Tables", ""},
       {"Snapshots", "files of what a device answered"},
@@ -102,12 +108,13 @@ struct Secret {
   std::u16string run::RequestSettings::*field;
   const char* env_name;
   std::string_view file_option;
+  int control;  // the window's field it stands for
 };
 
 constexpr std::array<Secret, 3> kSecrets{{
-    {&run::RequestSettings::community, "SNMP_COMMUNITY", "--community-file"},
-    {&run::RequestSettings::auth_password, "SNMP_AUTH_PASSWORD", "--auth-password-file"},
-    {&run::RequestSettings::priv_password, "SNMP_PRIV_PASSWORD", "--priv-password-file"},
+    {&run::RequestSettings::community, "SNMP_COMMUNITY", "--community-file", run::kCommunity},
+    {&run::RequestSettings::auth_password, "SNMP_AUTH_PASSWORD", "--auth-password-file", run::kAuthPassword},
+    {&run::RequestSettings::priv_password, "SNMP_PRIV_PASSWORD", "--priv-password-file", run::kPrivPassword},
 }};
 
 template <std::size_t N>
@@ -159,12 +166,26 @@ std::optional<std::string> first_line_of(const std::string& path) {
 
 constexpr std::string_view kNotAccepted = "not an accepted value";
 
+// The record's member for a window field.
+std::u16string run::RequestSettings::*field_of(int control) {
+  switch (control) {
+    case run::kPort: return &run::RequestSettings::port;
+    case run::kVersion: return &run::RequestSettings::version;
+    case run::kRequestType: return &run::RequestSettings::request_type;
+    case run::kTimeout: return &run::RequestSettings::timeout;
+    case run::kContext: return &run::RequestSettings::context;
+    case run::kAuthProtocol: return &run::RequestSettings::auth_protocol;
+    case run::kAuthUser: return &run::RequestSettings::auth_user;
+    default: return &run::RequestSettings::priv_protocol;
+  }
+}
+
 // What the options gave, before the checks that look at several of them.
 struct Given {
   run::RequestSettings settings;
   std::array<std::optional<std::string>, kSecrets.size()> secret_files;
   int table = 0, csv = 0, names = 0, units = 0, mib_warnings = 0, subtree = 0, redact = 0, all_changes = 0,
-      force = 0, listen = 0, compare = 0, help = 0, version = 0;
+      force = 0, listen = 0, compare = 0, help = 0, version = 0, no_snmp_conf = 0;
   long watch_seconds = 0;
   long count = 0;
   std::vector<std::string> mib_dirs, mib_files, moving;
@@ -172,6 +193,9 @@ struct Given {
   std::string save_snmprec, snapshot;
   std::optional<std::uint16_t> listen_port;
   std::optional<std::string> listen_address, trap_users, trap_communities;
+  std::vector<std::string> devices, credentials;
+  // The window's fields (run/controls.h) an option or a secret gave.
+  std::vector<int> given;
   // ADDRESS, OID, a Set's triples, --compare's files, --translate's texts.
   std::vector<std::string> words;
 
@@ -185,12 +209,23 @@ struct Given {
   }
 };
 
-// Takes a window field: UTF-8 of at most 79 units that `accept` takes.
-OptionTable::Take field(std::u16string& target, std::function<bool(std::string_view)> accept = nullptr) {
-  return [&target, accept](const std::string& raw) -> std::string {
+// Takes window field `control`: UTF-8 of at most 79 units that `accept` takes.
+OptionTable::Take field(Given& g, int control, std::function<bool(std::string_view)> accept = nullptr) {
+  return [&g, control, accept](const std::string& raw) -> std::string {
     if (std::string problem = field_problem(raw); !problem.empty()) return problem;
     if (accept && !accept(raw)) return std::string(kNotAccepted);
-    target = *present::utf16_if_valid(raw);
+    g.settings.*field_of(control) = *present::utf16_if_valid(raw);
+    g.given.push_back(control);
+    return {};
+  };
+}
+
+// A name of something saved: a field's text, not empty.
+OptionTable::Take saved_name(std::vector<std::string>& target) {
+  return [&target](const std::string& raw) -> std::string {
+    if (std::string problem = field_problem(raw); !problem.empty()) return problem;
+    if (raw.empty()) return std::string(kNotAccepted);
+    target.push_back(raw);
     return {};
   };
 }
@@ -231,21 +266,20 @@ OptionTable::Take number(long low, long high, std::function<void(long)> store) {
 
 // Every option of the command line, once.
 void define(OptionTable& o, Given& g) {
-  run::RequestSettings& s = g.settings;
   o.value("--port", "N", group::kRequest, "UDP port of the device, 1 to 65535 (default 161)",
-          field(s.port, between(1, 65535)));
+          field(g, run::kPort, between(1, 65535)));
   o.value("--snmp-version", "v1|v2c|v3", group::kRequest, "SNMP version (default v2c); v1 has no GetBulk",
-          field(s.version, one_of(kVersions)), Completion::kChoices, listed(kVersions));
+          field(g, run::kVersion, one_of(kVersions)), Completion::kChoices, listed(kVersions));
   o.value("--request", "TYPE", group::kRequest, "Get, GetNext, GetBulk, Walk or Set (default Walk)",
-          field(s.request_type, one_of(kRequestTypes)), Completion::kChoices, listed(kRequestTypes));
+          field(g, run::kRequestType, one_of(kRequestTypes)), Completion::kChoices, listed(kRequestTypes));
   o.flag("--subtree", group::kRequest,
          "a Walk ends at the first OID outside the start OID's subtree (default: on to the end of the MIB)",
          g.subtree);
   o.value("--timeout", "SECONDS", group::kRequest, "time-out in whole seconds, 1 to 200 (default 1)",
-          field(s.timeout, between(1, 200)));
+          field(g, run::kTimeout, between(1, 200)));
   o.value("--context", "TEXT", group::kRequest,
           "context: v2c sends TEXT@community, v3 sends TEXT as the contextName (default empty)",
-          field(s.context));
+          field(g, run::kContext));
 
   o.note(group::kSet, {"TYPE",
                 "i INTEGER (a number or a label), u Unsigned32, c Counter32, g Gauge32, t TimeTicks, a IpAddress, o "
@@ -256,28 +290,41 @@ void define(OptionTable& o, Given& g) {
          "without it they are refused, unsent",
          g.force);
 
-  o.value("--user", "NAME", group::kSecurity, "SNMPv3 user name (default empty)", field(s.auth_user));
+  o.value("--user", "NAME", group::kSecurity, "SNMPv3 user name (default empty)", field(g, run::kAuthUser));
   o.value("--auth-protocol", "NAME", group::kSecurity,
           "MD5, SHA1, HMAC128SHA224, HMAC192SHA256, HMAC256SHA384, HMAC384SHA512 or None (noAuthNoPriv, no pass "
           "phrase) (default MD5)",
-          field(s.auth_protocol, one_of(ops::kAuthProtocolNames)), Completion::kChoices,
+          field(g, run::kAuthProtocol, one_of(ops::kAuthProtocolNames)), Completion::kChoices,
           listed(ops::kAuthProtocolNames));
   o.value("--priv-protocol", "NAME", group::kSecurity, "None, DES, 3DES, IDEA, AES128, AES192 or AES256 (default None)",
-          field(s.priv_protocol, one_of(ops::kPrivProtocolNames)), Completion::kChoices,
+          field(g, run::kPrivProtocol, one_of(ops::kPrivProtocolNames)), Completion::kChoices,
           listed(ops::kPrivProtocolNames));
 
   const char* const secret_help[] = {"take the community from the first line of FILE",
                                      "take the authentication pass phrase from FILE",
                                      "take the privacy pass phrase from FILE"};
   for (std::size_t k = 0; k < kSecrets.size(); ++k) {
-    auto& target = g.secret_files[k];
     o.value(std::string(kSecrets[k].file_option), "FILE", group::kSecrets, secret_help[k],
-            [&target](const std::string& raw) {
-              target = raw;
+            [&g, k](const std::string& raw) {
+              g.secret_files[k] = raw;
+              g.given.push_back(kSecrets[k].control);
               return std::string();
             },
             Completion::kFile);
   }
+
+  o.repeatable("--device", "NAME", group::kDevices,
+               "the saved device NAME in place of ADDRESS: its address, port, version, credentials, time-out and "
+               "retries; an option given beside it wins",
+               saved_name(g.devices), Completion::kListedBy, {"devices list"});
+  o.repeatable("--credentials", "NAME", group::kDevices,
+               "the saved credential set NAME (with --listen: an SNMPv3 user of the receiver, repeatable)",
+               saved_name(g.credentials), Completion::kListedBy, {"credentials list"});
+  o.flag("--no-snmp-conf", group::kDevices,
+         "leave net-snmp's snmp.conf and hosts/HOST.conf unread (read without --device: defVersion, defCommunity, "
+         "defSecurityName, defSecurityLevel, defAuthType, defPrivType, defAuthPassphrase, defPrivPassphrase, "
+         "defContext, defaultPort)",
+         g.no_snmp_conf);
 
   o.repeatable("--mib-dir", "DIR", group::kNames, "also read every MIB module in DIR (repeatable)", text(g.mib_dirs),
                Completion::kDirectory);
@@ -353,12 +400,52 @@ void define(OptionTable& o, Given& g) {
   o.flag("-h,--help", group::kOther, "print this help and exit", g.help);
 
   o.words(g.words);
+
+  o.verbs_title(
+      "Saved devices and credential sets (in ~/.config/snmp-browser/devices.json, their secrets in the desktop's "
+      "Secret Service; each secret from its file option, SNMP_COMMUNITY, SNMP_AUTH_PASSWORD, SNMP_PRIV_PASSWORD or "
+      "asked for on the terminal without echo)");
+  const std::vector<std::string> set_options{"--snmp-version V", "--user U",     "--auth-protocol P",
+                                             "--priv-protocol P", "--context C",  "--community-file F",
+                                             "--auth-password-file F", "--priv-password-file F"};
+  const std::vector<std::string> device_options{"--port N",      "--credentials SET", "--timeout S", "--retries N",
+                                                "--group G",     "--snmp-version V",  "--notes TEXT"};
+  const auto with = [](std::vector<std::string> a, std::initializer_list<std::string> b) {
+    a.insert(a.end(), b);
+    return a;
+  };
+  o.verb({"credentials", "add", "NAME", set_options, {}, "save a credential set"});
+  o.verb({"credentials", "edit", "NAME", with(set_options, {"--name NEW"}), {"--ask-secrets"},
+          "change it (--name renames it; --ask-secrets asks for its secrets again)"});
+  o.verb({"credentials", "list", "", {}, {"--json"}, "list the credential sets"});
+  o.verb({"credentials", "remove", "NAME", {}, {}, "remove it and its secrets (refused while a device uses it)"});
+  o.verb({"credentials", "import-snmp-conf", "NAME", {"--host H"}, {"--replace"},
+          "save what net-snmp's files give (for HOST) as the set NAME"});
+  o.verb({"devices", "add", "NAME ADDRESS", device_options, {}, "save a device"});
+  o.verb({"devices", "edit", "NAME", with(device_options, {"--name NEW", "--address A"}), {},
+          "change it (--name renames it)"});
+  o.verb({"devices", "list", "", {}, {"--json"}, "list the devices"});
+  o.verb({"devices", "remove", "NAME", {}, {}, "remove it"});
+  o.verb({"devices", "export", "[FILE]", {}, {}, "write the devices and sets, without secrets, to FILE or standard output"});
+  o.verb({"devices", "import", "FILE", {}, {"--replace"}, "add those of FILE (--replace: also over those of the same name)"});
+  o.verb({"devices", "import-snmp-conf", "HOST", {"--name NAME", "--credentials SET"}, {"--replace"},
+          "save HOST as net-snmp's files describe it"});
+}
+
+// The table of every definition, made once.
+struct Definitions {
+  Given unused;
+  OptionTable table{groups()};
+  Definitions() { define(table, unused); }
+};
+
+const Definitions& definitions() {
+  static const Definitions d;
+  return d;
 }
 
 std::string make_usage_text() {
-  Given unused;
-  OptionTable table(groups());
-  define(table, unused);
+  const OptionTable& table = definitions().table;
   std::string out(kUsageLines);
   for (const std::string& line : wrap(kDescription, 79)) out += line + '\n';
   out += '\n';
@@ -401,6 +488,8 @@ CommandLine check(Given& g, const OptionTable& o, const EnvLookup& env) {
   std::vector<std::string>& positional = g.words;
   run::RequestSettings& s = g.settings;
   const bool translate = g.translate.has_value();
+  if (g.devices.size() > 1) return usage_error("--device is given twice");
+  std::string device = g.devices.empty() ? std::string() : g.devices.front();
 
   if (g.units && !g.names) return usage_error("--units goes with --names");
   if (g.units && (g.listen || g.table || g.watch_seconds > 0 || translate))
@@ -420,6 +509,8 @@ CommandLine check(Given& g, const OptionTable& o, const EnvLookup& env) {
     result.mib_files = std::move(g.mib_files);
     result.names = g.names;
     result.mib_warnings = g.mib_warnings;
+    result.device = std::move(device);
+    result.credentials = std::move(g.credentials);
     return result;
   }
   if (g.listen_port || g.listen_address || g.trap_users || g.trap_communities) {
@@ -452,8 +543,10 @@ CommandLine check(Given& g, const OptionTable& o, const EnvLookup& env) {
   }
   if (g.all_changes || !g.moving.empty()) return usage_error("--all-changes and --moving go with --compare");
   if (g.redact && g.save_snmprec.empty()) return usage_error("--redact needs --save-snmprec");
-  // With --snapshot the file stands where the address would.
-  const std::size_t first_oid = g.snapshot.empty() ? 1 : 0;
+  if (!device.empty() && !g.snapshot.empty()) return usage_error("--device and --snapshot do not go together");
+  if (g.credentials.size() > 1) return usage_error("--credentials is given twice (more than one goes with --listen)");
+  // With --snapshot the file stands where the address would, and so does --device.
+  const std::size_t first_oid = g.snapshot.empty() && device.empty() ? 1 : 0;
   if (positional.size() < first_oid) return usage_error("ADDRESS is missing");
   const bool set = s.request_type == u"Set";
   std::vector<CommandLine::SetArgument> set_arguments;
@@ -512,6 +605,7 @@ CommandLine check(Given& g, const OptionTable& o, const EnvLookup& env) {
     auto value = field_value(*raw, source, error);
     if (!value) return usage_error(error);
     s.*(secret.field) = std::move(*value);
+    if (!g.secret_files[k]) g.given.push_back(secret.control);
   }
 
   const bool watch = g.watch_seconds > 0;
@@ -555,6 +649,10 @@ CommandLine check(Given& g, const OptionTable& o, const EnvLookup& env) {
   result.subtree = g.subtree;
   result.set_arguments = std::move(set_arguments);
   result.force = g.force;
+  result.device = std::move(device);
+  result.credentials = std::move(g.credentials);
+  result.no_snmp_conf = g.no_snmp_conf;
+  result.given = std::move(g.given);
   return result;
 }
 
@@ -565,11 +663,12 @@ std::string_view usage_text() {
   return text;
 }
 
-std::string completion_script() {
-  Given unused;
-  OptionTable table(groups());
-  define(table, unused);
-  return table.bash_completion("snmp-browser-cli");
+std::string completion_script() { return definitions().table.bash_completion("snmp-browser-cli"); }
+
+VerbWords parse_verb_words(const std::vector<std::string>& args) {
+  const Verb* verb = args.size() < 2 ? nullptr : definitions().table.find_verb(args[0], args[1]);
+  if (verb == nullptr) throw UsageError(args.empty() ? "no command" : args[0] + ": no such command");
+  return OptionTable::parse_verb(*verb, std::vector<std::string>(args.begin() + 2, args.end()));
 }
 
 std::span<const ExitStatus> exit_statuses() { return kExitStatuses; }

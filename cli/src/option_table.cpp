@@ -24,6 +24,9 @@ std::vector<std::string> split_names(const std::string& names) {
   return out;
 }
 
+// "--port" of a verb's "--port N".
+std::string option_name(const std::string& value) { return value.substr(0, value.find(' ')); }
+
 std::string joined(const std::vector<std::string>& words, std::string_view between) {
   std::string out;
   for (const auto& w : words) {
@@ -104,16 +107,57 @@ void OptionTable::value(std::string name, std::string value_name, std::size_t gr
 }
 
 void OptionTable::repeatable(std::string name, std::string value_name, std::size_t group, std::string help,
-                             Take take, Completion completion) {
+                             Take take, Completion completion, std::vector<std::string> choices) {
   app_->add_option(name)
       ->type_size(1)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->check(taking(take));
-  add(name, std::move(value_name), group, std::move(help), completion, {}, true);
+  add(name, std::move(value_name), group, std::move(help), completion, std::move(choices), true);
 }
 
 void OptionTable::note(std::size_t group, HelpNote note) { notes_.emplace_back(group, std::move(note)); }
+
+void OptionTable::verb(Verb verb) { verbs_.push_back(std::move(verb)); }
+
+void OptionTable::verbs_title(std::string title) { verbs_title_ = std::move(title); }
+
+const Verb* OptionTable::find_verb(std::string_view command, std::string_view verb) const {
+  for (const Verb& v : verbs_) {
+    if (v.command == command && v.verb == verb) return &v;
+  }
+  return nullptr;
+}
+
+const std::string* VerbWords::value(std::string_view name) const {
+  for (const auto& [n, v] : values) {
+    if (n == name) return &v;
+  }
+  return nullptr;
+}
+
+bool VerbWords::has(std::string_view name) const { return std::find(flags.begin(), flags.end(), name) != flags.end(); }
+
+VerbWords OptionTable::parse_verb(const Verb& verb, std::vector<std::string> args) {
+  VerbWords words;
+  OptionTable table({{verb.command + " " + verb.verb, ""}});
+  for (const std::string& value : verb.values) {
+    const std::string name = option_name(value);
+    table.repeatable(name, "VALUE", 0, "", [&words, name](const std::string& raw) -> std::string {
+      if (words.value(name) != nullptr) return "is given twice";
+      words.values.emplace_back(name, raw);
+      return {};
+    });
+  }
+  std::vector<int> counts(verb.flags.size(), 0);
+  for (std::size_t i = 0; i < verb.flags.size(); ++i) table.flag(verb.flags[i], 0, "", counts[i]);
+  table.words(words.positional);
+  table.parse(std::move(args));
+  for (std::size_t i = 0; i < verb.flags.size(); ++i) {
+    if (counts[i] > 0) words.flags.push_back(verb.flags[i]);
+  }
+  return words;
+}
 
 void OptionTable::words(std::vector<std::string>& target) { app_->add_option("words", target); }
 
@@ -202,6 +246,27 @@ std::string OptionTable::help_text(std::size_t width) const {
       item(name, e.help);
     }
   }
+  if (verbs_.empty()) return out;
+  out += '\n';
+  for (const std::string& line : wrap(verbs_title_ + ":", width)) out += line + '\n';
+  for (const Verb& v : verbs_) {
+    // An option and its value stay on one line: parted by \x01 while wrapped.
+    std::string synopsis = v.command + " " + v.verb;
+    if (!v.words.empty()) synopsis += " " + v.words;
+    for (const std::string& value : v.values) {
+      std::string option = value;
+      std::replace(option.begin(), option.end(), ' ', '\x01');
+      synopsis += " [" + option + "]";
+    }
+    for (const std::string& name : v.flags) synopsis += " [" + name + "]";
+    std::string indent = "  ";
+    for (std::string line : wrap(synopsis, width - 8)) {
+      std::replace(line.begin(), line.end(), '\x01', ' ');
+      out += indent + line + '\n';
+      indent = "        ";
+    }
+    for (const std::string& line : wrap(v.help, width - kHelpColumn)) out += std::string(kHelpColumn, ' ') + line + '\n';
+  }
   return out;
 }
 
@@ -224,6 +289,11 @@ std::string OptionTable::bash_completion(std::string_view program) const {
       case Completion::kDirectory:
         directories.push_back(names);
         break;
+      case Completion::kListedBy:
+        choices += "    " + names + ")\n      mapfile -t COMPREPLY < <(compgen -W \"$(" + std::string(program) + " " +
+                   (e.choices.empty() ? std::string() : e.choices.front()) +
+                   " 2>/dev/null | awk 'NR > 1 && NF { print $1 }')\" -- \"$cur\")\n      return\n      ;;\n";
+        break;
       case Completion::kNothing:
         if (e.takes_value) own_values.push_back(names);
         break;
@@ -243,12 +313,61 @@ std::string OptionTable::bash_completion(std::string_view program) const {
       choices;
   if (!files.empty()) out += "    " + joined(files, " | ") + ")\n      _filedir\n      return\n      ;;\n";
   if (!directories.empty()) out += "    " + joined(directories, " | ") + ")\n      _filedir -d\n      return\n      ;;\n";
+  // The verbs' options that the table does not define take a value of the
+  // user's own too.
+  std::vector<std::string> commands;
+  for (const Verb& v : verbs_) {
+    if (std::find(commands.begin(), commands.end(), v.command) == commands.end()) commands.push_back(v.command);
+    for (const std::string& value : v.values) {
+      const std::string name = option_name(value);
+      if (find(name) == nullptr && std::find(own_values.begin(), own_values.end(), name) == own_values.end())
+        own_values.push_back(name);
+    }
+  }
   if (!own_values.empty()) {
     out += "    " + joined(own_values, " | ") +
            ")\n      # A value of the user's own: nothing to offer.\n      return\n      ;;\n";
   }
   out += "  esac\n"
-         "  $split && return\n\n"
+         "  $split && return\n\n";
+  if (!verbs_.empty()) {
+    out += "  # The commands of their own, their verbs and the verbs' options.\n"
+           "  if [[ $cword -eq 1 && $cur != -* ]]; then\n"
+           "    mapfile -t COMPREPLY < <(compgen -W '" +
+           joined(commands, " ") +
+           "' -- \"$cur\")\n"
+           "    return\n"
+           "  fi\n"
+           "  case ${words[1]} in\n";
+    for (const std::string& command : commands) {
+      std::vector<std::string> verbs;
+      std::string verb_options;
+      for (const Verb& v : verbs_) {
+        if (v.command != command) continue;
+        verbs.push_back(v.verb);
+        std::vector<std::string> options;
+        for (const std::string& value : v.values) options.push_back(option_name(value));
+        options.insert(options.end(), v.flags.begin(), v.flags.end());
+        verb_options += "        " + v.verb + ") mapfile -t COMPREPLY < <(compgen -W '" + joined(options, " ") +
+                        "' -- \"$cur\") ;;\n";
+      }
+      out += "    " + command +
+             ")\n"
+             "      if [[ $cword -eq 2 ]]; then\n"
+             "        mapfile -t COMPREPLY < <(compgen -W '" +
+             joined(verbs, " ") +
+             "' -- \"$cur\")\n"
+             "      elif [[ $cur == -* ]]; then\n"
+             "        case ${words[2]} in\n" +
+             verb_options +
+             "        esac\n"
+             "      fi\n"
+             "      return\n"
+             "      ;;\n";
+    }
+    out += "  esac\n\n";
+  }
+  out += ""
          "  if [[ $cur == -* ]]; then\n"
          "    mapfile -t COMPREPLY < <(compgen -W '" +
          joined(every, " ") +

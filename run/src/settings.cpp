@@ -185,6 +185,7 @@ ops::Device device_of(const RequestSettings& s) {
   d.address = present::utf8_lone_surrogates_replaced(s.address);
   d.port = present::utf8_lone_surrogates_replaced(s.port);
   d.timeout = present::utf8_lone_surrogates_replaced(s.timeout);
+  d.retries = s.retries;
   // A community-based version sends the community (with the context in front
   // of it); SNMPv3 sends no community and gets the context alone in its place.
   d.community = present::utf8_lone_surrogates_replaced(d.version == snmp::version3 ? s.context : s.community_sent);

@@ -490,7 +490,7 @@ TEST(CommandLine, CompletionOffersTheOptionsOfTheHelp) {
     }
   }
   const std::string script = cli::completion_script();
-  const std::size_t list = script.find("compgen -W '--");
+  const std::size_t list = script.rfind("compgen -W '--");  // the last: the program's own options
   ASSERT_NE(list, std::string::npos);
   std::istringstream offered_words(script.substr(list + 12, script.find('\'', list + 12) - list - 12));
   std::set<std::string> offered;

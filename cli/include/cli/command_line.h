@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/option_table.h"
 #include "run/settings.h"
 
 namespace cli {
@@ -72,6 +73,16 @@ struct CommandLine {
   std::string listen_address = "0.0.0.0";
   std::string trap_users;
   std::string trap_communities;  // --trap-communities FILE: the v1/v2c communities taken; empty: every one
+  // Saved devices and credential sets (cli/devices_cli.h): --device NAME
+  // stands for ADDRESS and fills what no option gives; --credentials NAME
+  // (with --listen: once per set, each an SNMPv3 user) fills the
+  // credentials; --no-snmp-conf leaves net-snmp's files unread.
+  std::string device;
+  std::vector<std::string> credentials;
+  bool no_snmp_conf = false;
+  // The window's fields (run/controls.h numbers) an option, a variable or a
+  // file gave: what a saved device or net-snmp's files fill is the rest.
+  std::vector<int> given;
 };
 
 // Looks an environment variable up; nothing when it is not set.
@@ -85,6 +96,12 @@ std::string_view usage_text();
 
 // The bash completion of snmp-browser-cli, from the same definitions.
 std::string completion_script();
+
+// The commands that keep saved devices and credential sets: the words after
+// "COMMAND VERB" (args holds the whole line, "devices", "add", ...), by the
+// same definitions as every option. Throws UsageError (no such verb, an
+// option it does not take, a value missing or given twice).
+VerbWords parse_verb_words(const std::vector<std::string>& args);
 
 // The exit statuses --help lists, with what each means.
 struct ExitStatus {

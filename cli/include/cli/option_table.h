@@ -17,8 +17,10 @@ class App;
 
 namespace cli {
 
-// What Tab offers as an option's value.
-enum class Completion { kNothing, kChoices, kFile, kDirectory };
+// What Tab offers as an option's value: nothing, the choices given, a file,
+// a directory, or the first words of the lines (after the first) that the
+// program prints for the command given as the choice ("devices list").
+enum class Completion { kNothing, kChoices, kFile, kDirectory, kListedBy };
 
 // A group of --help, in the order shown: a title and, under it, the text
 // that introduces its options.
@@ -31,6 +33,27 @@ struct OptionGroup {
 struct HelpNote {
   std::string name;
   std::string text;
+};
+
+// A command of its own, after the program's name: "devices add NAME ADDRESS
+// [--port N] ...". Its options are named here; what they take is the
+// command's own business (see OptionTable::parse_verb).
+struct Verb {
+  std::string command;              // "devices"
+  std::string verb;                 // "add"
+  std::string words;                // "NAME ADDRESS"
+  std::vector<std::string> values;  // its options that take a value, with it: "--port N"
+  std::vector<std::string> flags;   // its options that take none
+  std::string help;
+};
+
+// The words and options of a verb, as given.
+struct VerbWords {
+  std::vector<std::string> positional;
+  std::vector<std::pair<std::string, std::string>> values;
+  std::vector<std::string> flags;
+  const std::string* value(std::string_view name) const;
+  bool has(std::string_view name) const;
 };
 
 // A command line the table cannot take: what() names the option, never a
@@ -62,9 +85,16 @@ class OptionTable {
              Completion completion = Completion::kNothing, std::vector<std::string> choices = {});
   // An option that may be given again and again, each time with one value.
   void repeatable(std::string name, std::string value_name, std::size_t group, std::string help, Take take,
-                  Completion completion = Completion::kNothing);
+                  Completion completion = Completion::kNothing, std::vector<std::string> choices = {});
   // A line of the group's help before its options.
   void note(std::size_t group, HelpNote note);
+  // A command of its own, shown after the groups under `verbs_title`.
+  void verb(Verb verb);
+  void verbs_title(std::string title);
+  const Verb* find_verb(std::string_view command, std::string_view verb) const;
+  // Parses the arguments after "COMMAND VERB" by the verb's options, as
+  // parse() does (a value option given twice is a usage error too).
+  static VerbWords parse_verb(const Verb& verb, std::vector<std::string> args);
   // The words that are no option, in order (ADDRESS, OID, ...).
   void words(std::vector<std::string>& target);
 
@@ -99,6 +129,8 @@ class OptionTable {
   std::vector<OptionGroup> groups_;
   std::vector<Entry> entries_;
   std::vector<std::pair<std::size_t, HelpNote>> notes_;
+  std::vector<Verb> verbs_;
+  std::string verbs_title_;
 };
 
 // `text` in lines of at most `width` characters, broken at spaces (a word
