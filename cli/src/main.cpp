@@ -1,23 +1,19 @@
 // snmp-browser-cli: one run of the browser from a terminal, on the same run
 // control and workers as the window.
-#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cli/command_line.h"
-#include "cli/console_window.h"
+#include "cli/request.h"
+#include "cli/terminal.h"
 #include "cli/devices_cli.h"
 #include "cli/listen.h"
 #include "cli/names.h"
@@ -29,28 +25,13 @@
 #include "mib/store.h"
 #include "ops/outcome.h"
 #include "platform/process.h"
-#include "run/run_control.h"
 #include "table/table.h"
 
 namespace {
 
 constexpr int kRefused = 2;
-constexpr int kNoAnswer = 3;
 constexpr int kUsage = 64;
 constexpr int kInterrupted = 130;
-
-// Written by the Ctrl+C watcher and by the end of the run, read by the main thread.
-int g_wake_fd = -1;
-
-constexpr char kWakeStop = 's';
-constexpr char kWakeFinished = 'f';
-
-void wake(char reason) {
-  ssize_t written;
-  do {
-    written = ::write(g_wake_fd, &reason, 1);
-  } while (written < 0 && errno == EINTR);
-}
 
 // SIGINT is blocked in every thread and taken by the watcher with sigwait, so
 // no signal handler runs anywhere: the first Ctrl+C is the Stop button, the
@@ -58,7 +39,7 @@ void wake(char reason) {
 // when the program ends on its own.
 class InterruptWatcher {
  public:
-  InterruptWatcher() : thread_([] { watch(); }) {}
+  explicit InterruptWatcher(cli::StopSwitch& stop) : thread_([&stop] { watch(stop); }) {}
   ~InterruptWatcher() {
     ::pthread_kill(thread_.native_handle(), SIGUSR2);
     thread_.join();
@@ -79,14 +60,14 @@ class InterruptWatcher {
     sigaddset(&set, SIGUSR2);
     return set;
   }
-  static void watch() {
+  static void watch(cli::StopSwitch& stop) {
     const sigset_t set = signals();
     for (int interrupts = 0;;) {
       int signal_number = 0;
       if (sigwait(&set, &signal_number) != 0) continue;
       if (signal_number != SIGINT) return;
       if (++interrupts == 1) {
-        wake(kWakeStop);
+        stop.raise();
         continue;
       }
       mib::end_loads();
@@ -108,12 +89,6 @@ std::optional<table::TableShape> table_to_walk(const std::shared_ptr<const mib::
                  text.c_str());
   }
   return wanted;
-}
-
-// The exit status of a run that ended with its output written: 0 when it got
-// the answer it asked for or the first Ctrl+C stopped it, else 3.
-int run_status(ops::RunOutcome outcome, bool interrupted) {
-  return interrupted || outcome != ops::RunOutcome::failed ? 0 : kNoAnswer;
 }
 
 bool holds_secret(const cli::CommandLine& command) {
@@ -216,24 +191,11 @@ int main(int argc, char** argv) {
     if (oid) settings.oid = present::utf16_if_valid(mib::dotted(*oid)).value_or(settings.oid);
   }
 
-  int wake_pipe[2];
-  if (::pipe2(wake_pipe, O_CLOEXEC) != 0) {
-    std::perror("snmp-browser-cli: pipe");
-    return 1;
-  }
-  g_wake_fd = wake_pipe[1];
-  struct Pipe {
-    int fds[2];
-    ~Pipe() {
-      ::close(fds[0]);
-      ::close(fds[1]);
-    }
-  } const pipe_closer{{wake_pipe[0], wake_pipe[1]}};
-
-  // Blocked before any other thread exists, so that every thread, the workers
-  // included, inherits the mask and only the watcher takes Ctrl+C.
+  // Blocked before any other thread exists, so that every thread inherits
+  // the mask and only the watcher takes Ctrl+C.
   InterruptWatcher::block_signals();
-  const InterruptWatcher interrupts;
+  cli::StopSwitch stop;
+  const InterruptWatcher interrupts(stop);
 
   // A closed pipe is a failed write like any other, not the end of the process.
   ::signal(SIGPIPE, SIG_IGN);
@@ -242,79 +204,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<replay::Responder> responder;
   if (!command.snapshot.empty() && !(responder = cli::serve_snapshot(command, settings, stderr))) return leave(kRefused);
 
-  // Output that can no longer be written asks for a stop, on the thread
-  // that wrote, before the worker hears the answer to its hand-over.
-  std::atomic<run::RunControl*> stopper{nullptr};
-  cli::ConsoleWindow window(
-      settings, stdout, stderr, [] { wake(kWakeFinished); },
-      [&stopper] {
-        if (run::RunControl* c = stopper.load()) c->request_stop();
-      });
-  // The terminal's run control; it ends before the window it drives.
-  run::RunControl control(window);
-  stopper.store(&control);
-  window.hold_quick_blocks(true);
-  if (!command.save_snmprec.empty()) cli::record_walk(control);
-  // No window to settle before the worker starts, and no Save: no pause, and
-  // no line kept once it is printed.
-  run::RunOptions options;
-  options.pause_before_worker = false;
-  options.keep_lines = false;
+  cli::Request request;
+  request.settings = std::move(settings);
+  request.table = std::move(table_shape);
+  request.set_bindings = std::move(set_bindings);
   // --names: the lines wait for the files' names at the first one printed.
-  if (command.names) {
-    options.names_later = sources.all_later();
-    options.names_form.units = command.units;
-    window.write_apart(true);
-  }
-  options.subtree_only = command.subtree;
-  options.retries = command.settings.retries;  // a saved device's own
-  // The table of a --table run, handed over by run control at its end.
-  std::mutex table_mutex;
-  std::optional<table::Table> walked;
-  if (table_shape) {
-    window.set_table_mode(true);
-    control.start_table_run(
-        std::move(*table_shape),
-        [&](table::Table t) {
-          std::lock_guard lock(table_mutex);
-          walked = std::move(t);
-        },
-        options);
-  } else if (set_bindings) {
-    (void)control.start_set_run(std::move(*set_bindings), options);
-  } else {
-    control.start_run(options);
-  }
-  if (window.warnings() > 0) return leave(kRefused);
-
-  bool interrupted = false;
-  for (;;) {
-    char reason = 0;
-    const ssize_t got = ::read(wake_pipe[0], &reason, 1);
-    if (got < 0 && errno == EINTR) continue;
-    if (got != 1) return leave(1);
-    if (reason == kWakeStop) {
-      interrupted = true;
-      window.keep_stopping();
-      control.request_stop();
-    }
-    if (reason == kWakeFinished) {
-      const ops::RunOutcome outcome = control.last_run_outcome();
-      if (command.table) {
-        std::lock_guard lock(table_mutex);
-        if (walked) window.print_text(command.csv ? table::table_csv(*walked) : table::table_text(*walked));
-        // Its reason went to standard error with the walk's lines.
-        if (walked && !walked->unfinished.empty()) {
-          std::fprintf(stderr, "snmp-browser-cli: --table: %s\n", walked->unfinished.c_str());
-        }
-      }
-      if (!window.output_ok()) {
-        std::fprintf(stderr, "snmp-browser-cli: the output could not be written: %s\n",
-                     std::strerror(window.output_error()));
-        return leave(1);
-      }
-      if (!command.save_snmprec.empty() && !cli::save_recorded_walk(command, stderr)) return leave(1);
-      return leave(run_status(outcome, interrupted));
-    }
-  }
+  if (command.names) request.names = sources.all_later();
+  return leave(cli::run_request(command, std::move(request), stop, stdout, stderr));
 }

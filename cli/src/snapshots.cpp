@@ -7,7 +7,6 @@
 #include "present/utf.h"
 #include "replay/bindings.h"
 #include "replay/compare_view.h"
-#include "run/run_control.h"
 #include "snapshot/read.h"
 #include "snapshot/write.h"
 
@@ -40,9 +39,6 @@ void report(std::FILE* err, const std::string& message) {
   std::fprintf(err, "snmp-browser-cli: %s\n", message.c_str());
   std::fflush(err);
 }
-
-std::mutex g_walk_mutex;
-std::vector<snmp::Vb> g_walk;
 
 }  // namespace
 
@@ -98,21 +94,12 @@ std::unique_ptr<replay::Responder> serve_snapshot(const CommandLine& command, ru
   return responder;
 }
 
-void record_walk(run::RunControl& control) {
-  run::WalkRecorder recorder;
-  recorder.bindings = [](const std::vector<snmp::Vb>& bindings) {
-    std::lock_guard lock(g_walk_mutex);
-    g_walk.insert(g_walk.end(), bindings.begin(), bindings.end());
-  };
-  control.set_walk_recorder(std::move(recorder));
+std::function<void(std::span<const snmp::Vb>)> WalkRecording::recorder() {
+  return [this](std::span<const snmp::Vb> bindings) { walk_.insert(walk_.end(), bindings.begin(), bindings.end()); };
 }
 
-bool save_recorded_walk(const CommandLine& command, std::FILE* err) {
-  snapshot::Snapshot s;
-  {
-    std::lock_guard lock(g_walk_mutex);
-    s = replay::snapshot_of(g_walk);
-  }
+bool WalkRecording::save(const CommandLine& command, std::FILE* err) const {
+  snapshot::Snapshot s = replay::snapshot_of(walk_);
   if (command.redact) snapshot::redact(s, replay::inet_address(names_for(command, err)));
   std::string why;
   if (!snapshot::write_snmprec(command.save_snmprec, s, why)) {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/console_window.h"
 #include "present/utf.h"
 #include "run/settings.h"
 #include "watch/format.h"
@@ -107,10 +106,12 @@ int run_watch(const CommandLine& command, std::shared_ptr<const mib::Store> name
   // The settings are checked as the window checks a Get of the first object.
   run::RequestSettings settings = command.settings;
   settings.oid = present::utf16_if_valid(mib::dotted(watched.front().oid.arcs())).value_or(settings.oid);
-  settings.community_sent = run::community_sent(settings.context, settings.community);
-  settings.masked_community = run::masked_community(settings.community_sent);
-  ConsoleWindow checks(settings, out, err, nullptr);
-  if (!(run::is_v2c(settings) ? run::validate_v2c(settings, checks) : run::validate_v3(settings, checks))) {
+  run::derive_community(settings);
+  const run::Warn warn = [err](const std::u16string& message) {
+    std::fprintf(err, "%s\n", present::utf8_lone_surrogates_replaced(message).c_str());
+    std::fflush(err);
+  };
+  if (!(run::is_v2c(settings) ? run::validate_v2c(settings, warn) : run::validate_v3(settings, warn))) {
     return kRefused;
   }
 

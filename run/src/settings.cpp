@@ -45,9 +45,13 @@ RequestSettings read_request_settings(WindowOps& window) {
   s.priv_protocol = read_field(window, kPrivProtocol);
   s.priv_password = read_field(window, kPrivPassword);
   s.context = read_field(window, kContext);
+  derive_community(s);
+  return s;
+}
+
+void derive_community(RequestSettings& s) {
   s.community_sent = community_sent(s.context, s.community);
   s.masked_community = masked_community(s.community_sent);
-  return s;
 }
 
 std::u16string community_sent(const std::u16string& context, const std::u16string& community) {
@@ -75,13 +79,13 @@ bool needs_oid(const std::u16string& request_type) {
 // The object identifier group, the same for both versions, first failure
 // only. An OID text that names no OID is refused whatever the request type:
 // sent, it would ask for nothing (or for another object). True when it passed.
-bool check_oid_group(const RequestSettings& s, WindowOps& window) {
+bool check_oid_group(const RequestSettings& s, const Warn& warn) {
   if (needs_oid(s.request_type) && s.oid.empty()) {
-    window.warn(u"Missed OID value!");
+    warn(u"Missed OID value!");
     return false;
   }
   if (!s.oid.empty() && !parse_oid_text(s.oid)) {
-    window.warn(u"OID value is not valid!");
+    warn(u"OID value is not valid!");
     return false;
   }
   return true;
@@ -89,7 +93,7 @@ bool check_oid_group(const RequestSettings& s, WindowOps& window) {
 
 // The address group: only its first failure is shown. SNMPv3 sends no
 // community, so only SNMPv2c checks it. True when it passed.
-bool check_address_group(const RequestSettings& s, bool check_community, WindowOps& window) {
+bool check_address_group(const RequestSettings& s, bool check_community, const Warn& warn) {
   const char16_t* failure = nullptr;
   if (!is_ipv4_address(s.address))
     failure = u"IP address is not valid!";
@@ -99,62 +103,62 @@ bool check_address_group(const RequestSettings& s, bool check_community, WindowO
     failure = u"Missed community string value!";
   else if (s.timeout.empty())
     failure = u"Missed time out value!";
-  if (failure) window.warn(failure);
+  if (failure) warn(failure);
   return failure == nullptr;
 }
 
 }  // namespace
 
-bool validate_v2c(const RequestSettings& s, WindowOps& window) {
+bool validate_v2c(const RequestSettings& s, const Warn& warn) {
   // Every group runs, even after an earlier one failed.
-  const bool address_ok = check_address_group(s, true, window);
-  const bool oid_ok = check_oid_group(s, window);
+  const bool address_ok = check_address_group(s, true, warn);
+  const bool oid_ok = check_oid_group(s, warn);
   return address_ok && oid_ok;
 }
 
-bool validate_v1(const RequestSettings& s, WindowOps& window) {
-  bool ok = validate_v2c(s, window);
+bool validate_v1(const RequestSettings& s, const Warn& warn) {
+  bool ok = validate_v2c(s, warn);
   if (s.request_type == u"GetBulk") {
-    window.warn(u"GetBulk does not exist in SNMPv1!");
+    warn(u"GetBulk does not exist in SNMPv1!");
     ok = false;
   }
   return ok;
 }
 
-bool validate(const RequestSettings& s, WindowOps& window) {
-  if (is_v2c(s)) return validate_v2c(s, window);
-  if (is_v1(s)) return validate_v1(s, window);
-  return validate_v3(s, window);
+bool validate(const RequestSettings& s, const Warn& warn) {
+  if (is_v2c(s)) return validate_v2c(s, warn);
+  if (is_v1(s)) return validate_v1(s, warn);
+  return validate_v3(s, warn);
 }
 
-bool validate_v3(const RequestSettings& s, WindowOps& window) {
-  bool ok = check_address_group(s, false, window);
-  if (!check_oid_group(s, window)) ok = false;
+bool validate_v3(const RequestSettings& s, const Warn& warn) {
+  bool ok = check_address_group(s, false, warn);
+  if (!check_oid_group(s, warn)) ok = false;
   // Security group: first failure only. "None" as authentication is
   // noAuthNoPriv: no pass phrase is sent, so none is asked for.
   const bool no_auth = s.auth_protocol == u"None";
   if (s.auth_protocol.empty()) {
-    window.warn(u"Missed Authentication Protocol value!");
+    warn(u"Missed Authentication Protocol value!");
     ok = false;
   } else if (s.auth_user.empty()) {
-    window.warn(u"Missed Authentication Username value!");
+    warn(u"Missed Authentication Username value!");
     ok = false;
   } else if (!no_auth && s.auth_password.empty()) {
-    window.warn(u"Missed Authentication Password value!");
+    warn(u"Missed Authentication Password value!");
     ok = false;
   } else if (!no_auth && s.priv_protocol != u"None" && s.priv_password.empty()) {
-    window.warn(u"Missed Privacy Password value!");
+    warn(u"Missed Privacy Password value!");
     ok = false;
   } else if (!no_auth && present::utf8_lone_surrogates_replaced(s.auth_password).size() < kLeastPassPhrase) {
-    window.warn(u"The authentication pass phrase has fewer than 8 characters (RFC 3414 asks for at least 8)!");
+    warn(u"The authentication pass phrase has fewer than 8 characters (RFC 3414 asks for at least 8)!");
     ok = false;
   } else if (!no_auth && s.priv_protocol != u"None" && present::utf8_lone_surrogates_replaced(s.priv_password).size() < kLeastPassPhrase) {
-    window.warn(u"The privacy pass phrase has fewer than 8 characters (RFC 3414 asks for at least 8)!");
+    warn(u"The privacy pass phrase has fewer than 8 characters (RFC 3414 asks for at least 8)!");
     ok = false;
   }
   // No agent serves a longer context: nothing is sent for one.
   if (present::utf8_lone_surrogates_replaced(s.context).size() > kMaxContextBytes) {
-    window.warn(u"Context value is longer than 32 bytes!");
+    warn(u"Context value is longer than 32 bytes!");
     ok = false;
   }
   return ok;
@@ -177,6 +181,21 @@ std::u16string field_text(const RequestSettings& s, int control) {
     case kOid: return s.oid;
     default: return {};
   }
+}
+
+std::optional<ops::RunDescription> describe(const RequestSettings& s, bool subtree_only) {
+  ops::RunDescription d;
+  const std::u16string& type = s.request_type;
+  if (type == u"Get") d.request = ops::Request::get;
+  else if (type == u"Walk") d.request = ops::Request::walk;
+  else if (type == u"GetBulk") d.request = ops::Request::get_bulk;
+  else if (type == u"GetNext") d.request = ops::Request::get_next;
+  else if (type == u"Set") d.request = ops::Request::set;
+  else return std::nullopt;
+  d.device = device_of(s);
+  if (const std::optional<snmp::Oid> oid = parse_oid_text(s.oid)) d.oid = oid->get_printable();
+  d.walk.subtree_only = subtree_only;
+  return d;
 }
 
 ops::Device device_of(const RequestSettings& s) {

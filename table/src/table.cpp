@@ -328,6 +328,34 @@ Table TableBuilder::table() const {
   return table;
 }
 
+void TableWalk::add(std::span<const snmp::Vb> bindings) {
+  if (done_ || !builder_.add(bindings)) return;
+  done_ = true;
+  limit_ = builder_.limit_line();
+}
+
+std::u16string TableWalk::take_limit_line() {
+  if (limit_.empty()) return {};
+  limit_told_ = true;
+  return std::exchange(limit_, std::u16string());
+}
+
+ops::Flow TableWalk::after_hand_over(ops::Flow lines) {
+  if (std::exchange(limit_told_, false)) return ops::Flow::full;
+  if (lines == ops::Flow::more && done_) return ops::Flow::enough;
+  return lines;
+}
+
+Table TableWalk::finish(ops::RunOutcome outcome, const std::u16string& ending_line) const {
+  Table t = builder_.table();
+  if (outcome == ops::RunOutcome::stopped) {
+    set_table_end(t, Table::End::stopped);
+  } else if (outcome == ops::RunOutcome::failed) {
+    set_table_end(t, Table::End::failed, ending_line);
+  }
+  return t;
+}
+
 std::string table_text(const Table& table) {
   const std::size_t count = table.columns.size() + 1;
   std::vector<std::vector<std::string>> lines;
