@@ -180,8 +180,9 @@ TEST(Udp, SessionStatuses) {
   CTarget target = target_at("127.0.0.1/" + std::to_string(peer.port()));
   EXPECT_EQ(taken.get(pdu, target), SNMP_CLASS_TL_FAILED) << "a session that did not open sends nothing";
 
+  // An IPv6 session opens on [::] (the loopback has ::1 wherever tests run).
   Snmp ipv6(status, 0, true);
-  EXPECT_EQ(status, SNMP_CLASS_TL_UNSUPPORTED);
+  EXPECT_EQ(status, SNMP_CLASS_SUCCESS);
 }
 
 // Real sockets: the answer must come from the very address and port the
