@@ -395,7 +395,7 @@ void run(const RunDescription& d, RunSink& sink) {
     addresses = destination.addresses;
   }
   Session::Options options;
-  options.retries = kRetries;
+  options.retries = d.device.retries;
   options.timeout_hundredths = numbers->timeout_hundredths;
   options.cancel = d.cancel;
   options.idle = d.idle;
@@ -420,6 +420,7 @@ void run(const RunDescription& d, RunSink& sink) {
   header.version = d.device.version;
   header.address = d.device.address;
   header.timeout_ms = numbers->timeout_ms;
+  header.retries = d.device.retries;
   header.masked_community = d.device.masked_community;
   header.usm = is_v3(d) ? &session->usm() : nullptr;
   sink.header(header);
