@@ -93,7 +93,7 @@ socklen_t listen_address(const std::string& text, std::uint16_t port, sockaddr_s
     return 0;
   }
   snmp::IpAddress ip = parsed.address->ip;
-  if (!parsed.address->zone.empty()) {
+  if (!parsed.address->zone.empty() && ip.scope() == 0) {
     const unsigned index = ::if_nametoindex(parsed.address->zone.c_str());
     if (index == 0) {
       problem = "no interface " + parsed.address->zone + " on this host";

@@ -100,9 +100,8 @@ ParsedAddress read_ipv6(std::string_view text, DeviceAddress& out) {
     for (const char c : zone) scope = scope * 10 + static_cast<std::uint32_t>(c - '0');
     if (scope == 0) return refuse(AddressError::bad_zone, "The zone names no interface.");
     out.ip = IpAddress::v6(ip->bytes(), scope);
-  } else {
-    out.zone = std::string(zone);
   }
+  out.zone = std::string(zone);
   return {};
 }
 
@@ -159,10 +158,8 @@ ParsedAddress read_host(std::string_view text, DeviceAddress& out) {
 
 std::string DeviceAddress::host() const {
   if (kind == Kind::name) return name;
-  if (!zone.empty()) {
-    const IpAddress plain = IpAddress::v6(ip.bytes());
-    return plain.text() + "%" + zone;
-  }
+  // The zone as typed, by number or by name.
+  if (!zone.empty()) return IpAddress::v6(ip.bytes()).text() + "%" + zone;
   return ip.text();
 }
 

@@ -86,7 +86,7 @@ Resolution resolve(const DeviceAddress& address, std::chrono::milliseconds limit
   if (cancel != nullptr && cancel->triggered()) return failed(Resolution::Status::stopped, "stopped");
   if (address.kind == DeviceAddress::Kind::ip) {
     IpAddress ip = address.ip;
-    if (!address.zone.empty()) {
+    if (!address.zone.empty() && ip.scope() == 0) {
       const unsigned index = ::if_nametoindex(address.zone.c_str());
       if (index == 0) return failed(Resolution::Status::not_found, "No interface " + address.zone + " on this host");
       ip = IpAddress::v6(ip.bytes(), index);

@@ -64,7 +64,7 @@ TEST(DeviceAddress, TakesAddressesNamesPortsAndNetSnmpsPrefixes) {
   const snmp::ParsedAddress numbered = snmp::parse_device_address("fe80::1%7");
   ASSERT_TRUE(numbered.ok());
   EXPECT_EQ(numbered.address->ip.scope(), 7u);
-  EXPECT_TRUE(numbered.address->zone.empty());
+  EXPECT_EQ(numbered.address->host(), "fe80::1%7");
 }
 
 // Every bad form, and why: nothing of these is ever sent.

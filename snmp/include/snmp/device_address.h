@@ -35,9 +35,9 @@ struct DeviceAddress {
 
   Kind kind = Kind::ip;
   Family family = Family::any;
-  // Kind ip: the address. An IPv6 zone given as a number is its scope here;
-  // one given by an interface's name is in `zone` (the scope is found when
-  // the address is used).
+  // Kind ip: the address, and an IPv6 address's zone as typed ("eth0", "2").
+  // A zone given as a number is the address's scope already; one given by an
+  // interface's name gets its scope when the address is used (snmp/resolve.h).
   IpAddress ip;
   std::string zone;
   // Kind name: the host name as typed (a final dot included).
