@@ -78,6 +78,25 @@ class CliListenTest : public ::testing::Test {
     return n;
   }
 
+  // Once `notifications` blocks are printed, Ctrl+C and the end.
+  static CliResult end_after(CliProcess& cli, std::size_t notifications) {
+    EXPECT_TRUE(cli.wait_for_output(
+        [notifications](const std::string& out) { return count(out, "Notification ") == notifications; }, 30s))
+        << cli.out();
+    cli.signal(SIGINT);
+    return cli.finish(30s);
+  }
+
+  // What follows the sender in each header line that `header` matches (its first group).
+  static std::vector<std::string> heads(const std::string& out, const std::regex& header) {
+    std::vector<std::string> found;
+    for (const std::string& line : clitest::lines_of(out)) {
+      std::smatch m;
+      if (std::regex_match(line, m, header)) found.push_back(m[1]);
+    }
+    return found;
+  }
+
   std::string dir_;
   int port_ = 0;
 };
@@ -92,20 +111,12 @@ TEST_F(CliListenTest, PrintsEachNotificationAsABlockByName) {
   EXPECT_EQ(run({"snmpinform", "-v2c", "-c", "public", target(), "", "1.3.6.1.6.3.1.1.5.4"}), 0);
   ASSERT_EQ(run({"snmptrap", "-v1", "-c", "public", target(), "1.3.6.1.4.1.8072.3.2.10", "192.0.2.5", "0", "0", ""}),
             0);
-  ASSERT_TRUE(cli.wait_for_output([](const std::string& out) { return count(out, "Notification ") == 3; }, 30s))
-      << cli.out();
-  cli.signal(SIGINT);
-  const CliResult r = cli.finish(30s);
+  const CliResult r = end_after(cli, 3);
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = clitest::lines_of(r.out);
   const std::regex header(
       R"(Notification \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d from 127\.0\.0\.1:\d+ (.*))");
-  std::vector<std::string> heads;
-  for (const std::string& line : lines) {
-    std::smatch m;
-    if (std::regex_match(line, m, header)) heads.push_back(m[1]);
-  }
-  EXPECT_EQ(heads, (std::vector<std::string>{"v2c community p******* Trap IF-MIB::linkDown",
+  EXPECT_EQ(heads(r.out, header), (std::vector<std::string>{"v2c community p******* Trap IF-MIB::linkDown",
                                              "v2c community p******* Inform IF-MIB::linkUp",
                                              "v1 community p******* Trap SNMPv2-MIB::coldStart"}));
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Oid = IF-MIB::ifIndex.2  Value = 2"), lines.end()) << r.out;
@@ -211,17 +222,9 @@ TEST_F(CliListenTest, ListensOnIpv6) {
     ASSERT_EQ(run({"snmptrap", "-e", "0x80001F8880CAFE0006", "-v3", "-l", "authPriv", "-u", "ops6", "-a", "SHA", "-A",
                    "ops6-auth-pass", "-x", "AES", "-X", "ops6-priv-pass", to, "", "1.3.6.1.6.3.1.1.5.1"}),
               0);
-    ASSERT_TRUE(cli.wait_for_output([](const std::string& out) { return count(out, "Notification ") == 3; }, 30s))
-        << cli.out();
-    cli.signal(SIGINT);
-    const CliResult r = cli.finish(30s);
+    const CliResult r = end_after(cli, 3);
     EXPECT_EQ(r.status, 0) << r.err;
-    std::vector<std::string> heads;
-    for (const std::string& line : clitest::lines_of(r.out)) {
-      std::smatch m;
-      if (std::regex_match(line, m, from_v6)) heads.push_back(m[1]);
-    }
-    EXPECT_EQ(heads, (std::vector<std::string>{"v2c community p******* Trap 1.3.6.1.6.3.1.1.5.3",
+    EXPECT_EQ(heads(r.out, from_v6), (std::vector<std::string>{"v2c community p******* Trap 1.3.6.1.6.3.1.1.5.3",
                                                "v2c community p******* Inform 1.3.6.1.6.3.1.1.5.4",
                                                "v3 authPriv user ops6 Trap 1.3.6.1.6.3.1.1.5.1"}))
         << r.out;

@@ -80,6 +80,7 @@ class Namespace {
     std::ofstream(etc / "hosts") << hosts;
     std::ofstream(etc / "nsswitch.conf") << nsswitch;
     std::ofstream(etc / "resolv.conf") << resolv;
+    if (problem_.empty() && !InNetwork(name_).entered()) problem_ = "cannot enter the namespace's network";
   }
   ~Namespace() {
     int status = -1;
@@ -91,7 +92,7 @@ class Namespace {
   Namespace& operator=(const Namespace&) = delete;
 
   const std::string& name() const { return name_; }
-  // Why it could not be made; empty when it was.
+  // Why it could not be made (or entered); empty when it was.
   const std::string& problem() const { return problem_; }
   std::vector<std::string> exec() const { return {"ip", "netns", "exec", name_}; }
 
@@ -132,15 +133,8 @@ class CliNamesInANamespace : public ::testing::Test {
                         "127.0.0.1 dual-sw.test dual-sw\n"
                         "2001:db8::7 v6-only-sw\n",
                         "hosts: files\n", "nameserver 127.0.0.1\n");
-    if (!ns_->problem().empty()) {
-      why_not_ = ns_->problem();
-      return;
-    }
+    if (!(why_not_ = ns_->problem()).empty()) return;
     const InNetwork in(ns_->name());
-    if (!in.entered()) {
-      why_not_ = "cannot enter the namespace's network";
-      return;
-    }
     ipv4_agent_ = new testsupport::SnmpdAgent();
     testsupport::SnmpdOptions both;
     both.ipv6 = true;
@@ -261,15 +255,8 @@ class CliSlowNameServer : public ::testing::Test {
     if (!why_not_.empty()) return;
     ns_ = new Namespace("i39-dns-" + std::to_string(::getpid()), "127.0.0.1 localhost\n", "hosts: files dns\n",
                         "nameserver 127.0.0.1\noptions timeout:5 attempts:2\n");
-    if (!ns_->problem().empty()) {
-      why_not_ = ns_->problem();
-      return;
-    }
+    if (!(why_not_ = ns_->problem()).empty()) return;
     const InNetwork in(ns_->name());
-    if (!in.entered()) {
-      why_not_ = "cannot enter the namespace's network";
-      return;
-    }
     name_server_ = new testsupport::SilentPeer("127.0.0.1", 53);
   }
   static void TearDownTestSuite() {
