@@ -81,6 +81,9 @@ class Namespace {
     std::ofstream(etc / "nsswitch.conf") << nsswitch;
     std::ofstream(etc / "resolv.conf") << resolv;
     if (problem_.empty() && !InNetwork(name_).entered()) problem_ = "cannot enter the namespace's network";
+    // ip netns exec must show the namespace's own hosts file in place of the system's.
+    if (problem_.empty() && testsupport::run_command({"ip", "netns", "exec", name_, "cat", "/etc/hosts"}, &status) != hosts)
+      problem_ = "ip netns exec does not mount /etc/netns/" + name_ + "/hosts over /etc/hosts here";
   }
   ~Namespace() {
     int status = -1;
