@@ -56,6 +56,8 @@ TEST_F(AddressWindowTest, APortInTheAddressShowsInThePortField) {
 }
 
 TEST_F(AddressWindowTest, Ipv6RunsAndTheRecentListKeepsTheTextAsTyped) {
+  if (const std::string why = testsupport::ipv6_loopback_missing(); !why.empty())
+    GTEST_SKIP() << "no IPv6 loopback here: " << why;
   testsupport::SnmpdOptions options;
   options.ipv6 = true;
   testsupport::SnmpdAgent agent(options);
@@ -114,6 +116,8 @@ TEST_F(AddressWindowTest, RefusedFormsGetTheirBox) {
 }
 
 TEST_F(AddressWindowTest, NotificationsListenOnIpv6) {
+  if (const std::string why = testsupport::ipv6_loopback_missing(); !why.empty())
+    GTEST_SKIP() << "no IPv6 loopback here: " << why;
   qputenv("XDG_STATE_HOME", (test_home() + QStringLiteral("/state")).toLocal8Bit());
   qputenv("SNMP_PERSISTENT_DIR", (test_home() + QStringLiteral("/net-snmp")).toLocal8Bit());
   QTest::keyClick(window_.get(), Qt::Key_L, Qt::ControlModifier);

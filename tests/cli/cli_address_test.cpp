@@ -29,6 +29,7 @@ constexpr const char* kPriv = "address-forms-priv";
 class CliAddresses : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    if (!(no_ipv6_ = testsupport::ipv6_loopback_missing()).empty()) return;
     testsupport::SnmpdOptions options;
     options.ipv6 = true;
     options.writable_system = true;  // sysContact.0 takes a Set
@@ -47,6 +48,9 @@ class CliAddresses : public ::testing::Test {
     delete agent_;
     agent_ = nullptr;
   }
+  void SetUp() override {
+    if (!no_ipv6_.empty()) GTEST_SKIP() << "no IPv6 loopback here: " << no_ipv6_;
+  }
   static std::string port() { return std::to_string(agent_->port()); }
 
   static std::vector<std::string> version_args(bool v3) {
@@ -58,8 +62,10 @@ class CliAddresses : public ::testing::Test {
             std::string("SNMP_PRIV_PASSWORD=") + kPriv};
   }
 
+  static std::string no_ipv6_;
   static testsupport::SnmpdAgent* agent_;
 };
+std::string CliAddresses::no_ipv6_;
 testsupport::SnmpdAgent* CliAddresses::agent_ = nullptr;
 
 // The output with the address of the header line (after "to ") taken out.

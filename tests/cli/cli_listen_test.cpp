@@ -207,6 +207,8 @@ TEST_F(CliListenTest, TakesSnmpv3UsersFromAFileAndCountsRefusals) {
 // to udp6:[::1]:PORT, the senders shown as [::1]:PORT; :: takes IPv4 senders
 // too where the system lets it, shown by their IPv4 address.
 TEST_F(CliListenTest, ListensOnIpv6) {
+  if (const std::string why = testsupport::ipv6_loopback_missing(); !why.empty())
+    GTEST_SKIP() << "no IPv6 loopback here: " << why;
   const std::string users = dir_ + "/users";
   std::ofstream(users) << "ops6 SHA1 ops6-auth-pass AES128 ops6-priv-pass\n";
   ::chmod(users.c_str(), 0600);

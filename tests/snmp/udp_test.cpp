@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -75,6 +76,17 @@ class SilentPeer {
   int fd_ = -1;
   std::uint16_t port_ = 0;
 };
+
+// Whether this host has an IPv6 loopback to test on.
+bool ipv6_loopback() {
+  const int fd = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in6 a{};
+  a.sin6_family = AF_INET6;
+  a.sin6_addr = in6addr_loopback;
+  const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
 
 CTarget target_at(const std::string& text, unsigned long timeout = 50) {
   CTarget t{UdpAddress(text)};
@@ -183,9 +195,11 @@ TEST(Udp, SessionStatuses) {
   CTarget target = target_at("127.0.0.1/" + std::to_string(peer.port()));
   EXPECT_EQ(taken.get(pdu, target), SNMP_CLASS_TL_FAILED) << "a session that did not open sends nothing";
 
-  // An IPv6 session opens on [::] (the loopback has ::1 wherever tests run).
+  // An IPv6 session opens on [::] where the host has IPv6.
   Snmp ipv6(status, 0, true);
-  EXPECT_EQ(status, SNMP_CLASS_SUCCESS);
+  if (ipv6_loopback()) {
+    EXPECT_EQ(status, SNMP_CLASS_SUCCESS);
+  }
 }
 
 // Real sockets: the answer must come from the very address and port the
@@ -208,8 +222,11 @@ TEST(Udp, OnlyTheTargetsPortMayAnswer) {
       {"IPv6: from another port, then from the agent", "::1", "[::1]:", true, true, SNMP_CLASS_SUCCESS, 1},
       {"mapped target, IPv4 agent", "127.0.0.1", "[::ffff:127.0.0.1]:", false, true, SNMP_CLASS_SUCCESS, 1},
   };
+  const bool ipv6 = ipv6_loopback();
+  if (!ipv6) std::cerr << "note: no IPv6 loopback here: the IPv6 cases are left out\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (!ipv6 && std::string(c.agent_host) == "::1") continue;
     SilentPeer agent(c.agent_host), other(c.agent_host);
     int status = -99;
     CTarget target = target_at(c.target_host + std::to_string(agent.port()));

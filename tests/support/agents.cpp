@@ -294,6 +294,17 @@ int free_udp_port() {
   return ntohs(addr.sin_port);
 }
 
+std::string ipv6_loopback_missing() {
+  Fd sock(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (sock.get() < 0) return std::string("no IPv6 socket: ") + std::strerror(errno);
+  sockaddr_in6 addr{};
+  addr.sin6_family = AF_INET6;
+  addr.sin6_addr = in6addr_loopback;
+  if (::bind(sock.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+    return std::string("cannot bind [::1]: ") + std::strerror(errno);
+  return {};
+}
+
 SilentPeer::SilentPeer(const std::string& host, int port) {
   sockaddr_in6 addr6{};
   sockaddr_in addr{};

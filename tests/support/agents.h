@@ -17,6 +17,9 @@ namespace testsupport {
 // A UDP port on 127.0.0.1 that was free a moment ago (bind to port 0, read it, close).
 int free_udp_port();
 
+// Why this host has no IPv6 loopback (::1) to test on; empty when it has one.
+std::string ipv6_loopback_missing();
+
 // A UDP socket on 127.0.0.1 (or another address of this host, and a port
 // of the caller's choosing) that never answers: a device that waits a
 // request out. It counts what arrives.
