@@ -1,6 +1,5 @@
 #include "cli/command_line.h"
 
-#include <arpa/inet.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +11,7 @@
 #include "ops/v3/usm_setup.h"
 #include "platform/files.h"
 #include "run/controls.h"
+#include "snmp/device_address.h"
 
 namespace cli {
 
@@ -32,8 +32,10 @@ constexpr std::string_view kUsageLines =
     "\n";
 
 constexpr std::string_view kDescription =
-    "Sends one SNMP request to the device at ADDRESS (a dotted IPv4 address) and prints the result lines as they "
-    "arrive. OID is an object identifier in dotted form (1.3.6.1.2.1.1.5.0 or .1.3.6.1.2.1.1.5.0) or an object's "
+    "Sends one SNMP request to the device at ADDRESS and prints the result lines as they arrive. ADDRESS is an IPv4 "
+    "address (192.0.2.1), an IPv6 address (::1, 2001:db8::1, fe80::1%eth0) or a host name, with a port as "
+    "192.0.2.1:1161, [2001:db8::1]:1161 or core-sw1:1161 (it wins over --port), after net-snmp's udp: (IPv4) or "
+    "udp6: (IPv6) if you like. OID is an object identifier in dotted form (1.3.6.1.2.1.1.5.0 or .1.3.6.1.2.1.1.5.0) or an object's "
     "name: sysName.0, SNMPv2-MIB::sysName.0, ifOperStatus.3; a Walk may leave it out and then starts at the "
     "beginning of the MIB. An option's value follows it (--port 1161) or an equals sign (--port=1161); -- ends the "
     "options.";
@@ -42,7 +44,8 @@ constexpr std::string_view kFooter =
     "MIB modules are also read from the directories in MIBDIRS (colon-separated; a leading + adds them to the "
     "default list), else from ~/.snmp/mibs, /usr/share/snmp/mibs, /usr/share/snmp/mibs/iana and "
     "/usr/share/snmp/mibs/ietf.\n\n"
-    "Every value but OID holds at most 79 characters; OID takes up to 128 sub-identifiers.\n\n"
+    "Every value but ADDRESS and OID holds at most 79 characters; ADDRESS takes a name of up to 253, OID up to 128 "
+    "sub-identifiers.\n\n"
     "Ctrl+C stops the request as the window's Stop button does; a second Ctrl+C ends the program at once.";
 
 constexpr std::array<ExitStatus, 6> kExitStatuses{{
@@ -51,7 +54,7 @@ constexpr std::array<ExitStatus, 6> kExitStatuses{{
      "--translate of known texts; for --compare, the snapshots are the same"},
     {1, "the output (or the --save-snmprec file) could not be written; for --compare, the snapshots differ"},
     {2,
-     "the settings were refused (the reasons go to standard error), an OID or name is not known, the OID of "
+     "the settings were refused (the reasons go to standard error), the device's name has no address, an OID or name is not known, the OID of "
      "--table is not a table, a Set's value was refused, a MIB source or a snapshot cannot be read, or --listen "
      "cannot listen or read its users; nothing was sent"},
     {3,
@@ -81,6 +84,7 @@ enum : std::size_t {
   kSnapshots,
   kWatch,
   kNotifications,
+  kJson,
   kOther,
 };
 }  // namespace group
@@ -100,6 +104,7 @@ std::vector<OptionGroup> groups() {
       {"Notifications",
        "--listen receives traps and informs until Ctrl+C, printing each as a block: a line \"Notification TIME from "
        "SENDER VERSION KIND OID\", then its bindings; at the end the counts of refused messages"},
+      {"JSON output", "for scripts: JSON Lines (one object a line), that stream as the text does"},
       {"Other", ""},
   };
 }
@@ -185,7 +190,7 @@ struct Given {
   run::RequestSettings settings;
   std::array<std::optional<std::string>, kSecrets.size()> secret_files;
   int table = 0, csv = 0, names = 0, units = 0, mib_warnings = 0, subtree = 0, redact = 0, all_changes = 0,
-      force = 0, listen = 0, compare = 0, help = 0, version = 0, no_snmp_conf = 0;
+      force = 0, listen = 0, compare = 0, help = 0, version = 0, no_snmp_conf = 0, json = 0;
   long watch_seconds = 0;
   long count = 0;
   std::vector<std::string> mib_dirs, mib_files, moving;
@@ -380,10 +385,13 @@ void define(OptionTable& o, Given& g) {
   o.flag("--listen", group::kNotifications, "receive notifications instead of sending a request", g.listen);
   o.value("--listen-port", "N", group::kNotifications, "UDP port to listen on, 1 to 65535 (default 162)",
           number(1, 65535, [&g](long n) { g.listen_port = static_cast<std::uint16_t>(n); }));
-  o.value("--listen-address", "A", group::kNotifications, "IPv4 address to listen on (default 0.0.0.0, all)",
+  o.value("--listen-address", "A", group::kNotifications, "IPv4 or IPv6 address to listen on (default 0.0.0.0, all IPv4; :: all IPv6, and IPv4 where the system lets one "
+          "socket take both; ::1 this host only)",
           [&g](const std::string& raw) -> std::string {
-            in_addr parsed{};
-            if (::inet_pton(AF_INET, raw.c_str(), &parsed) != 1) return "not a dotted IPv4 address";
+            const snmp::ParsedAddress parsed = snmp::parse_device_address(raw);
+            if (!parsed.ok() || parsed.address->kind != snmp::DeviceAddress::Kind::ip || parsed.address->port ||
+                !parsed.address->transport.empty())
+              return "not an IPv4 or IPv6 address";
             g.listen_address = raw;
             return {};
           });
@@ -396,6 +404,12 @@ void define(OptionTable& o, Given& g) {
           "must not be readable by others",
           text(g.trap_communities), Completion::kFile);
 
+  o.flag("--json", group::kJson,
+         "print JSON Lines instead of text: one object a line, its \"kind\" saying what it is; a request prints "
+         "its header, one binding each (oid, name with --names, type, value, hex for bytes that are not text), its "
+         "errors and its end; --table one row each, --watch one sample each, --listen one notification each, "
+         "--compare one difference each, --translate one translation each",
+         g.json);
   o.flag("--version", group::kOther, "print the program name and version and exit", g.version);
   o.flag("-h,--help", group::kOther, "print this help and exit", g.help);
 
@@ -492,6 +506,8 @@ CommandLine check(Given& g, const OptionTable& o, const EnvLookup& env) {
   std::string device = g.devices.empty() ? std::string() : g.devices.front();
 
   if (g.units && !g.names) return usage_error("--units goes with --names");
+  if (g.json && g.csv) return usage_error("--json and --csv do not go together");
+  if (g.json && g.units) return usage_error("--units is for the result lines: --json gives each value as it is");
   if (g.units && (g.listen || g.table || g.watch_seconds > 0 || translate))
     return usage_error("--units is for the result lines of a request: not with --listen, --table, --watch or --translate");
   if (g.listen) {
@@ -508,6 +524,7 @@ CommandLine check(Given& g, const OptionTable& o, const EnvLookup& env) {
     result.mib_dirs = std::move(g.mib_dirs);
     result.mib_files = std::move(g.mib_files);
     result.names = g.names;
+    result.json = g.json;
     result.mib_warnings = g.mib_warnings;
     result.device = std::move(device);
     result.credentials = std::move(g.credentials);
@@ -522,6 +539,7 @@ CommandLine check(Given& g, const OptionTable& o, const EnvLookup& env) {
     result.action = CommandLine::Action::kTranslate;
     result.translate.push_back(std::move(*g.translate));
     for (std::string& p : positional) result.translate.push_back(std::move(p));
+    result.json = g.json;
     result.mib_dirs = std::move(g.mib_dirs);
     result.mib_files = std::move(g.mib_files);
     result.mib_warnings = g.mib_warnings;
@@ -536,6 +554,7 @@ CommandLine check(Given& g, const OptionTable& o, const EnvLookup& env) {
     result.compare = std::move(positional);
     result.all_changes = g.all_changes;
     result.moving = std::move(g.moving);
+    result.json = g.json;
     result.mib_dirs = std::move(g.mib_dirs);
     result.mib_files = std::move(g.mib_files);
     result.mib_warnings = g.mib_warnings;
@@ -575,7 +594,8 @@ CommandLine check(Given& g, const OptionTable& o, const EnvLookup& env) {
     watch_oids.push_back(std::move(*oid));
   }
   if (first_oid == 1) {
-    auto address = field_value(positional[0], "ADDRESS", error);
+    // Taken whole, as the OID is: a name may be longer than a field.
+    auto address = field_value(positional[0], "ADDRESS", error, false);
     if (!address) return usage_error(error);
     s.address = std::move(*address);
   }
@@ -635,6 +655,7 @@ CommandLine check(Given& g, const OptionTable& o, const EnvLookup& env) {
   result.settings = std::move(s);
   result.table = g.table;
   result.csv = g.csv;
+  result.json = g.json;
   result.watch_seconds = static_cast<int>(g.watch_seconds);
   result.count = g.count;
   result.watch_oids = std::move(watch_oids);

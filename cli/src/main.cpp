@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
   }
   if (command.action == cli::CommandLine::Action::kTranslate) {
     const int status = cli::translate_all(
-        [&](std::string_view text) { return sources.for_text(text, stderr); }, command.translate, stdin, stdout, stderr);
+        [&](std::string_view text) { return sources.for_text(text, stderr); }, command.translate, stdin, stdout, stderr, command.json);
     if (status != 0) return status;
     return std::fflush(stdout) == 0 ? 0 : 1;
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 
+#include "cli/json_lines.h"
 #include "cli/snapshots.h"
 #include "mib/index.h"
 #include "ops/run.h"
@@ -55,19 +56,32 @@ int run_request(const CommandLine& command, Request request, StopSwitch& stop, s
   description->cancel = stop.cancel();
   description->idle = [&terminal] { terminal.idle(); };
 
-  TextSink sink(terminal, stop, show);
+  // The run, told to the sink of the output asked for.
   ops::RunOutcome outcome = ops::RunOutcome::failed;
-  try {
-    ops::run(*description, sink);
-    outcome = sink.outcome().result;
-  } catch (const std::exception& e) {
-    terminal.error_line(std::string("The run ended with an internal error: ") + e.what());
+  std::u16string ending;
+  const auto run_with = [&](auto& sink) {
+    try {
+      ops::run(*description, sink);
+      outcome = sink.outcome().result;
+    } catch (const std::exception& e) {
+      terminal.error_line(std::string("The run ended with an internal error: ") + e.what());
+    }
+    ending = sink.ending_line();
+  };
+  if (command.json) {
+    JsonSink sink(terminal, stop, show);
+    run_with(sink);
+  } else {
+    TextSink sink(terminal, stop, show);
+    run_with(sink);
   }
   terminal.drain();
   if (show.table) {
     try {
-      const table::Table walked = show.table->finish(outcome, sink.ending_line());
-      terminal.print(command.csv ? table::table_csv(walked) : table::table_text(walked));
+      const table::Table walked = show.table->finish(outcome, ending);
+      terminal.print(command.json  ? table::table_json(walked)
+                     : command.csv ? table::table_csv(walked)
+                                   : table::table_text(walked));
       // Its reason went to standard error with the walk's lines.
       if (!walked.unfinished.empty()) terminal.error_line("snmp-browser-cli: --table: " + walked.unfinished);
     } catch (const std::exception& e) {
@@ -81,6 +95,8 @@ int run_request(const CommandLine& command, Request request, StopSwitch& stop, s
     return kWriteFailed;
   }
   if (!command.save_snmprec.empty() && !recording.save(command, err)) return kWriteFailed;
+  // A device's name with no address sent nothing: refused.
+  if (outcome == ops::RunOutcome::unresolved) return kRefused;
   return stop.raised() || outcome != ops::RunOutcome::failed ? 0 : kNoAnswer;
 }
 

@@ -6,6 +6,7 @@
 #include "cli/names.h"
 #include "present/utf.h"
 #include "replay/bindings.h"
+#include "cli/json_lines.h"
 #include "replay/compare_view.h"
 #include "snapshot/read.h"
 #include "snapshot/write.h"
@@ -67,7 +68,7 @@ int run_compare(const CommandLine& command, std::FILE* out, std::FILE* err) {
   }
   const auto differences = snapshot::compare(files[0], files[1], options);
   std::string text;
-  for (const auto& d : differences) text += replay::difference_line(*names, d);
+  for (const auto& d : differences) text += command.json ? difference_json(*names, d) : replay::difference_line(*names, d);
   if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) return kTrouble;
   return differences.empty() ? kSame : kDifferent;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/json_lines.h"
 #include "present/utf.h"
 #include "run/settings.h"
 #include "watch/format.h"
@@ -25,12 +26,23 @@ constexpr int kRefused = 2;
 class Printer {
  public:
   Printer(const CommandLine& command, std::shared_ptr<const mib::Store> names, std::FILE* out, std::FILE* err)
-      : csv_(command.csv), count_(command.count), names_(command.names ? std::move(names) : nullptr), out_(out), err_(err) {}
+      : csv_(command.csv), json_(command.json), count_(command.count), names_(command.names ? std::move(names) : nullptr), out_(out), err_(err) {}
 
   // False once the watch is to end: --count reached, or the output failed.
   bool print(const watch::Poll& poll) {
     name_objects(poll);
     std::string text;
+    if (json_) {
+      if (!poll.error.empty()) text += poll_error_json(poll.wall_ms, poll.error);
+      for (std::size_t i = 0; i < poll.samples.size(); ++i) {
+        const watch::Sample& s = poll.samples[i];
+        // The error tells of what the failed request left without a value.
+        if (s.kind == watch::ValueKind::none && s.text == poll.error) continue;
+        text += sample_json(s, (*poll.objects)[i], names_.get());
+      }
+      if (!write(text)) return false;
+      return count_ == 0 || static_cast<long>(poll.number) < count_;
+    }
     if (!poll.error.empty()) {
       const std::string line = watch::error_line(poll.wall_ms, poll.error) + "\n";
       if (csv_) {
@@ -74,6 +86,7 @@ class Printer {
   }
 
   const bool csv_;
+  const bool json_;
   const long count_;
   const std::shared_ptr<const mib::Store> names_;
   std::FILE* const out_;

@@ -73,6 +73,10 @@ void append_json_binding_members(std::string& out, const snmp::Vb& vb, const mib
       append_json_string(out, names->format(oid.arcs(), known));
     }
   }
+  append_json_value_members(out, vb);
+}
+
+void append_json_value_members(std::string& out, const snmp::Vb& vb) {
   append_member(out, "type");
   append_json_string(out, syntax_name(vb));
   append_member(out, "value");
@@ -113,6 +117,14 @@ void append_json_binding_members(std::string& out, const snmp::Vb& vb, const mib
   } else {
     out += "null";
   }
+}
+
+void append_json_value_object(std::string& out, const snmp::Vb& vb) {
+  out.push_back('{');
+  const std::size_t first = out.size();
+  append_json_value_members(out, vb);
+  out.erase(first, 1);  // the first member's comma
+  out.push_back('}');
 }
 
 }  // namespace present

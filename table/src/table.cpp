@@ -350,7 +350,7 @@ Table TableWalk::finish(ops::RunOutcome outcome, const std::u16string& ending_li
   Table t = builder_.table();
   if (outcome == ops::RunOutcome::stopped) {
     set_table_end(t, Table::End::stopped);
-  } else if (outcome == ops::RunOutcome::failed) {
+  } else if (outcome == ops::RunOutcome::failed || outcome == ops::RunOutcome::unresolved) {
     set_table_end(t, Table::End::failed, ending_line);
   }
   return t;
@@ -424,5 +424,49 @@ std::string table_csv(const Table& table, const std::vector<std::size_t>& rows) 
   return out;
 }
 
+
+namespace {
+
+// A number cell whose text is a plain decimal number: that number.
+bool is_json_number(std::string_view text) {
+  std::size_t i = text.starts_with('-') ? 1 : 0;
+  if (i == text.size() || (text[i] == '0' && i + 1 != text.size())) return false;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+void append_table_json_row(std::string& out, const Table& table, const TableRow& row) {
+  out += "{\"kind\":\"row\",\"table\":";
+  present::append_json_string(out, table.title);
+  out += ",\"index\":";
+  present::append_json_string(out, present::utf8_lone_surrogates_replaced(row.index_text));
+  out += ",\"columns\":{";
+  bool first = true;
+  for (std::size_t i = 0; i < row.cells.size() && i < table.columns.size(); ++i) {
+    const TableCell& cell = row.cells[i];
+    if (cell.kind == TableCell::Kind::empty) continue;
+    if (!first) out.push_back(',');
+    first = false;
+    present::append_json_string(out, table.columns[i].name);
+    out.push_back(':');
+    const std::string text = present::utf8_lone_surrogates_replaced(cell.text);
+    if (cell.kind == TableCell::Kind::number && is_json_number(text)) {
+      out += text;
+    } else {
+      present::append_json_string(out, text);
+    }
+  }
+  out += "}}\n";
+}
+
+}  // namespace
+
+std::string table_json(const Table& table) {
+  std::string out;
+  for (const TableRow& row : table.rows) append_table_json_row(out, table, row);
+  return out;
+}
 
 }  // namespace table

@@ -15,9 +15,10 @@
 
 namespace cli {
 
-// The most a window field other than the OID holds, in UTF-16 units. Longer
-// values are refused, never cut. The OID is taken whole: run control's
-// validation refuses a text that is not a valid OID (exit status 2).
+// The most a window field other than the OID and the address holds, in
+// UTF-16 units. Longer values are refused, never cut. The OID and ADDRESS are
+// taken whole: run control's validation refuses a text that is not a valid
+// OID or device address (exit status 2).
 inline constexpr std::size_t kFieldLimit = 79;
 
 struct CommandLine {
@@ -45,6 +46,7 @@ struct CommandLine {
   bool units = false;         // --units: --names adds each object's UNITS to its value
   bool mib_warnings = false;  // --mib-warnings: problems of the default directories too
   bool subtree = false;       // --subtree: a Walk ends past its start OID's subtree
+  bool json = false;          // --json: JSON Lines (cli/json_lines.h) instead of text
   std::vector<std::string> translate;  // for kTranslate: the names or OIDs to print in their other form ("-": read from standard input)
   // Snapshots: --save-snmprec FILE keeps the walk's bindings in FILE, --redact
   // first replaces names, places, people and addresses; --snapshot FILE

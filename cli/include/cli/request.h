@@ -28,7 +28,8 @@ struct Request {
 
 // The exit status: 0 when the run got the answer it asked for or `stop`
 // (Ctrl+C) stopped it, 3 when it did not, 2 when the settings were refused
-// (the reasons on `err`), 1 when the output or the --save-snmprec file could
+// (the reasons on `err`) or the device's name has no address (nothing was
+// sent), 1 when the output or the --save-snmprec file could
 // not be written.
 int run_request(const CommandLine& command, Request request, StopSwitch& stop, std::FILE* out, std::FILE* err);
 

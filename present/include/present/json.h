@@ -29,5 +29,9 @@ std::string_view syntax_name(const snmp::Vb& vb);
 //     malformed value, in lower-case hex without spaces.
 // By the JSON rule of present/text.h.
 void append_json_binding_members(std::string& out, const snmp::Vb& vb, const mib::Store* names);
+// The same without "oid" and "name": "type", "value" and perhaps "hex".
+void append_json_value_members(std::string& out, const snmp::Vb& vb);
+// The value alone as a JSON object: {"type":...,"value":...}.
+void append_json_value_object(std::string& out, const snmp::Vb& vb);
 
 }  // namespace present

@@ -74,6 +74,8 @@ std::optional<ops::RunDescription> describe(const RequestSettings& s, bool subtr
 // security fields. Every text in UTF-8 (present/utf.h: a lone surrogate as U+FFFD).
 ops::Device device_of(const RequestSettings& s);
 
+// The classic test of a dotted IPv4 address (runs of dots count as one); the
+// address group reads addresses with snmp::parse_device_address instead.
 bool is_ipv4_address(const std::u16string& text);
 using ops::parse_int;
 

@@ -191,5 +191,10 @@ std::string table_csv(const Table& table);
 // The same with only the rows at these positions of table.rows, in this order
 // (a position past the rows is left out).
 std::string table_csv(const Table& table, const std::vector<std::size_t>& rows);
+// JSON Lines: one object per row, {"kind":"row","table":TITLE,"index":
+// INDEX,"columns":{NAME:VALUE,...}}, a cell the agent sent no value for left
+// out; a number as a JSON number where its text is a plain decimal one, every
+// other value as the text the table shows, by the JSON rule (present/text.h).
+std::string table_json(const Table& table);
 
 }  // namespace table
