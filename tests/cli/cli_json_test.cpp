@@ -166,8 +166,8 @@ TEST_F(CliJson, WalkHoldsTheBindingsOfTheTextOverV2cAndV3) {
 }
 
 // Get: an exception is a binding of its own type with a null value, and the
-// run fails (exit 3); a device that does not answer is an error object with
-// its status, and a bad setting is refused as ever (exit 2, standard error).
+// run fails (exit 3); a device that does not answer, or refuses a Set, gives
+// error objects with their status; usage errors stay usage errors.
 TEST_F(CliJson, GetExceptionsErrorsAndRefusals) {
   CliResult r = run_cli(args({"--json", "--request", "Get", "127.0.0.1", "1.3.6.1.2.1.1.99.0"}), env());
   EXPECT_EQ(r.status, 3) << r.err;
@@ -186,6 +186,13 @@ TEST_F(CliJson, GetExceptionsErrorsAndRefusals) {
   ASSERT_EQ(errors.size(), 1u) << r.out;
   EXPECT_EQ(errors[0].at("status"), "-5");
   EXPECT_EQ(errors[0].at("text"), json_text("SNMP++ Get Error, SNMP++: SNMP request timed out (-5)"));
+
+  // A Set the read-only community may not make: its error and error-status lines.
+  r = run_cli(args({"--json", "--request", "Set", "127.0.0.1", "sysContact.0", "s", "x"}), env());
+  EXPECT_EQ(r.status, 3) << r.err;
+  const std::vector<Object> refused = of_kind(parse_json_lines(r.out), "error");
+  ASSERT_EQ(refused.size(), 2u) << r.out;
+  EXPECT_EQ(refused[1].at("text"), json_text("Error Status = noAccess, Error Index = 1, Oid = 1.3.6.1.2.1.1.4.0"));
 
   r = run_cli({"--json", "--port", "0", "127.0.0.1"}, env());
   EXPECT_EQ(r.status, 64);
