@@ -28,7 +28,13 @@ std::unique_ptr<Session> Session::open(const Device& device, const snmp::UdpAddr
   if (device.version == snmp::version3) {
     s->usm_ = derive_usm_params(device.auth_protocol, device.user_name, device.auth_password, device.priv_protocol,
                                 device.priv_password);
-    s->mp_ = setup_usm(s->usm_);
+    if (options.local_engine) {
+      const LocalEngine& own = *options.local_engine;
+      s->mp_ = setup_usm(s->usm_, snmp::OctetStr(own.engine_id.data(), own.engine_id.size()), own.boots);
+      if (s->mp_) s->mp_->set_engine_start(own.started);
+    } else {
+      s->mp_ = setup_usm(s->usm_);
+    }
     if (!s->mp_) {
       status = snmp::SNMPv3_MP_ERROR;
       return nullptr;
@@ -81,6 +87,8 @@ int Session::get_bulk(snmp::Pdu& pdu, int non_repeaters, int max_repetitions) {
   return snmp_->get_bulk(pdu, target(), non_repeaters, max_repetitions);
 }
 int Session::set(snmp::Pdu& pdu) { return snmp_->set(pdu, target()); }
+int Session::trap(snmp::Pdu& pdu, const snmp::V1TrapFields* v1) { return snmp_->trap(pdu, target(), v1); }
+int Session::inform(snmp::Pdu& pdu) { return snmp_->inform(pdu, target()); }
 void Session::send_get_bulk(const snmp::Pdu& pdu, int non_repeaters, int max_repetitions) {
   snmp_->send_get_bulk(pdu, target(), non_repeaters, max_repetitions);
 }
