@@ -17,6 +17,14 @@ namespace ops {
 
 // ---------------------------------------------------------------- the session
 
+DeviceTarget device_target(const Device& device, std::u16string& problem) {
+  DeviceTarget target;
+  target.address = snmp::UdpAddress(device.address.c_str());
+  target.numbers = convert_numbers(device.port, device.timeout, problem);
+  if (target.numbers) target.address.set_port(static_cast<std::uint16_t>(target.numbers->port & 0xFFFF));
+  return target;
+}
+
 std::unique_ptr<Session> Session::open(const Device& device, const snmp::UdpAddress& address, const Options& options,
                                        int& status) {
   std::unique_ptr<Session> s(new Session);
@@ -295,10 +303,10 @@ void run(const RunDescription& d, RunSink& sink) {
     end_now();
     return;
   }
-  snmp::UdpAddress address(d.device.address.c_str());
-  if (!address.valid()) sink.address_invalid(d.device.address);
   std::u16string problem;
-  const std::optional<RequestNumbers> numbers = convert_numbers(d.device.port, d.device.timeout, problem);
+  const DeviceTarget target = device_target(d.device, problem);
+  if (!target.address.valid()) sink.address_invalid(d.device.address);
+  const std::optional<RequestNumbers>& numbers = target.numbers;
   // A walk, and any SNMPv3 request, asks after 1 for an empty OID text.
   const bool from_one = d.oid.empty() && !many && (d.request == Request::walk || is_v3(d));
   const std::string first = many ? d.bindings.front().get_printable_oid() : std::string();
@@ -309,7 +317,7 @@ void run(const RunDescription& d, RunSink& sink) {
     end_now();
     return;
   }
-  address.set_port(static_cast<std::uint16_t>(numbers->port & 0xFFFF));
+  const snmp::UdpAddress& address = target.address;
   Session::Options options;
   options.retries = d.device.retries;
   options.timeout_hundredths = numbers->timeout_hundredths;

@@ -389,9 +389,8 @@ void run_job(const std::shared_ptr<Worker>& w) {
       break;
     case Job::Kind::own: {
       const std::shared_ptr<RunControl::State> state = w->state;
-      ops::Outcome outcome;
-      outcome.result = job.own(job.description.device, job.description.cancel,
-                               [&state](ops::Block block) { return state->append(std::move(block)); });
+      const ops::Outcome outcome = job.own(job.description.device, job.description.cancel,
+                                           [&state](ops::Block block) { return state->append(std::move(block)); });
       w->finished = true;
       state->finish(outcome);
       break;

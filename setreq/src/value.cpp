@@ -343,7 +343,8 @@ Checked check(const mib::Store& store, const Assignment& a, const Options& optio
     if (node->kind == mib::Kind::column && found.index.empty())
       c.refusals.push_back(c.name + " is a column, not an instance of it: add the row's index");
     const std::string& access = node->access;
-    if (access == "read-only" || access == "not-accessible" || access == "accessible-for-notify")
+    if (!options.notification &&
+        (access == "read-only" || access == "not-accessible" || access == "accessible-for-notify"))
       c.refusals.push_back(c.name + " is " + access);
   } else if (node != nullptr && found.index.empty()) {
     c.refusals.push_back(c.name + " is a " + std::string(mib::kind_name(node->kind)) + ", not an object with a value");

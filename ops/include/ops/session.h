@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ops/device.h"
+#include "ops/numbers.h"
 #include "ops/v3/usm_setup.h"
 #include "snmp/cancel.h"
 #include "snmp/snmp_pp.h"
@@ -27,6 +28,17 @@ struct LocalEngine {
   std::uint32_t boots = 0;
   std::chrono::steady_clock::time_point started;
 };
+
+// Where a device's requests go, and how long each waits: its address text
+// made an address with its port (invalid when the text makes no address), and
+// its port and time-out texts as numbers (nothing when one makes no number:
+// `problem` then holds the line that says which, and nothing is sent). Every
+// run reads a device's address here.
+struct DeviceTarget {
+  snmp::UdpAddress address;
+  std::optional<RequestNumbers> numbers;
+};
+DeviceTarget device_target(const Device& device, std::u16string& problem);
 
 class Session {
  public:

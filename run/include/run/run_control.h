@@ -16,6 +16,7 @@
 #include "names/binding.h"
 #include "ops/outcome.h"
 #include "ops/result_lines.h"
+#include "ops/run.h"
 #include "ops/set.h"
 #include "run/settings.h"
 #include "snmp/cancel.h"
@@ -80,9 +81,10 @@ struct OwnRun {
   // The run itself, on the worker's thread: the device the settings name, the
   // run's Stop (a wait it ends at once), and the sink its lines go to (as
   // blocks of the result lines, bindings marked); `deliver` answers true when
-  // a stop was asked for. It answers how the run ended.
-  std::function<ops::RunOutcome(const ops::Device& device, const std::shared_ptr<snmp::Cancel>& cancel,
-                                const std::function<bool(ops::Block)>& deliver)>
+  // a stop was asked for. It answers how the run ended (and, for SNMPv3, why
+  // it failed, which the window says as for any run).
+  std::function<ops::Outcome(const ops::Device& device, const std::shared_ptr<snmp::Cancel>& cancel,
+                             const std::function<bool(ops::Block)>& deliver)>
       work;
 };
 

@@ -48,6 +48,10 @@ struct Assignment {
 
 struct Options {
   bool v1 = false;  // the request goes over SNMPv1, which has no Counter64
+  // The value goes into a notification, not a SetRequest: the object's access
+  // is no matter (a notification's objects are read-only or
+  // accessible-for-notify as a rule); everything else is checked the same.
+  bool notification = false;
 };
 
 // An assignment made into a binding, and what stands against sending it.
