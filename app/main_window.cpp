@@ -41,6 +41,7 @@
 #include "run/run_control.h"
 #include "run/settings.h"
 #include "save_file.h"
+#include "send/send_menu.h"
 #include "set/set_menu.h"
 #include "snapshots/snapshot_menu.h"
 #include "table_opener.h"
@@ -121,6 +122,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   new SnapshotMenu(this);  // File > Save Walk as Snapshot, Open Snapshot, Compare
   add_tools_menu(this, menu_bar_, dialogs_);  // app/notify/tools_menu.h
   new SetMenu(this);  // Tools > Set..., and Set... in the context menus
+  new SendMenu(this);  // Tools > Send Notification..., and on a notification in the MIB tree
   new DevicesMenu(this);  // File > Devices..., Save as Device..., Credential Sets...
   new MibActions(this);  // Get, GetNext, Walk from the MIB panel; Show in MIB Tree
   new ModulesMenu(this);  // MIB > Modules…: the modules loaded; remove a file or folder

@@ -289,6 +289,25 @@ void check_bounds(const mib::Node& node, const std::string& name, const snmp::Vb
 
 }  // namespace
 
+std::span<const TypeChoice> type_choices() {
+  static constexpr TypeChoice kChoices[] = {
+      {Type::from_mib, "= the MIB's type"},
+      {Type::integer, "i INTEGER"},
+      {Type::unsigned32, "u Unsigned32"},
+      {Type::counter32, "c Counter32"},
+      {Type::gauge32, "g Gauge32"},
+      {Type::timeticks, "t TimeTicks"},
+      {Type::ip_address, "a IpAddress"},
+      {Type::oid, "o OBJECT IDENTIFIER"},
+      {Type::text, "s text (OCTET STRING)"},
+      {Type::hex, "x hex bytes (OCTET STRING)"},
+      {Type::decimal_bytes, "d decimal bytes (OCTET STRING)"},
+      {Type::bits, "b BITS"},
+      {Type::counter64, "U Counter64"},
+  };
+  return kChoices;
+}
+
 std::optional<Type> parse_type(std::string_view text) {
   if (text.size() != 1) return std::nullopt;
   switch (text[0]) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,14 @@ enum class Type : char {
   counter64 = 'U',      // Counter64
   from_mib = '=',       // the type the MIB gives the object
 };
+
+// The types a front end offers, the MIB's first, each with the text that
+// names it ("= the MIB's type", "i INTEGER", ...).
+struct TypeChoice {
+  Type type;
+  const char* text;
+};
+std::span<const TypeChoice> type_choices();
 
 // The type a TYPE argument names: one of the letters above, exactly.
 std::optional<Type> parse_type(std::string_view text);
