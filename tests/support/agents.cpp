@@ -532,6 +532,85 @@ bool SnmpdAgent::start_once(std::string* why) {
   return false;
 }
 
+// ---------------------------------------------------------------- snmptrapd
+
+SnmptrapdReceiver::SnmptrapdReceiver(std::vector<std::string> config)
+    : config_(std::move(config)), owner_(::getpid()) {
+  dir_ = make_temp_dir("snmptrapd");
+  std::string why;
+  for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+    if (start_once(&why)) return;
+  }
+  std::string message = "snmptrapd did not start on 127.0.0.1: " + why + "\n--- snmptrapd log ---\n" + tail(log());
+  remove_dir(dir_);
+  throw std::runtime_error(message);
+}
+
+SnmptrapdReceiver::~SnmptrapdReceiver() {
+  if (::getpid() != owner_) return;
+  stop();
+  remove_dir(dir_);
+}
+
+std::string SnmptrapdReceiver::log() const { return read_file(dir_ + "/snmptrapd.log"); }
+
+bool SnmptrapdReceiver::wait_for(const std::string& text, int count, std::chrono::milliseconds bound) const {
+  const auto deadline = Clock::now() + bound;
+  for (;;) {
+    const std::string now = log();
+    int found = 0;
+    for (std::size_t at = now.find(text); at != std::string::npos; at = now.find(text, at + 1)) ++found;
+    if (found >= count) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+void SnmptrapdReceiver::stop() {
+  stop_watched(pid_, &lifeline_fd_);
+  pid_ = -1;
+}
+
+bool SnmptrapdReceiver::start_once(std::string* why) {
+  port_ = free_udp_port();
+  const std::string persist = dir_ + "/persist";
+  fs::remove_all(persist);
+  fs::create_directories(persist);
+  std::ostringstream conf;
+  conf << "# written by the test fixture; snmptrapd runs with -C so nothing else is read\n";
+  for (const auto& line : config_) conf << line << "\n";
+  write_file(dir_ + "/snmptrapd.conf", conf.str());
+  const std::string logfile = dir_ + "/snmptrapd.log";
+  fs::remove(logfile);
+  std::vector<std::string> argv{"snmptrapd", "-f", "-C", "-c", dir_ + "/snmptrapd.conf", "-On", "-Lf", logfile,
+                                "-p", dir_ + "/snmptrapd.pid", "--persistentDir=" + persist,
+                                "udp:127.0.0.1:" + std::to_string(port_)};
+  auto env = environment_with({"MIBS=", "SNMP_PERSISTENT_DIR=" + persist, "SNMPCONFPATH=" + dir_});
+  try {
+    pid_ = spawn_watched(argv, env, SpawnIo{}, &lifeline_fd_);
+  } catch (const std::exception& e) {
+    *why = e.what();
+    return false;
+  }
+  const auto deadline = Clock::now() + kStartBound;
+  while (Clock::now() < deadline) {
+    int status = 0;
+    if (reaped(pid_, &status)) {
+      *why = "snmptrapd exited with code " + std::to_string(exit_code_of(status)) + " (port " +
+             std::to_string(port_) + ")";
+      pid_ = -1;
+      stop();
+      return false;
+    }
+    // It says its version once its socket is bound.
+    if (log().find("NET-SNMP version") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  *why = "no start on port " + std::to_string(port_) + " within the start bound";
+  stop();
+  return false;
+}
+
 // ---------------------------------------------------------------- pysnmp
 
 PysnmpAgent::PysnmpAgent(const std::string& script, std::vector<std::string> args)
