@@ -334,7 +334,19 @@ void SendNotificationWindow::add_row(const trapsend::Row& row) {
   if (row.value) {
     value = qt(*row.value);
   } else if (row.read) {
-    value = qt(setreq::display_value(*store_, *row.read));
+    // As the operator would type it, where it can be so written.
+    const std::optional<setreq::Type> as = row.type != setreq::Type::from_mib ? std::optional(row.type)
+                                           : node != nullptr ? setreq::mib_type(*node)
+                                                             : std::nullopt;
+    std::optional<std::string> typed = as ? setreq::edit_text(*store_, *row.read, *as) : std::nullopt;
+    // An enumeration by its label, which reads back the same.
+    const auto* number = std::get_if<std::int64_t>(&row.read->value());
+    for (const mib::NamedNumber& n : node != nullptr && as == setreq::Type::integer && number != nullptr
+                                         ? node->named_numbers
+                                         : std::vector<mib::NamedNumber>{}) {
+      if (n.value == *number) typed = n.label;
+    }
+    value = qt(typed.value_or(setreq::display_value(*store_, *row.read)));
   }
   auto* value_item = new QTableWidgetItem(value);
   if (!row.value && row.read) value_item->setToolTip(QStringLiteral("Read from the device"));
