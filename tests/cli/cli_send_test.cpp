@@ -5,15 +5,9 @@
 // socket of the test's own shows it); an inform nobody answers.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -154,22 +148,7 @@ TEST_F(CliSend, OurReceiverTakesTheSame) {
   clitest::CliProcess listener({"--listen", "--listen-address", "127.0.0.1", "--listen-port", std::to_string(port),
                                 "--names", "--trap-users", users},
                                {"XDG_STATE_HOME=" + dir_ + "/listener-state"});
-  // Listening once something holds the port.
-  const auto listening = [port] {
-    for (int i = 0; i < 1000; ++i) {
-      const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(static_cast<std::uint16_t>(port));
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      const bool taken = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno == EADDRINUSE;
-      ::close(fd);
-      if (taken) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  };
-  ASSERT_TRUE(listening());
+  ASSERT_TRUE(clitest::wait_udp_bound(port));
   for (const auto& args : {link_down({"--snmp-version", "v1"}, port), link_down({}, port),
                            as_inform(link_down({}, port)), link_down(kV3, port), as_inform(link_down(kV3, port))}) {
     const bool v3 = args.front() == "--snmp-version" && args[1] == "v3";

@@ -98,6 +98,16 @@ Pdu link_down() {
   return pdu;
 }
 
+// The user added to a sender's v3MP, and a target that sends as it.
+void add_sender(v3MP& mp, const NotificationUser& u) {
+  mp.get_usm()->add_usm_user(u.name, u.name, u.auth_protocol, u.priv_protocol, u.auth_password, u.priv_password);
+}
+Pdu auth_priv_link_down() {
+  Pdu pdu = link_down();
+  pdu.set_security_level(SNMP_SECURITY_LEVEL_AUTH_PRIV);
+  return pdu;
+}
+
 NotificationUser user() {
   NotificationUser u;
   u.name = OctetStr("sender");
@@ -162,14 +172,12 @@ TEST(NotificationSend, Snmpv3TrapsComeFromTheOwnEngine) {
   int status = 0;
   v3MP mp(OctetStr(kOwnEngine), 9, status);
   mp.set_engine_start(std::chrono::steady_clock::now() - std::chrono::seconds(100));
-  const NotificationUser u = user();
-  mp.get_usm()->add_usm_user(u.name, u.name, u.auth_protocol, u.priv_protocol, u.auth_password, u.priv_password);
+  add_sender(mp, user());
   Snmp snmp(status);
   snmp.use_v3mp(&mp);
   UTarget target(receiver.address());
-  target.set_security_name(u.name);
-  Pdu pdu = link_down();
-  pdu.set_security_level(SNMP_SECURITY_LEVEL_AUTH_PRIV);
+  target.set_security_name(user().name);
+  Pdu pdu = auth_priv_link_down();
   EXPECT_EQ(snmp.trap(pdu, target), 0);
   const Bytes datagram = receiver.next();
   mpv3::Parsed parsed;
@@ -211,13 +219,11 @@ TEST(NotificationSend, InformsAreAcknowledged) {
   // SNMPv3: the receiver's engine is discovered as an agent's, then the
   // inform goes under authPriv.
   v3MP mp(OctetStr(kOwnEngine), 2, status);
-  const NotificationUser u = user();
-  mp.get_usm()->add_usm_user(u.name, u.name, u.auth_protocol, u.priv_protocol, u.auth_password, u.priv_password);
+  add_sender(mp, user());
   snmp.use_v3mp(&mp);
   UTarget target(receiver.address());
-  target.set_security_name(u.name);
-  Pdu v3 = link_down();
-  v3.set_security_level(SNMP_SECURITY_LEVEL_AUTH_PRIV);
+  target.set_security_name(user().name);
+  Pdu v3 = auth_priv_link_down();
   EXPECT_EQ(snmp.inform(v3, target), 0);
   EXPECT_EQ(v3.get_type(), sNMP_PDU_RESPONSE);
   EXPECT_EQ(v3.get_vb_count(), 3);
