@@ -26,6 +26,7 @@
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "setreq/value.h"
+#include "snmp/device_address.h"
 #include "trapsend/engine.h"
 
 namespace app {
@@ -139,7 +140,7 @@ SendNotificationWindow::SendNotificationWindow(MainWindow* window, EngineSource 
   saved_box_->setObjectName(QStringLiteral("savedBox"));
   address_field_ = new QLineEdit(receiver);
   address_field_->setObjectName(QStringLiteral("addressField"));
-  address_field_->setMaxLength(79);
+  address_field_->setMaxLength(static_cast<int>(snmp::kMaxAddressText));  // a host name fits
   port_field_ = new QLineEdit(QStringLiteral("162"), receiver);
   port_field_->setObjectName(QStringLiteral("portField"));
   port_field_->setMaxLength(79);

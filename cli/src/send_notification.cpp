@@ -13,7 +13,7 @@
 #include "ops/set.h"
 #include "run/settings.h"
 #include "setreq/value.h"
-#include "snmp/address.h"
+#include "snmp/device_address.h"
 #include "trapsend/definition.h"
 #include "trapsend/engine.h"
 
@@ -32,18 +32,18 @@ ops::Device read_device(run::RequestSettings settings) {
   return run::device_of(settings);
 }
 
-// The device --values-from names: an IPv4 address (with ":PORT", else 161)
-// read with the notification's own version and credentials, or a saved device
-// with its own. False once the reason went to `err`.
+// The device --values-from names: an IP address or a name after udp: or
+// udp6: (with a port, else 161), read with the notification's own version and
+// credentials, or else a saved device with its own. False once the reason went
+// to `err`.
 bool values_device(const CommandLine& command, const EnvLookup& env, std::FILE* in, std::FILE* err,
                    ops::Device& out, int& status) {
   const std::string& from = command.send.values_from;
-  const snmp::UdpAddress address(from);
-  if (address.valid() && from.find(' ') == std::string::npos) {
+  const snmp::ParsedAddress parsed = snmp::parse_device_address(from);
+  if (parsed.ok() && (parsed.address->kind == snmp::DeviceAddress::Kind::ip || !parsed.address->transport.empty())) {
     run::RequestSettings s = command.settings;
-    const auto colon = from.find_first_of(":/");
-    s.address = *utf8_to_utf16(from.substr(0, colon));
-    s.port = colon == std::string::npos ? u"161" : *utf8_to_utf16(from.substr(colon + 1));
+    s.address = utf8_to_utf16(from).value_or(std::u16string());
+    s.port = u"161";  // unless the address names its port
     out = read_device(std::move(s));
     return true;
   }

@@ -13,9 +13,12 @@
 
 #include "../v3/v3_lines.h"
 #include "lines.h"
+#include "ops/destination.h"
+#include "ops/numbers.h"
 #include "ops/v3/failure.h"
 #include "ops/v3/usm_setup.h"
 #include "ops/widen.h"
+#include "snmp/device_address.h"
 #include "snmp/status.h"
 
 namespace ops {
@@ -125,15 +128,19 @@ std::u16string hex(const std::vector<std::uint8_t>& bytes) {
 }
 
 // The address this host sends from to `to` (the kernel's choice of route); 0.0.0.0
-// when it cannot be told. Nothing is sent to find it.
+// when it cannot be told, or `to` is an IPv6 host (a Trap-PDU carries IPv4
+// only). Nothing is sent to find it.
 std::array<std::uint8_t, 4> local_address_towards(const snmp::UdpAddress& to) {
   std::array<std::uint8_t, 4> local{};
+  const snmp::IpAddress ip = to.ip().unmapped();
+  if (!ip.is_v4()) return local;
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return local;
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
   peer.sin_port = htons(to.get_port() == 0 ? 162 : to.get_port());
-  std::copy(to.ipv4().begin(), to.ipv4().end(), reinterpret_cast<std::uint8_t*>(&peer.sin_addr.s_addr));
+  const std::array<std::uint8_t, 4> bytes = ip.v4_bytes();
+  std::copy(bytes.begin(), bytes.end(), reinterpret_cast<std::uint8_t*>(&peer.sin_addr.s_addr));
   sockaddr_in mine{};
   socklen_t size = sizeof mine;
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0 &&
@@ -164,38 +171,53 @@ Outcome send_notification(const Device& device, const Notification& n, const std
     (void)lines.hand_over();
     return outcome;
   };
+  // The address is read, and a name looked up, as a request's is.
+  if (!snmp::parse_device_address(device.address).ok())
+    return end(LineKind::warning, address_warning_line(device.address));
   std::u16string problem;
-  const DeviceTarget target = device_target(device, problem);
-  if (!target.address.valid()) return end(LineKind::warning, address_warning_line(device.address));
-  if (!target.numbers) return end(LineKind::warning, problem);
+  const std::optional<RequestNumbers> numbers = convert_numbers(device.port, device.timeout, problem);
+  if (!numbers) return end(LineKind::warning, problem);
   if (inform && device.version == snmp::version1)
     return end(LineKind::warning, u"SNMPv1 has no inform: nothing was sent.\n");
+  const Destination destination =
+      find_destination(device.address, static_cast<std::uint16_t>(numbers->port & 0xFFFF),
+                       std::chrono::milliseconds(numbers->timeout_ms), cancel.get());
+  if (destination.status == Destination::Status::stopped) {
+    outcome.result = RunOutcome::stopped;
+    return end(LineKind::error, stopped_line());
+  }
+  if (destination.status != Destination::Status::found) {
+    outcome.result = RunOutcome::unresolved;
+    outcome.reason = unresolved_sentence(device.address, destination);
+    return end(LineKind::warning, widen(destination.reason) + u": nothing was sent.\n");
+  }
 
   Session::Options options;
   options.retries = device.retries;
-  options.timeout_hundredths = target.numbers->timeout_hundredths;
+  options.timeout_hundredths = numbers->timeout_hundredths;
   options.cancel = cancel;
   options.local_engine = n.engine;
   int status = 0;
-  const std::unique_ptr<Session> session = Session::open(device, target.address, options, status);
+  const std::unique_ptr<Session> session = Session::open(device, destination.addresses, options, status);
   if (!session) return end(LineKind::warning, session_failure_line(status));
 
   // What goes out: the SNMPv2 form, or over SNMPv1 its Trap-PDU.
   std::optional<V1Trap> v1;
   if (device.version == snmp::version1) {
-    v1 = to_v1(n.bindings, n.agent_address.value_or(local_address_towards(target.address)));
+    v1 = to_v1(n.bindings, n.agent_address.value_or(local_address_towards(session->address())));
     if (!v1->error.empty()) return end(LineKind::warning, widen(v1->error + ": nothing was sent.\n"));
   }
   const std::vector<snmp::Vb>& bindings = v1 ? v1->bindings : n.bindings;
   snmp::Pdu pdu = session->request(bindings.data(), static_cast<int>(bindings.size()));
 
   const int digit = device.version == snmp::version1 ? 1 : device.version == snmp::version2c ? 2 : 3;
-  std::u16string header = std::u16string(kind) + u" " + widen(n.name) + u" to " + widen(device.address) + u":" +
-                          widen(std::to_string(target.address.get_port())) + u" SNMPv" +
+  std::u16string header = std::u16string(kind) + u" " + widen(n.name) + u" to " +
+                          widen(snmp::device_with_port(device.address, std::to_string(session->address().get_port()))) +
+                          u" SNMPv" +
                           (digit == 2 ? std::u16string(u"2c") : widen(std::to_string(digit)));
   if (inform) {
     header += u" Retries=" + widen(std::to_string(device.retries)) + u" Timeout=" +
-              widen(std::to_string(target.numbers->timeout_ms)) + u"ms";
+              widen(std::to_string(numbers->timeout_ms)) + u"ms";
   }
   lines.add_line(LineKind::header, header + u"\n");
   if (device.version != snmp::version3) {

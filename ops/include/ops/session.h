@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "ops/device.h"
-#include "ops/numbers.h"
 #include "ops/v3/usm_setup.h"
 #include "snmp/cancel.h"
 #include "snmp/snmp_pp.h"
@@ -28,17 +27,6 @@ struct LocalEngine {
   std::uint32_t boots = 0;
   std::chrono::steady_clock::time_point started;
 };
-
-// Where a device's requests go, and how long each waits: its address text
-// made an address with its port (invalid when the text makes no address), and
-// its port and time-out texts as numbers (nothing when one makes no number:
-// `problem` then holds the line that says which, and nothing is sent). Every
-// run reads a device's address here.
-struct DeviceTarget {
-  snmp::UdpAddress address;
-  std::optional<RequestNumbers> numbers;
-};
-DeviceTarget device_target(const Device& device, std::u16string& problem);
 
 class Session {
  public:
@@ -61,6 +49,13 @@ class Session {
   // standard output, as the set-up always did).
   static std::unique_ptr<Session> open(const Device& device, const snmp::UdpAddress& address, const Options& options,
                                        int& status);
+  // The same for a device with several addresses (a name's, in the
+  // resolver's order; at least one): until one of them has answered, a
+  // request that gets no answer within one time-out (or cannot be sent
+  // there) goes to the next one, the last one with the full retries; the
+  // first that answers serves every later request.
+  static std::unique_ptr<Session> open(const Device& device, std::vector<snmp::UdpAddress> addresses,
+                                       const Options& options, int& status);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -72,6 +67,8 @@ class Session {
   // A request Pdu with `count` bindings, carrying the session's security
   // level and contextName over SNMPv3.
   snmp::Pdu request(const snmp::Vb* bindings, int count) const;
+  // The address requests go to now.
+  const snmp::UdpAddress& address() const { return addresses_[current_]; }
 
   // Blocking requests, as snmp::Snmp's: the Pdu is replaced by the answer.
   int get(snmp::Pdu& pdu);
@@ -90,6 +87,9 @@ class Session {
  private:
   Session() = default;
   snmp::SnmpTarget& target();
+  // Runs one request, moving on to the next address as open() says.
+  template <typename Request>
+  int with_fallback(snmp::Pdu& pdu, const Request& request);
 
   snmp::snmp_version version_ = snmp::version2c;
   UsmParams usm_;
@@ -98,6 +98,17 @@ class Session {
   std::unique_ptr<snmp::Snmp> snmp_;
   snmp::CTarget community_target_;
   snmp::UTarget user_target_;
+  std::vector<snmp::UdpAddress> addresses_;
+  std::size_t current_ = 0;
+  bool settled_ = false;  // an address has answered: it serves the rest
+  int retries_ = 1;
+  // A GetBulk to send in await(), while no address has answered yet.
+  struct Pending {
+    snmp::Pdu pdu;
+    int non_repeaters = 0;
+    int max_repetitions = 0;
+  };
+  std::optional<Pending> pending_;
 };
 
 }  // namespace ops
