@@ -82,7 +82,8 @@ V1Trap to_v1(const std::vector<snmp::Vb>& bindings, const std::array<std::uint8_
     t.fields.specific_trap = static_cast<std::int32_t>(arcs.back());
     std::size_t keep = arcs.size() - 1;
     if (keep >= 2 && arcs[keep - 1] == 0) --keep;
-    t.fields.enterprise = snmp::Oid(std::vector<std::uint32_t>(arcs.begin(), arcs.begin() + static_cast<std::ptrdiff_t>(keep)));
+    t.fields.enterprise =
+        snmp::Oid(std::vector<std::uint32_t>(arcs.begin(), arcs.begin() + static_cast<std::ptrdiff_t>(keep)));
   }
   for (const snmp::Vb& vb : bindings) {
     const std::vector<std::uint32_t>& name = vb.get_oid().arcs();

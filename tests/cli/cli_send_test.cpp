@@ -182,6 +182,51 @@ TEST_F(CliSend, OurReceiverTakesTheSame) {
   }
 }
 
+// A receiver on IPv6, named as net-snmp names it or bare with --port: an
+// SNMPv1 trap to it carries agent address 0.0.0.0 (a Trap-PDU has IPv4 only).
+TEST_F(CliSend, ReachesAReceiverOnIpv6) {
+  if (const std::string why = testsupport::ipv6_loopback_missing(); !why.empty())
+    GTEST_SKIP() << "no IPv6 loopback here: " << why;
+  const int port = testsupport::free_udp_port();
+  clitest::CliProcess listener(
+      {"--listen", "--listen-address", "::1", "--listen-port", std::to_string(port), "--names"},
+      {"XDG_STATE_HOME=" + dir_ + "/listener-state"});
+  ASSERT_TRUE(clitest::wait_udp_bound(port, true));
+  const std::string to = "udp6:[::1]:" + std::to_string(port);
+  std::vector<std::string> inform = as_inform(link_down({}, 0));
+  const auto port_option = std::find(inform.begin(), inform.end(), "--port");
+  inform.erase(port_option, port_option + 2);
+  inform.back() = to;
+  const CliResult acknowledged = run_cli(inform, env());
+  EXPECT_EQ(acknowledged.status, 0) << acknowledged.out << acknowledged.err;
+  const std::vector<std::string> lines = lines_of(acknowledged.out);
+  ASSERT_FALSE(lines.empty()) << acknowledged.err;
+  EXPECT_EQ(lines.front(), "Inform IF-MIB::linkDown to " + to + " SNMPv2c Retries=1 Timeout=1000ms");
+  EXPECT_EQ(lines.back(), "Inform acknowledged.");
+
+  std::vector<std::string> v1 = link_down({"--snmp-version", "v1"}, port);
+  v1.back() = "::1";
+  const CliResult sent = run_cli(v1, env());
+  EXPECT_EQ(sent.status, 0) << sent.out << sent.err;
+  EXPECT_NE(sent.out.find("Agent Address=0.0.0.0, Generic Trap=2 (linkDown)"), std::string::npos) << sent.out;
+
+  const std::regex from_v6(R"(Notification \S+ from \[::1\]:\d+ (.*))");
+  const auto heads = [&](const std::string& out) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines_of(out)) {
+      std::smatch m;
+      if (std::regex_match(line, m, from_v6)) found.push_back(m[1]);
+    }
+    return found;
+  };
+  ASSERT_TRUE(listener.wait_for_output([&](const std::string& out) { return heads(out).size() >= 2; }, 30s))
+      << listener.out();
+  listener.signal(SIGINT);
+  EXPECT_EQ(heads(listener.finish(30s).out),
+            (std::vector<std::string>{"v2c community p******* Inform IF-MIB::linkDown",
+                                      "v1 community p******* Trap IF-MIB::linkDown"}));
+}
+
 // What the MIB refuses is refused before anything is sent, and --force sends
 // it; what is no value at all is never sent.
 TEST_F(CliSend, AValueTheMibRefusesIsNotSent) {
