@@ -620,12 +620,17 @@ bool SnmptrapdReceiver::start_once(std::string* why) {
   write_file(dir_ + "/snmptrapd.conf", conf.str());
   const std::string logfile = dir_ + "/snmptrapd.log";
   fs::remove(logfile);
-  std::vector<std::string> argv{"snmptrapd", "-f", "-C", "-c", dir_ + "/snmptrapd.conf", "-On", "-Lf", logfile,
+  // It logs to its standard output (-Lo), which goes to the log file.
+  std::vector<std::string> argv{"snmptrapd", "-f", "-Lo", "-C", "-c", dir_ + "/snmptrapd.conf", "-On",
                                 "-p", dir_ + "/snmptrapd.pid", "--persistentDir=" + persist,
                                 "udp:127.0.0.1:" + std::to_string(port_)};
   auto env = environment_with({"MIBS=", "SNMP_PERSISTENT_DIR=" + persist, "SNMPCONFPATH=" + dir_});
+  Fd log_fd(::open(logfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  SpawnIo io;
+  io.stdout_fd = log_fd.get();
+  io.stderr_fd = log_fd.get();
   try {
-    pid_ = spawn_watched(argv, env, SpawnIo{}, &lifeline_fd_);
+    pid_ = spawn_watched(argv, env, io, &lifeline_fd_);
   } catch (const std::exception& e) {
     *why = e.what();
     return false;
