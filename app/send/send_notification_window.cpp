@@ -16,6 +16,7 @@
 
 #include <arpa/inet.h>
 
+#include "address_port.h"
 #include "devices/devices_menu.h"
 #include "devices/fields.h"
 #include "devices/secret_field.h"
@@ -239,6 +240,7 @@ SendNotificationWindow::SendNotificationWindow(MainWindow* window, EngineSource 
   connect(add_button, &QPushButton::clicked, this, &SendNotificationWindow::add_binding);
   connect(remove_button_, &QPushButton::clicked, this, &SendNotificationWindow::remove_binding);
   connect(read_button_, &QPushButton::clicked, this, &SendNotificationWindow::read_values);
+  show_port_of_address(address_field_, port_field_);
   connect(saved_box_, &QComboBox::activated, this, &SendNotificationWindow::saved_chosen);
   connect(version_box_, &QComboBox::currentIndexChanged, this, &SendNotificationWindow::version_changed);
   connect(kind_box_, &QComboBox::currentIndexChanged, this, &SendNotificationWindow::update_check);

@@ -182,6 +182,10 @@ TEST_F(SendWindowTest, AnSnmpv3TrapWithValuesReadFromTheDevice) {
   EXPECT_TRUE(child<QPushButton>(w, "sendButton")->isEnabled());
 
   aim(w);
+  // A port in the address shows in the port field.
+  child<QLineEdit>(w, "portField")->setText("9");
+  child<QLineEdit>(w, "addressField")->setText("udp:127.0.0.1:" + QString::number(receiver_->port()));
+  EXPECT_EQ(child<QLineEdit>(w, "portField")->text(), QString::number(receiver_->port()));
   child<QComboBox>(w, "versionBox")->setCurrentText("v3");
   child<QLineEdit>(w, "userField")->setText("sender");
   child<QComboBox>(w, "authProtocolBox")->setCurrentText("SHA1");
