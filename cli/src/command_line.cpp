@@ -27,6 +27,8 @@ constexpr std::string_view kUsageLines =
     "       snmp-browser-cli [--all-changes] [--moving OID] --compare A B\n"
     "       snmp-browser-cli --listen [LISTEN OPTIONS] [MIB OPTIONS]\n"
     "       snmp-browser-cli [OPTIONS] --device NAME [OID]\n"
+    "       snmp-browser-cli [OPTIONS] --send-trap|--send-inform NOTIFICATION\n"
+    "                        [--index I] [OID TYPE VALUE ...] ADDRESS\n"
     "       snmp-browser-cli credentials add|edit|list|remove|import-snmp-conf ...\n"
     "       snmp-browser-cli devices add|edit|list|remove|export|import ...\n"
     "\n";
@@ -60,7 +62,8 @@ constexpr std::array<ExitStatus, 6> kExitStatuses{{
     {3,
      "the run ended without the answer it asked for: no answer, an error status, an SNMPv3 report, an answer "
      "without bindings, an exception for a Get, a walk ended by an error line, a Set the device refused, a table "
-     "stopped at its limits; its lines were printed as always"},
+     "stopped at its limits, a notification that did not get through (an inform not acknowledged), or the values "
+     "of --values-from could not be read; its lines were printed as always"},
     {64, "usage error: an unknown option, a value missing or not accepted, a missing ADDRESS, too many arguments, a "
          "secret file that cannot be read"},
     {130, "a second Ctrl+C ended the program"},
@@ -84,6 +87,7 @@ enum : std::size_t {
   kSnapshots,
   kWatch,
   kNotifications,
+  kSending,
   kJson,
   kOther,
 };
@@ -104,6 +108,9 @@ std::vector<OptionGroup> groups() {
       {"Notifications",
        "--listen receives traps and informs until Ctrl+C, printing each as a block: a line \"Notification TIME from "
        "SENDER VERSION KIND OID\", then its bindings; at the end the counts of refused messages"},
+      {"Sending notifications",
+       "sent to a manager's receiver at ADDRESS, port 162 unless --port says otherwise; NOTIFICATION is a "
+       "NOTIFICATION-TYPE by name or OID, and its OBJECTS are the bindings after sysUpTime.0 and snmpTrapOID.0"},
       {"JSON output", "for scripts: JSON Lines (one object a line), that stream as the text does"},
       {"Other", ""},
   };
@@ -199,6 +206,9 @@ struct Given {
   std::optional<std::uint16_t> listen_port;
   std::optional<std::string> listen_address, trap_users, trap_communities;
   std::vector<std::string> devices, credentials;
+  // --send-trap, --send-inform and what goes with them.
+  std::vector<std::string> send_traps, send_informs;
+  std::string send_index, agent_address, values_from;
   // The window's fields (run/controls.h) an option or a secret gave.
   std::vector<int> given;
   // ADDRESS, OID, a Set's triples, --compare's files, --translate's texts.
@@ -404,11 +414,49 @@ void define(OptionTable& o, Given& g) {
           "must not be readable by others",
           text(g.trap_communities), Completion::kFile);
 
+  o.repeatable("--send-trap", "NOTIFICATION", group::kSending,
+               "send NOTIFICATION as a trap; with --snmp-version v1 as an SNMPv1 Trap-PDU (RFC 3584); an SNMPv3 trap "
+               "comes from our own engine ID, which the header line shows",
+               text(g.send_traps));
+  o.repeatable("--send-inform", "NOTIFICATION", group::kSending,
+               "send it as an inform and wait for its acknowledgement (the time-out, once per retry)",
+               text(g.send_informs));
+  o.value("--index", "I", group::kSending,
+          "the index of the objects that are table columns (linkDown --index 3: ifIndex.3 = 3, ifAdminStatus.3, "
+          "ifOperStatus.3)",
+          [&g](const std::string& raw) -> std::string {
+            if (raw.empty()) return std::string(kNotAccepted);
+            if (std::string problem = field_problem(raw, false); !problem.empty()) return problem;
+            g.send_index = raw;
+            return {};
+          });
+  o.note(group::kSending, {"OID TYPE VALUE",
+                           "a value for one of the objects, or a binding more, typed and checked as a Set's; "
+                           "sysUpTime.0 is this program's uptime unless given"});
+  o.value("--values-from", "DEVICE", group::kSending,
+          "read the values not given from the saved device DEVICE (or from an IP ADDRESS[:PORT], or "
+          "udp:NAME[:PORT], with the notification's credentials) with one Get",
+          [&g](const std::string& raw) -> std::string {
+            if (raw.empty()) return std::string(kNotAccepted);
+            if (std::string problem = field_problem(raw); !problem.empty()) return problem;
+            g.values_from = raw;
+            return {};
+          });
+  o.value("--agent-address", "A", group::kSending,
+          "an SNMPv1 trap's agent address (default: the address this host sends from)",
+          [&g](const std::string& raw) -> std::string {
+            if (raw.empty()) return std::string(kNotAccepted);
+            if (std::string problem = field_problem(raw); !problem.empty()) return problem;
+            g.agent_address = raw;
+            return {};
+          });
+
   o.flag("--json", group::kJson,
          "print JSON Lines instead of text: one object a line, its \"kind\" saying what it is; a request prints "
          "its header, one binding each (oid, name with --names, type, value, hex for bytes that are not text), its "
          "errors and its end; --table one row each, --watch one sample each, --listen one notification each, "
-         "--compare one difference each, --translate one translation each",
+         "--compare one difference each, --translate one translation each, --send-trap and --send-inform each line as "
+         "an object of its kind",
          g.json);
   o.flag("--version", group::kOther, "print the program name and version and exit", g.version);
   o.flag("-h,--help", group::kOther, "print this help and exit", g.help);
@@ -510,6 +558,16 @@ CommandLine check(Given& g, const OptionTable& o, const EnvLookup& env) {
   if (g.json && g.units) return usage_error("--units is for the result lines: --json gives each value as it is");
   if (g.units && (g.listen || g.table || g.watch_seconds > 0 || translate))
     return usage_error("--units is for the result lines of a request: not with --listen, --table, --watch or --translate");
+  CommandLine::Send send;
+  if (g.send_traps.size() + g.send_informs.size() > 1) return usage_error("one notification is sent at a time");
+  send.inform = !g.send_informs.empty();
+  if (!g.send_traps.empty()) send.notification = g.send_traps.front();
+  if (send.inform) send.notification = g.send_informs.front();
+  send.index = g.send_index;
+  send.agent_address = g.agent_address;
+  send.values_from = g.values_from;
+  if (!send.notification.empty() && (g.listen || translate || g.compare > 0))
+    return usage_error("--send-trap and --send-inform do not go with --listen, --translate or --compare");
   if (g.listen) {
     // No request is sent, so ADDRESS, OID, --table, --csv and --translate have no place beside it.
     if (!positional.empty()) return usage_error("--listen takes no ADDRESS or OID");
@@ -564,15 +622,34 @@ CommandLine check(Given& g, const OptionTable& o, const EnvLookup& env) {
   if (g.redact && g.save_snmprec.empty()) return usage_error("--redact needs --save-snmprec");
   if (!device.empty() && !g.snapshot.empty()) return usage_error("--device and --snapshot do not go together");
   if (g.credentials.size() > 1) return usage_error("--credentials is given twice (more than one goes with --listen)");
+  const bool sending = !send.notification.empty();
+  if (!sending && (!send.index.empty() || !send.agent_address.empty() || !send.values_from.empty()))
+    return usage_error("--index, --agent-address and --values-from go with --send-trap or --send-inform");
+  if (sending) {
+    const bool request_given = std::find(g.given.begin(), g.given.end(), run::kRequestType) != g.given.end();
+    if (request_given || g.table || g.csv || g.watch_seconds > 0 || !g.save_snmprec.empty() || !g.snapshot.empty() ||
+        g.subtree)
+      return usage_error("--send-trap and --send-inform send a notification: not with --request, --table, --csv, "
+                         "--watch, --snapshot, --save-snmprec or --subtree");
+    // A receiver's port unless one is given.
+    if (std::find(g.given.begin(), g.given.end(), run::kPort) == g.given.end()) s.port = u"162";
+    // [OID TYPE VALUE ...] ADDRESS: the address goes first, as a Set's does.
+    if (device.empty()) {
+      if (positional.empty()) return usage_error("ADDRESS is missing");
+      std::rotate(positional.begin(), positional.end() - 1, positional.end());
+    }
+  }
   // With --snapshot the file stands where the address would, and so does --device.
   const std::size_t first_oid = g.snapshot.empty() && device.empty() ? 1 : 0;
   if (positional.size() < first_oid) return usage_error("ADDRESS is missing");
-  const bool set = s.request_type == u"Set";
+  const bool set = s.request_type == u"Set" && !sending;
   std::vector<CommandLine::SetArgument> set_arguments;
-  if (set) {
-    // OID TYPE VALUE, once or more.
+  if (set || sending) {
+    // OID TYPE VALUE, once or more (a notification's are optional).
     const std::size_t count = positional.size() - first_oid;
-    if (count == 0 || count % 3 != 0) return usage_error("--request Set needs OID TYPE VALUE, once or more");
+    if (sending && count % 3 != 0)
+      return usage_error("--send-trap and --send-inform take OID TYPE VALUE before ADDRESS, in threes");
+    if (set && (count == 0 || count % 3 != 0)) return usage_error("--request Set needs OID TYPE VALUE, once or more");
     for (std::size_t i = first_oid; i < positional.size(); i += 3) {
       for (std::size_t k = i; k < i + 3; ++k) {
         if (!field_value(positional[k], k == i ? "OID" : k == i + 1 ? "TYPE" : "VALUE", error, false))
@@ -583,9 +660,10 @@ CommandLine check(Given& g, const OptionTable& o, const EnvLookup& env) {
         return usage_error("TYPE " + type + ": not one of i u c g t a o s x d b U =");
       set_arguments.push_back({positional[i], type, positional[i + 2]});
     }
-    positional.resize(first_oid + 1);  // the first OID stands for the request's OID
+    // The first OID stands for a Set's OID; a notification has none.
+    positional.resize(sending ? first_oid : first_oid + 1);
   }
-  if (g.force && !set) return usage_error("--force goes with --request Set");
+  if (g.force && !set && !sending) return usage_error("--force goes with --request Set or a notification");
   if (positional.size() > first_oid + 1 && g.watch_seconds == 0) return usage_error("too many arguments");
   std::vector<std::u16string> watch_oids;
   for (std::size_t k = first_oid; g.watch_seconds > 0 && k < positional.size(); ++k) {
@@ -674,6 +752,7 @@ CommandLine check(Given& g, const OptionTable& o, const EnvLookup& env) {
   result.credentials = std::move(g.credentials);
   result.no_snmp_conf = g.no_snmp_conf;
   result.given = std::move(g.given);
+  result.send = std::move(send);
   return result;
 }
 

@@ -74,6 +74,10 @@ std::string_view line_kind_name(ops::LineKind kind) {
     case ops::LineKind::report: return "report";
     case ops::LineKind::limit: return "limit";
     case ops::LineKind::error: return "error";
+    case ops::LineKind::header: return "header";
+    case ops::LineKind::result: return "result";
+    case ops::LineKind::end: return "end";
+    case ops::LineKind::binding: return "binding";
     default: return "text";
   }
 }
@@ -151,6 +155,21 @@ void JsonSink::binding(const snmp::Vb& vb) {
   open_object(out_, "binding");
   present::append_json_binding_members(out_, vb, names());
   close_object(out_);
+}
+
+bool JsonSink::show(ops::Block& block) {
+  std::vector<ops::Line> lines;
+  ops::split_lines(block, lines);
+  for (const ops::Line& line : lines) {
+    if (line.binding >= 0 && static_cast<std::size_t>(line.binding) < block.bindings.size()) {
+      binding(block.bindings[static_cast<std::size_t>(line.binding)]);
+    } else if (line.binding != ops::kContinues) {
+      open_object(out_, line_kind_name(line.kind));
+      text_member(out_, "text", present::utf8_lone_surrogates_replaced(line.text));
+      close_object(out_);
+    }
+  }
+  return hand_over() == ops::Flow::stop;
 }
 
 void JsonSink::address_invalid(std::string_view address_text) { problems_->address_invalid(address_text); }

@@ -17,6 +17,7 @@
 #include "cli/devices_cli.h"
 #include "cli/listen.h"
 #include "cli/names.h"
+#include "cli/send_notification.h"
 #include "cli/set_command.h"
 #include "cli/snapshots.h"
 #include "present/utf.h"
@@ -170,7 +171,15 @@ int main(int argc, char** argv) {
   if (command.action == cli::CommandLine::Action::kListen) return leave(cli::run_listen(command, names, stdout, stderr));
   std::optional<table::TableShape> table_shape;
   std::optional<std::vector<snmp::Vb>> set_bindings;
-  if (!command.set_arguments.empty()) {
+  std::optional<run::OwnRun> notification;
+  if (!command.send.notification.empty()) {
+    // Made from the MIB and refused before anything is sent.
+    if (!names) names = sources.all(stderr);
+    mib::set_current(names);
+    int status = 0;
+    notification = cli::notification_run(command, *names, env, stdin, stderr, status);
+    if (!notification) return leave(status);
+  } else if (!command.set_arguments.empty()) {
     // Refused before anything is sent.
     set_bindings = cli::set_bindings(command, *names, stderr);
     if (!set_bindings) return kRefused;
@@ -208,6 +217,7 @@ int main(int argc, char** argv) {
   request.settings = std::move(settings);
   request.table = std::move(table_shape);
   request.set_bindings = std::move(set_bindings);
+  request.notification = std::move(notification);
   // --names: the lines wait for the files' names at the first one printed.
   if (command.names) request.names = sources.all_later();
   return leave(cli::run_request(command, std::move(request), stop, stdout, stderr));

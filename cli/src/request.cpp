@@ -28,6 +28,12 @@ int run_request(const CommandLine& command, Request request, StopSwitch& stop, s
   if (request.set_bindings && !request.set_bindings->empty()) {
     s.oid = present::utf16_invalid_bytes_replaced(request.set_bindings->front().get_printable_oid());
   }
+  if (request.notification) {
+    // Its own device, or the command line's; validated as a run of its type.
+    if (request.notification->settings) s = std::move(*request.notification->settings);
+    s.oid.clear();
+    s.request_type = request.notification->request_type;
+  }
   run::derive_community(s);
   // Refused as the window refuses a Start: each reason on a line of its own.
   const bool accepted = run::validate(s, [err](const std::u16string& message) {
@@ -36,7 +42,8 @@ int run_request(const CommandLine& command, Request request, StopSwitch& stop, s
     std::fflush(err);
   });
   if (!accepted) return kRefused;
-  std::optional<ops::RunDescription> description = run::describe(s, command.subtree && !request.table);
+  std::optional<ops::RunDescription> description =
+      request.notification ? ops::RunDescription{} : run::describe(s, command.subtree && !request.table);
   if (!description) return kRefused;  // the options take no other request type
   if (request.table) description->walk.within = request.table->prefix;
   if (request.set_bindings) description->bindings = std::move(*request.set_bindings);
@@ -61,7 +68,13 @@ int run_request(const CommandLine& command, Request request, StopSwitch& stop, s
   std::u16string ending;
   const auto run_with = [&](auto& sink) {
     try {
-      ops::run(*description, sink);
+      if (request.notification) {
+        // A run of its own: its blocks of lines, then how it ended.
+        sink.finished(request.notification->work(run::device_of(s), stop.cancel(),
+                                                 [&sink](ops::Block block) { return sink.show(block); }));
+      } else {
+        ops::run(*description, sink);
+      }
       outcome = sink.outcome().result;
     } catch (const std::exception& e) {
       terminal.error_line(std::string("The run ended with an internal error: ") + e.what());

@@ -38,6 +38,10 @@ class JsonSink final : public ops::RunSink {
   void walk_end(const ops::WalkEnding& ending) override;
   ops::Flow hand_over() override;
   void finished(const ops::Outcome& outcome) override;
+  // A block of lines a run of the front end's own made (run::OwnRun): a
+  // binding for each binding it marks, every other line as an object of its
+  // kind with its text; true once a stop is asked for.
+  bool show(ops::Block& block);
 
   const ops::Outcome& outcome() const { return outcome_; }
   const std::u16string& ending_line() const;

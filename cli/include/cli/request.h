@@ -1,5 +1,6 @@
 // One request of the command line, run to its end on the calling thread: a
-// Get, GetNext, GetBulk, Walk or Set, or the walk of --table, its settings
+// Get, GetNext, GetBulk, Walk or Set, the walk of --table, or a notification
+// sent (--send-trap, --send-inform), its settings
 // checked as the window checks them, its events written to the terminal.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include "cli/command_line.h"
 #include "cli/terminal.h"
 #include "mib/store.h"
+#include "run/run_control.h"
 #include "run/settings.h"
 #include "snmp/vb.h"
 #include "table/table.h"
@@ -22,6 +24,7 @@ struct Request {
   run::RequestSettings settings;
   std::optional<table::TableShape> table;             // --table
   std::optional<std::vector<snmp::Vb>> set_bindings;  // --request Set, checked
+  std::optional<run::OwnRun> notification;            // --send-trap, --send-inform: made and checked
   // --names: the store the lines are named by, once it is read.
   std::shared_future<std::shared_ptr<const mib::Store>> names;
 };

@@ -131,6 +131,9 @@ class TextSink final : public ops::LineWriter {
   // Keeps the outcome; an SNMPv3 run's reason goes to standard error after
   // its lines ("snmp-browser-cli: " and the sentence).
   void finished(const ops::Outcome& outcome) override;
+  // A block of lines a run of the front end's own made (run::OwnRun); true
+  // once a stop is asked for.
+  bool show(ops::Block& block) { return deliver(block); }
 
   // After the run.
   const ops::Outcome& outcome() const { return outcome_; }
