@@ -40,8 +40,11 @@ constexpr std::string_view kUsage =
     "  --auth-protocol NAME       MD5, SHA1, HMAC128SHA224, HMAC192SHA256,\n"
     "                             HMAC256SHA384, HMAC384SHA512 or None (default MD5)\n"
     "  --user NAME                SNMPv3 user name (default empty)\n"
-    "  --priv-protocol NAME       None, DES, 3DES, IDEA, AES128, AES192 or AES256\n"
-    "                             (default None)\n"
+    "  --priv-protocol NAME       None, DES, 3DES, IDEA, AES128, AES192, AES256,\n"
+    "                             AES192B or AES256B (default None); AES192 and\n"
+    "                             AES256 (also named AES192C and AES256C) lengthen\n"
+    "                             the key as triple-DES does, AES192B and AES256B\n"
+    "                             as the Blumenthal draft does\n"
     "  --community-file FILE      take the community from the first line of FILE\n"
     "  --auth-password-file FILE  take the authentication pass phrase from FILE\n"
     "  --priv-password-file FILE  take the privacy pass phrase from FILE\n"
@@ -348,6 +351,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   std::optional<std::string> listen_address;
   std::optional<std::string> trap_users;
   std::optional<std::string> trap_communities;
+  V3ToolOptions tools;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -362,6 +366,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     }
     if (arg == "--") {
       options_done = true;
+      continue;
+    }
+    if (const int taken = take_v3_tool_option(args, i, tools, error); taken != 0) {
+      if (taken < 0) return usage_error(error);
       continue;
     }
     // Options that take no value.
@@ -446,6 +454,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     if (name == "--port" || name == "--context") address_options.push_back(std::string(name));
     auto value = field_value(raw, name, error);
     if (!value) return usage_error(error);
+    if (option->kind == Kind::kPrivProtocol) {
+      // Other names of the AES protocols (AES192C for AES192).
+      for (const ops::ProtocolAlias& a : ops::kPrivProtocolAliases)
+        if (one_of(*value, std::array<std::string_view, 1>{a.alias})) *value = std::u16string(a.name.begin(), a.name.end());
+    }
     if (!check_choice(option->kind, *value)) {
       return usage_error(std::string(name) + ": not an accepted value");
     }
@@ -549,6 +562,23 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     s.*(secret.field) = std::move(*value);
   }
 
+  if (tools.any()) {
+    // The SNMPv3 tools send requests of their own (cli/v3_tools.h).
+    CommandLine result;
+    result.settings = std::move(s);
+    result.v3_tools = std::move(tools);
+    result.mib_dirs = std::move(mib_dirs);
+    result.mib_files = std::move(mib_files);
+    result.mib_warnings = mib_warnings;
+    const std::pair<bool, const char*> others[] = {
+        {table, "--table"}, {csv, "--csv"}, {watch_seconds > 0, "--watch"}, {!snapshot_file.empty(), "--snapshot"},
+        {!save_snmprec.empty(), "--save-snmprec"}, {subtree, "--subtree"}, {names, "--names"}, {set, "--request Set"}};
+    std::string other;
+    for (const auto& [given, option] : others)
+      if (given && other.empty()) other = option;
+    if (const auto problem = finish_v3_tool_command(result, other, env)) return usage_error(*problem);
+    return result;
+  }
   if (csv && !table && watch_seconds == 0) return usage_error("--csv needs --table or --watch");
   if (count > 0 && watch_seconds == 0) return usage_error("--count needs --watch");
   if (watch_seconds > 0 && table) return usage_error("--watch and --table do not go together");

@@ -60,6 +60,41 @@ std::unique_ptr<Session> Session::open(const Device& device, const snmp::UdpAddr
 
 Session::~Session() = default;
 
+std::unique_ptr<Session> open_device_session(const Device& device, std::shared_ptr<snmp::Cancel> cancel,
+                                             std::u16string& problem) {
+  problem.clear();
+  snmp::UdpAddress address(device.address.c_str());
+  if (!address.valid()) {
+    problem = address_warning_line(device.address);
+    return nullptr;
+  }
+  const std::optional<RequestNumbers> numbers = convert_numbers(device.port, device.timeout, problem);
+  if (!numbers) return nullptr;
+  address.set_port(static_cast<std::uint16_t>(numbers->port & 0xFFFF));
+  Session::Options options;
+  options.retries = kRetries;
+  options.timeout_hundredths = numbers->timeout_hundredths;
+  options.cancel = std::move(cancel);
+  int status = 0;
+  std::unique_ptr<Session> session = Session::open(device, address, options, status);
+  if (!session) problem = session_failure_line(status);
+  return session;
+}
+
+void Session::use_user(const UsmParams& usm) {
+  if (version_ != snmp::version3) return;
+  usm_ = usm;
+  // Re-registering a user of the same name replaces it and the keys made for it.
+  (void)mp_->get_usm()->add_usm_user(usm_.user_name, usm_.user_name, usm_.auth_protocol, usm_.priv_protocol,
+                                     usm_.auth_password, usm_.priv_password);
+  user_target_.set_security_name(usm_.user_name);
+}
+
+int Session::discover(snmp::EngineReport& report) {
+  if (version_ != snmp::version3) return snmp::SNMP_CLASS_INVALID_TARGET;
+  return snmp_->discover_engine(user_target_, report);
+}
+
 snmp::SnmpTarget& Session::target() {
   if (version_ == snmp::version3) return user_target_;
   return community_target_;

@@ -43,6 +43,10 @@ struct SessionContext {
 int run_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters,
                 int max_reps);
 
+// SNMPv3 engine discovery alone, with the checks of run_request
+// (Snmp::discover_engine).
+int run_discovery(SessionContext& session, UTarget& target, EngineReport& report);
+
 // A request sent ahead of its wait: `status` is a failure found before or in
 // its send (0: it went out), and `finish` waits for its answer.
 struct Ahead {

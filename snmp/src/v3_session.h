@@ -25,4 +25,9 @@ namespace snmp::detail {
 int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned short pdu_type, int non_repeaters,
                int max_reps);
 
+// One discovery probe to the target and its report (Snmp::discover_engine);
+// the engine found is remembered in the session's v3MP and written into the
+// target.
+int v3_discover(SessionContext& session, UTarget& target, EngineReport& report);
+
 }  // namespace snmp::detail

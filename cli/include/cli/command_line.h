@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/v3_tools.h"
 #include "run/settings.h"
 
 namespace cli {
@@ -19,7 +20,7 @@ namespace cli {
 inline constexpr std::size_t kFieldLimit = 79;
 
 struct CommandLine {
-  enum class Action { kRun, kTranslate, kCompare, kListen, kHelp, kVersion, kUsageError };
+  enum class Action { kRun, kTranslate, kCompare, kListen, kV3Tool, kHelp, kVersion, kUsageError };
   Action action = Action::kUsageError;
   // The thirteen fields as the window would hold them; the derived
   // community_sent and masked_community are left to run control.
@@ -71,6 +72,9 @@ struct CommandLine {
   std::string listen_address = "0.0.0.0";
   std::string trap_users;
   std::string trap_communities;  // --trap-communities FILE: the v1/v2c communities taken; empty: every one
+  // For kV3Tool: --check, --change-password, --clone-user, --delete-user and
+  // their options (cli/v3_tools.h).
+  V3ToolOptions v3_tools;
 };
 
 // Looks an environment variable up; nothing when it is not set.
