@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "cli/text.h"
 #include "mib/load.h"
 #include "platform/files.h"
+#include "run/controls.h"
 #include "run/settings.h"
 #include "snmp/cancel.h"
 #include "usmusers/users.h"
@@ -190,7 +192,9 @@ std::optional<std::string> finish_v3_tool_command(CommandLine& command, const st
   run::RequestSettings& s = command.settings;
   if (tools.version_given && s.version != u"v3") return "these SNMPv3 tools need --snmp-version v3";
   s.version = u"v3";
-  if (command.settings.address.empty()) return "ADDRESS is missing";
+  if (std::find(command.given.begin(), command.given.end(), run::kVersion) == command.given.end())
+    command.given.push_back(run::kVersion);  // a saved device's version does not change it
+  if (s.address.empty() && command.device.empty()) return "ADDRESS is missing";
   if (!tools.check && !s.oid.empty()) return "only --check takes an OID after ADDRESS";
   if (takes_new) {
     for (const NewSecret& secret : kNewSecrets) {

@@ -285,8 +285,8 @@ CheckResult Checker::run() {
   if (found == snmp::SNMP_CLASS_SHUTDOWN) return stopped();
   if (found == snmp::SNMP_CLASS_TIMEOUT) {
     emit(StepKind::reachability, Mark::fail,
-         u"Nothing answered at " + where_ + u" within " + number(timeout) +
-             u" s (an SNMPv3 discovery probe, sent twice).");
+         u"Nothing answered at " + where_ + u": an SNMPv3 discovery probe, sent " + number(d_.retries + 1) +
+             (d_.retries == 0 ? u" time" : u" times") + u", each waiting " + number(timeout) + u" s.");
     result_.summary = u"Summary: nothing answers at " + where_ +
                       u". Change: check the address and the port, that the device's SNMP agent runs with SNMPv3, "
                       u"and that no firewall or access list keeps this machine out.";

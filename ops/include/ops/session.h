@@ -82,7 +82,7 @@ class Session {
   snmp::UTarget user_target_;
 };
 
-// The session to a device as a run opens it (kRetries resends, the device's
+// The session to a device as a run opens it (the device's resends and
 // time-out), for the front ends' requests that are not runs (the SNMPv3 check,
 // the changes of SNMPv3 users). nullptr, with `problem` holding the line that
 // says why, when the address text makes no valid address or the port,
