@@ -96,10 +96,13 @@ class Checker {
   Probe probe(const ops::UsmParams& user, std::string_view oid, const std::string& context, bool next = false);
   // The first of `names` (other than `skip` and "None") the device answers at
   // `level` with the same pass phrases: each tried once, in order.
-  std::optional<std::string> try_auth(std::string_view skip);
+  std::optional<std::string> try_auth(std::string_view skip, std::string_view priv);
   std::optional<std::string> try_priv(const std::string& auth, std::string_view skip, bool& stop);
 
   void check_access(const ops::UsmParams& user, const Probe& sys_up_time);
+  // The authentication and privacy steps; false when Stop ended them.
+  bool authentication_step(int level);
+  bool privacy_step(int level);
 
   const CheckRequest& req_;
   const ops::Device& d_;
@@ -108,6 +111,14 @@ class Checker {
   CheckResult result_;
   std::u16string where_;  // "127.0.0.1 port 161"
   std::vector<std::u16string> works_, wrong_, change_;
+  // What the steps found: the protocols that work (the operator's, or those
+  // the tries found), the answer at the whole level in the default context.
+  std::string auth_, priv_;
+  bool level_refused_ = false, time_refused_ = false, auth_failed_ = false;
+  std::optional<Probe> full_;
+  std::optional<Probe> pending_priv_;  // an authPriv answer the authentication step already has
+  bool strict_levels_ = false;   // the device refused the user at noAuthNoPriv as an unsupported level
+  bool auth_unverified_ = false;  // the authentication was not told apart from the privacy
 };
 
 std::u16string Checker::joined(const std::vector<std::u16string>& parts) {
@@ -152,12 +163,14 @@ Probe Checker::probe(const ops::UsmParams& user, std::string_view oid, const std
   return p;
 }
 
-std::optional<std::string> Checker::try_auth(std::string_view skip) {
+std::optional<std::string> Checker::try_auth(std::string_view skip, std::string_view priv) {
   for (std::string_view name : ops::kAuthProtocolNames) {
     if (name == "None" || name == skip) continue;
-    const Probe p = probe(user_with(d_, name, "None"), kSysUpTime, "");
+    const Probe p = probe(user_with(d_, name, priv), kSysUpTime, "");
     if (p.kind == Probe::Kind::stopped) return std::nullopt;
-    if (p.answered()) return std::string(name);
+    // With privacy (an agent that takes the user at authPriv only), a request
+    // it could not decrypt has passed its digest check.
+    if (p.answered() || (priv != "None" && p.reported(V3Cause::decryption_error))) return std::string(name);
   }
   return std::nullopt;
 }
@@ -256,8 +269,227 @@ void Checker::check_access(const ops::UsmParams& user, const Probe& sys_up_time)
     wrong_.push_back(u"access");
     change_.push_back(u"Check the VACM view and access entry the device has for " + quoted(d_.user_name) + u".");
   } else {
-    works_.push_back(u"reading " + u(kSysUpTime) + (found.size() > 1 ? u" and " + u(req_.oid) : u""));
+    works_.push_back(quoted(d_.user_name) + u" reads " + u(kSysUpTime) + (found.size() > 1 ? u" and " + u(req_.oid) : u""));
   }
+}
+
+bool Checker::authentication_step(int level) {
+  const std::u16string who = quoted(d_.user_name);
+  const std::u16string proto = u(auth_);
+  // Some agents (pysnmp's) take a user with privacy at authPriv only and
+  // refuse it at lower levels (its noAuthNoPriv request said so, or its
+  // authNoPriv request does): its authPriv request then decides, and only a
+  // report of its digest or level tells of the authentication alone.
+  bool strict = strict_levels_ && level == 3;
+  Probe a = probe(user_with(d_, auth_, strict ? priv_ : "None"), kSysUpTime, "");
+  if (a.kind == Probe::Kind::stopped) return false;
+  if (!strict && a.reported(V3Cause::unsupported_security_level) && level == 3) {
+    a = probe(user_with(d_, auth_, priv_), kSysUpTime, "");
+    if (a.kind == Probe::Kind::stopped) return false;
+    strict = true;
+  }
+  if (strict) {
+    Probe& p = a;
+    if (!p.reported(V3Cause::wrong_digest) && !p.reported(V3Cause::unsupported_security_level) &&
+        !p.reported(V3Cause::not_in_time_window)) {
+      const std::u16string refused = u"The device takes " + who +
+                                     u" at authPriv only (it refused a request at a lower level as an "
+                                     u"unsupported security level)";
+      if (p.answered()) {
+        emit(StepKind::authentication, Mark::pass,
+             refused + u"; an authPriv request with " + proto +
+                 u" was answered: the authentication pass phrase and protocol are right.");
+        works_.push_back(u"authentication (" + proto + u") works");
+      } else {
+        emit(StepKind::authentication, Mark::warn,
+             refused + u", so authentication is not checked apart; its authPriv request got no report of a wrong "
+                       u"digest.");
+        auth_unverified_ = true;
+      }
+      pending_priv_ = std::move(p);
+      return true;
+    }
+  }
+  if (a.answered()) {
+    emit(StepKind::authentication, Mark::pass,
+         u"An authNoPriv request with " + proto + u" was answered: the authentication pass phrase and protocol are right.");
+    works_.push_back(u"authentication (" + proto + u") works");
+    if (level == 2) full_ = a;
+    return true;
+  }
+  if (a.reported(V3Cause::unsupported_security_level)) {
+    level_refused_ = auth_failed_ = true;
+    emit(StepKind::authentication, Mark::fail,
+         std::u16string(ops::v3_cause_sentence(V3Cause::unsupported_security_level)) + u" The device has " + who +
+             u" without authentication (noAuthNoPriv only).");
+    wrong_.push_back(u"the security level (the user has no authentication)");
+    change_.push_back(u"Choose authentication None, or give the user authentication on the device.");
+    return true;
+  }
+  if (a.reported(V3Cause::not_in_time_window)) {
+    time_refused_ = auth_failed_ = true;
+    emit(StepKind::authentication, Mark::warn,
+         u"Not decided: " + std::u16string(ops::v3_cause_sentence(V3Cause::not_in_time_window)));
+    return true;
+  }
+  if (!a.reported(V3Cause::wrong_digest) && a.kind != Probe::Kind::no_answer) {
+    auth_failed_ = true;
+    if (a.kind == Probe::Kind::report) {
+      emit(StepKind::authentication, Mark::fail, ops::v3_failure_sentence(a.counter));
+      wrong_.push_back(u"authentication");
+      if (a.cause) change_.push_back(std::u16string(ops::v3_cause_advice(*a.cause)));
+    } else {
+      const std::u16string why = ops::widen(snmp::Snmp::error_msg(a.status));
+      emit(StepKind::authentication, Mark::fail, u"Not sent: " + why + u".");
+      wrong_.push_back(u"authentication (" + proto + u": " + why + u")");
+    }
+    return true;
+  }
+  std::u16string text = a.kind == Probe::Kind::no_answer
+                            ? u"No answer to an authenticated request, though the device answered the discovery "
+                              u"probe: some agents drop a request whose digest is wrong; the authentication pass "
+                              u"phrase or protocol is not the one the device has for this user."
+                            : std::u16string(ops::v3_cause_sentence(V3Cause::wrong_digest));
+  std::optional<std::string> other;
+  if (req_.try_protocols) {
+    other = try_auth(auth_, strict ? std::string_view(priv_) : std::string_view("None"));
+    if (cancelled()) return false;
+    text += other ? u" With the same pass phrase the device accepts " + u(*other) +
+                        u": that is its authentication protocol for this user."
+                  : u" None of the other authentication protocols is accepted with this pass phrase either: the "
+                    u"pass phrase is wrong.";
+  } else {
+    text += u" (Trying the other protocols would tell whether the protocol is wrong.)";
+  }
+  emit(StepKind::authentication, Mark::fail, std::move(text));
+  if (!other) {
+    auth_failed_ = true;
+    wrong_.push_back(u"authentication (" + proto + u")");
+    change_.push_back(req_.try_protocols ? u"Check the authentication pass phrase."
+                                         : std::u16string(ops::v3_cause_advice(V3Cause::wrong_digest)));
+    return true;
+  }
+  wrong_.push_back(u"the authentication protocol (" + proto + u")");
+  change_.push_back(u"Set the authentication protocol to " + u(*other) + u".");
+  auth_ = *other;
+  if (level == 2) {
+    // The protocol the tries found, at the whole level.
+    full_ = probe(user_with(d_, auth_, "None"), kSysUpTime, "");
+    if (full_->kind == Probe::Kind::stopped) return false;
+  }
+  return true;
+}
+
+bool Checker::privacy_step(int level) {
+  const std::u16string who = quoted(d_.user_name);
+  if (level == 2) {
+    emit(StepKind::privacy, Mark::skip, u"Not used: privacy None (authNoPriv).");
+    return true;
+  }
+  if (auth_failed_) {
+    emit(StepKind::privacy, Mark::skip, u"Not checked: the privacy key depends on the authentication protocol.");
+    return true;
+  }
+  Probe p;
+  if (pending_priv_) {
+    p = std::move(*pending_priv_);
+    pending_priv_.reset();
+  } else {
+    p = probe(user_with(d_, auth_, priv_), kSysUpTime, "");
+  }
+  if (p.kind == Probe::Kind::stopped) return false;
+  const std::u16string pname = u(priv_);
+  if (p.answered()) {
+    emit(StepKind::privacy, Mark::pass,
+         u"An authPriv request with " + pname + u" was answered: the privacy pass phrase and protocol are right.");
+    works_.push_back(u"privacy (" + pname + u") works");
+    full_ = p;
+    return true;
+  }
+  if (p.reported(V3Cause::unsupported_security_level)) {
+    level_refused_ = true;
+    emit(StepKind::privacy, Mark::fail,
+         std::u16string(ops::v3_cause_sentence(V3Cause::unsupported_security_level)) + u" The device has " + who +
+             u" without privacy (authNoPriv only).");
+    wrong_.push_back(u"the security level (the user has no privacy)");
+    change_.push_back(u"Choose privacy None, or give the user privacy on the device.");
+    return true;
+  }
+  if (p.reported(V3Cause::not_in_time_window)) {
+    time_refused_ = true;
+    emit(StepKind::privacy, Mark::warn,
+         u"Not decided: " + std::u16string(ops::v3_cause_sentence(V3Cause::not_in_time_window)));
+    return true;
+  }
+  if (!p.reported(V3Cause::decryption_error) && p.kind != Probe::Kind::no_answer) {
+    if (p.kind == Probe::Kind::report) {
+      emit(StepKind::privacy, Mark::fail, ops::v3_failure_sentence(p.counter));
+      wrong_.push_back(u"privacy");
+      if (p.cause) change_.push_back(std::u16string(ops::v3_cause_advice(*p.cause)));
+    } else {
+      const std::u16string why = ops::widen(snmp::Snmp::error_msg(p.status));
+      emit(StepKind::privacy, Mark::fail, u"Not sent: " + why + u".");
+      wrong_.push_back(u"privacy (" + pname + u": " + why + u")");
+    }
+    return true;
+  }
+  std::u16string text =
+      p.kind != Probe::Kind::no_answer ? std::u16string(ops::v3_cause_sentence(V3Cause::decryption_error))
+      : auth_unverified_
+          ? u"No answer to an authPriv request: the privacy pass phrase or protocol is not the one the device has "
+            u"for this user (many agents drop what they cannot decrypt), or, since the device takes the user at "
+            u"authPriv only, the authentication one."
+          : u"No answer to an authPriv request, though the same user's authentication is right: the privacy pass "
+            u"phrase or protocol is not the one the device has for this user (many agents drop what they cannot "
+            u"decrypt).";
+  std::optional<std::string> other;
+  if (req_.try_protocols) {
+    bool stop = false;
+    other = try_priv(auth_, priv_, stop);
+    if (stop || cancelled()) return false;
+    if (other) {
+      text += u" With the same pass phrase the device decrypts " + u(*other) +
+              u": that is its privacy protocol for this user.";
+      if (priv_.rfind("AES", 0) == 0 && priv_.substr(0, 6) == other->substr(0, 6))
+        text += u" (" + pname + u" and " + u(*other) +
+                u" differ only in how they lengthen the key: AES192 and AES256 as triple-DES does, AES192B and "
+                u"AES256B as the Blumenthal draft does.)";
+    } else if (auth_unverified_) {
+      // The privacy was right after all, and the authentication not?
+      const std::optional<std::string> auth = try_auth(auth_, priv_);
+      if (cancelled()) return false;
+      if (auth) {
+        text += u" With the authentication protocol " + u(*auth) + u" and the same pass phrases the device answers: "
+                u"that is its authentication protocol for this user, and the privacy is right.";
+        emit(StepKind::privacy, Mark::fail, std::move(text));
+        wrong_.push_back(u"the authentication protocol (" + u(auth_) + u")");
+        change_.push_back(u"Set the authentication protocol to " + u(*auth) + u".");
+        auth_ = *auth;
+        full_ = probe(user_with(d_, auth_, priv_), kSysUpTime, "");
+        return full_->kind != Probe::Kind::stopped;
+      }
+      text += u" Neither another privacy protocol nor another authentication protocol works with these pass "
+              u"phrases: a pass phrase is wrong.";
+    } else {
+      text += u" None of the other privacy protocols works with this pass phrase either: the privacy pass phrase "
+              u"is wrong.";
+    }
+  } else {
+    text += u" (Trying the other protocols would tell whether the protocol is wrong.)";
+  }
+  emit(StepKind::privacy, Mark::fail, std::move(text));
+  if (!other) {
+    wrong_.push_back(auth_unverified_ ? u"privacy (" + pname + u") or authentication" : u"privacy (" + pname + u")");
+    change_.push_back(auth_unverified_      ? u"Check the authentication and privacy pass phrases."
+                      : req_.try_protocols ? u"Check the privacy pass phrase."
+                                           : std::u16string(ops::v3_cause_advice(V3Cause::decryption_error)));
+    return true;
+  }
+  wrong_.push_back(u"the privacy protocol (" + pname + u")");
+  change_.push_back(u"Set the privacy protocol to " + u(*other) + u".");
+  priv_ = *other;
+  full_ = probe(user_with(d_, auth_, priv_), kSysUpTime, "");
+  return full_->kind != Probe::Kind::stopped;
 }
 
 CheckResult Checker::run() {
@@ -340,159 +572,25 @@ CheckResult Checker::run() {
   } else if (user.kind == Probe::Kind::local_error) {
     emit(StepKind::user, Mark::warn, u"Not asked: " + ops::widen(snmp::Snmp::error_msg(user.status)) + u".");
   } else {
+    strict_levels_ = user.reported(V3Cause::unsupported_security_level);
     emit(StepKind::user, Mark::pass, u"The device knows the user " + who + u" (asked at noAuthNoPriv, no secret used).");
     works_.push_back(u"knows the user " + who);
   }
 
   // Authentication, then privacy, each with what the device answered.
-  std::string auth = d_.auth_protocol;
-  std::string priv = d_.priv_protocol;
-  bool level_refused = false, time_refused = false, auth_failed = false, priv_failed = false;
-  std::optional<Probe> full;  // the answer at the whole level, in the default context
+  auth_ = d_.auth_protocol;
+  priv_ = d_.priv_protocol;
   if (level == 1) {
     emit(StepKind::authentication, Mark::skip, u"Not used: authentication None (noAuthNoPriv).");
     emit(StepKind::privacy, Mark::skip, u"Not used: authentication None (noAuthNoPriv).");
-    if (user.answered()) full = user;
-  } else {
-    Probe a = probe(user_with(d_, auth, "None"), kSysUpTime, "");
-    if (a.kind == Probe::Kind::stopped) return stopped();
-    const std::u16string proto = u(auth);
-    if (a.answered()) {
-      emit(StepKind::authentication, Mark::pass,
-           u"An authNoPriv request with " + proto + u" was answered: the authentication pass phrase and protocol are right.");
-      works_.push_back(u"authentication (" + proto + u") works");
-    } else if (a.reported(V3Cause::unsupported_security_level)) {
-      level_refused = auth_failed = true;
-      emit(StepKind::authentication, Mark::fail,
-           std::u16string(ops::v3_cause_sentence(V3Cause::unsupported_security_level)) + u" The device has " + who +
-               u" without authentication (noAuthNoPriv only).");
-      wrong_.push_back(u"the security level (the user has no authentication)");
-      change_.push_back(u"Choose authentication None, or give the user authentication on the device.");
-    } else if (a.reported(V3Cause::not_in_time_window)) {
-      time_refused = auth_failed = true;
-      emit(StepKind::authentication, Mark::warn,
-           u"Not decided: " + std::u16string(ops::v3_cause_sentence(V3Cause::not_in_time_window)));
-    } else if (a.reported(V3Cause::wrong_digest) || a.kind == Probe::Kind::no_answer) {
-      std::u16string text = a.kind == Probe::Kind::no_answer
-                                ? u"No answer to an authNoPriv request, though the device answered the discovery probe: "
-                                  u"some agents drop a request whose digest is wrong; the authentication pass phrase "
-                                  u"or protocol is not the one the device has for this user."
-                                : std::u16string(ops::v3_cause_sentence(V3Cause::wrong_digest));
-      std::optional<std::string> other;
-      if (req_.try_protocols) {
-        other = try_auth(auth);
-        if (cancelled()) return stopped();
-        text += other ? u" With the same pass phrase the device accepts " + u(*other) +
-                            u": that is its authentication protocol for this user."
-                      : u" None of the other authentication protocols is accepted with this pass phrase either: "
-                        u"the pass phrase is wrong.";
-      } else {
-        text += u" (Trying the other protocols would tell whether the protocol is wrong.)";
-      }
-      emit(StepKind::authentication, Mark::fail, std::move(text));
-      if (other) {
-        wrong_.push_back(u"the authentication protocol (" + proto + u")");
-        change_.push_back(u"Set the authentication protocol to " + u(*other) + u".");
-        auth = *other;
-      } else {
-        auth_failed = true;
-        wrong_.push_back(u"authentication (" + proto + u")");
-        change_.push_back(req_.try_protocols ? u"Check the authentication pass phrase."
-                                             : std::u16string(ops::v3_cause_advice(V3Cause::wrong_digest)));
-      }
-    } else if (a.kind == Probe::Kind::report) {
-      auth_failed = true;
-      emit(StepKind::authentication, Mark::fail, ops::v3_failure_sentence(a.counter));
-      wrong_.push_back(u"authentication");
-      if (a.cause) change_.push_back(std::u16string(ops::v3_cause_advice(*a.cause)));
-    } else {
-      auth_failed = true;
-      emit(StepKind::authentication, Mark::fail, u"Not sent: " + ops::widen(snmp::Snmp::error_msg(a.status)) + u".");
-      wrong_.push_back(u"authentication (" + proto + u": " + ops::widen(snmp::Snmp::error_msg(a.status)) + u")");
-    }
-    if (level == 2 && a.answered()) {
-      full = a;
-    } else if (level == 2 && !auth_failed) {
-      // The protocol the tries found, at the whole level.
-      full = probe(user_with(d_, auth, "None"), kSysUpTime, "");
-      if (full->kind == Probe::Kind::stopped) return stopped();
-    }
-
-    if (level == 2) {
-      emit(StepKind::privacy, Mark::skip, u"Not used: privacy None (authNoPriv).");
-    } else if (auth_failed) {
-      emit(StepKind::privacy, Mark::skip, u"Not checked: the privacy key depends on the authentication protocol.");
-    } else {
-      const Probe p = probe(user_with(d_, auth, priv), kSysUpTime, "");
-      if (p.kind == Probe::Kind::stopped) return stopped();
-      const std::u16string pname = u(priv);
-      if (p.answered()) {
-        emit(StepKind::privacy, Mark::pass,
-             u"An authPriv request with " + pname + u" was answered: the privacy pass phrase and protocol are right.");
-        works_.push_back(u"privacy (" + pname + u") works");
-        full = p;
-      } else if (p.reported(V3Cause::unsupported_security_level)) {
-        level_refused = priv_failed = true;
-        emit(StepKind::privacy, Mark::fail,
-             std::u16string(ops::v3_cause_sentence(V3Cause::unsupported_security_level)) + u" The device has " + who +
-                 u" without privacy (authNoPriv only).");
-        wrong_.push_back(u"the security level (the user has no privacy)");
-        change_.push_back(u"Choose privacy None, or give the user privacy on the device.");
-      } else if (p.reported(V3Cause::not_in_time_window)) {
-        time_refused = priv_failed = true;
-        emit(StepKind::privacy, Mark::warn,
-             u"Not decided: " + std::u16string(ops::v3_cause_sentence(V3Cause::not_in_time_window)));
-      } else if (p.reported(V3Cause::decryption_error) || p.kind == Probe::Kind::no_answer) {
-        std::u16string text = p.kind == Probe::Kind::no_answer
-                                  ? u"No answer to an authPriv request, though the same user's authNoPriv request was "
-                                    u"answered: the privacy pass phrase or protocol is not the one the device has for "
-                                    u"this user (many agents drop what they cannot decrypt)."
-                                  : std::u16string(ops::v3_cause_sentence(V3Cause::decryption_error));
-        std::optional<std::string> other;
-        if (req_.try_protocols) {
-          bool stop = false;
-          other = try_priv(auth, priv, stop);
-          if (stop || cancelled()) return stopped();
-          if (other) {
-            text += u" With the same pass phrase the device decrypts " + u(*other) +
-                    u": that is its privacy protocol for this user.";
-            const bool twins = priv.substr(0, 6) == other->substr(0, 6) && priv.rfind("AES", 0) == 0;
-            if (twins)
-              text += u" (" + u(priv) + u" and " + u(*other) +
-                      u" differ only in how they lengthen the key: AES192 and AES256 as triple-DES does, AES192B "
-                      u"and AES256B as the Blumenthal draft does.)";
-          } else {
-            text += u" None of the other privacy protocols works with this pass phrase either: the privacy pass "
-                    u"phrase is wrong.";
-          }
-        } else {
-          text += u" (Trying the other protocols would tell whether the protocol is wrong.)";
-        }
-        emit(StepKind::privacy, Mark::fail, std::move(text));
-        if (other) {
-          wrong_.push_back(u"the privacy protocol (" + pname + u")");
-          change_.push_back(u"Set the privacy protocol to " + u(*other) + u".");
-          priv = *other;
-          full = probe(user_with(d_, auth, priv), kSysUpTime, "");
-          if (full->kind == Probe::Kind::stopped) return stopped();
-        } else {
-          priv_failed = true;
-          wrong_.push_back(u"privacy (" + pname + u")");
-          change_.push_back(req_.try_protocols ? u"Check the privacy pass phrase."
-                                               : std::u16string(ops::v3_cause_advice(V3Cause::decryption_error)));
-        }
-      } else if (p.kind == Probe::Kind::report) {
-        priv_failed = true;
-        emit(StepKind::privacy, Mark::fail, ops::v3_failure_sentence(p.counter));
-        wrong_.push_back(u"privacy");
-        if (p.cause) change_.push_back(std::u16string(ops::v3_cause_advice(*p.cause)));
-      } else {
-        priv_failed = true;
-        emit(StepKind::privacy, Mark::fail, u"Not sent: " + ops::widen(snmp::Snmp::error_msg(p.status)) + u".");
-        wrong_.push_back(u"privacy (" + pname + u": " + ops::widen(snmp::Snmp::error_msg(p.status)) + u")");
-      }
-    }
+    if (user.answered()) full_ = user;
+  } else if (!authentication_step(level) || !privacy_step(level)) {
+    return stopped();
   }
+  std::optional<Probe>& full = full_;
+  const std::string& auth = auth_;
+  const std::string& priv = priv_;
+  const bool level_refused = level_refused_, time_refused = time_refused_;
   if (full && !full->answered()) full.reset();
   const ops::UsmParams working = level == 1 ? user_with(d_, "None", "None") : user_with(d_, auth, level == 3 ? priv : "None");
 
