@@ -128,8 +128,9 @@ SetOutcome send_set(ops::Session& session, const std::vector<snmp::Vb>& bindings
     std::u16string where;
     snmp::Vb failing;
     const int index = pdu.get_error_index();
-    if (index >= 1 && pdu.get_vb(failing, index - 1) && failing.get_oid().len() > 10)
-      where = u" on " + column_name(failing.get_oid()[10]);
+    // usmUserEntry has 11 arcs; the column is the twelfth.
+    if (index >= 1 && pdu.get_vb(failing, index - 1) && failing.get_oid().len() > 11)
+      where = u" on " + column_name(failing.get_oid()[11]);
     out.why = u"the device refused it: " + ops::widen(snmp::error_status_name(status)) + where;
     if (status == 18 || status == 6 || status == 16 || status == 17 || status == 11)
       out.why += u" (the device lets no one change this over SNMP, or not this user: net-snmp's agent, for one, "
