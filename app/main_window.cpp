@@ -42,6 +42,7 @@
 #include "run/settings.h"
 #include "save_file.h"
 #include "set/set_menu.h"
+#include "v3/v3_menu.h"
 #include "snapshots/snapshot_menu.h"
 #include "table_opener.h"
 #include "watch/watch_opener.h"
@@ -121,6 +122,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   new SnapshotMenu(this);  // File > Save Walk as Snapshot, Open Snapshot, Compare
   add_tools_menu(this, menu_bar_, dialogs_);  // app/notify/tools_menu.h
   new SetMenu(this);  // Tools > Set..., and Set... in the context menus
+  new V3Menu(this, dialogs_);  // Tools > Check SNMPv3..., SNMPv3 Users...
   new DevicesMenu(this);  // File > Devices..., Save as Device..., Credential Sets...
   new MibActions(this);  // Get, GetNext, Walk from the MIB panel; Show in MIB Tree
   new ModulesMenu(this);  // MIB > Modules…: the modules loaded; remove a file or folder
