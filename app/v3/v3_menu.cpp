@@ -64,22 +64,23 @@ V3Menu::V3Menu(MainWindow* window, std::shared_ptr<Dialogs> dialogs)
   connect(users_, &QAction::triggered, this, [this] { open_users(); });
 }
 
-CheckDialog* V3Menu::open_check() {
-  auto* shown = window_->findChild<CheckDialog*>(QStringLiteral("checkDialog"));
-  if (shown == nullptr) shown = new CheckDialog(window_, dialogs_);
-  show_over(shown, window_);
+namespace {
+
+// The window of its kind over `window`: made on first use, then shown again.
+template <typename Window>
+Window* shown_over(MainWindow* window, const std::shared_ptr<Dialogs>& dialogs, const QString& name) {
+  auto* shown = window->findChild<Window*>(name);
+  if (shown == nullptr) shown = new Window(window, dialogs);
+  show_over(shown, window);
   shown->raise();
   shown->activateWindow();
   return shown;
 }
 
-UsersDialog* V3Menu::open_users() {
-  auto* shown = window_->findChild<UsersDialog*>(QStringLiteral("usersDialog"));
-  if (shown == nullptr) shown = new UsersDialog(window_, dialogs_);
-  show_over(shown, window_);
-  shown->raise();
-  shown->activateWindow();
-  return shown;
-}
+}  // namespace
+
+CheckDialog* V3Menu::open_check() { return shown_over<CheckDialog>(window_, dialogs_, QStringLiteral("checkDialog")); }
+
+UsersDialog* V3Menu::open_users() { return shown_over<UsersDialog>(window_, dialogs_, QStringLiteral("usersDialog")); }
 
 }  // namespace app

@@ -118,6 +118,22 @@ std::optional<int> judge(mpv3::View datagram, const Phase& ph, const mpv3::Expec
   return 0;
 }
 
+// Sends one phase's message and waits for the datagram that ends it (judge):
+// the exchange's status, or the verdict on the answer (0: `got` holds it).
+// A report kept aside is in `held` after a time-out.
+int exchange_phase(SessionContext& session, const ExchangeParams& params, const Bytes& message, const Phase& ph,
+                   const mpv3::Expect& expect, mpv3::Received& got, std::optional<mpv3::Received>& held) {
+  int verdict = 0;
+  const AcceptFn accept = [&](std::span<const std::uint8_t> datagram) {
+    const std::optional<int> v = judge(datagram, ph, expect, got, held);
+    if (!v) return false;
+    verdict = *v;
+    return true;
+  };
+  const int st = exchange(session.transport, session.now, message, params, accept);
+  return st != SNMP_CLASS_SUCCESS ? st : verdict;
+}
+
 }  // namespace
 
 int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned short pdu_type, int non_repeaters,
@@ -204,21 +220,12 @@ int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned shor
     expect.usm = &mp->usm;
     mpv3::Received got;
     std::optional<mpv3::Received> held;
-    int verdict = 0;
-    const AcceptFn accept = [&](std::span<const std::uint8_t> datagram) {
-      const std::optional<int> v = judge(datagram, ph, expect, got, held);
-      if (!v) return false;
-      verdict = *v;
-      return true;
-    };
-    const int st = exchange(session.transport, session.now, message, params, accept);
+    const int st = exchange_phase(session, params, message, ph, expect, got, held);
     if (st == SNMP_CLASS_TIMEOUT && held) {
       // No authenticated answer came: the report kept aside is all there is.
       got = std::move(*held);
     } else if (st != SNMP_CLASS_SUCCESS) {
       return st;
-    } else if (verdict != 0) {
-      return verdict;
     }
 
     Pdu& answer = got.scoped.pdu;
@@ -269,17 +276,10 @@ int v3_discover(SessionContext& session, UTarget& target, EngineReport& report) 
   mpv3::Expect expect;
   expect.usm = &mp->usm;
   mpv3::Received got;
-  std::optional<mpv3::Received> held;
-  int verdict = 0;
-  const AcceptFn accept = [&](std::span<const std::uint8_t> datagram) {
-    const std::optional<int> v = judge(datagram, ph, expect, got, held);
-    if (!v) return false;
-    verdict = *v;
-    return true;
-  };
-  const int st = exchange(session.transport, session.now, message, exchange_params(session, target), accept);
-  if (st != SNMP_CLASS_SUCCESS) return st;
-  if (verdict != 0) return verdict;
+  std::optional<mpv3::Received> held;  // a probe takes no report aside
+  if (const int st = exchange_phase(session, exchange_params(session, target), message, ph, expect, got, held);
+      st != SNMP_CLASS_SUCCESS)
+    return st;
   // Whatever the report counts (usmStatsUnknownEngineIDs, as a rule), it
   // names the engine that sent it.
   if (got.engine_id.empty()) return SNMPv3_MP_INVALID_ENGINEID;

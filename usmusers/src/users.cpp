@@ -173,6 +173,24 @@ std::optional<snmp::OctetStr> key_change(const ops::UsmParams& user, bool priv, 
   return value;
 }
 
+// The KeyChange bindings that give `name` the new pass phrases, from the keys
+// of `user`: to the row's own columns (a user changing its own), or to the
+// plain ones. Nothing when a key cannot be made.
+std::optional<std::vector<snmp::Vb>> key_change_bindings(const ops::UsmParams& user, const NewPassPhrases& new_ones,
+                                                         const snmp::OctetStr& engine, const std::string& name,
+                                                         bool own) {
+  std::vector<snmp::Vb> bindings;
+  for (const bool priv : {false, true}) {
+    const std::optional<std::string>& pass = priv ? new_ones.priv : new_ones.auth;
+    if (!pass) continue;
+    const std::optional<snmp::OctetStr> value = key_change(user, priv, *pass, engine);
+    if (!value) return std::nullopt;
+    const int column = priv ? (own ? kOwnPrivKeyChange : kPrivKeyChange) : (own ? kOwnAuthKeyChange : kAuthKeyChange);
+    bindings.push_back(octets(row_oid(column, engine, name), *value));
+  }
+  return bindings;
+}
+
 class Lines {
  public:
   explicit Lines(const OnLine& on_line) : on_line_(on_line) {}
@@ -241,19 +259,13 @@ ChangeResult change_pass_phrases(const ops::Device& device, const NewPassPhrases
 
   Link link = connect(device, cancel);
   if (!link.session) return give_up(link.problem + u".");
-  const ops::UsmParams user = link.session->usm();
-  std::vector<snmp::Vb> bindings;
-  for (const bool priv : {false, true}) {
-    const std::optional<std::string>& pass = priv ? new_ones.priv : new_ones.auth;
-    if (!pass) continue;
-    const std::optional<snmp::OctetStr> value = key_change(user, priv, *pass, link.engine);
-    if (!value) return give_up(u"the new key could not be made for these protocols.");
-    bindings.push_back(octets(row_oid(priv ? kOwnPrivKeyChange : kOwnAuthKeyChange, link.engine, device.user_name), *value));
-  }
-  const std::u16string what = bindings.size() == 2 ? u"both pass phrases" : new_ones.auth ? u"the authentication pass phrase" : u"the privacy pass phrase";
+  const std::optional<std::vector<snmp::Vb>> bindings =
+      key_change_bindings(link.session->usm(), new_ones, link.engine, device.user_name, true);
+  if (!bindings) return give_up(u"the new key could not be made for these protocols.");
+  const std::u16string what = bindings->size() == 2 ? u"both pass phrases" : new_ones.auth ? u"the authentication pass phrase" : u"the privacy pass phrase";
   lines.say(u"Changing " + what + u" of " + quoted(device.user_name) + u" on " + u(device.address) + u" port " +
             u(device.port) + u" (one SetRequest over authPriv)...");
-  const SetOutcome set = send_set(*link.session, bindings);
+  const SetOutcome set = send_set(*link.session, *bindings);
   link.session.reset();
 
   const ops::Device changed = with_pass_phrases(device, new_ones);
@@ -346,16 +358,11 @@ UserResult clone_user(const ops::Device& device, const std::string& name, const 
     return result;
   };
   if (keyed) {
-    const ops::UsmParams user = link.session->usm();
-    std::vector<snmp::Vb> bindings;
-    for (const bool priv : {false, true}) {
-      const std::optional<std::string>& pass = priv ? for_clone.priv : for_clone.auth;
-      if (!pass) continue;
-      const std::optional<snmp::OctetStr> value = key_change(user, priv, *pass, link.engine);
-      if (!value) return undo(u"The new keys could not be made for these protocols.");
-      bindings.push_back(octets(row_oid(priv ? kPrivKeyChange : kAuthKeyChange, link.engine, name), *value));
-    }
-    const SetOutcome keys = send_set(*link.session, bindings);
+    // The clone's keys are those of the user the session goes out as.
+    const std::optional<std::vector<snmp::Vb>> bindings =
+        key_change_bindings(link.session->usm(), for_clone, link.engine, name, false);
+    if (!bindings) return undo(u"The new keys could not be made for these protocols.");
+    const SetOutcome keys = send_set(*link.session, *bindings);
     if (keys.kind != SetOutcome::Kind::taken) return undo(u"The clone's pass phrases were not set: " + keys.why + u".");
     lines.say(u"The clone's new pass phrases were set.");
   }

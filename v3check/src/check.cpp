@@ -100,6 +100,9 @@ class Checker {
   std::optional<std::string> try_priv(const std::string& auth, std::string_view skip, bool& stop);
 
   void check_access(const ops::UsmParams& user, const Probe& sys_up_time);
+  // A step's failure that is none it looks for (another report, a request
+  // not sent): its sentence, and what it says is wrong.
+  void other_failure(StepKind kind, const Probe& p, const std::u16string& what, const std::u16string& proto);
   // The authentication and privacy steps; false when Stop ended them.
   bool authentication_step(int level);
   bool privacy_step(int level);
@@ -273,6 +276,18 @@ void Checker::check_access(const ops::UsmParams& user, const Probe& sys_up_time)
   }
 }
 
+void Checker::other_failure(StepKind kind, const Probe& p, const std::u16string& what, const std::u16string& proto) {
+  if (p.kind == Probe::Kind::report) {
+    emit(kind, Mark::fail, ops::v3_failure_sentence(p.counter));
+    wrong_.push_back(what);
+    if (p.cause) change_.push_back(std::u16string(ops::v3_cause_advice(*p.cause)));
+    return;
+  }
+  const std::u16string why = ops::widen(snmp::Snmp::error_msg(p.status));
+  emit(kind, Mark::fail, u"Not sent: " + why + u".");
+  wrong_.push_back(what + u" (" + proto + u": " + why + u")");
+}
+
 bool Checker::authentication_step(int level) {
   const std::u16string who = quoted(d_.user_name);
   const std::u16string proto = u(auth_);
@@ -334,15 +349,7 @@ bool Checker::authentication_step(int level) {
   }
   if (!a.reported(V3Cause::wrong_digest) && a.kind != Probe::Kind::no_answer) {
     auth_failed_ = true;
-    if (a.kind == Probe::Kind::report) {
-      emit(StepKind::authentication, Mark::fail, ops::v3_failure_sentence(a.counter));
-      wrong_.push_back(u"authentication");
-      if (a.cause) change_.push_back(std::u16string(ops::v3_cause_advice(*a.cause)));
-    } else {
-      const std::u16string why = ops::widen(snmp::Snmp::error_msg(a.status));
-      emit(StepKind::authentication, Mark::fail, u"Not sent: " + why + u".");
-      wrong_.push_back(u"authentication (" + proto + u": " + why + u")");
-    }
+    other_failure(StepKind::authentication, a, u"authentication", proto);
     return true;
   }
   std::u16string text = a.kind == Probe::Kind::no_answer
@@ -422,15 +429,7 @@ bool Checker::privacy_step(int level) {
     return true;
   }
   if (!p.reported(V3Cause::decryption_error) && p.kind != Probe::Kind::no_answer) {
-    if (p.kind == Probe::Kind::report) {
-      emit(StepKind::privacy, Mark::fail, ops::v3_failure_sentence(p.counter));
-      wrong_.push_back(u"privacy");
-      if (p.cause) change_.push_back(std::u16string(ops::v3_cause_advice(*p.cause)));
-    } else {
-      const std::u16string why = ops::widen(snmp::Snmp::error_msg(p.status));
-      emit(StepKind::privacy, Mark::fail, u"Not sent: " + why + u".");
-      wrong_.push_back(u"privacy (" + pname + u": " + why + u")");
-    }
+    other_failure(StepKind::privacy, p, u"privacy", pname);
     return true;
   }
   std::u16string text =
