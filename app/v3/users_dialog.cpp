@@ -312,10 +312,11 @@ void UsersDialog::ask_clone() {
         !(fresh.priv = new_pass_phrase(clone_priv_, clone_priv_again_, QStringLiteral("privacy"))))
       return;
   }
-  confirm_text_->setText(QStringLiteral("Create the SNMPv3 user \"%1\" on %2 as a clone of \"%3\"%4, as \"%5\"?")
+  confirm_text_->setText(QStringLiteral("Create the SNMPv3 user \"%1\" on %2, a clone of \"%3\" %4?\n\n"
+                                        "The requests go out as \"%5\".")
                              .arg(qt(name), where(target->device), qt(from),
-                                  clone_keys_->isChecked() ? QStringLiteral(" with pass phrases of its own")
-                                                           : QStringLiteral(" (its protocols and pass phrases)"),
+                                  clone_keys_->isChecked() ? QStringLiteral("with its protocols and pass phrases of its own")
+                                                           : QStringLiteral("with its protocols and pass phrases"),
                                   qt(target->device.user_name)));
   confirm_->setText(QStringLiteral("&Clone"));
   const ops::Device device = target->device;

@@ -334,6 +334,8 @@ UserResult clone_user(const ops::Device& device, const std::string& name, const 
     if (*p)
       if (const auto problem = pass_phrase_problem(**p)) return give_up(*problem);
 
+  lines.say(u"Creating " + quoted(name) + u" on " + u(device.address) + u" port " + u(device.port) +
+            u" as a clone of " + quoted(from) + u"...");
   Link link = connect(device, cancel);
   if (!link.session) return give_up(link.problem + u".");
   const snmp::Oid status = row_oid(kStatus, link.engine, name);
@@ -398,6 +400,7 @@ UserResult delete_user(const ops::Device& device, const std::string& name, std::
   };
   if (device.version != snmp::version3) return give_up(u"users are SNMPv3's.");
   if (const auto problem = user_name_problem(name)) return give_up(*problem);
+  lines.say(u"Deleting " + quoted(name) + u" on " + u(device.address) + u" port " + u(device.port) + u"...");
   Link link = connect(device, cancel);
   if (!link.session) return give_up(link.problem + u".");
   const SetOutcome gone = send_set(*link.session, {integer(row_oid(kStatus, link.engine, name), kDestroy)});
