@@ -14,6 +14,7 @@
 #include "dialogs.h"
 #include "main_window.h"
 #include "mib/store.h"
+#include "ops/destination.h"
 #include "v3_menu.h"
 
 namespace app {
@@ -45,7 +46,7 @@ QString mark_name(v3check::Mark mark) {
 // The device and user a check goes to, in a line.
 QString target_line(const V3Target& t) {
   const ops::Device& d = t.device;
-  QString text = QString::fromStdString(d.address) + QStringLiteral(" port ") + QString::fromStdString(d.port) +
+  QString text = QString::fromStdString(ops::device_place(d.address, d.port)) +
                  QStringLiteral(", user \"") + QString::fromStdString(d.user_name) + QStringLiteral("\", ") +
                  QString::fromStdString(d.auth_protocol) + QStringLiteral(" / ") +
                  QString::fromStdString(d.priv_protocol);

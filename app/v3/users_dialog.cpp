@@ -15,7 +15,9 @@
 
 #include "dialogs.h"
 #include "main_window.h"
+#include "ops/destination.h"
 #include "run/controls.h"
+#include "run/settings.h"
 #include "usmusers/users.h"
 
 namespace app {
@@ -51,7 +53,7 @@ QWidget* twice(QWidget* parent, QLineEdit* first, QLineEdit* again) {
   return row;
 }
 
-QString where(const ops::Device& d) { return qt(d.address) + QStringLiteral(" port ") + qt(d.port); }
+QString where(const ops::Device& d) { return qt(ops::device_place(d.address, d.port)); }
 
 }  // namespace
 
@@ -369,8 +371,8 @@ void UsersDialog::confirmed() {
 void UsersDialog::showEvent(QShowEvent* event) {
   // Whose pass phrases change, as the main window's fields say now.
   const QString user = QString::fromStdU16String(window_->read_text(run::kAuthUser));
-  const QString device = QString::fromStdU16String(window_->read_text(run::kAddress)) + QStringLiteral(" port ") +
-                         QString::fromStdU16String(window_->read_text(run::kPort));
+  const QString device = QString::fromStdString(ops::device_place(run::to_utf8(window_->read_text(run::kAddress)),
+                                                                  run::to_utf8(window_->read_text(run::kPort))));
   user_label_->setText(QStringLiteral("The pass phrases of \"%1\" on %2, changed over authPriv: both at once, or either.")
                            .arg(user, device));
   QDialog::showEvent(event);

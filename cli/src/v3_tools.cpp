@@ -19,6 +19,7 @@
 #include "cli/names.h"
 #include "cli/text.h"
 #include "mib/load.h"
+#include "ops/destination.h"
 #include "platform/files.h"
 #include "run/controls.h"
 #include "run/settings.h"
@@ -243,7 +244,7 @@ int run_v3_tool(const CommandLine& command, std::shared_ptr<const mib::Store> na
     if (!run::validate_v3(settings, checks)) return kRefused;
   }
   const ops::Device device = run::device_of(settings);
-  const std::string where = device.address + " port " + device.port;
+  const std::string where = ops::device_place(device.address, device.port);
 
   // What the terminal is asked: new pass phrases, a confirmation.
   if (tools.change_password && !tools.new_auth_password && !tools.new_priv_password) {

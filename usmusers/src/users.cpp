@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "ops/destination.h"
 #include "ops/session.h"
 #include "ops/utf8.h"
 #include "ops/v3/failure.h"
@@ -35,6 +36,7 @@ constexpr std::size_t kMaxUserName = 32;
 constexpr std::string_view kSysUpTime = "1.3.6.1.2.1.1.3.0";
 
 std::u16string u(std::string_view utf8) { return ops::utf8_to_utf16(utf8); }
+std::u16string place(const ops::Device& d) { return u(ops::device_place(d.address, d.port)); }
 std::u16string quoted(std::string_view utf8) { return u"\"" + u(utf8) + u"\""; }
 
 std::u16string column_name(std::uint32_t column) {
@@ -95,7 +97,7 @@ Link connect(const ops::Device& device, const std::shared_ptr<snmp::Cancel>& can
   }
   link.stopped = status == snmp::SNMP_CLASS_SHUTDOWN;
   link.problem = status == snmp::SNMP_CLASS_TIMEOUT
-                     ? u"nothing answered at " + u(device.address) + u" port " + u(device.port)
+                     ? u"nothing answered at " + place(device)
                      : u(snmp::Snmp::error_msg(status));
   link.session.reset();
   return link;
@@ -263,8 +265,7 @@ ChangeResult change_pass_phrases(const ops::Device& device, const NewPassPhrases
       key_change_bindings(link.session->usm(), new_ones, link.engine, device.user_name, true);
   if (!bindings) return give_up(u"the new key could not be made for these protocols.");
   const std::u16string what = bindings->size() == 2 ? u"both pass phrases" : new_ones.auth ? u"the authentication pass phrase" : u"the privacy pass phrase";
-  lines.say(u"Changing " + what + u" of " + quoted(device.user_name) + u" on " + u(device.address) + u" port " +
-            u(device.port) + u" (one SetRequest over authPriv)...");
+  lines.say(u"Changing " + what + u" of " + quoted(device.user_name) + u" on " + place(device) + u" (one SetRequest over authPriv)...");
   const SetOutcome set = send_set(*link.session, *bindings);
   link.session.reset();
 
@@ -334,7 +335,7 @@ UserResult clone_user(const ops::Device& device, const std::string& name, const 
     if (*p)
       if (const auto problem = pass_phrase_problem(**p)) return give_up(*problem);
 
-  lines.say(u"Creating " + quoted(name) + u" on " + u(device.address) + u" port " + u(device.port) +
+  lines.say(u"Creating " + quoted(name) + u" on " + place(device) +
             u" as a clone of " + quoted(from) + u"...");
   Link link = connect(device, cancel);
   if (!link.session) return give_up(link.problem + u".");
@@ -400,7 +401,7 @@ UserResult delete_user(const ops::Device& device, const std::string& name, std::
   };
   if (device.version != snmp::version3) return give_up(u"users are SNMPv3's.");
   if (const auto problem = user_name_problem(name)) return give_up(*problem);
-  lines.say(u"Deleting " + quoted(name) + u" on " + u(device.address) + u" port " + u(device.port) + u"...");
+  lines.say(u"Deleting " + quoted(name) + u" on " + place(device) + u"...");
   Link link = connect(device, cancel);
   if (!link.session) return give_up(link.problem + u".");
   const SetOutcome gone = send_set(*link.session, {integer(row_oid(kStatus, link.engine, name), kDestroy)});

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ops/parse_int.h"
+#include "ops/destination.h"
 #include "ops/session.h"
 #include "ops/utf8.h"
 #include "ops/v3/failure.h"
@@ -492,7 +493,7 @@ bool Checker::privacy_step(int level) {
 }
 
 CheckResult Checker::run() {
-  where_ = u(d_.address) + u" port " + u(d_.port);
+  where_ = u(ops::device_place(d_.address, d_.port));
   if (d_.version != snmp::version3) {
     emit(StepKind::reachability, Mark::fail, u"The check is for SNMPv3: choose version v3.");
     result_.summary = u"Summary: nothing was sent: the check is for SNMPv3 users.";
@@ -500,6 +501,7 @@ CheckResult Checker::run() {
   }
   std::u16string problem;
   session_ = ops::open_device_session(d_, req_.cancel, problem);
+  if (!session_ && cancelled()) return stopped();
   if (!session_) {
     while (!problem.empty() && problem.back() == u'\n') problem.pop_back();
     emit(StepKind::reachability, Mark::fail, u"Nothing was sent: " + problem);
