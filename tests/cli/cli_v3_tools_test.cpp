@@ -64,6 +64,14 @@ TEST_F(CliV3Tools, CheckPrintsItsStepsAndExitsZeroOrThree) {
   EXPECT_EQ(lines[8], "[ok]   Access: 1.3.6.1.2.1.1.3.0 is read; 1.3.6.1.2.1.1.5.0 is read.");
   EXPECT_EQ(lines[9].rfind("Summary: every step passes", 0), 0u);
 
+  // An address that names its port: that port, named as typed.
+  const std::string typed = "127.0.0.1:" + std::to_string(agent_->port());
+  std::vector<std::string> args = with(as(u.name, "AES192B"), {"--check", typed});
+  args[1] = "9";
+  r = run_cli(args, secrets);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.rfind("[ok]   Reachability: " + typed + " answered", 0), 0u) << r.out;
+
   // The wrong key extension, and with the tries the right one.
   r = run_cli(with(as(u.name, "AES192"), {"--check", "--try-protocols", "127.0.0.1"}), secrets);
   EXPECT_EQ(r.status, 3) << r.out << r.err;
