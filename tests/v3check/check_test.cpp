@@ -32,6 +32,7 @@ struct Row {
   const char* auth_pass = nullptr;  // in place of the user's own
   const char* priv_pass = nullptr;
   const char* user_name = nullptr;  // in place of the user's name
+  bool wrong_port = false;          // a port where nothing listens, in place of the agent's
 };
 
 std::string summary_of(const v3check::CheckResult& r) { return ops::utf16_to_utf8(r.summary); }
@@ -82,7 +83,9 @@ TEST_P(CheckRows, NameTheCauseInTheSummary) {
   const bool py = std::string(row.user).rfind("py_", 0) == 0;
   std::vector<v3check::Step> told;
   const v3check::CheckResult result =
-      v3check::check(request_for(row, py ? pysnmp_->port() : snmpd_->port()),
+      v3check::check(request_for(row, row.wrong_port ? testsupport::free_udp_port()
+                                      : py             ? pysnmp_->port()
+                                                       : snmpd_->port()),
                      [&](const v3check::Step& s) { told.push_back(s); });
   const std::string summary = summary_of(result);
   EXPECT_NE(summary.find(row.summary), std::string::npos) << text_of(result);
@@ -94,6 +97,8 @@ TEST_P(CheckRows, NameTheCauseInTheSummary) {
 
 const Row kRows[] = {
     {"all_right", "md5_aes", "MD5", "AES128", false, "every step passes", true, "1.3.6.1.2.1.1.5.0"},
+    {"wrong_port", "md5_aes", "MD5", "AES128", false, "Summary: nothing answers at 127.0.0.1 port ", false, "", "",
+     nullptr, nullptr, nullptr, true},
     {"unknown_user", "md5_aes", "MD5", "AES128", false, "Wrong: the user \"nobody\" (unknown to the device)", false,
      "", "", nullptr, nullptr, "nobody"},
     {"wrong_auth_pass_phrase", "md5_aes", "MD5", "AES128", false,
