@@ -2,6 +2,8 @@
 // step with its mark and copies them, Stop ends it at once, another version is
 // refused; SNMPv3 Users clones a user with pass phrases of its own (after its
 // confirmation), changes them and deletes the user.
+#include <cstdlib>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -145,6 +147,9 @@ TEST_F(V3DialogsTest, UsersWindowClonesChangesAndDeletesAUser) {
   fields(agent_->port(), kAdmin, "SHA1", kAdminAuth, "AES128", kAdminPriv);
   app::UsersDialog* dialog = open_users();
   ASSERT_NE(dialog, nullptr);
+  // Centred over the main window at the size it is shown at (its layout's).
+  const QPoint off = dialog->geometry().center() - window_->geometry().center();
+  EXPECT_LE(std::abs(off.x()) + std::abs(off.y()), 40) << off.x() << "," << off.y();
   auto* tabs = dialog->findChild<QTabWidget*>("usersTabs");
   auto* pages = dialog->findChild<QStackedWidget*>("usersPages");
   ASSERT_NE(pages, nullptr);
