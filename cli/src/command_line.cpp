@@ -28,6 +28,8 @@ constexpr std::string_view kUsage =
     "       snmp-browser-cli [OPTIONS] --check [--try-protocols] ADDRESS [OID]\n"
     "       snmp-browser-cli [OPTIONS] --change-password | --clone-user NAME\n"
     "                        [--clone-from FROM] | --delete-user NAME ADDRESS\n"
+    "       snmp-browser-cli [OPTIONS] --send-trap|--send-inform NOTIFICATION\n"
+    "                        [--index I] [OID TYPE VALUE ...] ADDRESS\n"
     "       snmp-browser-cli credentials add|edit|list|remove|import-snmp-conf ...\n"
     "       snmp-browser-cli devices add|edit|list|remove|export|import ...\n"
     "\n"
@@ -96,6 +98,28 @@ constexpr std::string_view kUsage =
     "  --force                    send values the MIB refuses (a read-only object,\n"
     "                             another type, a value outside its range or\n"
     "                             labels); without it they are refused, unsent\n"
+    "\n"
+    "Notifications (sent to a manager's receiver at ADDRESS, port 162 unless\n"
+    "--port says otherwise; NOTIFICATION is a NOTIFICATION-TYPE by name or OID,\n"
+    "and its OBJECTS are the bindings after sysUpTime.0 and snmpTrapOID.0):\n"
+    "  --send-trap NOTIFICATION   send NOTIFICATION as a trap; with --snmp-version\n"
+    "                             v1 as an SNMPv1 Trap-PDU (RFC 3584); an SNMPv3\n"
+    "                             trap comes from our own engine ID, which the\n"
+    "                             header line shows\n"
+    "  --send-inform NOTIFICATION send it as an inform and wait for its\n"
+    "                             acknowledgement (the time-out, once per retry)\n"
+    "  --index I                  the index of the objects that are table columns\n"
+    "                             (linkDown --index 3: ifIndex.3 = 3,\n"
+    "                             ifAdminStatus.3, ifOperStatus.3)\n"
+    "  OID TYPE VALUE             a value for one of the objects, or a binding\n"
+    "                             more, typed and checked as a Set's; sysUpTime.0\n"
+    "                             is this program's uptime unless given\n"
+    "  --values-from DEVICE       read the values not given from the saved device\n"
+    "                             DEVICE (or from an IP ADDRESS[:PORT], or\n"
+    "                             udp:NAME[:PORT], with the notification's\n"
+    "                             credentials) with one Get\n"
+    "  --agent-address A          an SNMPv1 trap's agent address (default: the\n"
+    "                             address this host sends from)\n"
     "\n"
     "Snapshots (files of what a device answered):\n"
     "  --save-snmprec FILE        with a Walk: also save the walk's objects, typed,\n"
@@ -200,7 +224,8 @@ constexpr std::string_view kUsage =
     "(the reasons go to standard error), the device's name has no address (nothing\n"
     "was sent), an OID or name is not known, the OID\n"
     "of --table is not a table, a Set's value was refused, or --listen cannot\n"
-    "listen or read its users, 64 on a usage error, 130 after a second Ctrl+C.\n";
+    "listen or read its users, 3 when a notification did not get through (an\n"
+    "inform not acknowledged), 64 on a usage error, 130 after a second Ctrl+C.\n";
 
 constexpr std::array<std::u16string_view, 3> kVersions{u"v1", u"v2c", u"v3"};
 constexpr std::array<std::u16string_view, 5> kRequestTypes{u"Get", u"GetNext", u"GetBulk", u"Walk", u"Set"};
@@ -420,6 +445,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   bool no_snmp_conf = false;
   std::vector<int> given;
   V3ToolOptions tools;
+  CommandLine::Send send;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -466,7 +492,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     if (name == "--mib-dir" || name == "--mib-file" || name == "--translate" || name == "--save-snmprec" ||
         name == "--snapshot" || name == "--moving" || name == "--watch" || name == "--count" ||
         name == "--listen-port" || name == "--listen-address" || name == "--trap-users" ||
-        name == "--trap-communities" || name == "--device" || name == "--credentials") {
+        name == "--trap-communities" || name == "--device" || name == "--credentials" ||
+        name == "--send-trap" || name == "--send-inform" || name == "--index" || name == "--agent-address" ||
+        name == "--values-from") {
       std::string raw;
       if (equals != std::string::npos) {
         raw = arg.substr(equals + 1);
@@ -494,6 +522,19 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
       if (name == "--listen-address") listen_address = std::move(raw);
       if (name == "--trap-users") trap_users = std::move(raw);
       if (name == "--trap-communities") trap_communities = std::move(raw);
+      if (name == "--send-trap" || name == "--send-inform") {
+        if (!send.notification.empty()) return usage_error("one notification is sent at a time");
+        send.inform = name == "--send-inform";
+        send.notification = std::move(raw);
+        continue;
+      }
+      if (name == "--index" || name == "--agent-address" || name == "--values-from") {
+        auto value = field_value(raw, name, error, name == "--index" ? false : true);
+        if (!value) return usage_error(error);
+        (name == "--index" ? send.index : name == "--agent-address" ? send.agent_address : send.values_from) =
+            std::move(raw);
+        continue;
+      }
       if (name == "--device" || name == "--credentials") {
         auto value = field_value(raw, name, error);
         if (!value) return usage_error(error);
@@ -549,6 +590,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   if (units && !names) return usage_error("--units goes with --names");
   if (units && (listen || table || watch_seconds > 0 || translate))
     return usage_error("--units is for the result lines of a request: not with --listen, --table, --watch or --translate");
+  if (!send.notification.empty() && (listen || translate || !compare.empty()))
+    return usage_error("--send-trap and --send-inform do not go with --listen, --translate or --compare");
   if (listen) {
     CommandLine result = listen_command(positional, listen_port, listen_address, trap_users, trap_communities,
                                         table || csv || translate, std::move(mib_dirs), std::move(mib_files), names,
@@ -587,15 +630,34 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   if (redact && save_snmprec.empty()) return usage_error("--redact needs --save-snmprec");
   if (!device.empty() && !snapshot_file.empty()) return usage_error("--device and --snapshot do not go together");
   if (credentials.size() > 1) return usage_error("--credentials is given twice (more than one goes with --listen)");
+  const bool sending = !send.notification.empty();
+  if (!sending && (!send.index.empty() || !send.agent_address.empty() || !send.values_from.empty()))
+    return usage_error("--index, --agent-address and --values-from go with --send-trap or --send-inform");
+  if (sending) {
+    const bool request_given = std::find(given.begin(), given.end(), run::kRequestType) != given.end();
+    if (request_given || table || csv || watch_seconds > 0 || !save_snmprec.empty() || !snapshot_file.empty() ||
+        subtree)
+      return usage_error("--send-trap and --send-inform send a notification: not with --request, --table, --csv, "
+                         "--watch, --snapshot, --save-snmprec or --subtree");
+    // A receiver's port unless one is given.
+    if (std::find(given.begin(), given.end(), run::kPort) == given.end()) s.port = u"162";
+    // [OID TYPE VALUE ...] ADDRESS: the address goes first, as a Set's does.
+    if (device.empty()) {
+      if (positional.empty()) return usage_error("ADDRESS is missing");
+      std::rotate(positional.begin(), positional.end() - 1, positional.end());
+    }
+  }
   // With --snapshot the file stands where the address would, and so does --device.
   const std::size_t first_oid = snapshot_file.empty() && device.empty() ? 1 : 0;
   if (positional.size() < first_oid) return usage_error("ADDRESS is missing");
-  const bool set = s.request_type == u"Set";
+  const bool set = s.request_type == u"Set" && !sending;
   std::vector<CommandLine::SetArgument> set_arguments;
-  if (set) {
-    // OID TYPE VALUE, once or more.
+  if (set || sending) {
+    // OID TYPE VALUE, once or more (a notification's are optional).
     const std::size_t count = positional.size() - first_oid;
-    if (count == 0 || count % 3 != 0) return usage_error("--request Set needs OID TYPE VALUE, once or more");
+    if (sending && count % 3 != 0)
+      return usage_error("--send-trap and --send-inform take OID TYPE VALUE before ADDRESS, in threes");
+    if (set && (count == 0 || count % 3 != 0)) return usage_error("--request Set needs OID TYPE VALUE, once or more");
     for (std::size_t i = first_oid; i < positional.size(); i += 3) {
       for (std::size_t k = i; k < i + 3; ++k) {
         if (!field_value(positional[k], k == i ? "OID" : k == i + 1 ? "TYPE" : "VALUE", error, false))
@@ -606,9 +668,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
         return usage_error("TYPE " + type + ": not one of i u c g t a o s x d b U =");
       set_arguments.push_back({positional[i], type, positional[i + 2]});
     }
-    positional.resize(first_oid + 1);  // the first OID stands for the request's OID
+    // The first OID stands for a Set's OID; a notification has none.
+    positional.resize(sending ? first_oid : first_oid + 1);
   }
-  if (force && !set) return usage_error("--force goes with --request Set");
+  if (force && !set && !sending) return usage_error("--force goes with --request Set or a notification");
   if (positional.size() > first_oid + 1 && watch_seconds == 0) return usage_error("too many arguments");
   std::vector<std::u16string> watch_oids;
   for (std::size_t k = first_oid; watch_seconds > 0 && k < positional.size(); ++k) {
@@ -665,7 +728,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     result.given = std::move(given);
     const std::pair<bool, const char*> others[] = {
         {table, "--table"}, {csv, "--csv"}, {watch_seconds > 0, "--watch"}, {!snapshot_file.empty(), "--snapshot"},
-        {!save_snmprec.empty(), "--save-snmprec"}, {subtree, "--subtree"}, {names, "--names"}, {set, "--request Set"}};
+        {!save_snmprec.empty(), "--save-snmprec"}, {subtree, "--subtree"}, {names, "--names"}, {set, "--request Set"},
+        {!send.notification.empty(), send.inform ? "--send-inform" : "--send-trap"}};
     std::string other;
     for (const auto& [given, option] : others)
       if (given && other.empty()) other = option;
@@ -711,6 +775,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   result.credentials = std::move(credentials);
   result.no_snmp_conf = no_snmp_conf;
   result.given = std::move(given);
+  result.send = std::move(send);
   return result;
 }
 

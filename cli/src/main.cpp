@@ -21,6 +21,7 @@
 #include "cli/devices_cli.h"
 #include "cli/listen.h"
 #include "cli/names.h"
+#include "cli/send_notification.h"
 #include "cli/set_command.h"
 #include "cli/snapshots.h"
 #include "cli/text.h"
@@ -204,7 +205,15 @@ int main(int argc, char** argv) {
   if (command.action == cli::CommandLine::Action::kListen) return leave(cli::run_listen(command, names, stdout, stderr));
   std::optional<table::TableShape> table_shape;
   std::optional<std::vector<snmp::Vb>> set_bindings;
-  if (!command.set_arguments.empty()) {
+  std::optional<run::OwnRun> notification;
+  if (!command.send.notification.empty()) {
+    // Made from the MIB and refused before anything is sent.
+    if (!names) names = sources.all(stderr);
+    mib::set_current(names);
+    int status = 0;
+    notification = cli::notification_run(command, *names, env, stdin, stderr, status);
+    if (!notification) return leave(status);
+  } else if (!command.set_arguments.empty()) {
     // Refused before anything is sent.
     set_bindings = cli::set_bindings(command, *names, stderr);
     if (!set_bindings) return kRefused;
@@ -291,6 +300,8 @@ int main(int argc, char** argv) {
         options);
   } else if (set_bindings) {
     (void)control.start_set_run(std::move(*set_bindings), options);
+  } else if (notification) {
+    (void)control.start_own_run(std::move(*notification), options);
   } else {
     control.start_run(options);
   }

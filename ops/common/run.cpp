@@ -41,7 +41,13 @@ std::unique_ptr<Session> Session::open(const Device& device, std::vector<snmp::U
   if (device.version == snmp::version3) {
     s->usm_ = derive_usm_params(device.auth_protocol, device.user_name, device.auth_password, device.priv_protocol,
                                 device.priv_password);
-    s->mp_ = setup_usm(s->usm_);
+    if (options.local_engine) {
+      const LocalEngine& own = *options.local_engine;
+      s->mp_ = setup_usm(s->usm_, snmp::OctetStr(own.engine_id.data(), own.engine_id.size()), own.boots);
+      if (s->mp_) s->mp_->set_engine_start(own.started);
+    } else {
+      s->mp_ = setup_usm(s->usm_);
+    }
     if (!s->mp_) {
       status = snmp::SNMPv3_MP_ERROR;
       return nullptr;
@@ -181,6 +187,12 @@ int Session::get_bulk(snmp::Pdu& pdu, int non_repeaters, int max_repetitions) {
 }
 int Session::set(snmp::Pdu& pdu) {
   return with_fallback(pdu, [this](snmp::Pdu& p) { return snmp_->set(p, target()); });
+}
+// A trap goes to the first address (nothing answers it); an inform moves on
+// to the next address as a request does.
+int Session::trap(snmp::Pdu& pdu, const snmp::V1TrapFields* v1) { return snmp_->trap(pdu, target(), v1); }
+int Session::inform(snmp::Pdu& pdu) {
+  return with_fallback(pdu, [this](snmp::Pdu& p) { return snmp_->inform(p, target()); });
 }
 void Session::send_get_bulk(const snmp::Pdu& pdu, int non_repeaters, int max_repetitions) {
   // Until an address has answered, the request waits for await(), which

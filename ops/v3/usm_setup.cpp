@@ -92,9 +92,10 @@ UsmParams derive_usm_params(std::string_view auth_protocol, const std::string& u
   return p;
 }
 
-std::unique_ptr<snmp::v3MP> setup_usm(const UsmParams& params) {
+std::unique_ptr<snmp::v3MP> setup_usm(const UsmParams& params, const snmp::OctetStr& engine_id,
+                                      unsigned int engine_boots) {
   int status = 0;
-  auto mp = std::make_unique<snmp::v3MP>(snmp::OctetStr(), 0u, status);
+  auto mp = std::make_unique<snmp::v3MP>(engine_id, engine_boots, status);
   if (status != snmp::SNMPv3_MP_OK) {
     std::printf("Error initializing v3MP: %d\n", status);
     std::fflush(stdout);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "mpv3.h"
+#include "snmp/cancel.h"
 #include "snmp/status.h"
 #include "v3_session.h"
 #include "v3mp_impl.h"
@@ -149,7 +150,10 @@ int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned shor
   } else {
     pdu.set_error_index(0);
   }
-  if (pdu_type == sNMP_PDU_SET) pdu.set_error_status(0);
+  const bool with_values = pdu_type == sNMP_PDU_SET || pdu_type == sNMP_PDU_INFORM;
+  if (with_values) pdu.set_error_status(0);
+  // A notification's context is at the engine that sends it.
+  if (pdu_type == sNMP_PDU_INFORM && pdu.get_context_engine_id().len() == 0) pdu.set_context_engine_id(mp->engine_id);
   const Pdu saved = pdu;
   // A contextName is an SnmpAdminString of at most 32 octets (RFC 3411): no
   // agent serves a longer one, so none is sent.
@@ -208,7 +212,8 @@ int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned shor
     out.context_engine_id = ph.context_engine_id;
     out.context_name = ph.context_name;
     out.pdu = &request;
-    out.null_values = saved.get_type() != sNMP_PDU_SET;  // only a Set carries values
+    out.null_values = !with_values;  // only a Set and an inform carry values
+    if (pdu_type == sNMP_PDU_INFORM) out.max_size = kMaxDatagram;
 
     Bytes message;
     if (const int st = mpv3::encode(out, message); st != 0) return st;
@@ -290,6 +295,50 @@ int v3_discover(SessionContext& session, UTarget& target, EngineReport& report) 
   report.boots = got.boots;
   report.time = got.time;
   return SNMP_CLASS_SUCCESS;
+}
+
+}  // namespace snmp::detail
+
+namespace snmp::detail {
+
+int v3_trap(SessionContext& session, Pdu& pdu, UTarget& target) {
+  v3MP::Impl* mp = session.mp;
+  if (mp == nullptr) return SNMPv3_MP_NOT_INITIALIZED;
+  const Bytes own = bytes_of(mp->engine_id);
+  if (own.size() < 5 || own.size() > usm::kMaxEngineId) return SNMPv3_MP_INVALID_ENGINEID;
+  if (target.get_security_model() != SNMP_SECURITY_MODEL_USM) return SNMPv3_MP_UNSUPPORTED_SECURITY_MODEL;
+  if (pdu.get_context_name().len() > mpv3::kMaxContext) return SNMPv3_MP_UNKNOWN_CONTEXT;
+
+  std::int32_t request_id = 0;
+  std::int32_t msg_id = 0;
+  if (!new_request_id(request_id) || !new_msg_id(msg_id)) return SNMP_CLASS_INTERNAL_ERROR;
+  pdu.set_type(sNMP_PDU_TRAP);
+  pdu.set_request_id(request_id);
+  pdu.set_error_status(0);
+  pdu.set_error_index(0);
+
+  const int level = clamp_level(pdu.get_security_level());
+  usm::UserKeys keys;
+  if (const int st = mp->usm.keys_for(target.get_security_name(), own, level, keys); st != SNMPv3_USM_OK) return st;
+  mpv3::Outgoing out;
+  out.msg_id = msg_id;
+  out.reportable = false;  // RFC 3412 6.4: nobody answers a trap
+  out.level = level;
+  out.engine_id = own;
+  out.boots = mp->engine_boots;
+  out.time = mp->engine_time(session.now());
+  out.user_name = keys.user_name;
+  out.context_engine_id = pdu.get_context_engine_id().len() != 0 ? bytes_of(pdu.get_context_engine_id()) : own;
+  out.context_name = bytes_of(pdu.get_context_name());
+  out.pdu = &pdu;
+  out.null_values = false;
+  out.keys = &keys;
+  if (level == SNMP_SECURITY_LEVEL_AUTH_PRIV) out.salt = mp->next_salt();
+  out.max_size = kMaxDatagram;
+  Bytes message;
+  if (const int st = mpv3::encode(out, message); st != 0) return st;
+  if (session.cancel != nullptr && session.cancel->triggered()) return SNMP_CLASS_SHUTDOWN;
+  return session.transport.send(message, target_endpoint(target));
 }
 
 }  // namespace snmp::detail

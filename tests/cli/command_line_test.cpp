@@ -132,6 +132,8 @@ TEST(CommandLine, SnmpV3ToolsTakeTheirOptionsAndTheNewPassPhrases) {
       {{"--change-password", "--try-protocols", "10.0.0.1"}, "--try-protocols goes with --check"},
       {{"--check", "--table", "10.0.0.1", "ifTable"},
        "--table does not go with --check, --change-password, --clone-user or --delete-user"},
+      {{"--check", "--send-trap", "coldStart", "10.0.0.1"},
+       "--send-trap does not go with --check, --change-password, --clone-user or --delete-user"},
       {{"--check", "--snmp-version", "v2c", "10.0.0.1"}, "these SNMPv3 tools need --snmp-version v3"},
       {{"--check"}, "ADDRESS is missing"},
       {{"--delete-user", "x", "10.0.0.1", "sysName.0"}, "only --check takes an OID after ADDRESS"},
@@ -387,6 +389,51 @@ TEST(CommandLine, SnapshotOptions) {
     c = parse(r.args);
     EXPECT_EQ(c.action, CommandLine::Action::kUsageError);
     EXPECT_EQ(c.error, r.error);
+  }
+}
+
+// --send-trap and --send-inform: OID TYPE VALUE before ADDRESS (none at all
+// too), the receiver's port 162 unless one is given.
+TEST(CommandLine, SendTakesTriplesBeforeTheAddress) {
+  const CommandLine trap = parse({"--send-trap", "IF-MIB::linkDown", "--index", "3", "ifAdminStatus.3", "=", "down",
+                                  "--", "1.3.6.1.4.1.99999.1.0", "i", "-5", "192.0.2.10"});
+  ASSERT_EQ(trap.action, CommandLine::Action::kRun) << trap.error;
+  EXPECT_FALSE(trap.send.inform);
+  EXPECT_EQ(trap.send.notification, "IF-MIB::linkDown");
+  EXPECT_EQ(trap.send.index, "3");
+  EXPECT_EQ(trap.settings.address, u"192.0.2.10");
+  EXPECT_EQ(trap.settings.port, u"162");
+  EXPECT_TRUE(trap.settings.oid.empty());
+  ASSERT_EQ(trap.set_arguments.size(), 2u);
+  EXPECT_EQ(trap.set_arguments[0].object, "ifAdminStatus.3");
+  EXPECT_EQ(trap.set_arguments[1].value, "-5");
+
+  const CommandLine inform = parse({"--send-inform", "coldStart", "--port", "1162", "--force", "--values-from",
+                                    "core-switch", "192.0.2.10"});
+  ASSERT_EQ(inform.action, CommandLine::Action::kRun) << inform.error;
+  EXPECT_TRUE(inform.send.inform);
+  EXPECT_EQ(inform.settings.port, u"1162");
+  EXPECT_TRUE(inform.force);
+  EXPECT_EQ(inform.send.values_from, "core-switch");
+  EXPECT_TRUE(inform.set_arguments.empty());
+  EXPECT_EQ(parse({"--device", "nms", "--send-trap", "coldStart"}).action, CommandLine::Action::kRun);
+
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--send-trap", "coldStart"},                                    // no ADDRESS
+           {"--send-trap", "coldStart", "sysContact.0", "s", "192.0.2.10"},  // not in threes
+           {"--send-trap", "coldStart", "sysContact.0", "S", "x", "192.0.2.10"},
+           {"--send-trap", "coldStart", "--send-inform", "linkUp", "192.0.2.10"},
+           {"--send-trap", "coldStart", "--request", "Get", "192.0.2.10"},
+           {"--send-trap", "coldStart", "--table", "192.0.2.10"},
+           {"--send-trap", "coldStart", "--listen"},
+           {"--index", "3", "192.0.2.10"},  // without a notification
+           {"--agent-address", "192.0.2.1", "192.0.2.10"},
+       }) {
+    std::string joined;
+    for (const auto& a : args) joined += "[" + a + "]";
+    const CommandLine refused = parse(args);
+    EXPECT_EQ(refused.action, CommandLine::Action::kUsageError) << joined;
+    EXPECT_FALSE(refused.error.empty()) << joined;
   }
 }
 

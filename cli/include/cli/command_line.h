@@ -80,6 +80,16 @@ struct CommandLine {
   std::string device;
   std::vector<std::string> credentials;
   bool no_snmp_conf = false;
+  // --send-trap / --send-inform NOTIFICATION (cli/send_notification.h): the
+  // notification sent to ADDRESS in place of a request, the OID TYPE VALUE
+  // triples before ADDRESS in set_arguments (--force as for a Set).
+  struct Send {
+    bool inform = false;
+    std::string notification;  // empty: nothing to send
+    std::string index;         // --index: the instance of the objects that are columns
+    std::string agent_address; // --agent-address: an SNMPv1 trap's agent-addr
+    std::string values_from;   // --values-from: the saved device (or address) the values are read from
+  } send;
   // The window's fields (run/controls.h numbers) an option, a variable or a
   // file gave: what a saved device or net-snmp's files fill is the rest.
   std::vector<int> given;

@@ -21,6 +21,14 @@
 
 namespace ops {
 
+// The SNMPv3 engine the notifications of a session come from: its engine ID,
+// its boots, and when they last changed (its time counts from then).
+struct LocalEngine {
+  std::vector<std::uint8_t> engine_id;
+  std::uint32_t boots = 0;
+  std::chrono::steady_clock::time_point started;
+};
+
 class Session {
  public:
   struct Options {
@@ -29,6 +37,9 @@ class Session {
     std::shared_ptr<snmp::Cancel> cancel;  // ends the wait of a request at once
     std::function<void()> idle;            // see snmp::Snmp::set_idle
     std::chrono::milliseconds idle_after{0};
+    // SNMPv3: the engine the session's traps come from (none: a trap fails
+    // with SNMPv3_MP_INVALID_ENGINEID); also the contextEngineID of its informs.
+    std::optional<LocalEngine> local_engine;
   };
 
   // Opens a socket for requests to `address` (its port set) with the version
@@ -75,6 +86,10 @@ class Session {
   int get_next(snmp::Pdu& pdu);
   int get_bulk(snmp::Pdu& pdu, int non_repeaters, int max_repetitions);
   int set(snmp::Pdu& pdu);
+  // Notifications, as snmp::Snmp's: a trap (SNMPv1: with `v1`'s fields) is
+  // sent once; an inform waits for its acknowledgement, which replaces the Pdu.
+  int trap(snmp::Pdu& pdu, const snmp::V1TrapFields* v1 = nullptr);
+  int inform(snmp::Pdu& pdu);
   // A GetBulk sent ahead of its wait (snmp::Snmp::send_get_bulk), and the wait
   // for its answer.
   void send_get_bulk(const snmp::Pdu& pdu, int non_repeaters, int max_repetitions);

@@ -2,6 +2,7 @@
 // registry of authentication and privacy modules.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -98,6 +99,11 @@ class v3MP {
   v3MP& operator=(const v3MP&) = delete;
 
   USM* get_usm();
+
+  // When this engine's snmpEngineBoots last changed: its snmpEngineTime, sent
+  // with the traps it originates, counts the seconds since (RFC 3414 2.2.1).
+  // By default the v3MP's construction.
+  void set_engine_start(std::chrono::steady_clock::time_point start);
 
   struct Impl;
   Impl* impl() { return impl_.get(); }

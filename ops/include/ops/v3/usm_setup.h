@@ -51,13 +51,16 @@ inline constexpr std::array<ProtocolAlias, 2> kPrivProtocolAliases{{{"AES192C", 
                             const std::string& auth_password, std::string_view priv_protocol,
                             const std::string& priv_password);
 
-// Creates the run's v3MP (empty engine ID, boots 0), adds the AES modules with
+// Creates the run's v3MP (by default with an empty engine ID and boots 0; a
+// session that originates notifications gives its own), adds the AES modules with
 // the triple-DES key extension (22, 23, 24) to its USM's registry and registers
 // the user under its name, which is also its security name. Every run has its
 // own: runs side by side never wait for each other. Should the v3MP not be
 // created, writes "Error initializing v3MP: <status>" and a line end to
 // standard output and answers nullptr.
-[[nodiscard]] std::unique_ptr<snmp::v3MP> setup_usm(const UsmParams& params);
+[[nodiscard]] std::unique_ptr<snmp::v3MP> setup_usm(const UsmParams& params,
+                                                    const snmp::OctetStr& engine_id = snmp::OctetStr(),
+                                                    unsigned int engine_boots = 0);
 
 // Destroys the v3MP with its USM, registry and users.
 void release_usm(std::unique_ptr<snmp::v3MP> mp);
