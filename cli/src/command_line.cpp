@@ -25,6 +25,9 @@ constexpr std::string_view kUsage =
     "       snmp-browser-cli [--all-changes] [--moving OID] --compare A B\n"
     "       snmp-browser-cli --listen [LISTEN OPTIONS] [MIB OPTIONS]\n"
     "       snmp-browser-cli [OPTIONS] --device NAME [OID]\n"
+    "       snmp-browser-cli [OPTIONS] --check [--try-protocols] ADDRESS [OID]\n"
+    "       snmp-browser-cli [OPTIONS] --change-password | --clone-user NAME\n"
+    "                        [--clone-from FROM] | --delete-user NAME ADDRESS\n"
     "       snmp-browser-cli [OPTIONS] --send-trap|--send-inform NOTIFICATION\n"
     "                        [--index I] [OID TYPE VALUE ...] ADDRESS\n"
     "       snmp-browser-cli credentials add|edit|list|remove|import-snmp-conf ...\n"
@@ -49,8 +52,11 @@ constexpr std::string_view kUsage =
     "  --auth-protocol NAME       MD5, SHA1, HMAC128SHA224, HMAC192SHA256,\n"
     "                             HMAC256SHA384, HMAC384SHA512 or None (default MD5)\n"
     "  --user NAME                SNMPv3 user name (default empty)\n"
-    "  --priv-protocol NAME       None, DES, 3DES, IDEA, AES128, AES192 or AES256\n"
-    "                             (default None)\n"
+    "  --priv-protocol NAME       None, DES, 3DES, IDEA, AES128, AES192, AES256,\n"
+    "                             AES192B or AES256B (default None); AES192 and\n"
+    "                             AES256 (also named AES192C and AES256C) lengthen\n"
+    "                             the key as triple-DES does, AES192B and AES256B\n"
+    "                             as the Blumenthal draft does\n"
     "  --community-file FILE      take the community from the first line of FILE\n"
     "  --auth-password-file FILE  take the authentication pass phrase from FILE\n"
     "  --priv-password-file FILE  take the privacy pass phrase from FILE\n"
@@ -163,6 +169,28 @@ constexpr std::string_view kUsage =
     "  --trap-communities FILE    take SNMPv1/v2c notifications of these communities\n"
     "                             only, one a line (default: every community); FILE\n"
     "                             must not be readable by others\n"
+    "\n"
+    "SNMPv3 check and users (requests of their own as the --user; SNMPv3):\n"
+    "  --check                    say step by step what is wrong with the device's\n"
+    "                             SNMPv3 set-up for the user (reachability, engine,\n"
+    "                             user, authentication, privacy, time window,\n"
+    "                             security level, context, access to sysUpTime.0\n"
+    "                             and OID), then a summary; exit status 0 when every\n"
+    "                             step passes, 3 when one fails\n"
+    "  --try-protocols            with --check: try the other protocols with the\n"
+    "                             same pass phrases, once each, to name the right one\n"
+    "  --change-password          change the user's own pass phrases on the device\n"
+    "                             (KeyChange over authPriv, both in one request),\n"
+    "                             then check them with a Get; the new ones from\n"
+    "                             SNMP_NEW_AUTH_PASSWORD and SNMP_NEW_PRIV_PASSWORD,\n"
+    "                             the files below, or typed twice on the terminal\n"
+    "  --new-auth-password-file FILE, --new-priv-password-file FILE\n"
+    "                             the new pass phrase from the first line of FILE\n"
+    "  --clone-user NAME          make user NAME as a clone of --clone-from FROM\n"
+    "                             (default: the --user; then new pass phrases as for\n"
+    "                             --change-password may be given to the clone)\n"
+    "  --delete-user NAME         delete user NAME on the device\n"
+    "  --yes                      clone or delete without asking on the terminal\n"
     "\n"
     "Saved devices and credential sets (in ~/.config/snmp-browser/devices.json,\n"
     "their secrets in the desktop's Secret Service):\n"
@@ -416,6 +444,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   std::vector<std::string> credentials;
   bool no_snmp_conf = false;
   std::vector<int> given;
+  V3ToolOptions tools;
   CommandLine::Send send;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -431,6 +460,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     }
     if (arg == "--") {
       options_done = true;
+      continue;
+    }
+    if (const int taken = take_v3_tool_option(args, i, tools, error); taken != 0) {
+      if (taken < 0) return usage_error(error);
       continue;
     }
     // Options that take no value.
@@ -542,6 +575,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     if (name == "--port" || name == "--context") address_options.push_back(std::string(name));
     auto value = field_value(raw, name, error);
     if (!value) return usage_error(error);
+    if (option->kind == Kind::kPrivProtocol) {
+      // Other names of the AES protocols (AES192C for AES192).
+      for (const ops::ProtocolAlias& a : ops::kPrivProtocolAliases)
+        if (one_of(*value, std::array<std::string_view, 1>{a.alias})) *value = std::u16string(a.name.begin(), a.name.end());
+    }
     if (!check_choice(option->kind, *value)) {
       return usage_error(std::string(name) + ": not an accepted value");
     }
@@ -676,6 +714,28 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     given.push_back(secret.control);
   }
 
+  if (tools.any()) {
+    // The SNMPv3 tools send requests of their own (cli/v3_tools.h).
+    CommandLine result;
+    result.settings = std::move(s);
+    result.v3_tools = std::move(tools);
+    result.mib_dirs = std::move(mib_dirs);
+    result.mib_files = std::move(mib_files);
+    result.mib_warnings = mib_warnings;
+    result.device = std::move(device);
+    result.credentials = std::move(credentials);
+    result.no_snmp_conf = no_snmp_conf;
+    result.given = std::move(given);
+    const std::pair<bool, const char*> others[] = {
+        {table, "--table"}, {csv, "--csv"}, {watch_seconds > 0, "--watch"}, {!snapshot_file.empty(), "--snapshot"},
+        {!save_snmprec.empty(), "--save-snmprec"}, {subtree, "--subtree"}, {names, "--names"}, {set, "--request Set"},
+        {!send.notification.empty(), send.inform ? "--send-inform" : "--send-trap"}};
+    std::string other;
+    for (const auto& [given, option] : others)
+      if (given && other.empty()) other = option;
+    if (const auto problem = finish_v3_tool_command(result, other, env)) return usage_error(*problem);
+    return result;
+  }
   if (csv && !table && watch_seconds == 0) return usage_error("--csv needs --table or --watch");
   if (count > 0 && watch_seconds == 0) return usage_error("--count needs --watch");
   if (watch_seconds > 0 && table) return usage_error("--watch and --table do not go together");
