@@ -47,6 +47,7 @@
 #include "snmp/device_address.h"
 #include "snapshots/snapshot_menu.h"
 #include "table_opener.h"
+#include "v3/v3_menu.h"
 #include "watch/watch_opener.h"
 #include "texts.h"
 #include "up_down.h"
@@ -124,6 +125,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   new SnapshotMenu(this);  // File > Save Walk as Snapshot, Open Snapshot, Compare
   add_tools_menu(this, menu_bar_, dialogs_);  // app/notify/tools_menu.h
   new SetMenu(this);  // Tools > Set..., and Set... in the context menus
+  new V3Menu(this, dialogs_);  // Tools > Check SNMPv3..., SNMPv3 Users...
   new SendMenu(this);  // Tools > Send Notification..., and on a notification in the MIB tree
   new DevicesMenu(this);  // File > Devices..., Save as Device..., Credential Sets...
   new MibActions(this);  // Get, GetNext, Walk from the MIB panel; Show in MIB Tree

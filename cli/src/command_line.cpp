@@ -27,6 +27,12 @@ constexpr std::string_view kUsageLines =
     "       snmp-browser-cli [--all-changes] [--moving OID] --compare A B\n"
     "       snmp-browser-cli --listen [LISTEN OPTIONS] [MIB OPTIONS]\n"
     "       snmp-browser-cli [OPTIONS] --device NAME [OID]\n"
+    "       snmp-browser-cli [OPTIONS] --check [--try-protocols] ADDRESS [OID]\n"
+    "       snmp-browser-cli [OPTIONS] --change-password | --clone-user NAME\n"
+    "                        [--clone-from FROM] | --delete-user NAME ADDRESS\n"
+    "       snmp-browser-cli [OPTIONS] --check [--try-protocols] ADDRESS [OID]\n"
+    "       snmp-browser-cli [OPTIONS] --change-password | --clone-user NAME\n"
+    "                        [--clone-from FROM] | --delete-user NAME ADDRESS\n"
     "       snmp-browser-cli [OPTIONS] --send-trap|--send-inform NOTIFICATION\n"
     "                        [--index I] [OID TYPE VALUE ...] ADDRESS\n"
     "       snmp-browser-cli credentials add|edit|list|remove|import-snmp-conf ...\n"
@@ -80,6 +86,8 @@ enum : std::size_t {
   kRequest,
   kSet,
   kSecurity,
+  kAes,
+  kV3Tools,
   kSecrets,
   kDevices,
   kNames,
@@ -98,6 +106,9 @@ std::vector<OptionGroup> groups() {
       {"Request", ""},
       {"Set", "one SetRequest with every OID TYPE VALUE given after ADDRESS; a VALUE that starts with - goes after --"},
       {"SNMPv3 security", ""},
+      {"AES-192 and AES-256",
+       "a 192- or 256-bit key needs more key than MD5 or SHA1 makes; agents lengthen it in one of two ways"},
+      {"SNMPv3 check and users", "requests of their own as the --user; SNMPv3"},
       {"Secrets", "never taken from the command line; without these options they come from the environment "
                   "variables SNMP_COMMUNITY, SNMP_AUTH_PASSWORD and SNMP_PRIV_PASSWORD"},
       {"Saved devices", "in ~/.config/snmp-browser/devices.json, their secrets in the desktop's Secret Service"},
@@ -208,6 +219,9 @@ struct Given {
   std::vector<std::string> devices, credentials;
   // --send-trap, --send-inform and what goes with them.
   std::vector<std::string> send_traps, send_informs;
+  // --check, --change-password, --clone-user, --delete-user and what goes with them.
+  V3ToolOptions tools;
+  int check = 0, try_protocols = 0, change_password = 0, yes = 0;
   std::string send_index, agent_address, values_from;
   // The window's fields (run/controls.h) an option or a secret gave.
   std::vector<int> given;
@@ -311,9 +325,51 @@ void define(OptionTable& o, Given& g) {
           "phrase) (default MD5)",
           field(g, run::kAuthProtocol, one_of(ops::kAuthProtocolNames)), Completion::kChoices,
           listed(ops::kAuthProtocolNames));
-  o.value("--priv-protocol", "NAME", group::kSecurity, "None, DES, 3DES, IDEA, AES128, AES192 or AES256 (default None)",
-          field(g, run::kPrivProtocol, one_of(ops::kPrivProtocolNames)), Completion::kChoices,
-          listed(ops::kPrivProtocolNames));
+  o.value("--priv-protocol", "NAME", group::kSecurity,
+          "None, DES, 3DES, IDEA, AES128, AES192, AES256, AES192B or AES256B (default None)",
+          [take = field(g, run::kPrivProtocol, one_of(ops::kPrivProtocolNames))](const std::string& raw) {
+            // Other names of the AES protocols (AES192C for AES192).
+            for (const ops::ProtocolAlias& a : ops::kPrivProtocolAliases) {
+              if (raw == a.alias) return take(std::string(a.name));
+            }
+            return take(raw);
+          },
+          Completion::kChoices, [] {
+            std::vector<std::string> names = listed(ops::kPrivProtocolNames);
+            for (const ops::ProtocolAlias& a : ops::kPrivProtocolAliases) names.emplace_back(a.alias);
+            return names;
+          }());
+  o.note(group::kAes, {"AES192, AES256",
+                       "lengthen the key as triple-DES does (Cisco's AES-192 and AES-256; net-snmp's AES-192-C and "
+                       "AES-256-C); also named AES192C and AES256C"});
+  o.note(group::kAes, {"AES192B, AES256B",
+                       "lengthen it as the Blumenthal draft does (net-snmp's AES-192 and AES-256); with SHA-256 and "
+                       "longer hashes both give the same key; --check --try-protocols tells which one a device has"});
+
+  o.flag("--check", group::kV3Tools,
+         "say step by step what is wrong with the device's SNMPv3 set-up for the user (reachability, engine, user, "
+         "authentication, privacy, time window, security level, context, access to sysUpTime.0 and OID), then a "
+         "summary; exit status 0 when every step passes, 3 when one fails",
+         g.check);
+  o.flag("--try-protocols", group::kV3Tools,
+         "with --check: try the other protocols with the same pass phrases, once each, to name the right one",
+         g.try_protocols);
+  o.flag("--change-password", group::kV3Tools,
+         "change the user's own pass phrases on the device (KeyChange over authPriv, both in one request), then "
+         "check them with a Get; the new ones from SNMP_NEW_AUTH_PASSWORD and SNMP_NEW_PRIV_PASSWORD, the files "
+         "below, or typed twice on the terminal",
+         g.change_password);
+  o.value("--new-auth-password-file", "FILE", group::kV3Tools, "the new authentication pass phrase from the first "
+          "line of FILE", text(g.tools.new_auth_file), Completion::kFile);
+  o.value("--new-priv-password-file", "FILE", group::kV3Tools, "the new privacy pass phrase from the first line of "
+          "FILE", text(g.tools.new_priv_file), Completion::kFile);
+  o.value("--clone-user", "NAME", group::kV3Tools,
+          "make user NAME as a clone of --clone-from FROM (default: the --user; then new pass phrases as for "
+          "--change-password may be given to the clone)",
+          text(g.tools.clone_user));
+  o.value("--clone-from", "FROM", group::kV3Tools, "with --clone-user: the user cloned", text(g.tools.clone_from));
+  o.value("--delete-user", "NAME", group::kV3Tools, "delete user NAME on the device", text(g.tools.delete_user));
+  o.flag("--yes", group::kV3Tools, "clone or delete without asking on the terminal", g.yes);
 
   const char* const secret_help[] = {"take the community from the first line of FILE",
                                      "take the authentication pass phrase from FILE",
@@ -706,6 +762,35 @@ CommandLine check(Given& g, const OptionTable& o, const EnvLookup& env) {
     if (!g.secret_files[k]) g.given.push_back(secret.control);
   }
 
+  g.tools.check = g.check > 0;
+  g.tools.try_protocols = g.try_protocols > 0;
+  g.tools.change_password = g.change_password > 0;
+  g.tools.yes = g.yes > 0;
+  g.tools.version_given = o.given("--snmp-version");
+  if (g.tools.any()) {
+    // The SNMPv3 tools send requests of their own (cli/v3_tools.h).
+    CommandLine result;
+    result.settings = std::move(s);
+    result.v3_tools = std::move(g.tools);
+    result.mib_dirs = std::move(g.mib_dirs);
+    result.mib_files = std::move(g.mib_files);
+    result.mib_warnings = g.mib_warnings;
+    result.device = std::move(device);
+    result.credentials = std::move(g.credentials);
+    result.no_snmp_conf = g.no_snmp_conf;
+    result.given = std::move(g.given);
+    const std::pair<bool, const char*> others[] = {
+        {g.table > 0, "--table"},         {g.csv > 0, "--csv"},
+        {g.watch_seconds > 0, "--watch"}, {!g.snapshot.empty(), "--snapshot"},
+        {!g.save_snmprec.empty(), "--save-snmprec"}, {g.subtree > 0, "--subtree"},
+        {g.names > 0, "--names"},         {set, "--request Set"},
+        {sending, send.inform ? "--send-inform" : "--send-trap"}, {g.json > 0, "--json"}};
+    std::string other;
+    for (const auto& [given, option] : others)
+      if (given && other.empty()) other = option;
+    if (const auto problem = finish_v3_tool_command(result, other, env)) return usage_error(*problem);
+    return result;
+  }
   const bool watch = g.watch_seconds > 0;
   if (g.csv && !g.table && !watch) return usage_error("--csv needs --table or --watch");
   if (g.count > 0 && !watch) return usage_error("--count needs --watch");

@@ -21,6 +21,7 @@
 #include "cli/set_command.h"
 #include "cli/snapshots.h"
 #include "present/utf.h"
+#include "cli/v3_tools.h"
 #include "cli/watch.h"
 #include "mib/load.h"
 #include "mib/store.h"
@@ -93,12 +94,14 @@ std::optional<table::TableShape> table_to_walk(const std::shared_ptr<const mib::
 }
 
 bool holds_secret(const cli::CommandLine& command) {
-  for (const char* name : {"SNMP_COMMUNITY", "SNMP_AUTH_PASSWORD", "SNMP_PRIV_PASSWORD"}) {
+  for (const char* name :
+       {"SNMP_COMMUNITY", "SNMP_AUTH_PASSWORD", "SNMP_PRIV_PASSWORD", "SNMP_NEW_AUTH_PASSWORD", "SNMP_NEW_PRIV_PASSWORD"}) {
     if (std::getenv(name) != nullptr) return true;
   }
   const run::RequestSettings& s = command.settings;
   return !s.community.empty() || !s.auth_password.empty() || !s.priv_password.empty() ||
-         !command.trap_users.empty() || !command.snapshot.empty();
+         !command.trap_users.empty() || !command.snapshot.empty() ||
+         command.action == cli::CommandLine::Action::kV3Tool;
 }
 
 // What main answers, once the output is written out.
@@ -167,6 +170,10 @@ int main(int argc, char** argv) {
     mib::set_current(names);
   }
   if (command.action == cli::CommandLine::Action::kCompare) return cli::run_compare(command, stdout, stderr);
+  if (command.action == cli::CommandLine::Action::kV3Tool) {
+    if (!names) names = sources.for_text(present::utf8_lone_surrogates_replaced(settings.oid), stderr);
+    return leave(cli::run_v3_tool(command, names, stdout, stderr));
+  }
   if (command.watch_seconds > 0) return leave(cli::run_watch(command, names, stdout, stderr));
   if (command.action == cli::CommandLine::Action::kListen) return leave(cli::run_listen(command, names, stdout, stderr));
   std::optional<table::TableShape> table_shape;

@@ -24,14 +24,18 @@ constexpr std::array<NamedProtocol, 6> kAuthProtocols{{
     {"HMAC384SHA512", snmp::SNMP_AUTHPROTOCOL_HMAC384SHA512},
 }};
 
-// The AES names mean the modules with the triple-DES key extension.
-constexpr std::array<NamedProtocol, 6> kPrivProtocols{{
+// AES192 and AES256 mean the modules with the triple-DES key extension,
+// AES192B and AES256B the plain AES modules, whose keys are lengthened by
+// hashing (the Blumenthal draft); AES128 needs no extension either way.
+constexpr std::array<NamedProtocol, 8> kPrivProtocols{{
     {"DES", snmp::SNMP_PRIVPROTOCOL_DES},
     {"3DES", snmp::SNMP_PRIVPROTOCOL_3DESEDE},
     {"IDEA", snmp::SNMP_PRIVPROTOCOL_IDEA},
     {"AES128", snmp::SNMP_PRIVPROTOCOL_AES128W3DESKEYEXT},
     {"AES192", snmp::SNMP_PRIVPROTOCOL_AES192W3DESKEYEXT},
     {"AES256", snmp::SNMP_PRIVPROTOCOL_AES256W3DESKEYEXT},
+    {"AES192B", snmp::SNMP_PRIVPROTOCOL_AES192},
+    {"AES256B", snmp::SNMP_PRIVPROTOCOL_AES256},
 }};
 
 // The key-extended modules, in the order they are added: the plain AES

@@ -208,6 +208,14 @@ int run_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned 
   return community_request(session, pdu, target, *route.community, route.wire, type, non_repeaters, max_reps);
 }
 
+int run_discovery(SessionContext& session, UTarget& target, EngineReport& report) {
+  Route route;
+  const Pdu none;
+  if (const int st = route_request(none, target, sNMP_PDU_GET, route); st != SNMP_CLASS_SUCCESS) return st;
+  if (route.v3 == nullptr) return SNMP_CLASS_INVALID_TARGET;  // not an SNMPv3 target
+  return v3_discover(session, *route.v3, report);
+}
+
 int run_trap(SessionContext& session, Pdu& pdu, SnmpTarget& target, const V1TrapFields* v1) {
   Route route;
   if (const int st = route_request(pdu, target, sNMP_PDU_TRAP, route); st != SNMP_CLASS_SUCCESS) return st;
@@ -348,6 +356,13 @@ int Snmp::get_bulk(Pdu& pdu, SnmpTarget& target, int non_repeaters, int max_reps
 }
 
 int Snmp::set(Pdu& pdu, SnmpTarget& target) { return request(*impl_, pdu, target, sNMP_PDU_SET, 0, 0); }
+
+int Snmp::discover_engine(UTarget& target, EngineReport& report) {
+  impl_->in_flight.reset();
+  if (!impl_->transport) return SNMP_CLASS_TL_FAILED;
+  detail::SessionContext session = impl_->context();
+  return detail::run_discovery(session, target, report);
+}
 
 int Snmp::trap(Pdu& pdu, SnmpTarget& target, const V1TrapFields* v1) {
   impl_->in_flight.reset();

@@ -44,6 +44,9 @@ struct SessionContext {
 int run_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters,
                 int max_reps);
 
+// SNMPv3 engine discovery alone, with the checks of run_request
+// (Snmp::discover_engine).
+int run_discovery(SessionContext& session, UTarget& target, EngineReport& report);
 // Notifications (Snmp::trap, Snmp::inform): the checks and changes of
 // run_request, the receiver's port 162 for a target without one, every
 // binding with its own value. A trap is sent once (SNMPv1: a Trap-PDU with

@@ -119,6 +119,22 @@ std::optional<int> judge(mpv3::View datagram, const Phase& ph, const mpv3::Expec
   return 0;
 }
 
+// Sends one phase's message and waits for the datagram that ends it (judge):
+// the exchange's status, or the verdict on the answer (0: `got` holds it).
+// A report kept aside is in `held` after a time-out.
+int exchange_phase(SessionContext& session, const ExchangeParams& params, const Bytes& message, const Phase& ph,
+                   const mpv3::Expect& expect, mpv3::Received& got, std::optional<mpv3::Received>& held) {
+  int verdict = 0;
+  const AcceptFn accept = [&](std::span<const std::uint8_t> datagram) {
+    const std::optional<int> v = judge(datagram, ph, expect, got, held);
+    if (!v) return false;
+    verdict = *v;
+    return true;
+  };
+  const int st = exchange(session.transport, session.now, message, params, accept);
+  return st != SNMP_CLASS_SUCCESS ? st : verdict;
+}
+
 }  // namespace
 
 int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned short pdu_type, int non_repeaters,
@@ -209,21 +225,12 @@ int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned shor
     expect.usm = &mp->usm;
     mpv3::Received got;
     std::optional<mpv3::Received> held;
-    int verdict = 0;
-    const AcceptFn accept = [&](std::span<const std::uint8_t> datagram) {
-      const std::optional<int> v = judge(datagram, ph, expect, got, held);
-      if (!v) return false;
-      verdict = *v;
-      return true;
-    };
-    const int st = exchange(session.transport, session.now, message, params, accept);
+    const int st = exchange_phase(session, params, message, ph, expect, got, held);
     if (st == SNMP_CLASS_TIMEOUT && held) {
       // No authenticated answer came: the report kept aside is all there is.
       got = std::move(*held);
     } else if (st != SNMP_CLASS_SUCCESS) {
       return st;
-    } else if (verdict != 0) {
-      return verdict;
     }
 
     Pdu& answer = got.scoped.pdu;
@@ -250,6 +257,44 @@ int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned shor
     pdu = std::move(answer);
     return pdu.get_type() == sNMP_PDU_REPORT ? 0 : pdu.get_error_status();
   }
+}
+
+int v3_discover(SessionContext& session, UTarget& target, EngineReport& report) {
+  v3MP::Impl* mp = session.mp;
+  if (mp == nullptr) return SNMPv3_MP_NOT_INITIALIZED;
+  const std::string address = target.get_address().get_printable();
+  Phase ph;
+  ph.probe = true;
+  if (!new_request_id(ph.request_id) || !new_msg_id(ph.msg_id)) return SNMP_CLASS_INTERNAL_ERROR;
+  // RFC 3414 4: a Get with no binding, noAuthNoPriv, no user, no engine.
+  Pdu probe;
+  probe.set_type(sNMP_PDU_GET);
+  probe.set_request_id(ph.request_id);
+  mpv3::Outgoing out;
+  out.msg_id = ph.msg_id;
+  out.reportable = true;
+  out.level = SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV;
+  out.pdu = &probe;
+  Bytes message;
+  if (const int st = mpv3::encode(out, message); st != 0) return st;
+
+  mpv3::Expect expect;
+  expect.usm = &mp->usm;
+  mpv3::Received got;
+  std::optional<mpv3::Received> held;  // a probe takes no report aside
+  if (const int st = exchange_phase(session, exchange_params(session, target), message, ph, expect, got, held);
+      st != SNMP_CLASS_SUCCESS)
+    return st;
+  // Whatever the report counts (usmStatsUnknownEngineIDs, as a rule), it
+  // names the engine that sent it.
+  if (got.engine_id.empty()) return SNMPv3_MP_INVALID_ENGINEID;
+  mp->remember_engine(address, got.engine_id);
+  mp->usm.seed_engine_time(got.engine_id, got.boots, got.time);
+  target.set_engine_id(octets(got.engine_id));
+  report.engine_id = octets(got.engine_id);
+  report.boots = got.boots;
+  report.time = got.time;
+  return SNMP_CLASS_SUCCESS;
 }
 
 }  // namespace snmp::detail

@@ -27,6 +27,10 @@ namespace snmp::detail {
 int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned short pdu_type, int non_repeaters,
                int max_reps);
 
+// One discovery probe to the target and its report (Snmp::discover_engine);
+// the engine found is remembered in the session's v3MP and written into the
+// target.
+int v3_discover(SessionContext& session, UTarget& target, EngineReport& report);
 // An SNMPv3 trap from the session's v3MP as the authoritative engine: its
 // engine ID (5 to 32 bytes, else SNMPv3_MP_INVALID_ENGINEID), boots and time,
 // the user's keys localised to that engine ID, the contextEngineID the same

@@ -480,7 +480,7 @@ const std::vector<V3User>& pysnmp_v3_users() {
   static const std::vector<V3User> users = [] {
     std::vector<V3User> list;
     for (const char* a : {"MD5", "SHA"})
-      for (const char* p : {"3DES", "AES-192-C", "AES-256-C", "AES"}) {
+      for (const char* p : {"3DES", "AES-192-C", "AES-256-C", "AES", "AES-192", "AES-256"}) {
         std::string name = "py_" + lower_no_dash(a) + "_" + lower_no_dash(p);
         list.push_back({name, a, "auth-pass-" + name, p, "priv-pass-" + name});
       }

@@ -218,8 +218,9 @@ class PysnmpV3Agent : public PysnmpAgent {
   explicit PysnmpV3Agent(const std::string& engine_id_hex = "");
 };
 
-// Users of PysnmpV3Agent. priv is "3DES", "AES-192-C" or "AES-256-C" (see V3User),
-// plus one "AES" user net-snmp's tools can reach.
+// Users of PysnmpV3Agent, for MD5 and SHA: priv "3DES", "AES-192-C" or "AES-256-C"
+// (see V3User), "AES-192" and "AES-256" (the Blumenthal key extension, a second
+// implementation beside snmpd's), and "AES".
 const std::vector<V3User>& pysnmp_v3_users();
 const V3User& pysnmp_v3_user(const std::string& name);
 

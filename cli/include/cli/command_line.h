@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/option_table.h"
+#include "cli/v3_tools.h"
 #include "run/settings.h"
 
 namespace cli {
@@ -22,7 +23,7 @@ namespace cli {
 inline constexpr std::size_t kFieldLimit = 79;
 
 struct CommandLine {
-  enum class Action { kRun, kTranslate, kCompare, kListen, kHelp, kVersion, kUsageError };
+  enum class Action { kRun, kTranslate, kCompare, kListen, kV3Tool, kHelp, kVersion, kUsageError };
   Action action = Action::kUsageError;
   // The thirteen fields as the window would hold them; the derived
   // community_sent and masked_community are left to run control.
@@ -95,6 +96,9 @@ struct CommandLine {
   // The window's fields (run/controls.h numbers) an option, a variable or a
   // file gave: what a saved device or net-snmp's files fill is the rest.
   std::vector<int> given;
+  // For kV3Tool: --check, --change-password, --clone-user, --delete-user and
+  // their options (cli/v3_tools.h).
+  V3ToolOptions v3_tools;
 };
 
 // Looks an environment variable up; nothing when it is not set.

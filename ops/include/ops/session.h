@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ops/device.h"
@@ -64,6 +65,16 @@ class Session {
   // SNMPv3: the user's security values.
   const UsmParams& usm() const { return usm_; }
 
+  // SNMPv3: the user the session's requests go out as from now on, with its
+  // protocols, pass phrases and security level (the device's engine, once
+  // discovered, stays known).
+  void use_user(const UsmParams& usm);
+  // SNMPv3: one discovery probe to the device (snmp::Snmp::discover_engine);
+  // the session's requests after it need no probe of their own.
+  int discover(snmp::EngineReport& report);
+  // SNMPv3: the device's engine ID, once discovered (empty before).
+  const snmp::OctetStr& engine_id() const { return user_target_.get_engine_id(); }
+
   // A request Pdu with `count` bindings, carrying the session's security
   // level and contextName over SNMPv3.
   snmp::Pdu request(const snmp::Vb* bindings, int count) const;
@@ -110,5 +121,13 @@ class Session {
   };
   std::optional<Pending> pending_;
 };
+
+// The session to a device as a run opens it (the device's resends and
+// time-out), for the front ends' requests that are not runs (the SNMPv3 check,
+// the changes of SNMPv3 users). nullptr, with `problem` holding the line that
+// says why, when the address text makes no valid address or the port,
+// time-out or session makes none.
+std::unique_ptr<Session> open_device_session(const Device& device, std::shared_ptr<snmp::Cancel> cancel,
+                                             std::u16string& problem);
 
 }  // namespace ops

@@ -60,6 +60,13 @@ class Snmp {
   int get(Pdu& pdu, SnmpTarget& target);
   int get_next(Pdu& pdu, SnmpTarget& target);
   int get_bulk(Pdu& pdu, SnmpTarget& target, int non_repeaters, int max_reps);
+  // SNMPv3 engine discovery alone (RFC 3414 4): one probe (resent once per
+  // retry of the target), its report's engine ID, boots and time in
+  // `report`. The session's v3MP keeps what it learned and the target takes
+  // the engine ID, so later requests to the target go out without a probe of
+  // their own. 0, -5 when nothing answered, -1406 when the answer named no
+  // engine, or what a request would return for the target.
+  int discover_engine(UTarget& target, EngineReport& report);
   // A SetRequest with the bindings' own values (a CTarget sends its write
   // community); otherwise as get.
   int set(Pdu& pdu, SnmpTarget& target);
