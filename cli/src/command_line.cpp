@@ -68,8 +68,9 @@ constexpr std::array<ExitStatus, 6> kExitStatuses{{
     {3,
      "the run ended without the answer it asked for: no answer, an error status, an SNMPv3 report, an answer "
      "without bindings, an exception for a Get, a walk ended by an error line, a Set the device refused, a table "
-     "stopped at its limits, a notification that did not get through (an inform not acknowledged), or the values "
-     "of --values-from could not be read; its lines were printed as always"},
+     "stopped at its limits, a notification that did not get through (an inform not acknowledged), the values "
+     "of --values-from could not be read, a step of --check failed or a user's change was not made; its lines "
+     "were printed as always"},
     {64, "usage error: an unknown option, a value missing or not accepted, a missing ADDRESS, too many arguments, a "
          "secret file that cannot be read"},
     {130, "a second Ctrl+C ended the program"},
