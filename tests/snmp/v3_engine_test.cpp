@@ -18,7 +18,7 @@
 #include "snmp/snmp_pp.h"
 #include "transport.h"
 #include "usm.h"
-#include "v3_session.h"
+#include "attempt.h"
 
 using namespace snmp;
 using namespace snmp::detail;
