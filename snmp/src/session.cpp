@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "attempt.h"
+#include "flights.h"
 #include "message.h"
 #include "mpv3.h"
 #include "snmp/snmp.h"
@@ -290,6 +291,8 @@ struct Snmp::Impl {
     detail::Ahead sent;
   };
   std::optional<InFlight> in_flight;
+  // The requests side by side (start_request).
+  detail::Flights flights;
 
   detail::SessionContext context() {
     return detail::SessionContext{*transport, detail::system_clock(), mp ? mp->impl() : nullptr, cancel.get(), &idle,
@@ -359,6 +362,37 @@ int Snmp::await(Pdu& pdu) {
   pdu = std::move(f.pdu);
   return status;
 }
+
+std::uint64_t Snmp::start_request(Pdu pdu, SnmpTarget& target, unsigned short type, int non_repeaters,
+                                  int max_reps) {
+  impl_->in_flight.reset();  // a request sent ahead and not awaited is abandoned
+  // A session that could not be opened: the request is over at once.
+  if (!impl_->transport) return impl_->flights.refuse(std::move(pdu), SNMP_CLASS_TL_FAILED);
+  detail::SessionContext session = impl_->context();
+  return impl_->flights.start(session, std::move(pdu), target, type, non_repeaters, max_reps);
+}
+
+RequestEvent Snmp::wait_requests(std::chrono::milliseconds idle) {
+  if (!impl_->transport) return impl_->flights.take_due();
+  detail::SessionContext session = impl_->context();
+  return impl_->flights.wait(session, idle);
+}
+
+void Snmp::resend_request(std::uint64_t request) {
+  if (!impl_->transport) return;
+  detail::SessionContext session = impl_->context();
+  impl_->flights.resend(session, request);
+}
+
+void Snmp::give_up_request(std::uint64_t request) {
+  if (!impl_->transport) return;
+  detail::SessionContext session = impl_->context();
+  impl_->flights.give_up(session, request);
+}
+
+void Snmp::forget_request(std::uint64_t request) { impl_->flights.forget(request); }
+
+std::size_t Snmp::requests_waiting() const { return impl_->flights.waiting(); }
 
 int Snmp::get(Pdu& pdu, SnmpTarget& target) { return request(*impl_, pdu, target, sNMP_PDU_GET, 0, 0); }
 
