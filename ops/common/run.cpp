@@ -7,11 +7,13 @@
 #include <optional>
 #include <utility>
 
+#include "fast_walk.h"
 #include "frame.h"
 #include "lines.h"
 #include "ops/session.h"
 #include "ops/v3/failure.h"
 #include "ops/v3/usm_setup.h"
+#include "walk_rules.h"
 
 namespace ops {
 
@@ -21,6 +23,7 @@ std::unique_ptr<Session> Session::open(const Device& device, const snmp::UdpAddr
                                        int& status) {
   std::unique_ptr<Session> s(new Session);
   s->version_ = device.version;
+  s->options_ = options;
   s->snmp_ = std::make_unique<snmp::Snmp>(status);
   if (status != snmp::SNMP_CLASS_SUCCESS) return nullptr;
   s->snmp_->set_cancel(options.cancel);
@@ -86,41 +89,27 @@ void Session::send_get_bulk(const snmp::Pdu& pdu, int non_repeaters, int max_rep
 }
 int Session::await(snmp::Pdu& pdu) { return snmp_->await(pdu); }
 
+std::uint64_t Session::start_request(const snmp::Pdu& pdu, int max_repetitions) {
+  const bool next = max_repetitions <= 0;
+  return snmp_->start_request(pdu, target(), next ? snmp::sNMP_PDU_GETNEXT : snmp::sNMP_PDU_GETBULK, kNonRepeaters,
+                              next ? 0 : max_repetitions);
+}
+snmp::RequestEvent Session::wait_requests(std::chrono::milliseconds idle) { return snmp_->wait_requests(idle); }
+void Session::resend_request(std::uint64_t request) { snmp_->resend_request(request); }
+void Session::give_up_request(std::uint64_t request) { snmp_->give_up_request(request); }
+void Session::forget_request(std::uint64_t request) { snmp_->forget_request(request); }
+
+std::chrono::milliseconds Session::timeout() const {
+  return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(options_.timeout_hundredths) * 10);
+}
+
+void Session::idle() const {
+  if (options_.idle) options_.idle();
+}
+
 namespace {
 
 // ---------------------------------------------------------------- the walk loop
-
-// What the stop rules make of one binding of an answer.
-enum class Verdict { go_on, past_subtree, end_of_view, not_increasing };
-
-bool starts_with(const std::vector<std::uint32_t>& arcs, const std::vector<std::uint32_t>& prefix) {
-  return arcs.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), arcs.begin());
-}
-
-// Strictly below `root`: the start OID itself is not in its subtree.
-bool in_subtree(const std::vector<std::uint32_t>& root, const snmp::Vb& vb) {
-  const std::vector<std::uint32_t>& arcs = vb.get_oid().arcs();
-  return arcs.size() > root.size() && std::equal(root.begin(), root.end(), arcs.begin());
-}
-
-// The walk's stop rules for a binding, in the order they apply; `previous` is
-// the OID the binding must follow (the request's, for an answer's first), and
-// `subtree`, for a walk that stays in its start OID's subtree, that OID.
-// An agent that answers an OID at or before the one asked after would make
-// the walk go round for ever, so that ends it, as net-snmp's walks end.
-Verdict check_binding(const snmp::Oid& previous, const snmp::Vb& vb, const std::vector<std::uint32_t>* subtree) {
-  const bool end_of_view = vb.get_syntax() == snmp::sNMP_SYNTAX::ENDOFMIBVIEW;
-  if (subtree != nullptr && !end_of_view && !in_subtree(*subtree, vb)) return Verdict::past_subtree;
-  if (end_of_view) return Verdict::end_of_view;
-  if (!(previous < vb.get_oid())) return Verdict::not_increasing;
-  return Verdict::go_on;
-}
-
-struct WalkResult {
-  WalkEnd end = WalkEnd::failed;
-  int status = 0;                  // of the failed request
-  std::optional<snmp::Oid> counter;  // of the report
-};
 
 // The cycles of a walk from `request` (its one binding is the start OID):
 // one GetBulk (SNMPv1: GetNext) per cycle, each continuing after the last
@@ -330,6 +319,7 @@ void run(const RunDescription& d, RunSink& sink) {
   header.timeout_ms = numbers->timeout_ms;
   header.masked_community = d.device.masked_community;
   header.usm = is_v3(d) ? &session->usm() : nullptr;
+  header.max_repetitions = d.walk.max_repetitions;
   sink.header(header);
 
   switch (d.request) {
@@ -338,7 +328,7 @@ void run(const RunDescription& d, RunSink& sink) {
     case Request::get_bulk: {
       status = d.request == Request::get        ? session->get(pdu)
                : d.request == Request::get_next ? session->get_next(pdu)
-                                                : session->get_bulk(pdu, kNonRepeaters, kMaxRepetitions);
+                                                : session->get_bulk(pdu, kNonRepeaters, d.walk.max_repetitions);
       // A report handed back in place of the response is written like one.
       if (status != snmp::SNMP_CLASS_SUCCESS) {
         sink.request_failed(status, pdu);
@@ -362,7 +352,8 @@ void run(const RunDescription& d, RunSink& sink) {
     case Request::walk: {
       // The header goes first; a stop pending now is consumed without effect.
       (void)sink.hand_over();
-      const WalkResult walked = walk_cycles(*session, pdu, d.walk, sink);
+      const WalkResult walked = d.walk.fast && d.walk.within.empty() ? fast_walk(*session, *oid, d.walk, sink)
+                                                                       : walk_cycles(*session, pdu, d.walk, sink);
       outcome.result = walk_outcome(walked.end);
       outcome.walk = walked.end;
       // The report's counter says why.

@@ -58,11 +58,28 @@ class Session {
   void send_get_bulk(const snmp::Pdu& pdu, int non_repeaters, int max_repetitions);
   int await(snmp::Pdu& pdu);
 
+  // Requests side by side (snmp::Snmp::start_request): a GetNext
+  // (max_repetitions 0; SNMPv1 asks every request so) or a GetBulk.
+  std::uint64_t start_request(const snmp::Pdu& pdu, int max_repetitions);
+  snmp::RequestEvent wait_requests(std::chrono::milliseconds idle);
+  void resend_request(std::uint64_t request);
+  void give_up_request(std::uint64_t request);
+  void forget_request(std::uint64_t request);
+
+  // What the session was opened with.
+  int retries() const { return options_.retries; }
+  std::chrono::milliseconds timeout() const;
+  // The front end's hook for a wait that has gone on (Options::idle), and
+  // after how long; does nothing without one.
+  void idle() const;
+  std::chrono::milliseconds idle_after() const { return options_.idle_after; }
+
  private:
   Session() = default;
   snmp::SnmpTarget& target();
 
   snmp::snmp_version version_ = snmp::version2c;
+  Options options_;
   UsmParams usm_;
   snmp::OctetStr context_;
   std::unique_ptr<snmp::v3MP> mp_;  // destroyed after snmp_, which uses it
