@@ -36,7 +36,8 @@
 # "snmpd snmpsim", default both), ROUNDS (runs of each command, default 1; the
 # figures are medians), OBJECTS (size of the recording, default 20000), THEIRS
 # (snmpbulkwalk's -Cr values, default "10 50"), WALK_LIMIT (seconds one walk
-# may take, default 1800), KEEP=1 keeps the temporary folder with every output.
+# may take, default 1800), KEEP=1 keeps the temporary folder with every output,
+# NETNS_PREFIX (what the namespaces' names begin with, default wanbench).
 set -euo pipefail
 
 me=$(basename "$0")
@@ -67,6 +68,7 @@ for a in "${agents[@]}"; do
   [ "$a" = snmpd ] || [ "$a" = snmpsim ] || { echo "$me: AGENTS: $a is neither snmpd nor snmpsim" >&2; usage; }
 done
 [ "$objects" -ge 100 ] || { echo "$me: OBJECTS must be at least 100" >&2; usage; }
+[[ "${NETNS_PREFIX:-wanbench}" =~ ^[a-z][a-z0-9]{0,15}$ ]] || { echo "$me: NETNS_PREFIX: a-z and 0-9, at most 16" >&2; usage; }
 here=$(cd "$(dirname "$0")" && pwd)
 
 # ---------------------------------------------------------------- what it needs
@@ -94,8 +96,9 @@ fi
 
 # ---------------------------------------------------------------- clean-up
 
-near=wanbench-$$-near
-far=wanbench-$$-far
+prefix=${NETNS_PREFIX:-wanbench}
+near=$prefix-$$-near
+far=$prefix-$$-far
 near_ip=198.18.0.1
 far_ip=198.18.0.2
 community=wanbench
@@ -150,7 +153,7 @@ run() {
 
 # ---------------------------------------------------------------- the link
 
-others=$(ip netns list | awk '$1 ~ /^wanbench-/ { print $1 }')
+others=$(ip netns list | awk -v p="$prefix-" 'index($1, p) == 1 { print $1 }')
 [ -z "$others" ] || echo "$me: note: namespaces of another run exist: $(echo "$others" | tr "\n" " ")(ip netns del NAME removes one)" >&2
 
 ip netns add "$near"

@@ -402,11 +402,12 @@ class FastWalk {
   }
 
   // tooBig to a GetBulk of `asked`: at once to half of it, not below 10, and
-  // from 10 to GetNext; answers this large are not asked for again.
+  // from 10 to GetNext; it grows no more than to that half again, nor past
+  // the largest answer that came back.
   void shrink(int asked) {
-    shown_ = std::min(shown_, std::max(1, asked - 1));
-    if (largest_ > 0) device_bytes_ = std::min(device_bytes_, largest_);
     const int smaller = asked > kMinBulk ? std::max(kMinBulk, asked / 2) : 0;
+    shown_ = std::min(shown_, std::max(1, smaller));
+    if (largest_ > 0) device_bytes_ = std::min(device_bytes_, largest_);
     bulk_ = std::min(bulk_, smaller);
   }
 
