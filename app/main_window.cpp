@@ -26,6 +26,7 @@
 #include "about_box.h"
 #include "app_icon.h"
 #include "caption_strip.h"
+#include "devices/devices_menu.h"
 #include "dialog_units.h"
 #include "find/find_bar.h"
 #include "mib_actions.h"
@@ -121,6 +122,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   new SnapshotMenu(this);  // File > Save Walk as Snapshot, Open Snapshot, Compare
   add_tools_menu(this, menu_bar_, dialogs_);  // app/notify/tools_menu.h
   new SetMenu(this);  // Tools > Set..., and Set... in the context menus
+  new DevicesMenu(this);  // File > Devices..., Save as Device..., Credential Sets...
   new MibActions(this);  // Get, GetNext, Walk from the MIB panel; Show in MIB Tree
   new ModulesMenu(this);  // MIB > Modules…: the modules loaded; remove a file or folder
   build_recent_button();
@@ -472,6 +474,16 @@ std::u16string MainWindow::read_text(int number) const {
   // The OID field is read whole; any other control yields at most 79 units.
   if (number == run::kOid) return text.toStdU16String();
   return text.left(kMaxFieldUnits).toStdU16String();
+}
+
+void MainWindow::set_text(int number, const QString& text) {
+  QWidget* widget = control(number);
+  if (auto* e = qobject_cast<QLineEdit*>(widget)) {
+    e->setText(text);
+  } else if (auto* c = qobject_cast<QComboBox*>(widget)) {
+    const int index = c->findText(text);
+    if (index >= 0) c->setCurrentIndex(index);
+  }
 }
 
 void MainWindow::warn(const QString& text) { dialogs_->warn(this, text); }

@@ -105,6 +105,9 @@ class MainWindow : public QMainWindow {
 
   // Window operations (GUI thread only).
   std::u16string read_text(int control) const;
+  // The other way: a text field takes the text, a drop-down list selects the
+  // item of that text (and stays as it is when it has none).
+  void set_text(int control, const QString& text);
   void warn(const QString& text);
   void set_control_enabled(int control, bool on);
   void set_control_visible(int control, bool on);
@@ -147,6 +150,13 @@ class MainWindow : public QMainWindow {
   // The fields name a target that is no device (a snapshot served on the
   // loopback): runs against it are not listed in Recent devices.
   void set_temporary_target(bool on) { temporary_target_ = on; }
+  // While the fields stand for a saved device: the line before each run's
+  // own lines ("Device core-1 (core/site-a)") and the device's retries;
+  // an empty heading and nothing: none.
+  void set_saved_device(const QString& heading, std::optional<int> retries) {
+    run_heading_ = heading;
+    run_retries_ = retries;
+  }
   // Fills the fields with a device of the Recent list (while idle).
   void use_recent_device(const RecentDevice& device);
   // Opens the Recent list under the address field.
@@ -255,6 +265,8 @@ class MainWindow : public QMainWindow {
   std::optional<RecentDevice> run_device_;
   QPointer<QWidget> focus_before_run_;  // where the focus was when Start was given
   bool temporary_target_ = false;
+  QString run_heading_;
+  std::optional<int> run_retries_;
 
   CaptionStrip* caption_ = nullptr;
   TableOpener* table_opener_ = nullptr;

@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
   libssl-dev
+  libsecret-1-dev nlohmann-json3-dev  # saved credential sets: secrets in the Secret Service, the devices file
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libsmi2-dev libseccomp-dev
@@ -15,6 +16,7 @@ packages=(
   desktop-file-utils dpkg-dev file
   lintian appstream man-db bash-completion
   time
+  dbus dbus-daemon dbus-bin gnome-keyring libsecret-tools  # a Secret Service of the tests' own
   iproute2 vde-switch vde-wirefilter  # the slow-link rig, bench/wan/
 )
 if [ "${1:-}" = "--gui-run" ]; then

@@ -1,7 +1,5 @@
 #include "recent/recent_devices.h"
 
-#include <QComboBox>
-#include <QLineEdit>
 
 #include "main_window.h"
 #include "run/controls.h"
@@ -23,17 +21,6 @@ RecentDevice defaults() {
 
 QString text_of(const MainWindow& window, int control) {
   return QString::fromStdU16String(window.read_text(control));
-}
-
-void set_line(MainWindow& window, int control, const QString& text) {
-  if (auto* e = qobject_cast<QLineEdit*>(window.control(control))) e->setText(text);
-}
-
-void set_list(MainWindow& window, int control, const QString& text) {
-  auto* c = qobject_cast<QComboBox*>(window.control(control));
-  if (c == nullptr) return;
-  const int index = c->findText(text);
-  if (index >= 0) c->setCurrentIndex(index);
 }
 
 // Four decimal numbers of 0 to 255 with dots between them.
@@ -99,14 +86,14 @@ RecentDevice device_in(const MainWindow& window) {
 }
 
 void fill_in(MainWindow& window, const RecentDevice& d) {
-  set_line(window, run::kAddress, d.address);
-  set_line(window, run::kPort, d.port);
-  set_list(window, run::kVersion, d.version);
-  set_line(window, run::kContext, d.context);
-  set_line(window, run::kAuthUser, d.user);
-  set_list(window, run::kAuthProtocol, d.auth_protocol);
-  set_list(window, run::kPrivProtocol, d.priv_protocol);
-  set_line(window, run::kTimeout, d.timeout);
+  window.set_text(run::kAddress, d.address);
+  window.set_text(run::kPort, d.port);
+  window.set_text(run::kVersion, d.version);
+  window.set_text(run::kContext, d.context);
+  window.set_text(run::kAuthUser, d.user);
+  window.set_text(run::kAuthProtocol, d.auth_protocol);
+  window.set_text(run::kPrivProtocol, d.priv_protocol);
+  window.set_text(run::kTimeout, d.timeout);
 }
 
 RecentMenu::RecentMenu(QWidget* parent) : QMenu(QStringLiteral("&Recent Devices"), parent) {
@@ -130,6 +117,7 @@ void RecentMenu::refill() {
   const std::optional<RecentDevice> demo = demo_device();
   for (int i = 0; i < devices.size(); ++i) {
     QString label = device_label(devices[i]);
+    if (note_) label += note_(devices[i]);
     label.replace(u'&', QStringLiteral("&&"));
     if (i == 0 && demo) label += QStringLiteral("  (demo agent)");
     // &1 to &9, then &0: a key for each of the first ten.

@@ -5,6 +5,7 @@
 // or a pass phrase.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QList>
@@ -42,12 +43,17 @@ class RecentMenu : public QMenu {
   explicit RecentMenu(QWidget* parent = nullptr);
   // The devices in the order the menu offers them.
   static QList<RecentDevice> offered();
+  // What a device's label ends with besides its own words (the name it is
+  // saved under); empty for none.
+  void set_note(std::function<QString(const RecentDevice&)> note) { note_ = std::move(note); }
 
  signals:
   void chosen(const app::RecentDevice& device);
 
  private:
   void refill();
+
+  std::function<QString(const RecentDevice&)> note_;
 };
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "app_icon.h"
 #include "main_window.h"
 #include "menus.h"
 #include "recent/recent_devices.h"
@@ -77,17 +78,12 @@ namespace {
 
 // A drop-down list's arrow, as a combo box draws it.
 QIcon arrow_icon(const QWidget& field) {
-  const qreal scale = field.devicePixelRatioF();
-  QPixmap pixmap(QSize(16, 16) * scale);
-  pixmap.setDevicePixelRatio(scale);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(field.palette().color(QPalette::Text));
-  const QPointF corners[] = {{4.0, 6.0}, {12.0, 6.0}, {8.0, 11.0}};
-  painter.drawPolygon(corners, 3);
-  return QIcon(pixmap);
+  return field_icon(field, [](QPainter& painter, const QColor& ink) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    const QPointF corners[] = {{4.0, 6.0}, {12.0, 6.0}, {8.0, 11.0}};
+    painter.drawPolygon(corners, 3);
+  });
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ run::RunOptions MainWindow::run_options() const {
   fast_walk_->apply(options);
   if (names_in_lines()) options.names = mib_tree_->store_ptr();
   options.names_form.units = units_in_values();
+  options.heading = run_heading_.toStdU16String();
+  options.retries = run_retries_;
   return options;
 }
 

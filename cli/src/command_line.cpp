@@ -11,6 +11,7 @@
 #include "cli/text.h"
 #include "platform/files.h"
 #include "ops/v3/usm_setup.h"
+#include "run/controls.h"
 
 namespace cli {
 
@@ -25,6 +26,9 @@ constexpr std::string_view kUsage =
     "       snmp-browser-cli [MIB OPTIONS] --translate TEXT [TEXT...]\n"
     "       snmp-browser-cli [--all-changes] [--moving OID] --compare A B\n"
     "       snmp-browser-cli --listen [LISTEN OPTIONS] [MIB OPTIONS]\n"
+    "       snmp-browser-cli [OPTIONS] --device NAME [OID]\n"
+    "       snmp-browser-cli credentials add|edit|list|remove|import-snmp-conf ...\n"
+    "       snmp-browser-cli devices add|edit|list|remove|export|import ...\n"
     "\n"
     "Sends one SNMP request to the device at ADDRESS (a dotted IPv4 address) and\n"
     "prints the result lines as they arrive. OID is an object identifier in dotted\n"
@@ -47,6 +51,16 @@ constexpr std::string_view kUsage =
     "  --community-file FILE      take the community from the first line of FILE\n"
     "  --auth-password-file FILE  take the authentication pass phrase from FILE\n"
     "  --priv-password-file FILE  take the privacy pass phrase from FILE\n"
+    "  --device NAME              the saved device NAME in place of ADDRESS: its\n"
+    "                             address, port, version, credentials, time-out\n"
+    "                             and retries; an option given beside it wins\n"
+    "  --credentials NAME         the saved credential set NAME (with --listen: an\n"
+    "                             SNMPv3 user of the receiver, repeatable)\n"
+    "  --no-snmp-conf             leave net-snmp's snmp.conf and hosts/HOST.conf\n"
+    "                             unread (read without --device: defVersion,\n"
+    "                             defCommunity, defSecurityName, defSecurityLevel,\n"
+    "                             defAuthType, defPrivType, defAuthPassphrase,\n"
+    "                             defPrivPassphrase, defContext, defaultPort)\n"
     "  --table                    walk the table, table entry or column that OID\n"
     "                             names and print it as rows and columns (a header\n"
     "                             of column names, one row per index) instead of\n"
@@ -126,6 +140,22 @@ constexpr std::string_view kUsage =
     "  --trap-communities FILE    take SNMPv1/v2c notifications of these communities\n"
     "                             only, one a line (default: every community); FILE\n"
     "                             must not be readable by others\n"
+    "\n"
+    "Saved devices and credential sets (in ~/.config/snmp-browser/devices.json,\n"
+    "their secrets in the desktop's Secret Service):\n"
+    "  credentials add NAME [--snmp-version V] [--user U] [--auth-protocol P]\n"
+    "        [--priv-protocol P] [--context C] [--community-file F]\n"
+    "        [--auth-password-file F] [--priv-password-file F]\n"
+    "                             the secrets from the files, SNMP_COMMUNITY,\n"
+    "                             SNMP_AUTH_PASSWORD, SNMP_PRIV_PASSWORD or asked\n"
+    "                             for on the terminal without echo\n"
+    "  credentials edit NAME [the same] [--name NEW] [--ask-secrets]\n"
+    "  credentials list [--json] | remove NAME | import-snmp-conf NAME [--host H]\n"
+    "  devices add NAME ADDRESS [--port N] [--credentials SET] [--timeout S]\n"
+    "        [--retries N] [--group G] [--snmp-version V] [--notes TEXT]\n"
+    "  devices edit NAME [the same] [--name NEW] [--address A]\n"
+    "  devices list [--json] | remove NAME | export [FILE] | import FILE [--replace]\n"
+    "  devices import-snmp-conf HOST [--name NAME] [--credentials SET] [--replace]\n"
     "MIB modules are also read from the directories in MIBDIRS (colon-separated;\n"
     "a leading + adds them to the default list), else from ~/.snmp/mibs,\n"
     "/usr/share/snmp/mibs, /usr/share/snmp/mibs/iana and /usr/share/snmp/mibs/ietf.\n"
@@ -155,32 +185,34 @@ struct Option {
   std::string_view name;
   Kind kind;
   std::u16string run::RequestSettings::*field;  // for kFile: the secret it fills
+  int control;                                  // the window's field it stands for
 };
 
 constexpr std::array<Option, 11> kOptions{{
-    {"--port", Kind::kPort, &run::RequestSettings::port},
-    {"--snmp-version", Kind::kVersion, &run::RequestSettings::version},
-    {"--request", Kind::kRequestType, &run::RequestSettings::request_type},
-    {"--timeout", Kind::kTimeout, &run::RequestSettings::timeout},
-    {"--context", Kind::kText, &run::RequestSettings::context},
-    {"--auth-protocol", Kind::kAuthProtocol, &run::RequestSettings::auth_protocol},
-    {"--user", Kind::kText, &run::RequestSettings::auth_user},
-    {"--priv-protocol", Kind::kPrivProtocol, &run::RequestSettings::priv_protocol},
-    {"--community-file", Kind::kFile, &run::RequestSettings::community},
-    {"--auth-password-file", Kind::kFile, &run::RequestSettings::auth_password},
-    {"--priv-password-file", Kind::kFile, &run::RequestSettings::priv_password},
+    {"--port", Kind::kPort, &run::RequestSettings::port, run::kPort},
+    {"--snmp-version", Kind::kVersion, &run::RequestSettings::version, run::kVersion},
+    {"--request", Kind::kRequestType, &run::RequestSettings::request_type, run::kRequestType},
+    {"--timeout", Kind::kTimeout, &run::RequestSettings::timeout, run::kTimeout},
+    {"--context", Kind::kText, &run::RequestSettings::context, run::kContext},
+    {"--auth-protocol", Kind::kAuthProtocol, &run::RequestSettings::auth_protocol, run::kAuthProtocol},
+    {"--user", Kind::kText, &run::RequestSettings::auth_user, run::kAuthUser},
+    {"--priv-protocol", Kind::kPrivProtocol, &run::RequestSettings::priv_protocol, run::kPrivProtocol},
+    {"--community-file", Kind::kFile, &run::RequestSettings::community, run::kCommunity},
+    {"--auth-password-file", Kind::kFile, &run::RequestSettings::auth_password, run::kAuthPassword},
+    {"--priv-password-file", Kind::kFile, &run::RequestSettings::priv_password, run::kPrivPassword},
 }};
 
 struct Secret {
   std::u16string run::RequestSettings::*field;
   const char* env_name;
   std::string_view file_option;
+  int control;
 };
 
 constexpr std::array<Secret, 3> kSecrets{{
-    {&run::RequestSettings::community, "SNMP_COMMUNITY", "--community-file"},
-    {&run::RequestSettings::auth_password, "SNMP_AUTH_PASSWORD", "--auth-password-file"},
-    {&run::RequestSettings::priv_password, "SNMP_PRIV_PASSWORD", "--priv-password-file"},
+    {&run::RequestSettings::community, "SNMP_COMMUNITY", "--community-file", run::kCommunity},
+    {&run::RequestSettings::auth_password, "SNMP_AUTH_PASSWORD", "--auth-password-file", run::kAuthPassword},
+    {&run::RequestSettings::priv_password, "SNMP_PRIV_PASSWORD", "--priv-password-file", run::kPrivPassword},
 }};
 
 template <std::size_t N>
@@ -356,6 +388,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   std::optional<std::string> listen_address;
   std::optional<std::string> trap_users;
   std::optional<std::string> trap_communities;
+  std::string device;
+  std::vector<std::string> credentials;
+  bool no_snmp_conf = false;
+  std::vector<int> given;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -379,7 +415,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
         {"--redact", &redact}, {"--all-changes", &all_changes},
         {"--listen", &listen}, {"--subtree", &subtree},
         {"--force", &force},   {"--units", &units},
-        {"--fast", &fast}};
+        {"--fast", &fast},     {"--no-snmp-conf", &no_snmp_conf}};
     bool is_flag = false;
     for (const auto& [flag, value] : flags) {
       if (arg == flag) *value = is_flag = true;
@@ -399,7 +435,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
         name == "--snapshot" || name == "--moving" || name == "--watch" || name == "--count" ||
         name == "--max-repetitions" ||
         name == "--listen-port" || name == "--listen-address" || name == "--trap-users" ||
-        name == "--trap-communities") {
+        name == "--trap-communities" || name == "--device" || name == "--credentials") {
       std::string raw;
       if (equals != std::string::npos) {
         raw = arg.substr(equals + 1);
@@ -427,6 +463,16 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
       if (name == "--listen-address") listen_address = std::move(raw);
       if (name == "--trap-users") trap_users = std::move(raw);
       if (name == "--trap-communities") trap_communities = std::move(raw);
+      if (name == "--device" || name == "--credentials") {
+        auto value = field_value(raw, name, error);
+        if (!value) return usage_error(error);
+        if (name == "--device") {
+          if (!device.empty()) return usage_error("--device is given twice");
+          device = std::move(raw);
+        } else {
+          credentials.push_back(std::move(raw));
+        }
+      }
       continue;
     }
     const auto option = std::find_if(kOptions.begin(), kOptions.end(),
@@ -447,6 +493,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
       return usage_error(std::string(name) + " needs a value");
     }
 
+    given.push_back(option->control);
     if (option->kind == Kind::kFile) {
       for (std::size_t k = 0; k < kSecrets.size(); ++k) {
         if (kSecrets[k].field == option->field) secret_files[k] = raw;
@@ -466,9 +513,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   if (units && !names) return usage_error("--units goes with --names");
   if (units && (listen || table || watch_seconds > 0 || translate))
     return usage_error("--units is for the result lines of a request: not with --listen, --table, --watch or --translate");
-  if (listen) return listen_command(positional, listen_port, listen_address, trap_users, trap_communities,
-                                    table || csv || translate,
-                                    std::move(mib_dirs), std::move(mib_files), names, mib_warnings);
+  if (listen) {
+    CommandLine result = listen_command(positional, listen_port, listen_address, trap_users, trap_communities,
+                                        table || csv || translate, std::move(mib_dirs), std::move(mib_files), names,
+                                        mib_warnings);
+    result.device = std::move(device);
+    result.credentials = std::move(credentials);
+    return result;
+  }
   if (listen_port || listen_address || trap_users || trap_communities) {
     return usage_error("--listen-port, --listen-address, --trap-users and --trap-communities need --listen");
   }
@@ -497,8 +549,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   }
   if (all_changes || !moving.empty()) return usage_error("--all-changes and --moving go with --compare");
   if (redact && save_snmprec.empty()) return usage_error("--redact needs --save-snmprec");
-  // With --snapshot the file stands where the address would.
-  const std::size_t first_oid = snapshot_file.empty() ? 1 : 0;
+  if (!device.empty() && !snapshot_file.empty()) return usage_error("--device and --snapshot do not go together");
+  if (credentials.size() > 1) return usage_error("--credentials is given twice (more than one goes with --listen)");
+  // With --snapshot the file stands where the address would, and so does --device.
+  const std::size_t first_oid = snapshot_file.empty() && device.empty() ? 1 : 0;
   if (positional.size() < first_oid) return usage_error("ADDRESS is missing");
   const bool set = s.request_type == u"Set";
   std::vector<CommandLine::SetArgument> set_arguments;
@@ -557,6 +611,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     auto value = field_value(*raw, source, error);
     if (!value) return usage_error(error);
     s.*(secret.field) = std::move(*value);
+    given.push_back(secret.control);
   }
 
   if (csv && !table && watch_seconds == 0) return usage_error("--csv needs --table or --watch");
@@ -601,6 +656,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   if (max_repetitions > 0) result.max_repetitions = static_cast<int>(max_repetitions);
   result.set_arguments = std::move(set_arguments);
   result.force = force;
+  result.device = std::move(device);
+  result.credentials = std::move(credentials);
+  result.no_snmp_conf = no_snmp_conf;
+  result.given = std::move(given);
   return result;
 }
 

@@ -15,6 +15,7 @@
 #include "notify/log.h"
 #include "notify/names.h"
 #include "notify/receiver.h"
+#include "cli/devices_cli.h"
 #include "notify/users.h"
 
 namespace cli {
@@ -143,6 +144,7 @@ int run_listen(const CommandLine& command, std::shared_ptr<const mib::Store> nam
       return kCannotListen;
     }
   }
+  if (!add_credential_users(command, options.users, stdin, err)) return kCannotListen;
   if (!command.trap_communities.empty()) {
     std::string error;
     if (!notify::read_communities_file(command.trap_communities, options.communities, error)) {

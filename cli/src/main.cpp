@@ -18,6 +18,7 @@
 
 #include "cli/command_line.h"
 #include "cli/console_window.h"
+#include "cli/devices_cli.h"
 #include "cli/listen.h"
 #include "cli/names.h"
 #include "cli/set_command.h"
@@ -136,11 +137,14 @@ int leave(int status) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-  const cli::CommandLine command = cli::parse_command_line(args, [](const char* name) -> std::optional<std::string> {
+  const cli::EnvLookup env = [](const char* name) -> std::optional<std::string> {
     const char* value = std::getenv(name);
     if (value == nullptr) return std::nullopt;
     return std::string(value);
-  });
+  };
+  // "credentials ..." and "devices ...": the saved devices and credential sets.
+  if (cli::is_devices_command(args)) return cli::run_devices_command(args, env, stdin, stdout, stderr);
+  cli::CommandLine command = cli::parse_command_line(args, env);
   // A community or a pass phrase (in the environment, a file, a users file,
   // or the random community of a snapshot served): no core file holds it,
   // and no other process of the user reads it out of this one.
@@ -158,6 +162,8 @@ int main(int argc, char** argv) {
     std::fwrite(cli::usage_text().data(), 1, cli::usage_text().size(), stderr);
     return kUsage;
   }
+  // --device, --credentials and net-snmp's files fill what no option gave.
+  if (const int status = cli::apply_saved_settings(command, env, stdin, stderr); status != 0) return status;
 
   // The names are read before anything is sent, so a typed name is resolved
   // before Start; a run by numbers alone reads no MIB file.
@@ -261,6 +267,7 @@ int main(int argc, char** argv) {
     window.write_apart(true);
   }
   options.subtree_only = command.subtree;
+  options.retries = command.settings.retries;  // a saved device's own
   options.fast = command.fast;
   options.max_repetitions = command.max_repetitions;
   // A fast walk splits at the subtrees the names know: the built-in ones at

@@ -292,7 +292,7 @@ void run(const RunDescription& d, RunSink& sink) {
   }
   address.set_port(static_cast<std::uint16_t>(numbers->port & 0xFFFF));
   Session::Options options;
-  options.retries = kRetries;
+  options.retries = d.device.retries;
   options.timeout_hundredths = numbers->timeout_hundredths;
   options.cancel = d.cancel;
   options.idle = d.idle;
@@ -317,6 +317,7 @@ void run(const RunDescription& d, RunSink& sink) {
   header.version = d.device.version;
   header.address = d.device.address;
   header.timeout_ms = numbers->timeout_ms;
+  header.retries = d.device.retries;
   header.masked_community = d.device.masked_community;
   header.usm = is_v3(d) ? &session->usm() : nullptr;
   header.max_repetitions = d.walk.max_repetitions;

@@ -503,6 +503,24 @@ struct StartRequest {
   std::function<void(const RequestSettings&, Job&)> make_job;
 };
 
+// Lines of the control's own (no worker's), shown at once on the window's
+// thread and kept like a worker's when the run keeps its lines.
+void show_text(RunControl::State& s, std::u16string text, bool keep) {
+  ShownBlock shown;
+  shown.block = ops::Block::of_text(std::move(text));
+  ops::split_lines(shown.block, shown.lines);
+  if (keep) {
+    std::lock_guard<std::mutex> lock(s.lines_mutex);
+    s.block_lines.clear();
+    for (const ops::Line& line : shown.lines) {
+      s.block_lines.emplace_back(line.text);
+      s.all_lines.emplace_back(line.text);
+      s.line_marks.push_back(kNoBinding);
+    }
+  }
+  show_block(s.window, shown);
+}
+
 bool start(const std::shared_ptr<RunControl::State>& state, const RunOptions& options, StartRequest request) {
   RunControl::State& s = *state;
   WindowOps& w = s.window;
@@ -516,6 +534,7 @@ bool start(const std::shared_ptr<RunControl::State>& state, const RunOptions& op
 
   RequestSettings settings = read_request_settings(w);
   if (options.request_type) settings.request_type = *options.request_type;
+  if (options.retries) settings.retries = *options.retries;
   if (request.table) {
     // A table is always walked, from the node asked for.
     settings.oid = ops::widen(mib::dotted(request.table->start));
@@ -608,6 +627,7 @@ bool start(const std::shared_ptr<RunControl::State>& state, const RunOptions& op
     s.line_marks.clear();
     s.bindings.clear();
   }
+  if (!request.quiet && !options.heading.empty()) show_text(s, options.heading, options.keep_lines);
   if (options.pause_before_worker) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
   // Starts the worker on a thread of the control's. When no thread can be
@@ -621,20 +641,7 @@ bool start(const std::shared_ptr<RunControl::State>& state, const RunOptions& op
       s.table = nullptr;
       s.table_finished = nullptr;
     }
-    ShownBlock shown;
-    shown.block = ops::Block::of_text(u"Could not start the request: " + ops::widen(e.what()));
-    ops::split_lines(shown.block, shown.lines);
-    std::vector<std::u16string> lines;
-    for (const ops::Line& line : shown.lines) lines.emplace_back(line.text);
-    if (options.keep_lines) {
-      std::lock_guard<std::mutex> lock(s.lines_mutex);
-      s.block_lines = lines;
-      for (const auto& line : lines) {
-        s.all_lines.push_back(line);
-        s.line_marks.push_back(kNoBinding);
-      }
-    }
-    show_block(w, shown);
+    show_text(s, u"Could not start the request: " + ops::widen(e.what()), options.keep_lines);
     s.show_idle();
   }
   return true;

@@ -184,6 +184,7 @@ ops::Device device_of(const RequestSettings& s) {
   d.address = to_utf8(s.address);
   d.port = to_utf8(s.port);
   d.timeout = to_utf8(s.timeout);
+  d.retries = s.retries;
   // A community-based version sends the community (with the context in front
   // of it); SNMPv3 sends no community and gets the context alone in its place.
   d.community = to_utf8(d.version == snmp::version3 ? s.context : s.community_sent);

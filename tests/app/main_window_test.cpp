@@ -89,7 +89,8 @@ TEST_F(WindowTest, StartsWithTheDefaults) {
   QStringList file;
   for (QAction* action : window_->menus().file->actions())
     if (!action->isSeparator()) file << action->text();
-  EXPECT_EQ(file, (QStringList{"&Save to File…", "&Recent Devices", "Save Walk as S&napshot...", "&Open Snapshot...",
+  EXPECT_EQ(file, (QStringList{"&Save to File…", "&Recent Devices", "&Devices...", "Save as De&vice...",
+                               "Credential Se&ts...", "Save Walk as S&napshot...", "&Open Snapshot...",
                                "&Compare...", "&Quit"}));
   QStringList edit;
   for (QAction* action : window_->menus().edit->actions()) edit << action->text();

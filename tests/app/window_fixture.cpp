@@ -61,6 +61,10 @@ void ensure_application() {
   app::Settings::set_folder(home + QStringLiteral("/settings"));
   qputenv("MIBDIRS", (home + QStringLiteral("/mibs")).toLocal8Bit());
   qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toLocal8Bit());
+  // The saved devices too, unless the test has a HOME of its own (a keyring session's).
+  if (qEnvironmentVariableIsEmpty("KEYRING_TEST_PASSWORD")) {
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toLocal8Bit());
+  }
   qputenv("SNMP_BROWSER_MIB_READER", BROWSER_BINARY_DIR "/mib/snmp-browser-mib-reader");
   // Three screens of the test's own (tests/app/screens): a 1920 x 1080 one
   // first, then the room a 1366 x 768 laptop at 125 % and a 1920 x 1080

@@ -22,15 +22,22 @@ namespace clitest {
 
 std::string cli_path() { return std::string(BROWSER_BINARY_DIR) + "/cli/snmp-browser-cli"; }
 
-CliProcess::CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+CliProcess::CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                       const std::optional<std::string>& input) {
   int out_pipe[2];
   int err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+  int in_pipe[2] = {-1, -1};
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0 ||
+      (input && ::pipe2(in_pipe, O_CLOEXEC) != 0)) {
     throw std::runtime_error("pipe failed");
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (input) {
+    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
 
@@ -63,6 +70,16 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const std::vector<s
   posix_spawnattr_destroy(&attr);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
+  if (input) {
+    // Small enough for the pipe: written at once, then the input ends.
+    ::close(in_pipe[0]);
+    ssize_t written = 0;
+    for (std::size_t done = 0; done < input->size(); done += static_cast<std::size_t>(written)) {
+      written = ::write(in_pipe[1], input->data() + done, input->size() - done);
+      if (written <= 0) break;
+    }
+    ::close(in_pipe[1]);
+  }
   out_fd_ = out_pipe[0];
   err_fd_ = err_pipe[0];
   if (rc != 0) {
@@ -215,6 +232,12 @@ CliResult CliProcess::finish(std::chrono::seconds bound) {
 CliResult run_cli(const std::vector<std::string>& args, const std::vector<std::string>& env,
                   std::chrono::seconds bound) {
   CliProcess process(args, env);
+  return process.finish(bound);
+}
+
+CliResult run_cli_with_input(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                             const std::string& input, std::chrono::seconds bound) {
+  CliProcess process(args, env, input);
   return process.finish(bound);
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,10 @@ struct CliResult {
 class CliProcess {
  public:
   // env: "NAME=value" entries; nothing else of the test's environment is passed on.
-  CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& env);
+  // input: what the program reads on standard input, which then ends (no
+  // input: /dev/null).
+  CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
+             const std::optional<std::string>& input = std::nullopt);
   ~CliProcess();
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;
@@ -28,6 +32,7 @@ class CliProcess {
   // Collects output until pred(standard output so far) holds, the program
   // ends or the bound passes; answers whether pred held.
   bool wait_for_output(const std::function<bool(const std::string&)>& pred, std::chrono::seconds bound);
+  pid_t pid() const { return pid_; }
   // Standard output so far.
   const std::string& out() const { return out_; }
   void signal(int sig);
@@ -62,6 +67,9 @@ std::string cli_path();
 
 CliResult run_cli(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                   std::chrono::seconds bound = std::chrono::seconds(120));
+// The same with `input` on standard input.
+CliResult run_cli_with_input(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                             const std::string& input, std::chrono::seconds bound = std::chrono::seconds(120));
 
 // Splits standard output into its lines (each ended by a line feed).
 std::vector<std::string> lines_of(const std::string& text);

@@ -24,6 +24,7 @@ Target target_of(const ops::Device& d) {
   t.priv_password = d.priv_password;
   const int timeout = ops::parse_int(std::string_view(d.timeout)).value_or(1);
   t.timeout_seconds = static_cast<unsigned>(std::max(timeout, 1));
+  t.retries = d.retries;
   return t;
 }
 

@@ -73,6 +73,16 @@ struct CommandLine {
   std::string listen_address = "0.0.0.0";
   std::string trap_users;
   std::string trap_communities;  // --trap-communities FILE: the v1/v2c communities taken; empty: every one
+  // Saved devices and credential sets (cli/devices_cli.h): --device NAME
+  // stands for ADDRESS and fills what no option gives; --credentials NAME
+  // (with --listen: once per set, each an SNMPv3 user) fills the
+  // credentials; --no-snmp-conf leaves net-snmp's files unread.
+  std::string device;
+  std::vector<std::string> credentials;
+  bool no_snmp_conf = false;
+  // The window's fields (run/controls.h numbers) an option, a variable or a
+  // file gave: what a saved device or net-snmp's files fill is the rest.
+  std::vector<int> given;
 };
 
 // Looks an environment variable up; nothing when it is not set.

@@ -24,6 +24,8 @@ struct Device {
   std::string auth_password;
   std::string priv_protocol;
   std::string priv_password;
+  // Resends after the first send of each request (a saved device's own).
+  int retries = 1;
 };
 
 }  // namespace ops

@@ -93,6 +93,7 @@ struct Header {
   std::int32_t timeout_ms = 0;
   std::u16string_view masked_community;
   const UsmParams* usm = nullptr;  // SNMPv3: the user name and the security level
+  int retries = kRetries;
   int max_repetitions = kMaxRepetitions;  // a GetBulk's
 };
 

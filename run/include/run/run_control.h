@@ -53,6 +53,12 @@ struct RunOptions {
   // Set: the request type this run sends instead of the window's Request Type
   // (which is left as it is): "Get", "GetNext", "GetBulk" or "Walk".
   std::optional<std::u16string> request_type;
+  // Not empty: a line shown and kept before the run's own lines, which says
+  // whom the fields stand for (the window's saved device).
+  std::u16string heading;
+  // The resends of each request, for the window's fields (a saved device's
+  // own); nothing: the program's one.
+  std::optional<int> retries;
 };
 
 // A look at the typed bindings of every Walk (table walks included) beside

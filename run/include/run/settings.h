@@ -23,6 +23,9 @@ struct RequestSettings {
   std::u16string timeout;
   std::u16string request_type;
   std::u16string oid;
+  // Resends after the first send of each request: the program's one, or a
+  // saved device's own (no field of the window holds it).
+  int retries = 1;
   // Derived right after reading.
   std::u16string community_sent;    // context "@" community, or community alone
   std::u16string masked_community;  // first unit of community_sent and "*******"
