@@ -21,7 +21,8 @@
 # sent and replies received (UDP datagrams of the near namespace), the bytes
 # sent and received (IP bytes, fragments included), the objects, and whether
 # the object list equals the reference: the recording for snmpsimd, the same
-# round's first snmpbulkwalk for snmpd. snmpd shows the machine's processes
+# round's first snmpbulkwalk for snmpd, and the requests in flight (inflight.py
+# watches the near tap: the most at once, and the mean). snmpd shows the machine's processes
 # (hrSWRunTable, hrSWRunPerfTable) and its processors' load (hrProcessorTable),
 # whose rows come and go between two walks, so those objects are compared
 # apart from the rest. Ours' lines (all but the
@@ -331,12 +332,19 @@ walk_once() {  # agent, delay, round, index; appends a record to $work/rec/AGENT
   local agent=$1 delay=$2 round=$3 i=$4
   local out="$work/out/$agent-$delay-$round-$i"
   build_cmd "$i" "$agent"
-  local before after t0 t1 rc=0
+  local before after t0 t1 rc=0 watcher most="-" mean="-"
+  # The requests in flight, seen on the near tap.
+  ip netns exec "$near" /usr/bin/python3 "$here/inflight.py" wan0 "$far_ip" >"$out.inflight" 2>"$out.inflight.err" &
+  watcher=$!
+  for _ in $(seq 100); do grep -q READY "$out.inflight" 2>/dev/null && break; sleep 0.05; done
   read -ra before <<<"$(counters)"
   t0=$EPOCHREALTIME
   run ip netns exec "$near" timeout -k 5 "$limit" "${cmd[@]}" >"$out.txt" 2>"$out.err" || rc=$?
   t1=$EPOCHREALTIME
   read -ra after <<<"$(counters)"
+  kill -TERM "$watcher" 2>/dev/null || true
+  wait "$watcher" 2>/dev/null || true
+  if [ "$(wc -l <"$out.inflight")" -ge 2 ]; then read -r most mean <<<"$(tail -n 1 "$out.inflight")"; fi
   objects_of "$i" "$out.txt" >"$out.objects"
   local wall
   wall=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
@@ -370,7 +378,7 @@ walk_once() {  # agent, delay, round, index; appends a record to $work/rec/AGENT
         lines=$(LC_ALL=C diff "${ours_lines[$agent]}" "$out.lines" | grep -c '^[<>]' || true)
     fi
   fi
-  echo "$wall $((after[0] - before[0])) $((after[1] - before[1])) $((after[2] - before[2])) $((after[3] - before[3])) $(wc -l <"$out.objects") $rc $list $lines $live" \
+  echo "$wall $((after[0] - before[0])) $((after[1] - before[1])) $((after[2] - before[2])) $((after[3] - before[3])) $(wc -l <"$out.objects") $rc $list $lines $live $most $mean" \
     >>"$work/rec/$agent-$delay-$i"
   printf '%s: %s at %s ms, round %s, %s: %s s, %s requests, %s objects%s\n' "$me" "$agent" "$delay" "$round" \
     "$(label "$i")" "$wall" "$((after[0] - before[0]))" "$(wc -l <"$out.objects")" \
@@ -404,8 +412,8 @@ report() {  # agent, delay, rtt
   for r in "${reps[@]}"; do head+=" / -Cr$r |"; rule+="---|"; done
   local against="the recording"
   [ "$agent" = snmpsim ] || against="snmpbulkwalk -Cr${reps[0]}"
-  echo "$head requests | replies | bytes sent | bytes received | objects | objects against $against | ours' lines |"
-  echo "$rule---|---|---|---|---|---|---|"
+  echo "$head requests | replies | in flight (most, mean) | bytes sent | bytes received | objects | objects against $against | ours' lines |"
+  echo "$rule---|---|---|---|---|---|---|---|"
   local i f row
   for ((i = 0; i < ncmd; i++)); do
     f="$work/rec/$agent-$delay-$i"
@@ -417,7 +425,8 @@ report() {  # agent, delay, rtt
     done
     local status=""
     awk '$7 != 0 { bad = 1 } END { exit !bad }' "$f" && status=" (a walk failed)"
-    row+=" $(median "$f" 2) | $(median "$f" 3) | $(median "$f" 4) | $(median "$f" 5) | $(median "$f" 6)$status |"
+    row+=" $(median "$f" 2) | $(median "$f" 3) | $(awk '{ if ($11 > m) m = $11 } END { print m + 0 }' "$f"), $(median "$f" 12) |"
+    row+=" $(median "$f" 4) | $(median "$f" 5) | $(median "$f" 6)$status |"
     if [ "$agent" = snmpd ] && [ "$i" -eq "$nv" ]; then
       row+=" (the reference) |"
     elif [ "$agent" = snmpd ]; then

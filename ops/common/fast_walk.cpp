@@ -231,7 +231,9 @@ class FastWalk {
       if (options_.subtrees) {
         for (Arcs& child : options_.subtrees(prefix)) consider(depth, std::move(child));
       }
-      if (at[depth] < std::numeric_limits<std::uint32_t>::max()) {
+      // The next number of the last arc would only cut off what lies below
+      // the position itself.
+      if (depth + 1 < at.size() && at[depth] < std::numeric_limits<std::uint32_t>::max()) {
         Arcs next = prefix;
         next.push_back(at[depth] + 1);
         consider(depth, std::move(next));
