@@ -86,9 +86,11 @@ struct Part {
   std::size_t bytes_per_binding = 0;
 };
 
+using PartAt = std::list<Part>::iterator;
+
 struct Asked {
   bool probe = false;
-  std::vector<Part*> parts;  // a walk request's one part; a probe's new parts, in order
+  std::vector<PartAt> parts;  // a walk request's one part; a probe's new parts, in order
   int repetitions = 0;       // 0: GetNext
   int bulk_then = 0;         // the bulk size when it was sent
   snmp::Oid after;
@@ -165,7 +167,7 @@ class FastWalk {
         session_.resend_request(id);
         continue;
       }
-      if (Part* p = runnable()) {
+      if (const std::optional<PartAt> p = runnable()) {
         ask(*p);
         continue;
       }
@@ -174,14 +176,14 @@ class FastWalk {
   }
 
   // The first part that can send its next request.
-  Part* runnable() {
+  std::optional<PartAt> runnable() {
     for (auto it = head_; it != parts_.end(); ++it) {
-      if (it->ending) return nullptr;
+      if (it->ending) return std::nullopt;
       if (it->complete || it->probing || it->request != 0) continue;
-      if (it != head_ && held_ >= kMaxHeld) return nullptr;
-      return &*it;
+      if (it != head_ && held_ >= kMaxHeld) return std::nullopt;
+      return it;
     }
-    return nullptr;
+    return std::nullopt;
   }
 
   // The bulk size a part asks for: the walk's, kept within the size ceiling by
@@ -208,11 +210,11 @@ class FastWalk {
     return id;
   }
 
-  void ask(Part& p) {
+  void ask(PartAt p) {
     Asked a;
-    a.parts = {&p};
-    a.after = p.after;
-    p.request = send({snmp::Vb(p.after)}, bulk_for(p), std::move(a));
+    a.parts = {p};
+    a.after = p->after;
+    p->request = send({snmp::Vb(p->after)}, bulk_for(*p), std::move(a));
   }
 
   // The boundaries a part may be split at, after its position and before its end.
@@ -280,8 +282,7 @@ class FastWalk {
         p.after = points[i];
         p.last = i + 1 < points.size() ? std::optional<snmp::Oid>(points[i + 1]) : end;
         p.probing = true;
-        at = std::next(parts_.insert(at, std::move(p)));
-        a.parts.push_back(&*std::prev(at));
+        a.parts.push_back(parts_.insert(at, std::move(p)));
         bindings.emplace_back(points[i]);
       }
       (void)send(bindings, 0, std::move(a));
@@ -289,12 +290,15 @@ class FastWalk {
     }
   }
 
-  // Takes an answer's bindings into a part by the walk's rules: up to an
-  // ending, or up to the first object past the part's end.
-  void take(Part& p, std::vector<snmp::Vb>& vbs, const snmp::Oid& asked_after) {
+  // Takes an answer's bindings from `from` on into a part by the walk's
+  // rules: up to an ending, or up to the first object past the part's end.
+  // Where it stopped: the first binding not taken.
+  std::size_t take(PartAt at, std::vector<snmp::Vb>& vbs, std::size_t from, const snmp::Oid& asked_after) {
+    Part& p = *at;
     const snmp::Oid* previous = &asked_after;
-    std::size_t n = 0;
-    for (const snmp::Vb& vb : vbs) {
+    std::size_t n = from;
+    for (; n < vbs.size(); ++n) {
+      const snmp::Vb& vb = vbs[n];
       const bool end_of_view = vb.get_syntax() == snmp::sNMP_SYNTAX::ENDOFMIBVIEW;
       if (!end_of_view && p.last && *p.last < vb.get_oid()) {
         p.complete = true;
@@ -315,14 +319,35 @@ class FastWalk {
         e.offending = vb;
         break;
       }
-      ++n;
       previous = &vb.get_oid();
     }
-    if (n == 0) return;
+    if (n == from) return n;
     p.after = vbs[n - 1].get_oid();
-    if (&p != &*head_) held_ += n;
-    p.held.insert(p.held.end(), std::make_move_iterator(vbs.begin()),
+    if (at != head_) held_ += n - from;
+    p.held.insert(p.held.end(), std::make_move_iterator(vbs.begin() + static_cast<std::ptrdiff_t>(from)),
                   std::make_move_iterator(vbs.begin() + static_cast<std::ptrdiff_t>(n)));
+    return n;
+  }
+
+  // An answer that ran past its part's end holds the first objects of the
+  // parts after it: a part that is waiting for its turn takes them, from
+  // where it stands (its boundary, or its one object from the probe), so
+  // they are not asked for again.
+  void hand_on(PartAt done, std::vector<snmp::Vb>& vbs, std::size_t from) {
+    for (PartAt at = std::next(done); from < vbs.size() && at != parts_.end() && done->complete; ++at) {
+      Part& next = *at;
+      if (next.ending || next.complete || next.probing || next.request != 0) return;
+      // Where the part stands among the bindings: before them all (nothing
+      // taken yet), or at one of them.
+      if (next.after != *done->last) {
+        while (from < vbs.size() && vbs[from].get_oid() < next.after) ++from;
+        if (from == vbs.size() || vbs[from].get_oid() != next.after) return;
+        ++from;
+      }
+      const snmp::Oid after = next.after;
+      from = take(at, vbs, from, after);
+      done = at;
+    }
   }
 
   Ending& end(Part& p, WalkEnd how, bool counts) {
@@ -358,7 +383,8 @@ class FastWalk {
       probed(a, e);
       return;
     }
-    Part& p = *a.parts.front();
+    const PartAt at = a.parts.front();
+    Part& p = *at;
     p.request = 0;
     const int status = e.status;
     const bool v1 = session_.version() == snmp::version1;
@@ -373,6 +399,11 @@ class FastWalk {
     }
     if (status != snmp::SNMP_CLASS_SUCCESS) {
       failed(p, status, std::move(e.pdu));
+      // Out of retries while alone in flight: the device has gone quiet, and
+      // the requests waiting to be sent again end as this one did.
+      if (status == snmp::SNMP_CLASS_TIMEOUT) {
+        for (const std::uint64_t id : queue_) session_.give_up_request(id);
+      }
       return;
     }
     if (e.pdu.vbs().empty()) {
@@ -392,7 +423,7 @@ class FastWalk {
     p.bytes_per_binding = std::max<std::size_t>(1, e.bytes / count);
     heaviest_ = std::max(heaviest_, p.bytes_per_binding);
     largest_ = std::max(largest_, e.bytes);
-    take(p, vbs, a.after);
+    hand_on(at, vbs, take(at, vbs, 0, a.after));
     if (a.repetitions == 0) return;
     if (count < static_cast<std::size_t>(a.repetitions) && !ends_view) {
       // Cut short: this is what the device sends at the most.
@@ -416,13 +447,15 @@ class FastWalk {
   // The GetNext of a split: each binding the first object of a new part. An
   // answer that does not fit tells nothing: the parts then walk on their own.
   void probed(Asked& a, snmp::RequestEvent& e) {
-    for (Part* p : a.parts) p->probing = false;
+    for (const PartAt& p : a.parts) p->probing = false;
     const std::size_t n = a.parts.size();
     if (session_.version() == snmp::version1 && e.status == snmp::SNMP_ERROR_NO_SUCH_NAME) {
       // Nothing follows the boundary it names: the view ends there.
       const int index = e.pdu.get_error_index();
       if (index >= 1 && static_cast<std::size_t>(index) <= n) {
-        for (std::size_t i = static_cast<std::size_t>(index) - 1; i < n; ++i) end(*a.parts[i], WalkEnd::end_of_view, true);
+        for (std::size_t i = static_cast<std::size_t>(index) - 1; i < n; ++i) {
+          end(*a.parts[i], WalkEnd::end_of_view, true);
+        }
       }
       return;
     }
@@ -430,11 +463,10 @@ class FastWalk {
       return;
     std::vector<snmp::Vb> vbs = e.pdu.release_vbs();
     for (std::size_t i = 0; i < n; ++i) {
-      Part& p = *a.parts[i];
       std::vector<snmp::Vb> one;
       one.push_back(std::move(vbs[i]));
-      const snmp::Oid asked_after = p.after;
-      take(p, one, asked_after);
+      const snmp::Oid asked_after = a.parts[i]->after;
+      (void)take(a.parts[i], one, 0, asked_after);
     }
   }
 

@@ -241,6 +241,24 @@ TEST(FastWalk, StopEndsEveryPartAtOnce) {
   }
 }
 
+// A device that falls silent in the middle of the walk fails it with the
+// time-out's line after the lines before, without a storm of resends.
+TEST(FastWalk, ADeviceThatFallsSilentFailsItWithoutAStormOfResends) {
+  testsupport::ScriptedAgent whole("vendor_table", 300);
+  const Walked all = run(walk_of(whole.port()));
+  testsupport::ScriptedAgent agent("stop_after=6,log_requests,vendor_table", 300);
+  const Walked fast = run_fast(walk_of(agent.port()), ops::kFastInFlight, string_groups);
+  ASSERT_GE(fast.lines.size(), 3u);
+  EXPECT_EQ(fast.lines.back(), "SNMP++ snmpWalk Error, SNMP++: SNMP request timed out");
+  const std::vector<std::string> before(fast.lines.begin(), fast.lines.end() - 1);
+  ASSERT_LE(before.size(), all.lines.size());
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), all.lines.begin())) << "a prefix of the whole walk";
+  // What went out after the silence began: the requests in flight then, and
+  // fewer and fewer of them again, never more than the cap at once.
+  EXPECT_LE(count_prefixed(agent.log(), "ignored"), 3 * ops::kFastInFlight) << agent.log();
+  EXPECT_EQ(fast.outcome.walk, ops::WalkEnd::failed);
+}
+
 // A device that never answers fails the walk as the plain walk fails, after
 // the first request's time-out and its one resend.
 TEST(FastWalk, ASilentDeviceFailsItAsThePlainWalk) {

@@ -56,7 +56,8 @@ The community is not checked; answers carry the request's community.
   one_at_a_time               works on one request at a time: what arrives meanwhile
                               (see slow_ms) is dropped; stderr gets "dropped N"
   log_requests                stderr gets a line per request: "getbulk R" (its
-                              max-repetitions), "getnext N" (its bindings) or "get N"
+                              max-repetitions), "getnext N" (its bindings) or "get N";
+                              "ignored" for one that stop_after leaves unanswered
 """
 
 import argparse
@@ -411,6 +412,9 @@ def main():
     while True:
         data, peer = sock.recvfrom(65535)
         if sc['stop_after'] is not None and answered >= sc['stop_after']:
+            if sc.get('log_requests'):
+                sys.stderr.write('ignored\n')
+                sys.stderr.flush()
             continue
         try:
             datagrams = answer(mib, sc, data)
