@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "settings.h"
+#include "snmp/device_address.h"
 
 namespace app {
 
@@ -46,8 +47,12 @@ std::optional<QString> folder_dialog(QWidget* owner, const QString& caption) {
 }
 
 QString snapshot_file_name(const QString& address, const QString& port, const QDateTime& when) {
-  QString device = address.trimmed().isEmpty() ? QStringLiteral("walk") : address.trimmed();
-  if (!port.isEmpty() && port != QStringLiteral("161")) device += u'_' + port;
+  // The host alone (no brackets, no transport), then its port unless it is 161.
+  const snmp::ParsedAddress parsed = snmp::parse_device_address(address.trimmed().toStdString());
+  QString device = parsed.ok() ? QString::fromStdString(parsed.address->host()) : address.trimmed();
+  const QString used = parsed.ok() && parsed.address->port ? QString::number(*parsed.address->port) : port;
+  if (device.isEmpty()) device = QStringLiteral("walk");
+  if (!used.isEmpty() && used != QStringLiteral("161")) device += u'_' + used;
   for (QChar& c : device) {
     if (!(c.isLetterOrNumber() || c == u'.' || c == u'-' || c == u'_')) c = u'_';
   }

@@ -42,6 +42,7 @@
 #include "run/settings.h"
 #include "save_file.h"
 #include "set/set_menu.h"
+#include "snmp/device_address.h"
 #include "snapshots/snapshot_menu.h"
 #include "table_opener.h"
 #include "watch/watch_opener.h"
@@ -235,7 +236,11 @@ void MainWindow::build_controls() {
     if (password) e->setEchoMode(QLineEdit::Password);
     // The OID field takes any OID up to 128 sub-identifiers, however long its
     // text; the line editor shows a whole output line.
-    if (number != run::kOid && number != run::kLineEditor) e->setMaxLength(kMaxFieldUnits);
+    if (number == run::kAddress) {
+      e->setMaxLength(static_cast<int>(snmp::kMaxAddressText));  // a host name of 253 bytes and more fits
+    } else if (number != run::kOid && number != run::kLineEditor) {
+      e->setMaxLength(kMaxFieldUnits);
+    }
     place(e, number, x, y, w, h);
     return e;
   };
@@ -326,6 +331,16 @@ void MainWindow::build_controls() {
   build_find_bar();
 
   connect(port_, &QLineEdit::textChanged, this, [this] { guard_number(port_, port_up_down_, 65535); });
+  // A port in the address wins over the port field, which shows it. Only the
+  // text is read here; a name is looked up by the run, never on this thread.
+  connect(static_cast<QLineEdit*>(controls_.value(run::kAddress)), &QLineEdit::textChanged, this,
+          [this](const QString& text) {
+            const snmp::ParsedAddress parsed = snmp::parse_device_address(text.toStdString());
+            if (parsed.ok() && parsed.address->port) {
+              const QString port = QString::number(*parsed.address->port);
+              if (port_->text() != port) port_->setText(port);
+            }
+          });
   connect(timeout_, &QLineEdit::textChanged, this, [this] { guard_number(timeout_, timeout_up_down_, 200); });
   connect(port_up_down_, &UpDown::stepped, this, [this](int position) { port_->setText(QString::number(position)); });
   connect(timeout_up_down_, &UpDown::stepped, this,
@@ -471,8 +486,8 @@ std::u16string MainWindow::read_text(int number) const {
     text = l->text();
   else if (auto* b = qobject_cast<QPushButton*>(widget))
     text = b->text();
-  // The OID field is read whole; any other control yields at most 79 units.
-  if (number == run::kOid) return text.toStdU16String();
+  // The OID and address fields are read whole; any other control yields at most 79 units.
+  if (number == run::kOid || number == run::kAddress) return text.toStdU16String();
   return text.left(kMaxFieldUnits).toStdU16String();
 }
 

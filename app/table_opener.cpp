@@ -10,6 +10,7 @@
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "run/settings.h"
+#include "snmp/device_address.h"
 #include "table/table.h"
 #include "table_window.h"
 #include "window_fields.h"
@@ -49,7 +50,7 @@ void TableOpener::open(const std::vector<std::uint32_t>& oid) {
   WindowFields fields(window_);
   const run::RequestSettings settings = run::read_request_settings(fields);
   auto source = std::make_shared<TableSource>();
-  source->device = QString::fromStdU16String(settings.address + u":" + settings.port);
+  source->device = QString::fromStdString(snmp::device_with_port(run::to_utf8(settings.address), run::to_utf8(settings.port)));
   source->settings = settings;
   source->shape = *wanted;
 

@@ -27,6 +27,7 @@ case "$target" in
     ;;
   mib_records_fuzz) options="-max_len=65536 -timeout=25" ;;
   oid_text_fuzz) options="-max_len=2048 -timeout=25" ;;
+  device_address_fuzz) options="-max_len=1024 -timeout=25" ;;
   table_index_fuzz) options="-max_len=1024 -timeout=25" ;;
   snapshot_read_fuzz) options="-max_len=65536 -timeout=25" ;;
   *) options="-timeout=25" ;;

@@ -17,7 +17,7 @@ packages=(
   lintian appstream man-db bash-completion
   time
   dbus dbus-daemon dbus-bin gnome-keyring libsecret-tools  # a Secret Service of the tests' own
-  iproute2 vde-switch vde-wirefilter  # the slow-link rig, bench/wan/
+  iproute2 vde-switch vde-wirefilter  # the slow-link rig, bench/wan/, and the name tests' namespaces (ip netns)
 )
 if [ "${1:-}" = "--gui-run" ]; then
   packages+=(xvfb)

@@ -103,7 +103,11 @@ void NotificationsWindow::build() {
   address_ = new QComboBox(this);
   address_->setObjectName(QStringLiteral("listenAddress"));
   address_->setEditable(true);
-  address_->addItems({QStringLiteral("0.0.0.0"), QStringLiteral("127.0.0.1")});
+  // Every IPv4 address, this host only, every IPv6 address (and IPv4's where
+  // the system lets one socket take both), this host over IPv6.
+  address_->addItems({QStringLiteral("0.0.0.0"), QStringLiteral("127.0.0.1"), QStringLiteral("::"), QStringLiteral("::1")});
+  address_->setToolTip(QStringLiteral("0.0.0.0: every IPv4 address; 127.0.0.1: this host; "
+                                      "::: every IPv6 address, and IPv4's where the system allows; ::1: this host over IPv6"));
   address_->setCurrentText(Settings::value(kAddressKey, QStringLiteral("0.0.0.0")).toString());
   port_ = new QSpinBox(this);
   port_->setObjectName(QStringLiteral("listenPort"));
@@ -328,7 +332,7 @@ bool NotificationsWindow::start() {
     return false;
   }
   start_error_ = warning;
-  listening_on_ = QStringLiteral("%1:%2").arg(text_of(options.address)).arg(receiver_->port());
+  listening_on_ = text_of(receiver_->listening_text());
   Settings::set_values({{kAddressKey, text_of(options.address)}, {kPortKey, port_->value()}, {kKeepKey, keep_->value()}});
   poll_timer_.start();
   update_controls();

@@ -3,6 +3,7 @@
 
 #include "main_window.h"
 #include "run/controls.h"
+#include "snmp/device_address.h"
 
 namespace app {
 
@@ -60,7 +61,8 @@ std::optional<RecentDevice> demo_device() {
 }
 
 QString device_label(const RecentDevice& d) {
-  QString label = d.address + u':' + d.port + QStringLiteral("  ") + d.version;
+  QString label = QString::fromStdString(snmp::device_with_port(d.address.toStdString(), d.port.toStdString())) +
+                  QStringLiteral("  ") + d.version;
   if (d.version == QStringLiteral("v3")) {
     label += QStringLiteral("  user ") + d.user;
     label += QStringLiteral("  ") + d.auth_protocol;

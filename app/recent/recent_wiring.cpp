@@ -45,6 +45,7 @@ bool device_answered(const MainWindow& window) {
         if (window.run_control().line_binding(static_cast<std::size_t>(line))) return true;
       return false;
     case ops::RunOutcome::failed:
+    case ops::RunOutcome::unresolved:
       break;
   }
   return false;

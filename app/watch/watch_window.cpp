@@ -20,6 +20,7 @@
 #include "save_file.h"
 #include "mib/store.h"
 #include "plot_widget.h"
+#include "snmp/device_address.h"
 #include "texts.h"
 #include "watch/format.h"
 #include "file_dialogs.h"
@@ -37,7 +38,7 @@ struct Span {
 constexpr Span kSpans[] = {{"All", 0}, {"5 minutes", 300}, {"1 hour", 3600}, {"6 hours", 21600}, {"24 hours", 86400}};
 
 QString device_text(const watch::Target& t) {
-  return QString::fromStdString(t.address) + QLatin1Char(':') + QString::number(t.port);
+  return QString::fromStdString(snmp::device_with_port(t.address, std::to_string(t.port)));
 }
 
 // Octet counters can be shown in bits per second.

@@ -2,7 +2,6 @@
 
 #include "ops/run.h"
 
-#include <arpa/inet.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +11,7 @@
 #include "platform/files.h"
 #include "ops/v3/usm_setup.h"
 #include "run/controls.h"
+#include "snmp/device_address.h"
 
 namespace cli {
 
@@ -30,8 +30,11 @@ constexpr std::string_view kUsage =
     "       snmp-browser-cli credentials add|edit|list|remove|import-snmp-conf ...\n"
     "       snmp-browser-cli devices add|edit|list|remove|export|import ...\n"
     "\n"
-    "Sends one SNMP request to the device at ADDRESS (a dotted IPv4 address) and\n"
-    "prints the result lines as they arrive. OID is an object identifier in dotted\n"
+    "Sends one SNMP request to the device at ADDRESS and prints the result lines as\n"
+    "they arrive. ADDRESS is an IPv4 address (192.0.2.1), an IPv6 address (::1,\n"
+    "2001:db8::1, fe80::1%eth0) or a host name, with a port as 192.0.2.1:1161,\n"
+    "[2001:db8::1]:1161 or core-sw1:1161 (it wins over --port), after net-snmp's\n"
+    "udp: (IPv4) or udp6: (IPv6) if you like. OID is an object identifier in dotted\n"
     "form (1.3.6.1.2.1.1.5.0 or .1.3.6.1.2.1.1.5.0) or an object's name: sysName.0,\n"
     "SNMPv2-MIB::sysName.0, ifOperStatus.3; a Walk may leave it out and then\n"
     "starts at the beginning of the MIB.\n"
@@ -133,7 +136,9 @@ constexpr std::string_view kUsage =
     "then its bindings; at the end the counts of refused messages):\n"
     "  --listen                   receive notifications instead of sending a request\n"
     "  --listen-port N            UDP port to listen on, 1 to 65535 (default 162)\n"
-    "  --listen-address A         IPv4 address to listen on (default 0.0.0.0, all)\n"
+    "  --listen-address A         IPv4 or IPv6 address to listen on (default 0.0.0.0,\n"
+    "                             all IPv4; :: all IPv6, and IPv4 where the system\n"
+    "                             lets one socket take both; ::1 this host only)\n"
     "  --trap-users FILE          SNMPv3 users, one a line: USER AUTH-PROTOCOL\n"
     "                             AUTH-PASS PRIV-PROTOCOL PRIV-PASS (None where\n"
     "                             there is none); FILE must not be readable by others\n"
@@ -162,15 +167,16 @@ constexpr std::string_view kUsage =
     "\n"
     "Secrets are never taken from the command line. Without the file options they\n"
     "come from the environment variables SNMP_COMMUNITY, SNMP_AUTH_PASSWORD and\n"
-    "SNMP_PRIV_PASSWORD. Every value but OID holds at most 79 characters; OID\n"
-    "takes up to 128 sub-identifiers.\n"
+    "SNMP_PRIV_PASSWORD. Every value but ADDRESS and OID holds at most 79\n"
+    "characters; ADDRESS takes a name of up to 253, OID up to 128 sub-identifiers.\n"
     "\n"
     "Ctrl+C stops the request as the window's Stop button does; a second Ctrl+C\n"
     "ends the program at once.\n"
     "\n"
     "Exit status: 0 when the run finished (SNMP errors are part of its output),\n"
     "1 when the output could not be written, 2 when the settings were refused\n"
-    "(the reasons go to standard error), an OID or name is not known, the OID\n"
+    "(the reasons go to standard error), the device's name has no address (nothing\n"
+    "was sent), an OID or name is not known, the OID\n"
     "of --table is not a table, a Set's value was refused, or --listen cannot\n"
     "listen or read its users, 64 on a usage error, 130 after a second Ctrl+C.\n";
 
@@ -312,9 +318,10 @@ CommandLine listen_command(const std::vector<std::string>& positional, const std
     result.listen_port = static_cast<std::uint16_t>(std::stoul(*port));
   }
   if (address) {
-    in_addr parsed{};
-    if (::inet_pton(AF_INET, address->c_str(), &parsed) != 1)
-      return usage_error("--listen-address: not a dotted IPv4 address");
+    const snmp::ParsedAddress parsed = snmp::parse_device_address(*address);
+    if (!parsed.ok() || parsed.address->kind != snmp::DeviceAddress::Kind::ip || parsed.address->port ||
+        !parsed.address->transport.empty())
+      return usage_error("--listen-address: not an IPv4 or IPv6 address");
     result.listen_address = *address;
   }
   if (users) result.trap_users = *users;
@@ -581,7 +588,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     watch_oids.push_back(std::move(*oid));
   }
   if (first_oid == 1) {
-    auto address = field_value(positional[0], "ADDRESS", error);
+    // Taken whole, as the OID is: a name may be longer than a field.
+    auto address = field_value(positional[0], "ADDRESS", error, false);
     if (!address) return usage_error(error);
     s.address = std::move(*address);
   }

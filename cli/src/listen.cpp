@@ -189,7 +189,7 @@ int run_listen(const CommandLine& command, std::shared_ptr<const mib::Store> nam
     return kCannotListen;
   }
   const std::size_t communities = options.communities.size();
-  say(err, "listening on " + command.listen_address + ":" + std::to_string(receiver.port()) +
+  say(err, "listening on " + receiver.listening_text() +
                (options.users.empty() ? std::string() : ", " + std::to_string(options.users.size()) + " SNMPv3 users") +
                (communities == 0 ? std::string(", SNMPv1/v2c of every community")
                                  : ", SNMPv1/v2c of " + std::to_string(communities) +

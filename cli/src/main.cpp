@@ -111,8 +111,10 @@ std::optional<table::TableShape> table_to_walk(const std::shared_ptr<const mib::
 }
 
 // The exit status of a run that ended with its output written: 0 when it got
-// the answer it asked for or the first Ctrl+C stopped it, else 3.
+// the answer it asked for or the first Ctrl+C stopped it, 2 when its device's
+// name has no address (nothing was sent), else 3.
 int run_status(ops::RunOutcome outcome, bool interrupted) {
+  if (outcome == ops::RunOutcome::unresolved) return kRefused;
   return interrupted || outcome != ops::RunOutcome::failed ? 0 : kNoAnswer;
 }
 

@@ -7,6 +7,7 @@
 #include "ops/v3/usm_setup.h"
 #include "run/settings.h"
 #include "ops/utf8.h"
+#include "snmp/device_address.h"
 #include "text.h"
 
 namespace devices {
@@ -73,9 +74,15 @@ std::string check_device(const Device& device) {
   if (!error.empty()) return error;
   const std::string of = "device " + device.name + ": ";
   if (device.address.empty()) return of + "no address";
-  if (!(error = check_field("address", device.address)).empty()) return of + error;
-  if (!run::is_ipv4_address(ops::utf8_to_utf16(device.address))) {
-    return of + "address \"" + device.address + "\" is not a dotted IPv4 address";
+  // The address is read as a run reads it (a name of 253 bytes is longer than a field).
+  if (!valid_utf8(device.address)) return of + "address: not valid UTF-8";
+  if (has_control(device.address)) return of + "address: holds a control character";
+  if (const snmp::ParsedAddress parsed = snmp::parse_device_address(device.address); !parsed.ok()) {
+    std::string why = parsed.message;
+    if (!why.empty() && why.back() == '.') why.pop_back();
+    if (!why.empty() && why.front() >= 'A' && why.front() <= 'Z') why.front() = static_cast<char>(why.front() - 'A' + 'a');
+    if (parsed.error == snmp::AddressError::too_long) return of + "address: " + why;
+    return of + "address \"" + device.address + "\": " + why;
   }
   if (device.port < 1 || device.port > 65535) return of + "port " + std::to_string(device.port) + " is not 1 to 65535";
   if (!known_version(device.version)) return of + "version \"" + device.version + "\" is not v1, v2c or v3";

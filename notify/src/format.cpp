@@ -74,16 +74,7 @@ std::string time_text(std::chrono::system_clock::time_point time) {
   return out;
 }
 
-std::string sender_text(const Entry& e) {
-  std::string out;
-  for (std::size_t i = 0; i < e.sender_ip.size(); ++i) {
-    if (i > 0) out += '.';
-    out += std::to_string(e.sender_ip[i]);
-  }
-  out += ':';
-  out += std::to_string(e.sender_port);
-  return out;
-}
+std::string sender_text(const Entry& e) { return snmp::endpoint_text(e.sender_ip, e.sender_port); }
 
 std::string security_text(const snmp::Notification& n) {
   const std::string community = n.community.empty() ? std::string() : " community " + n.community;

@@ -9,9 +9,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <net/if.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "snmp/device_address.h"
 #include "snmp/status.h"
 
 namespace notify {
@@ -25,6 +29,7 @@ constexpr auto kFinalDrain = std::chrono::seconds(2);
 constexpr int kReceiveBuffer = 4 << 20;
 
 std::string endpoint_text(const std::string& address, std::uint16_t port) {
+  if (address.find(':') != std::string::npos) return "[" + address + "]:" + std::to_string(port);
   return address + ":" + std::to_string(port);
 }
 
@@ -50,18 +55,53 @@ StartResult bind_failure(int err, const std::string& where) {
   }
 }
 
-// Where no answer is sent, whatever the datagram claims: the sender's address
-// cannot be a unicast host (a forged source would turn an answer into a broadcast).
-bool answerable(const sockaddr_in& from) {
-  const std::uint32_t ip = ntohl(from.sin_addr.s_addr);
-  return from.sin_port != 0 && ip != 0 && ip != 0xFFFFFFFFu && (ip >> 28) != 0xE;
+// A datagram's sender as the log and the refused list keep it: an IPv4
+// sender that reached an IPv6 socket as its IPv4 address.
+struct Sender {
+  snmp::IpAddress ip;
+  std::uint16_t port = 0;
+};
+
+Sender sender_of(const sockaddr_storage& from) {
+  Sender s;
+  if (!snmp::from_sockaddr(reinterpret_cast<const sockaddr*>(&from), sizeof from, s.ip, s.port)) return {};
+  s.ip = s.ip.unmapped();
+  return s;
 }
 
-// The sender's address as the log and the refused list keep it.
-std::array<std::uint8_t, 4> address_of(const sockaddr_in& from) {
-  const std::uint32_t ip = ntohl(from.sin_addr.s_addr);
-  return {static_cast<std::uint8_t>(ip >> 24), static_cast<std::uint8_t>(ip >> 16), static_cast<std::uint8_t>(ip >> 8),
-          static_cast<std::uint8_t>(ip)};
+// Where no answer is sent, whatever the datagram claims: the sender's address
+// cannot be a unicast host (a forged source would turn an answer into a broadcast).
+bool answerable(const Sender& from) {
+  if (from.port == 0) return false;
+  const auto& b = from.ip.bytes();
+  if (from.ip.is_v4()) {
+    const std::uint32_t ip = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
+    return ip != 0 && ip != 0xFFFFFFFFu && (ip >> 28) != 0xE;
+  }
+  if (!from.ip.is_v6()) return false;
+  // Neither the unspecified address nor a multicast group.
+  const bool unspecified = std::all_of(b.begin(), b.end(), [](std::uint8_t x) { return x == 0; });
+  return !unspecified && b[0] != 0xFF;
+}
+
+// The socket address to listen on; its length, 0 when the text is no address.
+socklen_t listen_address(const std::string& text, std::uint16_t port, sockaddr_storage& out, std::string& problem) {
+  const snmp::ParsedAddress parsed = snmp::parse_device_address(text);
+  if (!parsed.ok() || parsed.address->kind != snmp::DeviceAddress::Kind::ip || parsed.address->port ||
+      !parsed.address->transport.empty()) {
+    problem = "not an IPv4 or IPv6 address";
+    return 0;
+  }
+  snmp::IpAddress ip = parsed.address->ip;
+  if (!parsed.address->zone.empty() && ip.scope() == 0) {
+    const unsigned index = ::if_nametoindex(parsed.address->zone.c_str());
+    if (index == 0) {
+      problem = "no interface " + parsed.address->zone + " on this host";
+      return 0;
+    }
+    ip = snmp::IpAddress::v6(ip.bytes(), index);
+  }
+  return snmp::to_sockaddr(ip, port, out);
 }
 
 std::string user_failure(const ReceiverUser& u, int status) {
@@ -150,14 +190,21 @@ bool Receiver::running() const { return running_.load(); }
 
 std::uint16_t Receiver::port() const { return running_.load() ? port_ : 0; }
 
+std::string Receiver::listening_text() const {
+  if (!running_.load()) return {};
+  return endpoint_text(listen_address_, port_) + (both_families_ ? " (IPv6 and IPv4)" : "");
+}
+
 StartResult Receiver::start(const Options& options) {
   if (running_.load()) return failure(StartResult::Error::other, "the receiver is running already");
   const std::string where = endpoint_text(options.address, options.port);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(options.port);
-  if (::inet_pton(AF_INET, options.address.c_str(), &addr.sin_addr) != 1)
-    return failure(StartResult::Error::bad_address, "cannot listen on " + where + ": not an IPv4 address");
+  sockaddr_storage addr{};
+  std::string problem;
+  const socklen_t addr_length = listen_address(options.address, options.port, addr, problem);
+  if (addr_length == 0) return failure(StartResult::Error::bad_address, "cannot listen on " + where + ": " + problem);
+  const bool ipv6 = addr.ss_family == AF_INET6;
+  const auto& in6 = reinterpret_cast<const sockaddr_in6&>(addr);
+  const bool wildcard6 = ipv6 && IN6_IS_ADDR_UNSPECIFIED(&in6.sin6_addr);
 
   auto engine = std::make_unique<snmp::NotificationEngine>(options.engine.engine_id, options.engine.boots);
   engine->set_communities(options.communities);
@@ -166,18 +213,34 @@ StartResult Receiver::start(const Options& options) {
     if (status != snmp::SNMPv3_USM_OK) return failure(StartResult::Error::bad_user, user_failure(u, status));
   }
 
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return bind_failure(errno, where);
   // Best effort: a smaller buffer still works.
   (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+  // "::" takes IPv4 senders too where the system allows it; any other IPv6
+  // address is its own family's alone.
+  bool both = false;
+  if (ipv6) {
+    const int v6only = wildcard6 ? 0 : 1;
+    both = wildcard6 && ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof v6only) == 0;
+    if (!wildcard6) (void)::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof v6only);
+  }
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), addr_length) != 0) {
     const int err = errno;
     ::close(fd);
     return bind_failure(err, where);
   }
-  sockaddr_in bound{};
+  sockaddr_storage bound{};
   socklen_t len = sizeof bound;
   (void)::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
+  snmp::IpAddress bound_ip;
+  std::uint16_t bound_port = 0;
+  (void)snmp::from_sockaddr(reinterpret_cast<const sockaddr*>(&bound), len, bound_ip, bound_port);
+  if (both) {
+    int v6only = 1;
+    socklen_t l = sizeof v6only;
+    both = ::getsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, &l) == 0 && v6only == 0;
+  }
   const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake < 0) {
     const int err = errno;
@@ -186,7 +249,9 @@ StartResult Receiver::start(const Options& options) {
   }
   fd_ = fd;
   wake_fd_ = wake;
-  port_ = ntohs(bound.sin_port);
+  port_ = bound_port;
+  both_families_ = both;
+  listen_address_ = options.address;
   engine_ = std::move(engine);
   running_.store(true);
   thread_ = std::thread([this] { loop(); });
@@ -239,12 +304,12 @@ StartResult Receiver::add_user(const ReceiverUser& u) {
 
 void Receiver::note_refusal(snmp::Refusal reason, const void* from_ptr, int version,
                             const std::vector<std::uint8_t>& user, std::chrono::system_clock::time_point now) {
-  const auto& from = *static_cast<const sockaddr_in*>(from_ptr);
+  const Sender from = sender_of(*static_cast<const sockaddr_storage*>(from_ptr));
   refused_[static_cast<std::size_t>(reason)].fetch_add(1, std::memory_order_relaxed);
   RefusedMessage r;
   r.time = now;
-  r.sender_ip = address_of(from);
-  r.sender_port = ntohs(from.sin_port);
+  r.sender_ip = from.ip;
+  r.sender_port = from.port;
   r.version = version;
   r.reason = reason;
   // A name of the sender's choosing: shown as plain text, at most as long as a user name may be.
@@ -284,7 +349,8 @@ void Receiver::update_drops() {
 
 void Receiver::handle(const std::uint8_t* data, std::size_t size, const void* from_ptr,
                       std::chrono::system_clock::time_point now) {
-  const auto& from = *static_cast<const sockaddr_in*>(from_ptr);
+  const auto& from_address = *static_cast<const sockaddr_storage*>(from_ptr);
+  const Sender from = sender_of(from_address);
   datagrams_.fetch_add(1, std::memory_order_relaxed);
   snmp::NotificationEngine::Result r;
   {
@@ -292,15 +358,17 @@ void Receiver::handle(const std::uint8_t* data, std::size_t size, const void* fr
     r = engine_->receive({data, size});
   }
   if (!r.reply.empty() && answerable(from)) {
-    (void)::sendto(fd_, r.reply.data(), r.reply.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&from),
-                   sizeof from);
+    // Back to the address as it came (an IPv4 sender on an IPv6 socket in its mapped form).
+    const socklen_t length = from_address.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    (void)::sendto(fd_, r.reply.data(), r.reply.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&from_address),
+                   length);
   }
   switch (r.outcome) {
     case snmp::NotificationEngine::Outcome::notification: {
       Entry e;
       e.time = now;
-      e.sender_ip = address_of(from);
-      e.sender_port = ntohs(from.sin_port);
+      e.sender_ip = from.ip;
+      e.sender_port = from.port;
       e.notification = std::move(r.notification);
       if (is_replay(e.notification)) {
         repeats_.fetch_add(1, std::memory_order_relaxed);
@@ -409,9 +477,13 @@ bool Receiver::drain(Batch& b, bool& more) {
     const auto now = std::chrono::system_clock::now();
     for (int i = 0; i < n; ++i) {
       const msghdr& h = b.msgs[i].msg_hdr;
-      if (h.msg_namelen != sizeof(sockaddr_in) || (h.msg_flags & MSG_TRUNC) != 0) {
+      snmp::IpAddress ip;
+      std::uint16_t port = 0;
+      const bool known_sender =
+          snmp::from_sockaddr(reinterpret_cast<const sockaddr*>(&b.from[i]), h.msg_namelen, ip, port);
+      if (!known_sender || (h.msg_flags & MSG_TRUNC) != 0) {
         datagrams_.fetch_add(1, std::memory_order_relaxed);
-        if (h.msg_namelen == sizeof(sockaddr_in)) {
+        if (known_sender) {
           note_refusal(snmp::Refusal::undecodable, &b.from[i], -1, {}, now);
         } else {
           refused_[static_cast<std::size_t>(snmp::Refusal::undecodable)].fetch_add(1, std::memory_order_relaxed);

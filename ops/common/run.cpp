@@ -8,8 +8,11 @@
 #include <utility>
 
 #include "fast_walk.h"
+#include "snmp/device_address.h"
+
 #include "frame.h"
 #include "lines.h"
+#include "ops/destination.h"
 #include "ops/session.h"
 #include "ops/v3/failure.h"
 #include "ops/v3/usm_setup.h"
@@ -21,10 +24,19 @@ namespace ops {
 
 std::unique_ptr<Session> Session::open(const Device& device, const snmp::UdpAddress& address, const Options& options,
                                        int& status) {
+  return open(device, std::vector<snmp::UdpAddress>{address}, options, status);
+}
+
+std::unique_ptr<Session> Session::open(const Device& device, std::vector<snmp::UdpAddress> addresses,
+                                       const Options& options, int& status) {
+  if (addresses.empty()) addresses.emplace_back();  // an invalid target: every request fails with -12
+  const snmp::UdpAddress address = addresses.front();
   std::unique_ptr<Session> s(new Session);
   s->version_ = device.version;
   s->options_ = options;
-  s->snmp_ = std::make_unique<snmp::Snmp>(status);
+  s->addresses_ = std::move(addresses);
+  // The socket of the first address's family; another family's opens beside it.
+  s->snmp_ = std::make_unique<snmp::Snmp>(status, 0, address.ip().unmapped().is_v6());
   if (status != snmp::SNMP_CLASS_SUCCESS) return nullptr;
   s->snmp_->set_cancel(options.cancel);
   if (options.idle) s->snmp_->set_idle(options.idle_after, options.idle);
@@ -58,10 +70,44 @@ std::unique_ptr<Session> Session::open(const Device& device, const snmp::UdpAddr
     s->community_target_.set_readcommunity(community);
     s->community_target_.set_writecommunity(community);
   }
+  if (s->addresses_.size() > 1) s->target().set_retry(0);
   return s;
 }
 
 Session::~Session() = default;
+
+template <typename Request>
+int Session::with_fallback(snmp::Pdu& pdu, const Request& request) {
+  if (settled_ || current_ + 1 >= addresses_.size()) {
+    const int status = request(pdu);
+    settled_ = settled_ || status != snmp::SNMP_CLASS_SHUTDOWN;
+    return status;
+  }
+  // Made again from its copy for the next address: the session replaces the
+  // Pdu by what the failed request left.
+  const snmp::Pdu asked = pdu;
+  for (;;) {
+    const int status = request(pdu);
+    if (current_ + 1 >= addresses_.size()) {
+      settled_ = status != snmp::SNMP_CLASS_SHUTDOWN;
+      return status;
+    }
+    // No answer from this address within its time-out, or none can be sent
+    // there (no route, no socket of its family): the next one.
+    const bool unreached = status == snmp::SNMP_CLASS_TIMEOUT || status == snmp::SNMP_CLASS_TL_FAILED ||
+                           status == snmp::SNMP_CLASS_TL_UNSUPPORTED;
+    if (!unreached) {
+      settled_ = status != snmp::SNMP_CLASS_SHUTDOWN;
+      if (settled_) target().set_retry(options_.retries);
+      return status;
+    }
+    ++current_;
+    snmp::SnmpTarget& t = target();
+    t.set_address(addresses_[current_]);
+    t.set_retry(current_ + 1 >= addresses_.size() ? options_.retries : 0);
+    pdu = asked;
+  }
+}
 
 snmp::SnmpTarget& Session::target() {
   if (version_ == snmp::version3) return user_target_;
@@ -78,16 +124,36 @@ snmp::Pdu Session::request(const snmp::Vb* bindings, int count) const {
   return pdu;
 }
 
-int Session::get(snmp::Pdu& pdu) { return snmp_->get(pdu, target()); }
-int Session::get_next(snmp::Pdu& pdu) { return snmp_->get_next(pdu, target()); }
-int Session::get_bulk(snmp::Pdu& pdu, int non_repeaters, int max_repetitions) {
-  return snmp_->get_bulk(pdu, target(), non_repeaters, max_repetitions);
+int Session::get(snmp::Pdu& pdu) {
+  return with_fallback(pdu, [this](snmp::Pdu& p) { return snmp_->get(p, target()); });
 }
-int Session::set(snmp::Pdu& pdu) { return snmp_->set(pdu, target()); }
+int Session::get_next(snmp::Pdu& pdu) {
+  return with_fallback(pdu, [this](snmp::Pdu& p) { return snmp_->get_next(p, target()); });
+}
+int Session::get_bulk(snmp::Pdu& pdu, int non_repeaters, int max_repetitions) {
+  return with_fallback(pdu, [&](snmp::Pdu& p) { return snmp_->get_bulk(p, target(), non_repeaters, max_repetitions); });
+}
+int Session::set(snmp::Pdu& pdu) {
+  return with_fallback(pdu, [this](snmp::Pdu& p) { return snmp_->set(p, target()); });
+}
 void Session::send_get_bulk(const snmp::Pdu& pdu, int non_repeaters, int max_repetitions) {
+  // Until an address has answered, the request waits for await(), which
+  // may have to take it to the next address.
+  if (!settled_ && addresses_.size() > 1) {
+    pending_ = Pending{pdu, non_repeaters, max_repetitions};
+    return;
+  }
   snmp_->send_get_bulk(pdu, target(), non_repeaters, max_repetitions);
 }
-int Session::await(snmp::Pdu& pdu) { return snmp_->await(pdu); }
+int Session::await(snmp::Pdu& pdu) {
+  if (pending_) {
+    const Pending p = std::move(*pending_);
+    pending_.reset();
+    pdu = p.pdu;
+    return get_bulk(pdu, p.non_repeaters, p.max_repetitions);
+  }
+  return snmp_->await(pdu);
+}
 
 std::uint64_t Session::start_request(const snmp::Pdu& pdu, int max_repetitions) {
   const bool next = max_repetitions <= 0;
@@ -276,8 +342,11 @@ void run(const RunDescription& d, RunSink& sink) {
     end_now();
     return;
   }
-  snmp::UdpAddress address(d.device.address.c_str());
-  if (!address.valid()) sink.address_invalid(d.device.address);
+  // The address text is read first; one that names no device (no front end
+  // lets one through) goes on as the classic frame has it: its requests fail
+  // with an invalid target.
+  const snmp::ParsedAddress parsed = snmp::parse_device_address(d.device.address);
+  if (!parsed.ok()) sink.address_invalid(d.device.address);
   std::u16string problem;
   const std::optional<RequestNumbers> numbers = convert_numbers(d.device.port, d.device.timeout, problem);
   // A walk, and any SNMPv3 request, asks after 1 for an empty OID text.
@@ -290,7 +359,29 @@ void run(const RunDescription& d, RunSink& sink) {
     end_now();
     return;
   }
-  address.set_port(static_cast<std::uint16_t>(numbers->port & 0xFFFF));
+  std::vector<snmp::UdpAddress> addresses;
+  if (parsed.ok()) {
+    // A name is looked up here, on the run's thread, within the time-out.
+    const Destination destination =
+        find_destination(d.device.address, static_cast<std::uint16_t>(numbers->port & 0xFFFF),
+                         std::chrono::milliseconds(numbers->timeout_ms), d.cancel.get());
+    if (destination.status == Destination::Status::stopped) {
+      sink.not_sent(u"Stopped before the name was resolved.\n");
+      outcome.result = RunOutcome::stopped;
+      end_now();
+      return;
+    }
+    if (destination.status != Destination::Status::found) {
+      // Nothing is sent to a name that has no address.
+      sink.address_invalid(d.device.address);
+      sink.not_sent(widen(destination.reason) + u"\n");
+      outcome.result = RunOutcome::unresolved;
+      outcome.reason = unresolved_sentence(d.device.address, destination);
+      end_now();
+      return;
+    }
+    addresses = destination.addresses;
+  }
   Session::Options options;
   options.retries = d.device.retries;
   options.timeout_hundredths = numbers->timeout_hundredths;
@@ -298,7 +389,7 @@ void run(const RunDescription& d, RunSink& sink) {
   options.idle = d.idle;
   options.idle_after = d.idle_after;
   int status = 0;
-  const std::unique_ptr<Session> session = Session::open(d.device, address, options, status);
+  const std::unique_ptr<Session> session = Session::open(d.device, std::move(addresses), options, status);
   if (!session) {
     // An SNMPv3 engine that could not be made said so on standard output.
     if (status != snmp::SNMPv3_MP_ERROR) sink.not_sent(session_failure_line(status));

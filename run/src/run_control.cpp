@@ -306,7 +306,7 @@ void RunControl::State::finish(const ops::Outcome& outcome) {
         table::Table t = builder->table();
         if (outcome.result == ops::RunOutcome::stopped) {
           table::set_table_end(t, table::Table::End::stopped);
-        } else if (outcome.result == ops::RunOutcome::failed) {
+        } else if (outcome.result == ops::RunOutcome::failed || outcome.result == ops::RunOutcome::unresolved) {
           table::set_table_end(t, table::Table::End::failed, ending);
         }
         table_done(std::move(t));

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 
+#include "ops/widen.h"
 #include "run/controls.h"
 #include "run/oid_text.h"
+#include "snmp/device_address.h"
 
 namespace run {
 namespace {
@@ -22,21 +24,22 @@ std::u16string read_field(WindowOps& window, int control) {
   return text;
 }
 
-// The OID field is read whole: a valid OID of 128 sub-identifiers is far
-// longer than 79 units, and a cut one would name another object.
-std::u16string read_oid_field(WindowOps& window) { return window.read_text(kOid); }
+// The OID and address fields are read whole: a valid OID of 128
+// sub-identifiers, or a host name of 253 bytes, is far longer than 79 units,
+// and a cut one would name another object or device.
+std::u16string read_whole_field(WindowOps& window, int control) { return window.read_text(control); }
 
 }  // namespace
 
 RequestSettings read_request_settings(WindowOps& window) {
   RequestSettings s;
   // The controls are read in this order; it has no effect on the result.
-  s.address = read_field(window, kAddress);
+  s.address = read_whole_field(window, kAddress);
   s.port = read_field(window, kPort);
   s.version = read_field(window, kVersion);
   s.community = read_field(window, kCommunity);
   s.timeout = read_field(window, kTimeout);
-  s.oid = read_oid_field(window);
+  s.oid = read_whole_field(window, kOid);
   s.request_type = read_field(window, kRequestType);
   s.auth_protocol = read_field(window, kAuthProtocol);
   s.auth_user = read_field(window, kAuthUser);
@@ -86,13 +89,33 @@ bool check_oid_group(const RequestSettings& s, WindowOps& window) {
   return true;
 }
 
+// What the address group says of an address the parser refuses: a
+// transport of its own, anything else as not valid, with the reason on a
+// line of its own where it says more than that.
+std::u16string address_failure(const snmp::ParsedAddress& parsed) {
+  if (parsed.error == snmp::AddressError::unsupported_transport) return ops::widen(parsed.message);
+  std::u16string text = u"IP address is not valid!";
+  switch (parsed.error) {
+    case snmp::AddressError::empty:
+    case snmp::AddressError::bad_ipv4:
+    case snmp::AddressError::bad_ipv6:
+      break;
+    default:
+      text += u"\n" + ops::widen(parsed.message);
+  }
+  return text;
+}
+
 // The address group: only its first failure is shown. SNMPv3 sends no
 // community, so only SNMPv2c checks it. True when it passed.
 bool check_address_group(const RequestSettings& s, bool check_community, WindowOps& window) {
   const char16_t* failure = nullptr;
-  if (!is_ipv4_address(s.address))
-    failure = u"IP address is not valid!";
-  else if (s.port.empty())
+  const snmp::ParsedAddress parsed = snmp::parse_device_address(to_utf8(s.address));
+  if (!parsed.ok()) {
+    window.warn(address_failure(parsed));
+    return false;
+  }
+  if (s.port.empty())
     failure = u"Missed Port value!";
   else if (check_community && s.community_sent.empty())
     failure = u"Missed community string value!";

@@ -7,31 +7,6 @@ namespace {
 // Longest text accepted, as the classic library's address buffer allows.
 constexpr std::size_t kMaxText = 79;
 
-// "a.b.c.d": exactly four parts of 1..3 decimal digits, each at most 255. Parts
-// are decimal whatever their leading zeros.
-bool parse_ipv4(std::string_view s, std::array<std::uint8_t, 4>& ip) {
-  if (s.empty() || s.size() > 15) return false;
-  std::size_t part = 0;
-  std::size_t digits = 0;
-  unsigned value = 0;
-  for (char ch : s) {
-    if (ch == '.') {
-      if (digits == 0 || part == 3) return false;
-      ip[part++] = static_cast<std::uint8_t>(value);
-      digits = 0;
-      value = 0;
-      continue;
-    }
-    if (ch < '0' || ch > '9') return false;
-    if (++digits > 3) return false;
-    value = value * 10 + static_cast<unsigned>(ch - '0');
-    if (value > 255) return false;
-  }
-  if (digits == 0 || part != 3) return false;
-  ip[3] = static_cast<std::uint8_t>(value);
-  return true;
-}
-
 // The port as atoi reads it, taken modulo 65536: optional sign, then digits up
 // to the first non-digit; no digits give 0.
 std::uint16_t parse_port(std::string_view s) {
@@ -47,6 +22,9 @@ std::uint16_t parse_port(std::string_view s) {
 
 }  // namespace
 
+UdpAddress::UdpAddress(const IpAddress& ip, std::uint16_t port)
+    : ip_(ip), port_(port), valid_(ip.family() != IpAddress::Family::none) {}
+
 UdpAddress::UdpAddress(std::string_view text) {
   if (text.size() > kMaxText) return;
   // Leading spaces go; from the next space on, everything is ignored.
@@ -57,24 +35,40 @@ UdpAddress::UdpAddress(std::string_view text) {
 
   std::string_view host = text;
   std::uint16_t port = 0;
-  if (const std::size_t sep = text.find_last_of("/:"); sep != std::string_view::npos) {
+  if (!text.empty() && text.front() == '[') {
+    // "[v6]", "[v6]:port", "[v6]/port"
+    const std::size_t close = text.find(']');
+    if (close == std::string_view::npos) return;
+    host = text.substr(1, close - 1);
+    const std::string_view after = text.substr(close + 1);
+    if (!after.empty()) {
+      if (after.front() != ':' && after.front() != '/') return;
+      port = parse_port(after.substr(1));
+    }
+    if (host.find(':') == std::string_view::npos) return;
+  } else if (const std::size_t colon = text.find(':');
+             colon != std::string_view::npos && text.find(':', colon + 1) != std::string_view::npos) {
+    // A bare IPv6 address: only "/port" can follow it.
+    if (const std::size_t slash = text.find('/'); slash != std::string_view::npos) {
+      host = text.substr(0, slash);
+      port = parse_port(text.substr(slash + 1));
+    }
+  } else if (const std::size_t sep = text.find_last_of("/:"); sep != std::string_view::npos) {
     host = text.substr(0, sep);
     port = parse_port(text.substr(sep + 1));
   }
-  std::array<std::uint8_t, 4> ip{};
-  if (!parse_ipv4(host, ip)) return;  // no resolver: anything else is invalid
-  ip_ = ip;
+  // No resolver: anything but a numeric address is invalid.
+  const std::optional<IpAddress> ip = host.find(':') != std::string_view::npos ? IpAddress::from_text(host)
+                                                                              : IpAddress::from_dotted(host);
+  if (!ip) return;
+  ip_ = *ip;
   port_ = port;
   valid_ = true;
 }
 
 std::string UdpAddress::get_printable() const {
   if (!valid_) return "";
-  std::string out;
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (i != 0) out.push_back('.');
-    out += std::to_string(ip_[i]);
-  }
+  std::string out = ip_.text();
   out.push_back('/');
   out += std::to_string(port_);
   return out;

@@ -154,10 +154,7 @@ std::chrono::milliseconds target_timeout(const SnmpTarget& target) {
 }
 
 Endpoint target_endpoint(const SnmpTarget& target) {
-  Endpoint e;
-  e.ip = target.get_address().ipv4();
-  e.port = target.get_address().get_port();
-  return e;
+  return Endpoint{target.get_address().ip(), target.get_address().get_port()};
 }
 
 namespace {
@@ -301,12 +298,7 @@ struct Snmp::Impl {
 };
 
 Snmp::Snmp(int& status, unsigned short port, bool bind_ipv6) : impl_(std::make_unique<Impl>()) {
-  if (bind_ipv6) {
-    // Only IPv4 devices are addressed here; there is no IPv6 socket to offer.
-    status = SNMP_CLASS_TL_UNSUPPORTED;
-    return;
-  }
-  status = detail::UdpTransport::open(port, impl_->transport);
+  status = detail::UdpTransport::open(port, impl_->transport, bind_ipv6);
 }
 
 Snmp::~Snmp() = default;

@@ -24,89 +24,145 @@ Clock system_clock() {
   return [] { return std::chrono::steady_clock::now(); };
 }
 
-int UdpTransport::open(std::uint16_t port, std::unique_ptr<UdpTransport>& out) {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    switch (errno) {
-      case EMFILE:
-      case ENFILE:
-      case ENOBUFS:
-        return SNMP_CLASS_RESOURCE_UNAVAIL;
-      case EHOSTDOWN:
-        return SNMP_CLASS_TL_FAILED;
-      default:
-        return SNMP_CLASS_TL_UNSUPPORTED;
-    }
+namespace {
+
+int socket_failure(int err) {
+  switch (err) {
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+      return SNMP_CLASS_RESOURCE_UNAVAIL;
+    case EHOSTDOWN:
+      return SNMP_CLASS_TL_FAILED;
+    default:
+      return SNMP_CLASS_TL_UNSUPPORTED;
   }
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_addr.s_addr = htonl(INADDR_ANY);
-  local.sin_port = htons(port);
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+}
+
+int bind_failure(int err) {
+  switch (err) {
+    case ENOBUFS: return SNMP_CLASS_RESOURCE_UNAVAIL;
+    case EAFNOSUPPORT: return SNMP_CLASS_TL_UNSUPPORTED;
+    case EADDRNOTAVAIL: return SNMP_CLASS_TL_UNSUPPORTED;  // no IPv6 on this host
+    case ENETUNREACH: return SNMP_CLASS_TL_FAILED;
+    case EADDRINUSE: return SNMP_CLASS_TL_IN_USE;
+    case EACCES: return SNMP_CLASS_TL_ACCESS_DENIED;
+    default: return SNMP_CLASS_INTERNAL_ERROR;
+  }
+}
+
+// A datagram socket of the family bound to its wildcard address and `port`;
+// the status of what failed, else 0 with `fd` set.
+int open_socket(bool ipv6, std::uint16_t port, int& fd) {
+  fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return socket_failure(errno);
+  sockaddr_storage local{};
+  socklen_t length = 0;
+  if (ipv6) {
+    // IPv6 peers only: an IPv4 peer goes through the IPv4 socket.
+    const int on = 1;
+    (void)::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+    std::array<std::uint8_t, 16> any{};
+    length = to_sockaddr(IpAddress::v6(any), port, local);
+  } else {
+    length = to_sockaddr(IpAddress::v4({0, 0, 0, 0}), port, local);
+  }
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), length) != 0) {
     const int err = errno;
     ::close(fd);
-    switch (err) {
-      case ENOBUFS: return SNMP_CLASS_RESOURCE_UNAVAIL;
-      case EAFNOSUPPORT: return SNMP_CLASS_TL_UNSUPPORTED;
-      case ENETUNREACH: return SNMP_CLASS_TL_FAILED;
-      case EADDRINUSE: return SNMP_CLASS_TL_IN_USE;
-      case EACCES: return SNMP_CLASS_TL_ACCESS_DENIED;
-      default: return SNMP_CLASS_INTERNAL_ERROR;
-    }
+    fd = -1;
+    return bind_failure(err);
   }
-  out.reset(new UdpTransport(fd));
   return SNMP_CLASS_SUCCESS;
 }
 
-UdpTransport::UdpTransport(int fd) : fd_(fd), buffer_(new std::uint8_t[kMaxDatagram]) {}
+}  // namespace
+
+bool same_peer(const Endpoint& a, const Endpoint& b) { return a.port == b.port && a.ip.same_host(b.ip); }
+
+int UdpTransport::open(std::uint16_t port, std::unique_ptr<UdpTransport>& out, bool ipv6) {
+  int fd = -1;
+  if (const int status = open_socket(ipv6, port, fd); status != SNMP_CLASS_SUCCESS) return status;
+  out.reset(new UdpTransport(fd, ipv6));
+  return SNMP_CLASS_SUCCESS;
+}
+
+UdpTransport::UdpTransport(int fd, bool ipv6)
+    : first_ipv6_(ipv6), active_ipv6_(ipv6), buffer_(new std::uint8_t[kMaxDatagram]) {
+  (ipv6 ? v6_ : v4_).fd = fd;
+}
 
 UdpTransport::~UdpTransport() {
-  if (fd_ >= 0) ::close(fd_);
+  if (v4_.fd >= 0) ::close(v4_.fd);
+  if (v6_.fd >= 0) ::close(v6_.fd);
+}
+
+UdpTransport::Socket* UdpTransport::socket_for(bool ipv6, int& status) {
+  Socket& s = ipv6 ? v6_ : v4_;
+  if (s.fd < 0) {
+    status = open_socket(ipv6, 0, s.fd);
+    if (status != SNMP_CLASS_SUCCESS) return nullptr;
+  }
+  return &s;
 }
 
 std::uint16_t UdpTransport::local_port() const {
-  sockaddr_in local{};
+  sockaddr_storage local{};
   socklen_t len = sizeof local;
-  if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &len) != 0) return 0;
-  return ntohs(local.sin_port);
+  const int fd = first_ipv6_ ? v6_.fd : v4_.fd;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) return 0;
+  IpAddress ip;
+  std::uint16_t port = 0;
+  return from_sockaddr(reinterpret_cast<const sockaddr*>(&local), len, ip, port) ? port : 0;
 }
 
 bool UdpTransport::broadcast_enabled() const {
-  int on = 0;
-  socklen_t len = sizeof on;
-  return ::getsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, &len) == 0 && on != 0;
+  for (const int fd : {v4_.fd, v6_.fd}) {
+    if (fd < 0) continue;
+    int on = 0;
+    socklen_t len = sizeof on;
+    if (::getsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, &len) == 0 && on != 0) return true;
+  }
+  return false;
 }
 
 int UdpTransport::send(std::span<const std::uint8_t> bytes, const Endpoint& to) {
-  sockaddr_in peer{};
-  peer.sin_family = AF_INET;
-  std::memcpy(&peer.sin_addr.s_addr, to.ip.data(), 4);
-  peer.sin_port = htons(to.port);
+  const Endpoint peer_at{to.ip.unmapped(), to.port};
+  sockaddr_storage peer{};
+  const socklen_t peer_length = to_sockaddr(peer_at.ip, peer_at.port, peer);
+  if (peer_length == 0) return SNMP_CLASS_TL_FAILED;
+  const bool ipv6 = peer_at.ip.is_v6();
+  int status = SNMP_CLASS_SUCCESS;
+  Socket* s = socket_for(ipv6, status);
+  if (s == nullptr) return status;
+  active_ipv6_ = ipv6;
   // The socket is connected to the device it sends to: the kernel keeps its
   // route, and drops datagrams of every other sender before they reach us.
   // Another device (a session may talk to several) connects it anew.
-  if (!connected_ || !(connected_to_ == to)) {
-    connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0;
-    if (connected_) connected_to_ = to;
+  if (!s->connected || !(s->connected_to == peer_at)) {
+    s->connected = ::connect(s->fd, reinterpret_cast<const sockaddr*>(&peer), peer_length) == 0;
+    if (s->connected) s->connected_to = peer_at;
   }
   for (int refused = 0;;) {
-    const ssize_t n = connected_ ? ::send(fd_, bytes.data(), bytes.size(), 0)
-                                 : ::sendto(fd_, bytes.data(), bytes.size(), 0,
-                                            reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+    const ssize_t n = s->connected ? ::send(s->fd, bytes.data(), bytes.size(), 0)
+                                   : ::sendto(s->fd, bytes.data(), bytes.size(), 0,
+                                              reinterpret_cast<const sockaddr*>(&peer), peer_length);
     if (n >= 0) return static_cast<std::size_t>(n) == bytes.size() ? SNMP_CLASS_SUCCESS : SNMP_CLASS_TL_FAILED;
     if (errno == EINTR) continue;
     // A connected socket reports an earlier datagram's "port unreachable" on
     // the next call; that says nothing of this one, which goes out as always.
-    if (errno == ECONNREFUSED && connected_ && ++refused < 3) continue;
+    if (errno == ECONNREFUSED && s->connected && ++refused < 3) continue;
     return SNMP_CLASS_TL_FAILED;
   }
 }
 
 Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint& from, bool& oversized,
                                       std::chrono::milliseconds wait) {
+  const int fd = active_ipv6_ ? v6_.fd : v4_.fd;
+  if (fd < 0) return Wait::error;
   // The socket, and beside it the session's Cancel when it has one.
   pollfd p[2]{};
-  p[0].fd = fd_;
+  p[0].fd = fd;
   p[0].events = POLLIN;
   nfds_t count = 1;
   if (const Cancel* cancel = cancel_) {
@@ -121,14 +177,14 @@ Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint
   if (ready < 0) return errno == EINTR ? Wait::timeout : Wait::error;
   if (count == 2 && p[1].revents != 0) return Wait::cancelled;
 
-  sockaddr_in peer{};
+  sockaddr_storage peer{};
   iovec iov{buffer_.get(), kMaxDatagram};
   msghdr msg{};
   msg.msg_name = &peer;
   msg.msg_namelen = sizeof peer;
   msg.msg_iov = &iov;
   msg.msg_iovlen = 1;
-  const ssize_t n = ::recvmsg(fd_, &msg, MSG_DONTWAIT);
+  const ssize_t n = ::recvmsg(fd, &msg, MSG_DONTWAIT);
   if (n < 0) {
     bytes.clear();
     // "Port unreachable" for a datagram sent earlier is no answer: the wait goes on.
@@ -139,11 +195,8 @@ Transport::Wait UdpTransport::receive(std::vector<std::uint8_t>& bytes, Endpoint
   // An answer carries the community in the clear: no copy is left behind here.
   snmp::wipe_bytes(buffer_.get(), static_cast<std::size_t>(n));
   oversized = (msg.msg_flags & MSG_TRUNC) != 0;
-  if (peer.sin_family != AF_INET || msg.msg_namelen < sizeof peer) {
+  if (!from_sockaddr(reinterpret_cast<const sockaddr*>(&peer), msg.msg_namelen, from.ip, from.port)) {
     from = Endpoint{};  // matches no target
-  } else {
-    std::memcpy(from.ip.data(), &peer.sin_addr.s_addr, 4);
-    from.port = ntohs(peer.sin_port);
   }
   return Wait::datagram;
 }
@@ -186,7 +239,7 @@ int exchange(Transport& transport, const Clock& now, std::span<const std::uint8_
       if (r == Transport::Wait::cancelled || cancelled()) return SNMP_CLASS_SHUTDOWN;
       if (r != Transport::Wait::datagram) continue;
       // Only the target may answer, and only within the buffer.
-      if (oversized || from != params.to) continue;
+      if (oversized || !same_peer(from, params.to)) continue;
       if (accept(datagram)) return SNMP_CLASS_SUCCESS;
     }
   }

@@ -12,6 +12,8 @@
 #include <span>
 #include <vector>
 
+#include "snmp/ip.h"
+
 namespace snmp {
 class Cancel;
 }
@@ -20,15 +22,22 @@ namespace snmp::detail {
 
 // A request that encodes longer is refused (one binding never comes near it).
 inline constexpr std::size_t kMaxRequest = 4096;
-// The largest UDP payload over IPv4 (65535 less the IP and UDP headers): every
-// answer an agent can send is read whole.
-inline constexpr std::size_t kMaxDatagram = 65507;
+// The largest UDP payload over IPv6 (65535 less the UDP header; IPv4's is 20
+// bytes less): every answer an agent can send is read whole.
+inline constexpr std::size_t kMaxDatagram = 65527;
 
 struct Endpoint {
-  std::array<std::uint8_t, 4> ip{};
+  IpAddress ip;
   std::uint16_t port = 0;
+  Endpoint() = default;
+  Endpoint(const IpAddress& address, std::uint16_t p) : ip(address), port(p) {}
+  Endpoint(const std::array<std::uint8_t, 4>& v4, std::uint16_t p) : ip(IpAddress::v4(v4)), port(p) {}
   friend bool operator==(const Endpoint&, const Endpoint&) = default;
 };
+
+// The same peer: the same port, and the same host (an IPv4-mapped IPv6
+// address is the IPv4 address it carries).
+bool same_peer(const Endpoint& a, const Endpoint& b);
 
 using Clock = std::function<std::chrono::steady_clock::time_point()>;
 Clock system_clock();
@@ -47,12 +56,16 @@ class Transport {
                        std::chrono::milliseconds wait) = 0;
 };
 
-// A UDP socket on 0.0.0.0:port (0: any free port), close-on-exec. Broadcast
-// is never enabled: a send to a broadcast address fails (-22) instead of
-// reaching every host of a network. open() answers 0 or the status of a failed socket()/bind().
+// A UDP socket on 0.0.0.0:port (ipv6: [::]:port, IPv6 only; port 0: any
+// free port), close-on-exec. The first send to a peer of the other family
+// opens a socket of that family on a free port beside it; a wait watches the
+// socket of the latest send. An IPv4-mapped IPv6 peer is sent to over IPv4.
+// Broadcast is never enabled: a send to a broadcast address fails (-22)
+// instead of reaching every host of a network. open() answers 0 or the
+// status of a failed socket()/bind().
 class UdpTransport : public Transport {
  public:
-  static int open(std::uint16_t port, std::unique_ptr<UdpTransport>& out);
+  static int open(std::uint16_t port, std::unique_ptr<UdpTransport>& out, bool ipv6 = false);
   ~UdpTransport() override;
   UdpTransport(const UdpTransport&) = delete;
   UdpTransport& operator=(const UdpTransport&) = delete;
@@ -60,7 +73,7 @@ class UdpTransport : public Transport {
   int send(std::span<const std::uint8_t> bytes, const Endpoint& to) override;
   Wait receive(std::vector<std::uint8_t>& bytes, Endpoint& from, bool& oversized,
                std::chrono::milliseconds wait) override;
-  // The bound local port.
+  // The bound local port of the first socket.
   std::uint16_t local_port() const;
   // The handle a wait in receive() watches beside the socket (nullptr: none).
   // It must outlive the transport's waits.
@@ -69,11 +82,20 @@ class UdpTransport : public Transport {
   bool broadcast_enabled() const;
 
  private:
-  explicit UdpTransport(int fd);
-  int fd_ = -1;
+  struct Socket {
+    int fd = -1;
+    bool connected = false;
+    Endpoint connected_to;
+  };
+  UdpTransport(int fd, bool ipv6);
+  // The socket for a peer of this family, opened on first use; nullptr
+  // with `status` set when it cannot be.
+  Socket* socket_for(bool ipv6, int& status);
+  Socket v4_;
+  Socket v6_;
+  bool first_ipv6_ = false;
+  bool active_ipv6_ = false;  // the family of the latest send
   const Cancel* cancel_ = nullptr;
-  bool connected_ = false;
-  Endpoint connected_to_;
   // Each datagram is received here and then copied at its length: making the
   // caller's buffer the largest datagram's size would zero 64 KiB per answer.
   std::unique_ptr<std::uint8_t[]> buffer_;

@@ -59,6 +59,11 @@ TEST(SnapshotFileName, TheDeviceAndTheTime) {
   EXPECT_EQ(app::snapshot_file_name("127.0.0.1", "1161", when), "127.0.0.1_1161-20261216-100001.snmprec");
   EXPECT_EQ(app::snapshot_file_name(" a/b:c ", "161", when), "a_b_c-20261216-100001.snmprec");
   EXPECT_EQ(app::snapshot_file_name("", "161", when), "walk-20261216-100001.snmprec");
+  // Names and IPv6 addresses: the host alone, the address's own port winning.
+  EXPECT_EQ(app::snapshot_file_name("core-sw1.example.net", "161", when), "core-sw1.example.net-20261216-100001.snmprec");
+  EXPECT_EQ(app::snapshot_file_name("udp6:[2001:db8::7]:1161", "161", when),
+            "2001_db8__7_1161-20261216-100001.snmprec");
+  EXPECT_EQ(app::snapshot_file_name("fe80::1%eth0", "161", when), "fe80__1_eth0-20261216-100001.snmprec");
 }
 
 }  // namespace

@@ -247,13 +247,13 @@ TEST_F(WindowTest, RefusedSettingsShowTheirWarningsInOrderAndLeaveTheWindowIdle)
   EXPECT_FALSE(control(run::kCommunity)->isEnabled());
 }
 
-TEST_F(WindowTest, FieldsOtherThanTheOidStopTakingInputAt79Units) {
+TEST_F(WindowTest, FieldsOtherThanTheOidAndAddressStopTakingInputAt79Units) {
   const QString typed(100, QLatin1Char('7'));
   // The community field is open in v2c, the security fields in v3.
   for (int version : {0, 1}) {
     list(run::kVersion)->setCurrentIndex(version);
     const std::vector<int> fields = version == 0
-                                        ? std::vector<int>{run::kAddress, run::kCommunity, run::kContext}
+                                        ? std::vector<int>{run::kCommunity, run::kContext}
                                         : std::vector<int>{run::kAuthUser, run::kAuthPassword, run::kPrivPassword};
     for (int number : fields) {
       SCOPED_TRACE(number);
@@ -263,6 +263,11 @@ TEST_F(WindowTest, FieldsOtherThanTheOidStopTakingInputAt79Units) {
       EXPECT_EQ(window_->read_text(number), typed.left(79).toStdU16String());
     }
   }
+  // A host name of 253 bytes fits the address field, read whole.
+  const QString name = QString(63, QLatin1Char('a')) + u'.' + QString(63, QLatin1Char('b')) + u'.' +
+                       QString(63, QLatin1Char('c')) + u'.' + QString(61, QLatin1Char('d'));
+  edit(run::kAddress)->setText(name);
+  EXPECT_EQ(window_->read_text(run::kAddress), name.toStdU16String());
   // The guarded number fields have the same limit.
   EXPECT_EQ(edit(run::kPort)->maxLength(), 79);
   EXPECT_EQ(edit(run::kTimeout)->maxLength(), 79);

@@ -224,8 +224,10 @@ TEST_F(CliDevices, TheCommandsRefuseWhatTheyCannotKeep) {
        "snmp-browser-cli: credential set x: version \"v4\" is not v1, v2c or v3\n"},
       {{"credentials", "add", "x", "--snmp-version", "v3"}, 2,
        "snmp-browser-cli: credential set x: SNMPv3 needs a user name\n"},
-      {{"devices", "add", "x", "router.example"}, 2,
-       "snmp-browser-cli: device x: address \"router.example\" is not a dotted IPv4 address\n"},
+      {{"devices", "add", "x", "10.0.0"}, 2, "snmp-browser-cli: device x: address \"10.0.0\": not a valid IPv4 address\n"},
+      {{"devices", "add", "x", "tcp:router.example"}, 2,
+       "snmp-browser-cli: device x: address \"tcp:router.example\": the tcp: transport is not supported: devices are "
+       "reached over UDP (udp:, udp6:)\n"},
       {{"devices", "add", "x", "192.0.2.1", "--port", "0"}, 64, "snmp-browser-cli: --port: not an accepted value\n"},
       {{"devices", "add", "x", "192.0.2.1", "--credentials", "none"}, 2,
        "snmp-browser-cli: there is no credential set called none\n"},

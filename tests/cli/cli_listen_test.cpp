@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <thread>
 
@@ -42,15 +43,21 @@ class CliListenTest : public ::testing::Test {
   std::vector<std::string> env() const { return {"XDG_STATE_HOME=" + dir_ + "/state"}; }
   std::string target() const { return "127.0.0.1:" + std::to_string(port_); }
 
-  // True once something holds the port: the program is listening.
-  bool wait_listening() const {
+  // True once something holds the port (on 127.0.0.1, or ipv6: on ::1): the program is listening.
+  bool wait_listening(bool ipv6 = false) const {
     for (int i = 0; i < 1000; ++i) {
-      const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
       sockaddr_in a{};
       a.sin_family = AF_INET;
       a.sin_port = htons(static_cast<std::uint16_t>(port_));
       a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      const bool taken = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno == EADDRINUSE;
+      sockaddr_in6 a6{};
+      a6.sin6_family = AF_INET6;
+      a6.sin6_port = htons(static_cast<std::uint16_t>(port_));
+      a6.sin6_addr = in6addr_loopback;
+      const bool taken = (ipv6 ? ::bind(fd, reinterpret_cast<sockaddr*>(&a6), sizeof a6)
+                               : ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a)) != 0 &&
+                         errno == EADDRINUSE;
       ::close(fd);
       if (taken) return true;
       std::this_thread::sleep_for(10ms);
@@ -71,6 +78,25 @@ class CliListenTest : public ::testing::Test {
     return n;
   }
 
+  // Once `notifications` blocks are printed, Ctrl+C and the end.
+  static CliResult end_after(CliProcess& cli, std::size_t notifications) {
+    EXPECT_TRUE(cli.wait_for_output(
+        [notifications](const std::string& out) { return count(out, "Notification ") == notifications; }, 30s))
+        << cli.out();
+    cli.signal(SIGINT);
+    return cli.finish(30s);
+  }
+
+  // What follows the sender in each header line that `header` matches (its first group).
+  static std::vector<std::string> heads(const std::string& out, const std::regex& header) {
+    std::vector<std::string> found;
+    for (const std::string& line : clitest::lines_of(out)) {
+      std::smatch m;
+      if (std::regex_match(line, m, header)) found.push_back(m[1]);
+    }
+    return found;
+  }
+
   std::string dir_;
   int port_ = 0;
 };
@@ -85,20 +111,12 @@ TEST_F(CliListenTest, PrintsEachNotificationAsABlockByName) {
   EXPECT_EQ(run({"snmpinform", "-v2c", "-c", "public", target(), "", "1.3.6.1.6.3.1.1.5.4"}), 0);
   ASSERT_EQ(run({"snmptrap", "-v1", "-c", "public", target(), "1.3.6.1.4.1.8072.3.2.10", "192.0.2.5", "0", "0", ""}),
             0);
-  ASSERT_TRUE(cli.wait_for_output([](const std::string& out) { return count(out, "Notification ") == 3; }, 30s))
-      << cli.out();
-  cli.signal(SIGINT);
-  const CliResult r = cli.finish(30s);
+  const CliResult r = end_after(cli, 3);
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = clitest::lines_of(r.out);
   const std::regex header(
       R"(Notification \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d from 127\.0\.0\.1:\d+ (.*))");
-  std::vector<std::string> heads;
-  for (const std::string& line : lines) {
-    std::smatch m;
-    if (std::regex_match(line, m, header)) heads.push_back(m[1]);
-  }
-  EXPECT_EQ(heads, (std::vector<std::string>{"v2c community p******* Trap IF-MIB::linkDown",
+  EXPECT_EQ(heads(r.out, header), (std::vector<std::string>{"v2c community p******* Trap IF-MIB::linkDown",
                                              "v2c community p******* Inform IF-MIB::linkUp",
                                              "v1 community p******* Trap SNMPv2-MIB::coldStart"}));
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Oid = IF-MIB::ifIndex.2  Value = 2"), lines.end()) << r.out;
@@ -183,6 +201,59 @@ TEST_F(CliListenTest, TakesSnmpv3UsersFromAFileAndCountsRefusals) {
   EXPECT_EQ(r.err.find("pass"), std::string::npos) << r.err;
   // The receiver's engine is kept for the next run.
   EXPECT_TRUE(std::filesystem::exists(dir_ + "/state/snmp-browser/notify-engine"));
+}
+
+// On IPv6: ::1 takes snmptrap's SNMPv2c and SNMPv3 traps and an inform sent
+// to udp6:[::1]:PORT, the senders shown as [::1]:PORT; :: takes IPv4 senders
+// too where the system lets it, shown by their IPv4 address.
+TEST_F(CliListenTest, ListensOnIpv6) {
+  if (const std::string why = testsupport::ipv6_loopback_missing(); !why.empty())
+    GTEST_SKIP() << "no IPv6 loopback here: " << why;
+  const std::string users = dir_ + "/users";
+  std::ofstream(users) << "ops6 SHA1 ops6-auth-pass AES128 ops6-priv-pass\n";
+  ::chmod(users.c_str(), 0600);
+  const std::string to = "udp6:[::1]:" + std::to_string(port_);
+  const std::regex from_v6(R"(Notification \S+ from \[::1\]:\d+ (.*))");
+  {
+    CliProcess cli({"--listen", "--listen-address", "::1", "--listen-port", std::to_string(port_), "--trap-users", users},
+                   env());
+    ASSERT_TRUE(wait_listening(true));
+    ASSERT_EQ(run({"snmptrap", "-v2c", "-c", "public", to, "", "1.3.6.1.6.3.1.1.5.3"}), 0);
+    EXPECT_EQ(run({"snmpinform", "-v2c", "-c", "public", to, "", "1.3.6.1.6.3.1.1.5.4"}), 0)
+        << "the inform was not acknowledged over IPv6";
+    ASSERT_EQ(run({"snmptrap", "-e", "0x80001F8880CAFE0006", "-v3", "-l", "authPriv", "-u", "ops6", "-a", "SHA", "-A",
+                   "ops6-auth-pass", "-x", "AES", "-X", "ops6-priv-pass", to, "", "1.3.6.1.6.3.1.1.5.1"}),
+              0);
+    const CliResult r = end_after(cli, 3);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(heads(r.out, from_v6), (std::vector<std::string>{"v2c community p******* Trap 1.3.6.1.6.3.1.1.5.3",
+                                               "v2c community p******* Inform 1.3.6.1.6.3.1.1.5.4",
+                                               "v3 authPriv user ops6 Trap 1.3.6.1.6.3.1.1.5.1"}))
+        << r.out;
+    EXPECT_NE(r.err.find("listening on [::1]:" + std::to_string(port_) + ","), std::string::npos) << r.err;
+  }
+  {
+    CliProcess cli({"--listen", "--listen-address", "::", "--listen-port", std::to_string(port_)}, env());
+    ASSERT_TRUE(wait_listening(true));
+    ASSERT_EQ(run({"snmptrap", "-v2c", "-c", "public", to, "", "1.3.6.1.6.3.1.1.5.3"}), 0);
+    ASSERT_TRUE(cli.wait_for_output([](const std::string& out) { return count(out, "Notification ") == 1; }, 30s))
+        << cli.out();
+    // IPv4 too, where the system lets one socket take both families.
+    ASSERT_EQ(run({"snmptrap", "-v2c", "-c", "public", target(), "", "1.3.6.1.6.3.1.1.5.4"}), 0);
+    const bool both = cli.wait_for_output([](const std::string& out) { return count(out, "Notification ") == 2; }, 5s);
+    cli.signal(SIGINT);
+    const CliResult r = cli.finish(30s);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(from \[::1\]:\d+ v2c community p\*{7} Trap 1\.3\.6\.1\.6\.3\.1\.1\.5\.3)")))
+        << r.out;
+    if (r.err.find("(IPv6 and IPv4)") != std::string::npos) {
+      EXPECT_TRUE(both) << r.out;
+      EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(from 127\.0\.0\.1:\d+ v2c community p\*{7} Trap 1\.3\.6\.1\.6\.3\.1\.1\.5\.4)")))
+          << r.out;
+    } else {
+      std::cerr << "note: this system keeps IPv6 sockets to IPv6; :: took no IPv4 sender\n";
+    }
+  }
 }
 
 TEST_F(CliListenTest, EveryDatagramIsPrintedOrCountedAsDroppedByTheKernel) {

@@ -23,7 +23,7 @@ namespace clitest {
 std::string cli_path() { return std::string(BROWSER_BINARY_DIR) + "/cli/snmp-browser-cli"; }
 
 CliProcess::CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                       const std::optional<std::string>& input) {
+                       const std::optional<std::string>& input, const std::vector<std::string>& wrapper) {
   int out_pipe[2];
   int err_pipe[2];
   int in_pipe[2] = {-1, -1};
@@ -53,8 +53,9 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const std::vector<s
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-  const std::string path = cli_path();
-  std::vector<std::string> argv_text{path};
+  const std::string path = wrapper.empty() ? cli_path() : wrapper.front();
+  std::vector<std::string> argv_text = wrapper;
+  argv_text.push_back(cli_path());
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<std::string> env_text{"LC_ALL=C"};
   env_text.insert(env_text.end(), env.begin(), env.end());
@@ -65,7 +66,8 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const std::vector<s
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  const int rc = ::posix_spawn(&pid_, path.c_str(), &actions, &attr, argv.data(), envp.data());
+  const int rc = wrapper.empty() ? ::posix_spawn(&pid_, path.c_str(), &actions, &attr, argv.data(), envp.data())
+                                 : ::posix_spawnp(&pid_, path.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   ::close(out_pipe[1]);
@@ -232,6 +234,12 @@ CliResult CliProcess::finish(std::chrono::seconds bound) {
 CliResult run_cli(const std::vector<std::string>& args, const std::vector<std::string>& env,
                   std::chrono::seconds bound) {
   CliProcess process(args, env);
+  return process.finish(bound);
+}
+
+CliResult run_cli_wrapped(const std::vector<std::string>& wrapper, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env, std::chrono::seconds bound) {
+  CliProcess process(args, env, std::nullopt, wrapper);
   return process.finish(bound);
 }
 

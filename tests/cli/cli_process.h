@@ -23,8 +23,10 @@ class CliProcess {
   // env: "NAME=value" entries; nothing else of the test's environment is passed on.
   // input: what the program reads on standard input, which then ends (no
   // input: /dev/null).
+  // wrapper: a program (looked up on PATH) and its arguments that run the
+  // command line, such as {"ip", "netns", "exec", NAME}; empty: none.
   CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
-             const std::optional<std::string>& input = std::nullopt);
+             const std::optional<std::string>& input = std::nullopt, const std::vector<std::string>& wrapper = {});
   ~CliProcess();
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;
@@ -67,6 +69,10 @@ std::string cli_path();
 
 CliResult run_cli(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                   std::chrono::seconds bound = std::chrono::seconds(120));
+// The same run by `wrapper` (see CliProcess).
+CliResult run_cli_wrapped(const std::vector<std::string>& wrapper, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env = {},
+                          std::chrono::seconds bound = std::chrono::seconds(120));
 // The same with `input` on standard input.
 CliResult run_cli_with_input(const std::vector<std::string>& args, const std::vector<std::string>& env,
                              const std::string& input, std::chrono::seconds bound = std::chrono::seconds(120));

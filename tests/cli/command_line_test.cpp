@@ -231,7 +231,7 @@ TEST(CommandLine, RefusesWhatTheWindowCouldNotHold) {
       {{"--auth-protocol", "", "10.0.0.1"}, {}},
       {{"--priv-protocol", "AES", "10.0.0.1"}, {}},
       {{"--priv-protocol", "des", "10.0.0.1"}, {}},
-      {{std::string(80, '1')}, {}},
+      {{"--context", std::string(80, 'c'), "10.0.0.1"}, {}},  // ADDRESS is taken whole, for its validation
       {{"--context", "\xC3(", "10.0.0.1"}, {}},  // not UTF-8
       {{"--community-file", "/nonexistent/community", "10.0.0.1"}, {}},
       {{"10.0.0.1"}, Env{{{"SNMP_AUTH_PASSWORD", long_secret}}}},
@@ -408,8 +408,10 @@ TEST(CommandLine, ListenRefusesWhatDoesNotBelong) {
       {{"--listen", "--listen-port", "0"}, "--listen-port: not an accepted value"},
       {{"--listen", "--listen-port", "65536"}, "--listen-port: not an accepted value"},
       {{"--listen", "--listen-port", "16x"}, "--listen-port: not an accepted value"},
-      {{"--listen", "--listen-address", "localhost"}, "--listen-address: not a dotted IPv4 address"},
-      {{"--listen", "--listen-address", "010.0.0.1"}, "--listen-address: not a dotted IPv4 address"},
+      {{"--listen", "--listen-address", "localhost"}, "--listen-address: not an IPv4 or IPv6 address"},
+      {{"--listen", "--listen-address", "[::1]:162"}, "--listen-address: not an IPv4 or IPv6 address"},
+      {{"--listen", "--listen-address", "udp6:::1"}, "--listen-address: not an IPv4 or IPv6 address"},
+      {{"--listen", "--listen-address", "10.0.0"}, "--listen-address: not an IPv4 or IPv6 address"},
       {{"--listen", "--trap-users"}, "--trap-users needs a value"},
       {{"--listen-port", "1162", "127.0.0.1"}, "--listen-port, --listen-address, --trap-users and --trap-communities need --listen"},
       {{"--trap-users", "u", "127.0.0.1"}, "--listen-port, --listen-address, --trap-users and --trap-communities need --listen"},

@@ -310,13 +310,13 @@ TEST(Profiles, RefusesWhatARunCouldNotUseAndSaysWhyWithoutTheSecret) {
     const char* error;
   };
   devices::Device bad_address = device("a");
-  bad_address.address = "router.example";
+  bad_address.address = "router example";
   devices::Device bad_set = device("b", "nothing");
   devices::Device v2c_on_v3 = device("c");
   v2c_on_v3.credentials = "core";
   ASSERT_TRUE(profiles.save_set(devicestest::v3_set("core"), "", nullptr).ok);
   devices::Device no_name = device("");
-  for (const Case& c : std::vector<Case>{{"address", bad_address, "is not a dotted IPv4 address"},
+  for (const Case& c : std::vector<Case>{{"address", bad_address, "address \"router example\": the address holds a space"},
                                           {"set", bad_set, "there is no credential set called nothing"},
                                           {"version", v2c_on_v3, "device c is v2c but credential set core is v3"},
                                           {"name", no_name, "device has no name"}}) {

@@ -15,7 +15,7 @@ notify::Entry link_down(int version) {
   notify::Entry e;
   // 2025-03-01 14:05:09.042 UTC
   e.time = std::chrono::system_clock::time_point(std::chrono::milliseconds(1740837909042LL));
-  e.sender_ip = {192, 0, 2, 7};
+  e.sender_ip = snmp::IpAddress::v4({192, 0, 2, 7});
   e.sender_port = 49152;
   snmp::Notification& n = e.notification;
   n.version = version;

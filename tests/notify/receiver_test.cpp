@@ -445,7 +445,7 @@ TEST_F(ReceiverTest, TheLastRefusedMessagesNameSenderUserAndReason) {
   EXPECT_EQ(lately[2].user, "");
   EXPECT_EQ(lately[2].reason, Refusal::not_notification);
   for (const notify::RefusedMessage& r : lately) {
-    EXPECT_EQ(r.sender_ip, (std::array<std::uint8_t, 4>{127, 0, 0, 1}));
+    EXPECT_EQ(r.sender_ip, snmp::IpAddress::v4({127, 0, 0, 1}));
     EXPECT_NE(r.sender_port, 0);
   }
   // Counted and listed at most kRefusedKept; a reset forgets them.

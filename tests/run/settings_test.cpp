@@ -103,7 +103,7 @@ TEST(ValidateV3, GroupsRunInOrderAndEachStopsAtItsFirstFailure) {
   const ValidationCase cases[] = {
       {"all present", [](run::RequestSettings&) {}, {}},
       {"three groups fail",
-       [](run::RequestSettings& s) { s.address = u"host"; s.oid = u""; s.auth_user = u""; },
+       [](run::RequestSettings& s) { s.address = u"10.0.0"; s.oid = u""; s.auth_user = u""; },
        {"IP address is not valid!", "Missed OID value!", "Missed Authentication Username value!"}},
       {"community is not examined", [](run::RequestSettings& s) { s.community = u""; s.context = u""; }, {}},
       {"no port", [](run::RequestSettings& s) { s.port = u""; s.timeout = u""; }, {"Missed Port value!"}},
@@ -134,7 +134,7 @@ TEST(ValidateV3, GroupsRunInOrderAndEachStopsAtItsFirstFailure) {
        {"The privacy pass phrase has fewer than 8 characters (RFC 3414 asks for at least 8)!"}},
       {"Walk without oid", [](run::RequestSettings& s) { s.request_type = u"Walk"; s.oid = u""; }, {}},
       {"three groups fail, the OID mistyped",
-       [](run::RequestSettings& s) { s.address = u"host"; s.oid = u"1.3.6.1.2.1.x"; s.auth_user = u""; },
+       [](run::RequestSettings& s) { s.address = u"10.0.0"; s.oid = u"1.3.6.1.2.1.x"; s.auth_user = u""; },
        {"IP address is not valid!", "OID value is not valid!", "Missed Authentication Username value!"}},
       {"Walk with a trailing dot", [](run::RequestSettings& s) { s.request_type = u"Walk"; s.oid = u"1.3.6."; },
        {"OID value is not valid!"}},

@@ -18,6 +18,7 @@
 #include "flights.h"
 #include "session.h"
 #include "snmp/cancel.h"
+#include "snmp/ip.h"
 #include "snmp/snmp_pp.h"
 #include "transport.h"
 
@@ -109,6 +110,15 @@ TEST(Session, WhichDatagramIsTheAnswer) {
        [](const Bytes& q, int) { return R{{response_to(q), Endpoint{{127, 0, 0, 1}, 1162}}}; }, SNMP_CLASS_TIMEOUT, 2},
       {"answer from another address",
        [](const Bytes& q, int) { return R{{response_to(q), Endpoint{{127, 0, 0, 2}, 1161}}}; }, SNMP_CLASS_TIMEOUT, 2},
+      // The agent's address in its IPv4-mapped IPv6 form is the agent; ::1 is another host.
+      {"answer from the agent's mapped address",
+       [](const Bytes& q, int) {
+         return R{{response_to(q), Endpoint{*snmp::IpAddress::from_text("::ffff:127.0.0.1"), 1161}}};
+       },
+       0, 1},
+      {"answer from ::1",
+       [](const Bytes& q, int) { return R{{response_to(q), Endpoint{*snmp::IpAddress::from_text("::1"), 1161}}}; },
+       SNMP_CLASS_TIMEOUT, 2},
       {"another request id, then the right one",
        [](const Bytes& q, int) { return R{{response_to(q, 1)}, {response_to(q)}}; }, 0, 1},
       {"another request id only", [](const Bytes& q, int) { return R{{response_to(q, 1)}}; }, SNMP_CLASS_TIMEOUT, 2},

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,30 +18,32 @@
 #include "message.h"
 #include "transport.h"
 #include "snmp/cancel.h"
+#include "snmp/ip.h"
 #include "snmp/snmp_pp.h"
 
 using namespace snmp;
 
 namespace {
 
-// A UDP socket on 127.0.0.1 that never answers; it only counts what arrives.
+// A UDP socket on 127.0.0.1 (or ::1) that never answers; it only counts what arrives.
 class SilentPeer {
  public:
-  SilentPeer() {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) ADD_FAILURE() << "bind";
-    socklen_t len = sizeof a;
+  explicit SilentPeer(const char* host = "127.0.0.1") {
+    const snmp::IpAddress ip = *snmp::IpAddress::from_text(host);
+    sockaddr_storage a{};
+    socklen_t len = snmp::to_sockaddr(ip, 0, a);
+    fd_ = ::socket(ip.is_v6() ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0) ADD_FAILURE() << "bind";
+    len = sizeof a;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    snmp::IpAddress bound;
+    (void)snmp::from_sockaddr(reinterpret_cast<sockaddr*>(&a), len, bound, port_);
   }
   ~SilentPeer() { ::close(fd_); }
   std::uint16_t port() const { return port_; }
 
   // One datagram and its sender, if one arrives within `wait`.
-  bool receive(std::vector<std::uint8_t>& out, sockaddr_in& from, std::chrono::milliseconds wait) {
+  bool receive(std::vector<std::uint8_t>& out, sockaddr_storage& from, std::chrono::milliseconds wait) {
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return false;
     out.resize(65536);
@@ -50,8 +53,9 @@ class SilentPeer {
     out.resize(static_cast<std::size_t>(n));
     return true;
   }
-  void send_to(const std::vector<std::uint8_t>& bytes, const sockaddr_in& to) {
-    (void)::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  void send_to(const std::vector<std::uint8_t>& bytes, const sockaddr_storage& to) {
+    const socklen_t len = to.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    (void)::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), len);
   }
 
   // Every datagram that arrives within `wait` of the last one.
@@ -72,6 +76,17 @@ class SilentPeer {
   int fd_ = -1;
   std::uint16_t port_ = 0;
 };
+
+// Whether this host has an IPv6 loopback to test on.
+bool ipv6_loopback() {
+  const int fd = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in6 a{};
+  a.sin6_family = AF_INET6;
+  a.sin6_addr = in6addr_loopback;
+  const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
 
 CTarget target_at(const std::string& text, unsigned long timeout = 50) {
   CTarget t{UdpAddress(text)};
@@ -180,35 +195,48 @@ TEST(Udp, SessionStatuses) {
   CTarget target = target_at("127.0.0.1/" + std::to_string(peer.port()));
   EXPECT_EQ(taken.get(pdu, target), SNMP_CLASS_TL_FAILED) << "a session that did not open sends nothing";
 
+  // An IPv6 session opens on [::] where the host has IPv6.
   Snmp ipv6(status, 0, true);
-  EXPECT_EQ(status, SNMP_CLASS_TL_UNSUPPORTED);
+  if (ipv6_loopback()) {
+    EXPECT_EQ(status, SNMP_CLASS_SUCCESS);
+  }
 }
 
 // Real sockets: the answer must come from the very address and port the
 // request went to; the same answer from another port of the same host is
-// dropped while the wait goes on.
+// dropped while the wait goes on. The same over IPv6, and an IPv4-mapped
+// IPv6 target is the IPv4 agent it names.
 TEST(Udp, OnlyTheTargetsPortMayAnswer) {
   struct Case {
     const char* name;
+    const char* agent_host;
+    const char* target_host;  // the agent's port follows it
     bool from_other_port;
     bool from_agent;
     int status;
     int requests;  // what the agent sees: the request, and the resend when nothing counted
   } cases[] = {
-      {"from another port only", true, false, SNMP_CLASS_TIMEOUT, 2},
-      {"from another port, then from the agent", true, true, SNMP_CLASS_SUCCESS, 1},
+      {"from another port only", "127.0.0.1", "127.0.0.1/", true, false, SNMP_CLASS_TIMEOUT, 2},
+      {"from another port, then from the agent", "127.0.0.1", "127.0.0.1/", true, true, SNMP_CLASS_SUCCESS, 1},
+      {"IPv6: from another port only", "::1", "[::1]:", true, false, SNMP_CLASS_TIMEOUT, 2},
+      {"IPv6: from another port, then from the agent", "::1", "[::1]:", true, true, SNMP_CLASS_SUCCESS, 1},
+      {"mapped target, IPv4 agent", "127.0.0.1", "[::ffff:127.0.0.1]:", false, true, SNMP_CLASS_SUCCESS, 1},
   };
+  const bool ipv6 = ipv6_loopback();
+  if (!ipv6) std::cerr << "note: no IPv6 loopback here: the IPv6 cases are left out\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SilentPeer agent, other;
+    if (!ipv6 && std::string(c.agent_host) == "::1") continue;
+    SilentPeer agent(c.agent_host), other(c.agent_host);
     int status = -99;
-    Snmp snmp(status);
+    CTarget target = target_at(c.target_host + std::to_string(agent.port()));
+    ASSERT_TRUE(target.valid());
+    Snmp snmp(status, 0, target.get_address().ip().is_v6());
     ASSERT_EQ(status, SNMP_CLASS_SUCCESS);
-    CTarget target = target_at("127.0.0.1/" + std::to_string(agent.port()));
     int seen = 0;
     std::thread responder([&] {
       std::vector<std::uint8_t> request;
-      sockaddr_in manager{};
+      sockaddr_storage manager{};
       for (int i = 0; i < c.requests && agent.receive(request, manager, std::chrono::seconds(30)); ++i) {
         ++seen;
         Pdu pdu;
@@ -263,7 +291,7 @@ TEST(Udp, TriggeredCancelEndsTheWaitAndSendsNothingMore) {
     utarget.set_timeout(3000);
     SnmpTarget& target = v3 ? static_cast<SnmpTarget&>(utarget) : ctarget;
     std::vector<std::uint8_t> first;
-    sockaddr_in from{};
+    sockaddr_storage from{};
     std::thread stopper([&] {
       // Once the request is out, it is waiting: stop it.
       if (peer.receive(first, from, std::chrono::seconds(30))) cancel->trigger();

@@ -64,7 +64,7 @@ TEST(OctetStrText, PrintableOrHexDump) {
   EXPECT_EQ(OctetStr(static_cast<const char*>(nullptr)).len(), 0u);
 }
 
-TEST(UdpAddressText, StrictDottedIpv4Only) {
+TEST(UdpAddressText, StrictDottedIpv4AndNumericIpv6Only) {
   struct Case {
     const char* text;
     bool valid;
@@ -89,7 +89,14 @@ TEST(UdpAddressText, StrictDottedIpv4Only) {
       {"256.1.1.1", false, ""},
       {"1.2.3.4.5", false, ""},
       {"localhost", false, ""},
-      {"::1", false, ""},
+      {"::1", true, "::1/0"},
+      {"::1/161", true, "::1/161"},
+      {"[2001:DB8::1]:1161", true, "2001:db8::1/1161"},
+      {"[::ffff:10.0.0.1]", true, "::ffff:10.0.0.1/0"},
+      {"[::1", false, ""},
+      {"[10.0.0.1]:161", false, ""},
+      {"2001:db8::g", false, ""},
+      {"fe80::1%eth0", false, ""},  // no interface is looked up here
       {"\t10.0.0.1", false, ""},
       {"", false, ""},
       {"   ", false, ""},

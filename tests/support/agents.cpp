@@ -294,16 +294,36 @@ int free_udp_port() {
   return ntohs(addr.sin_port);
 }
 
-SilentPeer::SilentPeer() {
-  fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+std::string ipv6_loopback_missing() {
+  Fd sock(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (sock.get() < 0) return std::string("no IPv6 socket: ") + std::strerror(errno);
+  sockaddr_in6 addr{};
+  addr.sin6_family = AF_INET6;
+  addr.sin6_addr = in6addr_loopback;
+  if (::bind(sock.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+    return std::string("cannot bind [::1]: ") + std::strerror(errno);
+  return {};
+}
+
+SilentPeer::SilentPeer(const std::string& host, int port) {
+  sockaddr_in6 addr6{};
   sockaddr_in addr{};
+  const bool ipv6 = ::inet_pton(AF_INET6, host.c_str(), &addr6.sin6_addr) == 1;
+  if (!ipv6 && ::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1)
+    throw std::runtime_error("silent peer: not an address: " + host);
+  addr6.sin6_family = AF_INET6;
+  addr6.sin6_port = htons(static_cast<std::uint16_t>(port));
   addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    throw std::runtime_error(std::string("silent peer: ") + std::strerror(errno));
-  port_ = ntohs(addr.sin_port);
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  sockaddr* at = ipv6 ? reinterpret_cast<sockaddr*>(&addr6) : reinterpret_cast<sockaddr*>(&addr);
+  socklen_t len = ipv6 ? sizeof addr6 : sizeof addr;
+  fd_ = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0 || ::bind(fd_, at, len) != 0 || ::getsockname(fd_, at, &len) != 0) {
+    const std::string why = std::strerror(errno);
+    if (fd_ >= 0) ::close(fd_);
+    throw std::runtime_error("silent peer on " + host + ": " + why);
+  }
+  port_ = ntohs(ipv6 ? addr6.sin6_port : addr.sin_port);
 }
 
 SilentPeer::~SilentPeer() { ::close(fd_); }
@@ -479,6 +499,7 @@ bool SnmpdAgent::start_once(std::string* why) {
     view_arg = " -V testview";
   }
   conf << "rocommunity " << options_.community << " 127.0.0.1" << view_arg << "\n";
+  if (options_.ipv6) conf << "rocommunity6 " << options_.community << " ::1" << view_arg << "\n";
   for (const auto& u : snmpd_users()) {
     conf << "createUser " << u.name;
     if (!u.auth.empty()) {
@@ -505,7 +526,8 @@ bool SnmpdAgent::start_once(std::string* why) {
                                 "-p",
                                 dir_ + "/snmpd.pid",
                                 "--persistentDir=" + persist,
-                                "udp:127.0.0.1:" + std::to_string(port_)};
+                                "udp:127.0.0.1:" + std::to_string(port_) +
+                                    (options_.ipv6 ? ",udp6:[::1]:" + std::to_string(port_) : std::string())};
   // MIBS empty: no MIB modules to load (Debian ships none), so no warnings and a faster start.
   auto env = environment_with({"MIBS=", "SNMP_PERSISTENT_DIR=" + persist, "SNMPCONFPATH=" + dir_});
   try {

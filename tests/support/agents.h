@@ -17,11 +17,15 @@ namespace testsupport {
 // A UDP port on 127.0.0.1 that was free a moment ago (bind to port 0, read it, close).
 int free_udp_port();
 
-// A UDP socket on 127.0.0.1 that never answers: a device that waits a
+// Why this host has no IPv6 loopback (::1) to test on; empty when it has one.
+std::string ipv6_loopback_missing();
+
+// A UDP socket on 127.0.0.1 (or another address of this host, and a port
+// of the caller's choosing) that never answers: a device that waits a
 // request out. It counts what arrives.
 class SilentPeer {
  public:
-  SilentPeer();
+  explicit SilentPeer(const std::string& host = "127.0.0.1", int port = 0);
   ~SilentPeer();
   SilentPeer(const SilentPeer&) = delete;
   SilentPeer& operator=(const SilentPeer&) = delete;
@@ -87,6 +91,8 @@ struct SnmpdOptions {
   // true: sysContact.0, sysName.0 and sysLocation.0 are left to snmpd's defaults,
   // so that a rwcommunity line makes them writable (the config fixes them otherwise).
   bool writable_system = false;
+  // true: also on udp6:[::1]:PORT (the same port), serving the same there.
+  bool ipv6 = false;
 };
 
 // net-snmp's agent in the foreground on udp:127.0.0.1:PORT with a config,

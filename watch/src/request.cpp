@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ops/destination.h"
 #include "ops/run.h"
 
 namespace watch::detail {
@@ -94,14 +95,26 @@ Requester::~Requester() = default;
 
 bool Requester::open(std::string& error) {
   if (session_) return true;
-  snmp::UdpAddress address(target_.address);
-  address.set_port(target_.port);
+  // A name is looked up for each session (the system's resolver caches),
+  // on the poller's thread, within the time-out; Stop ends the lookup.
+  const ops::Destination destination =
+      ops::find_destination(target_.address, target_.port,
+                            std::chrono::milliseconds(static_cast<std::int64_t>(target_.timeout_seconds) * 1000),
+                            cancel_.get());
+  if (destination.status == ops::Destination::Status::stopped) {
+    error = "Stopped before the name was resolved.";
+    return false;
+  }
+  if (destination.status != ops::Destination::Status::found) {
+    error = "Invalid Address or DNS Name, " + target_.address + ": " + destination.reason;
+    return false;
+  }
   ops::Session::Options options;
   options.retries = target_.retries;
   options.timeout_hundredths = static_cast<unsigned long>(target_.timeout_seconds) * 100;
   options.cancel = cancel_;
   int status = 0;
-  session_ = ops::Session::open(device_of(target_), address, options, status);
+  session_ = ops::Session::open(device_of(target_), destination.addresses, options, status);
   if (!session_) {
     error = "SNMP++ Session Create Fail, " + std::string(snmp::Snmp::error_msg(status));
     return false;

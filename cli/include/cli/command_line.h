@@ -13,9 +13,10 @@
 
 namespace cli {
 
-// The most a window field other than the OID holds, in UTF-16 units. Longer
-// values are refused, never cut. The OID is taken whole: run control's
-// validation refuses a text that is not a valid OID (exit status 2).
+// The most a window field other than the OID and the address holds, in
+// UTF-16 units. Longer values are refused, never cut. The OID and ADDRESS are
+// taken whole: run control's validation refuses a text that is not a valid
+// OID or device address (exit status 2).
 inline constexpr std::size_t kFieldLimit = 79;
 
 struct CommandLine {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "snmp/ip.h"
 #include "snmp/notification.h"
 
 namespace notify {
@@ -20,7 +21,9 @@ namespace notify {
 struct Entry {
   std::uint64_t seq = 0;  // from 1, in order of arrival
   std::chrono::system_clock::time_point time;
-  std::array<std::uint8_t, 4> sender_ip{};
+  // Where the datagram came from (an IPv4 sender on an IPv6 socket as its
+  // IPv4 address).
+  snmp::IpAddress sender_ip;
   std::uint16_t sender_port = 0;
   snmp::Notification notification;
 };

@@ -1,4 +1,4 @@
-// The notification receiver: a UDP socket on an IPv4 address and port, read
+// The notification receiver: a UDP socket on an IPv4 or IPv6 address and port, read
 // on a thread of its own. Every datagram is judged by the SNMP engine; what
 // is a notification goes into the log, an inform is acknowledged at once, and
 // everything refused is counted by its reason and dropped.
@@ -23,12 +23,16 @@
 #include "notify/engine_state.h"
 #include "notify/log.h"
 #include "notify/users.h"
+#include "snmp/ip.h"
 #include "snmp/notification.h"
 
 namespace notify {
 
 struct Options {
-  std::string address = "0.0.0.0";  // dotted IPv4 address to listen on
+  // The address to listen on: an IPv4 address ("0.0.0.0": all of them), or an
+  // IPv6 one ("::": all of them, and IPv4's too where the system lets one
+  // socket take both; "::1"; a link-local one with its zone).
+  std::string address = "0.0.0.0";
   std::uint16_t port = 162;         // 0: any free port (tests)
   std::vector<ReceiverUser> users;      // SNMPv3 users whose notifications are taken
   // SNMPv1 and SNMPv2c: the communities whose notifications are taken; empty:
@@ -69,7 +73,7 @@ std::string refusal_text(snmp::Refusal reason);
 // message but its version and user name.
 struct RefusedMessage {
   std::chrono::system_clock::time_point time;
-  std::array<std::uint8_t, 4> sender_ip{};
+  snmp::IpAddress sender_ip;
   std::uint16_t sender_port = 0;
   int version = -1;  // as on the wire (0 SNMPv1, 1 SNMPv2c, 3 SNMPv3); -1 unreadable
   std::string user;  // SNMPv3: the user name it came with, printable ('.' for other bytes), at most 32 bytes
@@ -106,6 +110,12 @@ class Receiver {
   bool running() const;
   // The bound port (useful after port 0), 0 when not running.
   std::uint16_t port() const;
+  // Listening on "::" with IPv4 senders taken too (the system allows one
+  // socket both families); false for any other address.
+  bool takes_ipv4_too() const { return running_.load() && both_families_; }
+  // Where it listens, as an operator reads it: "0.0.0.0:162", "[::1]:162",
+  // "[::]:162 (IPv6 and IPv4)"; empty when not running.
+  std::string listening_text() const;
 
   Counts counts() const;
   void reset_counts();
@@ -130,7 +140,7 @@ class Receiver {
     std::vector<std::uint8_t> room = std::vector<std::uint8_t>(kBatch * kRoom);
     mmsghdr msgs[kBatch];
     iovec iov[kBatch];
-    sockaddr_in from[kBatch];
+    sockaddr_storage from[kBatch];
   };
   void loop();
   // Reads and handles what waits; answers whether notifications were added.
@@ -149,6 +159,8 @@ class Receiver {
   int fd_ = -1;
   int wake_fd_ = -1;
   std::uint16_t port_ = 0;
+  bool both_families_ = false;  // an IPv6 socket that takes IPv4 too
+  std::string listen_address_;  // as given
   std::thread thread_;
   std::atomic<bool> running_{false};
 
@@ -159,7 +171,7 @@ class Receiver {
   // The informs answered last, so that a resend (its answer was lost) is
   // answered again but not taken twice. Receiving thread only.
   struct Recent {
-    std::array<std::uint8_t, 4> ip{};
+    snmp::IpAddress ip;
     std::uint16_t port = 0;
     int version = 0;
     std::int32_t request_id = 0;

@@ -13,6 +13,7 @@ enum class RunOutcome : std::uint8_t {
              // an exception for a Get, a walk that broke off with an error
   answered,  // the answer asked for; for a walk, the end of the view (or of its table)
   stopped,   // Stop (or output that could not be written) ended a walk before its end
+  unresolved,  // the device's name has no address (or none came in time): nothing was sent
 };
 
 // The request types.

@@ -151,10 +151,12 @@ class RunSink {
   virtual ~RunSink() = default;
 
   // The address text makes no valid address; the run goes on, and its
-  // requests fail.
+  // requests fail. Or: the name it holds has no address (the resolver's
+  // reason follows as not_sent, and nothing is sent).
   virtual void address_invalid(std::string_view address_text) = 0;
   // Nothing is sent; `line` says why (a port, time-out or OID text that makes
-  // no number or OID, a session that could not be opened, no object).
+  // no number or OID, a name without an address, Stop while the name was
+  // looked up, a session that could not be opened, no object).
   virtual void not_sent(std::u16string_view line) = 0;
   virtual void header(const Header& header) = 0;
   // The answer to a Get, GetNext, GetBulk or Set (status 0): a Response, or

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "ops/device.h"
 #include "ops/v3/usm_setup.h"
@@ -36,6 +38,13 @@ class Session {
   // standard output, as the set-up always did).
   static std::unique_ptr<Session> open(const Device& device, const snmp::UdpAddress& address, const Options& options,
                                        int& status);
+  // The same for a device with several addresses (a name's, in the
+  // resolver's order; at least one): until one of them has answered, a
+  // request that gets no answer within one time-out (or cannot be sent
+  // there) goes to the next one, the last one with the full retries; the
+  // first that answers serves every later request.
+  static std::unique_ptr<Session> open(const Device& device, std::vector<snmp::UdpAddress> addresses,
+                                       const Options& options, int& status);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -47,6 +56,12 @@ class Session {
   // A request Pdu with `count` bindings, carrying the session's security
   // level and contextName over SNMPv3.
   snmp::Pdu request(const snmp::Vb* bindings, int count) const;
+  // The address requests go to now.
+  const snmp::UdpAddress& address() const { return addresses_[current_]; }
+  // Whether requests go to one address for good: the device has only one,
+  // or one of them has answered. Until then only the blocking requests move
+  // on to the next address.
+  bool settled() const { return settled_ || addresses_.size() <= 1; }
 
   // Blocking requests, as snmp::Snmp's: the Pdu is replaced by the answer.
   int get(snmp::Pdu& pdu);
@@ -77,6 +92,9 @@ class Session {
  private:
   Session() = default;
   snmp::SnmpTarget& target();
+  // Runs one request, moving on to the next address as open() says.
+  template <typename Request>
+  int with_fallback(snmp::Pdu& pdu, const Request& request);
 
   snmp::snmp_version version_ = snmp::version2c;
   Options options_;
@@ -86,6 +104,16 @@ class Session {
   std::unique_ptr<snmp::Snmp> snmp_;
   snmp::CTarget community_target_;
   snmp::UTarget user_target_;
+  std::vector<snmp::UdpAddress> addresses_;
+  std::size_t current_ = 0;
+  bool settled_ = false;  // an address has answered: it serves the rest
+  // A GetBulk to send in await(), while no address has answered yet.
+  struct Pending {
+    snmp::Pdu pdu;
+    int non_repeaters = 0;
+    int max_repetitions = 0;
+  };
+  std::optional<Pending> pending_;
 };
 
 }  // namespace ops

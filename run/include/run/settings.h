@@ -56,6 +56,8 @@ bool validate_v3(const RequestSettings& s, WindowOps& window);
 // security fields. Every text in UTF-8 (to_utf8).
 ops::Device device_of(const RequestSettings& s);
 
+// The classic test of a dotted IPv4 address (runs of dots count as one); the
+// address group reads addresses with snmp::parse_device_address instead.
 bool is_ipv4_address(const std::u16string& text);
 // Each UTF-16 unit on its own: 1, 2 or 3 bytes; surrogates are not combined.
 std::string to_utf8(const std::u16string& text);

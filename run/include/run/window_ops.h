@@ -19,8 +19,8 @@ class WindowOps {
  public:
   virtual ~WindowOps() = default;
 
-  // The current text of a control: the OID field's whole, any other control's
-  // at most 79 UTF-16 units (its field takes no more).
+  // The current text of a control: the OID and address fields' whole, any
+  // other control's at most 79 UTF-16 units (its field takes no more).
   // A drop-down list gives its selected item's text, or "" when none is selected.
   virtual std::u16string read_text(int control) = 0;
   // A modal "Warning" box with the text and one OK button; returns when closed.

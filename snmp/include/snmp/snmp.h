@@ -41,8 +41,10 @@ struct RequestEvent {
 
 class Snmp {
  public:
-  // Opens a UDP socket on the IPv4 wildcard address and the given local port
-  // (0: any free port). status is 0 on success, else a class code.
+  // Opens a UDP socket on the IPv4 wildcard address (bind_ipv6: the IPv6
+  // one) and the given local port (0: any free port); a request to a device
+  // of the other family opens a socket of that family on a free port beside
+  // it. status is 0 on success, else a class code.
   explicit Snmp(int& status, unsigned short port = 0, bool bind_ipv6 = false);
   ~Snmp();
   Snmp(const Snmp&) = delete;

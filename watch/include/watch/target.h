@@ -13,8 +13,8 @@ enum class Version : std::uint8_t { v1, v2c, v3 };
 // Everything a Get to the device needs. The secrets are only ever sent; no
 // function of this library prints or stores them elsewhere.
 struct Target {
-  std::string address;  // dotted IPv4
-  std::uint16_t port = 161;
+  std::string address;  // the device address as typed (snmp/device_address.h)
+  std::uint16_t port = 161;  // the port field's: a port in the address wins
   Version version = Version::v2c;
   std::string community;  // v1 and v2c: the community as sent
   std::string context;    // v3: the contextName
