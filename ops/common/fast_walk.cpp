@@ -29,9 +29,11 @@
 // cap (once per round of time-outs) and is sent again when the cap allows,
 // without using up its retries; the cap grows back by one after a run of
 // answers in time, never to where time-outs began. Only a request that was
-// alone in flight uses its retries, and then fails as the plain walk's would.
-// SNMPv3: the first request goes alone (the run's discovery), the others
-// after it share what it learnt.
+// alone in flight for its whole wait uses its retries, and then fails as the
+// plain walk's would. SNMPv3: the first request goes alone (the run's
+// discovery), the others after it share what it learnt. A device with
+// several addresses gets its first request the blocking way, which finds
+// the address that answers.
 #include "fast_walk.h"
 
 #include <algorithm>
@@ -95,7 +97,7 @@ struct Asked {
   int bulk_then = 0;         // the bulk size when it was sent
   snmp::Oid after;
   Clock::time_point sent;
-  bool alone = false;  // nothing else was in flight when it was sent
+  bool alone = false;  // nothing else has been in flight since it was sent
   bool late = false;   // it has timed out
   bool queued = false;  // waiting to be sent again
   int timeouts = 0;
@@ -118,6 +120,9 @@ class FastWalk {
     first.after = start;
     parts_.push_back(std::move(first));
     head_ = parts_.begin();
+    if (!session_.settled()) {
+      if (std::optional<WalkResult> over = first_by_address()) return *over;
+    }
     for (;;) {
       fill();
       const auto idle_after = session_.idle_after().count() > 0 ? session_.idle_after() : std::chrono::milliseconds(1000);
@@ -154,6 +159,41 @@ class FastWalk {
     }));
   }
 
+  // A device with several addresses, none of which has answered yet: the
+  // first request is the session's blocking one, which moves on to the next
+  // address where one stays silent; the parts follow to the one that answers.
+  std::optional<WalkResult> first_by_address() {
+    constexpr std::uint64_t kFirst = std::numeric_limits<std::uint64_t>::max();  // no id of the session's
+    Asked a;
+    a.parts = {head_};
+    a.after = head_->after;
+    a.alone = true;
+    a.sent = Clock::now();
+    a.repetitions = bulk_for(*head_);
+    a.bulk_then = bulk_;
+    const snmp::Vb vb(head_->after);
+    snmp::RequestEvent e;
+    e.kind = snmp::RequestEvent::Kind::done;
+    e.request = kFirst;
+    e.pdu = session_.request(&vb, 1);
+    e.status = a.repetitions > 0 ? session_.get_bulk(e.pdu, kNonRepeaters, a.repetitions) : session_.get_next(e.pdu);
+    ++requests_;
+    if (e.status == snmp::SNMP_CLASS_SHUTDOWN) return stopped();
+    head_->request = kFirst;
+    asked_.emplace(kFirst, std::move(a));
+    done(e);
+    return emit();
+  }
+
+  // A request is alone while nothing else goes out during its wait: one
+  // going out ends that for every request in flight.
+  void going_out(Asked& a) {
+    const bool alone = in_flight() == 0;
+    for (auto& [id, other] : asked_) other.alone = false;
+    a.alone = alone;
+    a.sent = Clock::now();
+  }
+
   void fill() {
     while (in_flight() < static_cast<std::size_t>(cap_)) {
       if (!discovered_ && !asked_.empty()) return;
@@ -161,9 +201,8 @@ class FastWalk {
         const std::uint64_t id = queue_.front();
         queue_.pop_front();
         Asked& a = asked_.at(id);
-        a.alone = in_flight() == 0;
+        going_out(a);
         a.queued = false;
-        a.sent = Clock::now();
         session_.resend_request(id);
         continue;
       }
@@ -200,8 +239,7 @@ class FastWalk {
 
   std::uint64_t send(const std::vector<snmp::Vb>& bindings, int repetitions, Asked a) {
     const snmp::Pdu pdu = session_.request(bindings.data(), static_cast<int>(bindings.size()));
-    a.alone = in_flight() == 0;
-    a.sent = Clock::now();
+    going_out(a);
     a.repetitions = repetitions;
     a.bulk_then = bulk_;
     const std::uint64_t id = session_.start_request(pdu, repetitions);
@@ -420,7 +458,8 @@ class FastWalk {
     const std::size_t count = vbs.size();
     const bool ends_view = vbs.back().get_syntax() == snmp::sNMP_SYNTAX::ENDOFMIBVIEW;
     ++p.answers;
-    p.bytes_per_binding = std::max<std::size_t>(1, e.bytes / count);
+    // (A blocking request tells no size.)
+    if (e.bytes != 0) p.bytes_per_binding = std::max<std::size_t>(1, e.bytes / count);
     heaviest_ = std::max(heaviest_, p.bytes_per_binding);
     largest_ = std::max(largest_, e.bytes);
     hand_on(at, vbs, take(at, vbs, 0, a.after));

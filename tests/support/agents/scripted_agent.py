@@ -427,9 +427,9 @@ def main():
             sys.stderr.flush()
         if sc['slow_ms']:
             time.sleep(sc['slow_ms'] / 1000.0)
-        for d in datagrams:
-            sock.sendto(d, peer)
         if sc.get('one_at_a_time'):
+            # What came while it worked is dropped before it answers: a
+            # request sent on the answer is taken.
             dropped = 0
             sock.setblocking(False)
             try:
@@ -442,6 +442,8 @@ def main():
             if dropped:
                 sys.stderr.write('dropped %d\n' % dropped)
                 sys.stderr.flush()
+        for d in datagrams:
+            sock.sendto(d, peer)
 
 
 if __name__ == '__main__':
