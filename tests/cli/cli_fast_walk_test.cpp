@@ -27,12 +27,6 @@ using clitest::lines_of;
 using clitest::run_cli;
 using namespace std::chrono_literals;
 
-std::vector<std::string> without_request_total(const std::string& out) {
-  std::vector<std::string> lines = lines_of(out);
-  std::erase_if(lines, [](const std::string& l) { return l.rfind("Total # of Requests = ", 0) == 0; });
-  return lines;
-}
-
 TEST(CliFastWalk, PrintsThePlainWalksLines) {
   testsupport::ScriptedAgent agent("vendor_table", 300);
   const std::string port = std::to_string(agent.port());
@@ -49,7 +43,7 @@ TEST(CliFastWalk, PrintsThePlainWalksLines) {
     EXPECT_EQ(b.status, 0) << b.err;
     EXPECT_EQ(b.err, a.err);
     EXPECT_GT(lines_of(a.out).size(), 20u);
-    EXPECT_EQ(without_request_total(b.out), without_request_total(a.out));
+    EXPECT_EQ(clitest::lines_but_request_total(b.out), clitest::lines_but_request_total(a.out));
   }
 }
 

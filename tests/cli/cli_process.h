@@ -79,5 +79,7 @@ CliResult run_cli_with_input(const std::vector<std::string>& args, const std::ve
 
 // Splits standard output into its lines (each ended by a line feed).
 std::vector<std::string> lines_of(const std::string& text);
+// The same less a walk's request total, which is a fast walk's own.
+std::vector<std::string> lines_but_request_total(const std::string& text);
 
 }  // namespace clitest

@@ -199,8 +199,7 @@ TEST_F(CliNamesInANamespace, TheFirstAddressThatAnswersServesTheWholeRun) {
   const CliResult fast = run({"--port", port, "--subtree", "--fast", "dual-sw.test", "1.3.6.1.2.1.1"});
   EXPECT_EQ(fast.status, 0) << fast.err;
   const auto objects = [](const std::string& out) {
-    std::vector<std::string> lines = clitest::lines_of(out);
-    std::erase_if(lines, [](const std::string& l) { return l.rfind("Total # of Requests", 0) == 0; });
+    std::vector<std::string> lines = clitest::lines_but_request_total(out);
     for (std::string& l : lines) l = l.substr(0, l.find("  Value = "));
     return lines;
   };
