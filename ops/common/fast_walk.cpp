@@ -25,6 +25,13 @@
 // cut short) and what keeps an answer within 60 KiB by the part's own bytes
 // per object. tooBig halves it at once, down to 10, then GetNext.
 //
+// In flight: one request at first, then twice as many, and so on up to the
+// most allowed, as long as each step brings the objects in at least 1.3
+// times as fast, measured over a round of answers once the bulk size has
+// settled; the step that does not pay is taken back, and the count stays.
+// On a slow link each step pays; on a fast one the agent sets the pace, and
+// requests side by side only make it work harder.
+//
 // Kindness: a request that times out while others were in flight halves the
 // cap (once per round of time-outs) and is sent again when the cap allows,
 // without using up its retries; the cap grows back by one after a run of
@@ -65,6 +72,8 @@ constexpr std::size_t kMaxParts = 4096;
 constexpr std::size_t kMaxHeld = 200000;  // bindings held for parts waiting their turn
 constexpr std::size_t kBlock = 256;     // the most bindings one hand-over carries from a waiting part
 constexpr int kStreakPerStep = 8;       // answers in time, times the cap, before the cap grows by one
+constexpr int kRoundAnswers = 8;        // answers, times the count in flight, that measure the pace
+constexpr double kPays = 1.3;           // how much faster a step up must bring the objects in
 
 struct Ending {
   WalkEnd end = WalkEnd::failed;
@@ -111,6 +120,8 @@ class FastWalk {
         sink_(sink),
         cap_(std::clamp(options.max_in_flight, 1, kMaxFastInFlight)),
         cap_ceiling_(cap_),
+        target_(options.fixed_in_flight ? cap_ : 1),
+        paced_(options.fixed_in_flight || cap_ == 1),
         bulk_(session.version() == snmp::version1 ? 0 : std::clamp(options.max_repetitions, 1, kMaxBulk)),
         discovered_(session.version() != snmp::version3) {}
 
@@ -120,6 +131,7 @@ class FastWalk {
     first.after = start;
     parts_.push_back(std::move(first));
     head_ = parts_.begin();
+    new_round();
     if (!session_.settled()) {
       if (std::optional<WalkResult> over = first_by_address()) return *over;
     }
@@ -194,8 +206,46 @@ class FastWalk {
     a.sent = Clock::now();
   }
 
+  // What may be in flight now: what pays, within the cap.
+  int limit() const { return std::min(cap_, target_); }
+
+  // A new round of answers to measure the pace by.
+  void new_round() {
+    round_start_ = Clock::now();
+    round_objects_ = 0;
+    round_answers_ = 0;
+    round_bulk_ = bulk_;
+  }
+
+  // One more answer of `objects` objects: at the end of a round, whether the
+  // step up paid.
+  void pace(std::size_t objects) {
+    if (paced_) return;
+    if (bulk_ != round_bulk_) {
+      new_round();  // the bulk size still moves: it would be measured, not the count
+      return;
+    }
+    round_objects_ += objects;
+    if (++round_answers_ < kRoundAnswers * target_) return;
+    const double seconds = std::chrono::duration<double>(Clock::now() - round_start_).count();
+    const double rate = static_cast<double>(round_objects_) / std::max(seconds, 1e-6);
+    if (target_ != paying_ && rate < kPays * paying_rate_) {
+      target_ = paying_;  // taken back
+      paced_ = true;
+      return;
+    }
+    paying_ = target_;
+    paying_rate_ = rate;
+    if (target_ >= cap_ceiling_) {
+      paced_ = true;
+      return;
+    }
+    target_ = std::min(target_ * 2, cap_ceiling_);
+    new_round();
+  }
+
   void fill() {
-    while (in_flight() < static_cast<std::size_t>(cap_)) {
+    while (in_flight() < static_cast<std::size_t>(limit())) {
       if (!discovered_ && !asked_.empty()) return;
       if (!queue_.empty()) {
         const std::uint64_t id = queue_.front();
@@ -457,6 +507,7 @@ class FastWalk {
     std::vector<snmp::Vb> vbs = e.pdu.release_vbs();
     const std::size_t count = vbs.size();
     const bool ends_view = vbs.back().get_syntax() == snmp::sNMP_SYNTAX::ENDOFMIBVIEW;
+    pace(count);
     ++p.answers;
     // (A blocking request tells no size.)
     if (e.bytes != 0) p.bytes_per_binding = std::max<std::size_t>(1, e.bytes / count);
@@ -527,9 +578,12 @@ class FastWalk {
     }
     // Among others: fewer in flight, and this one again in its turn.
     if (a.sent >= backed_off_) {
-      cap_ceiling_ = std::max(1, cap_ - 1);
-      cap_ = std::max(1, cap_ / 2);
+      const int was = limit();
+      cap_ceiling_ = std::max(1, was - 1);
+      cap_ = std::max(1, was / 2);
       backed_off_ = Clock::now();
+      // Time-outs say enough of the pace: the cap rules from here.
+      paced_ = true;
     }
     a.queued = true;
     queue_.push_back(id);
@@ -637,6 +691,14 @@ class FastWalk {
   std::deque<std::uint64_t> queue_;  // timed out among others, to be sent again
   int cap_;
   int cap_ceiling_;
+  int target_;        // in flight that pays (or is being tried)
+  bool paced_;        // target_ stays
+  int paying_ = 1;    // the count the last round measured that paid
+  double paying_rate_ = 0;  // its objects per second
+  Clock::time_point round_start_{};
+  std::size_t round_objects_ = 0;
+  int round_answers_ = 0;
+  int round_bulk_ = 0;
   int streak_ = 0;
   Clock::time_point backed_off_{};
   int bulk_;

@@ -57,11 +57,14 @@ Walked run(const ops::RunDescription& d) {
   return sink.walked;
 }
 
-// The fast walk of `d`, with `subtrees` as the MIB's knowledge.
+// The fast walk of `d`, with `subtrees` as the MIB's knowledge, keeping
+// `in_flight` from the start: on loopback the agent sets the pace, and a walk
+// that measures it would keep one.
 Walked run_fast(ops::RunDescription d, int in_flight = ops::kFastInFlight,
                 std::function<std::vector<Arcs>(const Arcs&)> subtrees = {}) {
   d.walk.fast = true;
   d.walk.max_in_flight = in_flight;
+  d.walk.fixed_in_flight = true;
   d.walk.subtrees = std::move(subtrees);
   return run(d);
 }
@@ -221,6 +224,24 @@ TEST(FastWalk, AnAgentThatAnswersOneAtATimeGetsACompleteWalk) {
   ASSERT_NE(last_drop, std::string::npos);
   EXPECT_LE(count_prefixed(log, "dropped "), 10) << log;
   EXPECT_GE(count_prefixed(log.substr(last_drop), "get"), 20) << log;
+}
+
+// Behind a link's delay each step up in flight brings the objects in faster:
+// the walk measures that and takes as many as allowed, never more.
+TEST(FastWalk, BehindASlowLinkItTakesMoreInFlight) {
+  testsupport::ScriptedAgent agent("link_ms=20,max_bindings=10,log_requests,vendor_table", 300);
+  ops::RunDescription d = walk_of(agent.port());
+  d.walk.fast = true;
+  d.walk.subtrees = string_groups;
+  const Walked fast = run(d);
+  testsupport::ScriptedAgent calm("vendor_table", 300);
+  EXPECT_EQ(comparable(fast.lines), comparable(run(walk_of(calm.port())).lines));
+  int most = 0;  // answers on their way when a request came: the requests in flight before it
+  std::istringstream in(agent.log());
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("held ", 0) == 0) most = std::max(most, std::stoi(line.substr(5)));
+  }
+  EXPECT_EQ(most + 1, ops::kFastInFlight) << agent.log();
 }
 
 // Stop ends every part at once, within one time-out: here the agent has

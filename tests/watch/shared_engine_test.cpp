@@ -109,6 +109,7 @@ class SharedEngine : public ::testing::Test {
     d.oid = subtree;
     d.walk.subtree_only = true;
     d.walk.fast = fast;
+    d.walk.fixed_in_flight = true;  // parts side by side, on loopback too
     ops::run(d, sink);
     return sink;
   }

@@ -55,9 +55,15 @@ struct WalkOptions {
   // at subtrees, with a bulk size that grows from max_repetitions while the
   // device keeps up and shrinks when it shows it must.
   bool fast = false;
-  // Requests a fast walk keeps in flight at most (1..kMaxFastInFlight); it
-  // keeps fewer while the device leaves requests unanswered.
+  // Requests a fast walk keeps in flight at most (1..kMaxFastInFlight). It
+  // starts with one and takes more only while more bring the objects in
+  // faster (a slow link: yes; an agent that serves one request at a time on
+  // a fast link: no), and keeps fewer while the device leaves requests
+  // unanswered.
   int max_in_flight = kFastInFlight;
+  // Keeps max_in_flight from the start instead, without measuring whether
+  // more pay (for a device whose pace tells nothing, such as a test's).
+  bool fixed_in_flight = false;
   // The known subtrees right below a node (a MIB store's children), in OID
   // order, where a fast walk may split its parts; empty: it splits at the
   // next number of each arc alone. Called on the run's thread.

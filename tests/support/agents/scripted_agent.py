@@ -55,6 +55,10 @@ The community is not checked; answers carry the request's community.
                               is answered genErr (error-status 5, error-index 1)
   one_at_a_time               works on one request at a time: what arrives meanwhile
                               (see slow_ms) is dropped; stderr gets "dropped N"
+  link_ms=M                   holds each answer M ms without keeping the next request
+                              waiting, as a link's delay would; with log_requests,
+                              stderr gets "held N" per request: the answers held when
+                              it came (the requests in flight before it)
   log_requests                stderr gets a line per request: "getbulk R" (its
                               max-repetitions), "getnext N" (its bindings) or "get N";
                               "ignored" for one that stop_after leaves unanswered
@@ -62,6 +66,8 @@ The community is not checked; answers carry the request's community.
 
 import argparse
 import bisect
+import heapq
+import select
 import socket
 import sys
 import time
@@ -212,11 +218,11 @@ class Mib:
 def parse_scenario(text):
     s = {'stop_after': None, 'error_status': None, 'slow_ms': 0, 'same_oid_after': None,
          'backwards_after': None, 'version_first': None, 'too_big_over': None, 'max_bindings': None,
-         'error_after': None}
+         'error_after': None, 'link_ms': 0}
     for part in filter(None, (p.strip() for p in text.split(','))):
         name, _, value = part.partition('=')
         if name in ('stop_after', 'error_status', 'slow_ms', 'same_oid_after', 'backwards_after',
-                    'version_first', 'too_big_over', 'max_bindings', 'error_after'):
+                    'version_first', 'too_big_over', 'max_bindings', 'error_after', 'link_ms'):
             s[name] = int(value)
         elif name in ('normal', 'no_bindings', 'end_of_view_middle', 'no_such_instance_and_null',
                       'two_bindings', 'more_than_ten', 'wrong_id_first', 'short_ipaddress', 'bits_value',
@@ -409,7 +415,16 @@ def main():
     sys.stdout.flush()
 
     answered = 0
+    held = []  # (due, sequence, datagrams, peer): answers on their way back (link_ms)
     while True:
+        if held:
+            ready, _, _ = select.select([sock], [], [], max(0.0, held[0][0] - time.monotonic()))
+            while held and held[0][0] <= time.monotonic():
+                _, _, due_datagrams, due_peer = heapq.heappop(held)
+                for d in due_datagrams:
+                    sock.sendto(d, due_peer)
+            if not ready:
+                continue
         data, peer = sock.recvfrom(65535)
         if sc['stop_after'] is not None and answered >= sc['stop_after']:
             if sc.get('log_requests'):
@@ -427,6 +442,12 @@ def main():
             sys.stderr.flush()
         if sc['slow_ms']:
             time.sleep(sc['slow_ms'] / 1000.0)
+        if sc['link_ms']:
+            if sc.get('log_requests'):
+                sys.stderr.write('held %d\n' % len(held))
+                sys.stderr.flush()
+            heapq.heappush(held, (time.monotonic() + sc['link_ms'] / 1000.0, answered, datagrams, peer))
+            continue
         if sc.get('one_at_a_time'):
             # What came while it worked is dropped before it answers: a
             # request sent on the answer is taken.
