@@ -1,15 +1,15 @@
 #include "cli/command_line.h"
 
-
 #include <algorithm>
 #include <array>
 #include <type_traits>
 #include <utility>
 
 #include "cli/option_table.h"
-#include "present/utf.h"
+#include "ops/run.h"
 #include "ops/v3/usm_setup.h"
 #include "platform/files.h"
+#include "present/utf.h"
 #include "run/controls.h"
 #include "snmp/device_address.h"
 
@@ -209,7 +209,8 @@ struct Given {
   run::RequestSettings settings;
   std::array<std::optional<std::string>, kSecrets.size()> secret_files;
   int table = 0, csv = 0, names = 0, units = 0, mib_warnings = 0, subtree = 0, redact = 0, all_changes = 0,
-      force = 0, listen = 0, compare = 0, help = 0, version = 0, no_snmp_conf = 0, json = 0;
+      force = 0, listen = 0, compare = 0, help = 0, version = 0, no_snmp_conf = 0, json = 0, fast = 0;
+  long max_repetitions = 0;  // 0: not given
   long watch_seconds = 0;
   long count = 0;
   std::vector<std::string> mib_dirs, mib_files, moving;
@@ -305,6 +306,11 @@ void define(OptionTable& o, Given& g) {
   o.flag("--subtree", group::kRequest,
          "a Walk ends at the first OID outside the start OID's subtree (default: on to the end of the MIB)",
          g.subtree);
+  o.flag("--fast", group::kRequest,
+         "a fast Walk: the same lines, read with several requests in flight and larger bulk sizes", g.fast);
+  o.value("--max-repetitions", "N", group::kRequest,
+          "what each GetBulk of a GetBulk or a Walk asks for, 1 to 10000 (default 10; where a fast Walk starts)",
+          number(1, ops::kMaxRepetitionsLimit, [&g](long n) { g.max_repetitions = n; }));
   o.value("--timeout", "SECONDS", group::kRequest, "time-out in whole seconds, 1 to 200 (default 1)",
           field(g, run::kTimeout, between(1, 200)));
   o.value("--context", "TEXT", group::kRequest,
@@ -813,6 +819,11 @@ CommandLine check(Given& g, const OptionTable& o, const EnvLookup& env) {
     }
   }
   if (g.subtree && s.request_type != u"Walk") return usage_error("--subtree is for a Walk: --request must be Walk");
+  if (g.fast && (s.request_type != u"Walk" || g.table || watch))
+    return usage_error("--fast is for a Walk's lines: --request must be Walk, without --table or --watch");
+  if (g.max_repetitions > 0 && ((s.request_type != u"Walk" && s.request_type != u"GetBulk") || g.table || watch))
+    return usage_error("--max-repetitions is for a GetBulk or a Walk: not with --table or --watch");
+  if (g.max_repetitions > 0 && s.version == u"v1") return usage_error("--max-repetitions: SNMPv1 has no GetBulk");
 
   CommandLine result;
   result.action = CommandLine::Action::kRun;
@@ -832,6 +843,8 @@ CommandLine check(Given& g, const OptionTable& o, const EnvLookup& env) {
   result.redact = g.redact;
   result.snapshot = std::move(g.snapshot);
   result.subtree = g.subtree;
+  result.fast = g.fast;
+  if (g.max_repetitions > 0) result.max_repetitions = static_cast<int>(g.max_repetitions);
   result.set_arguments = std::move(set_arguments);
   result.force = g.force;
   result.device = std::move(device);

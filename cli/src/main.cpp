@@ -225,6 +225,9 @@ int main(int argc, char** argv) {
   request.table = std::move(table_shape);
   request.set_bindings = std::move(set_bindings);
   request.notification = std::move(notification);
+  // A fast walk splits at the subtrees the names know: the built-in ones at
+  // least, the files' too when they are read anyway.
+  if (command.fast) request.subtrees = names ? names : mib::builtin();
   // --names: the lines wait for the files' names at the first one printed.
   if (command.names) request.names = sources.all_later();
   return leave(cli::run_request(command, std::move(request), stop, stdout, stderr));

@@ -45,6 +45,7 @@ int run_request(const CommandLine& command, Request request, StopSwitch& stop, s
   std::optional<ops::RunDescription> description =
       request.notification ? ops::RunDescription{} : run::describe(s, command.subtree && !request.table);
   if (!description) return kRefused;  // the options take no other request type
+  run::set_walk_speed(description->walk, command.max_repetitions, command.fast && !request.table, request.subtrees);
   if (request.table) description->walk.within = request.table->prefix;
   if (request.set_bindings) description->bindings = std::move(*request.set_bindings);
 

@@ -545,6 +545,7 @@ bool start(const std::shared_ptr<RunControl::State>& state, const RunOptions& op
                  describe(settings, options.subtree_only && !request.table)) {
     job.kind = Job::Kind::engine;
     job.description = std::move(*described);
+    set_walk_speed(job.description.walk, options.max_repetitions, options.fast && !request.table, options.subtrees);
     if (request.table) job.description.walk.within = request.table->prefix;
   } else {
     job.kind = Job::Kind::unknown_type;

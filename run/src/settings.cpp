@@ -267,4 +267,16 @@ bool is_ipv4_address(const std::u16string& text) {
   return pieces == 4;
 }
 
+void set_walk_speed(ops::WalkOptions& walk, int max_repetitions, bool fast,
+                    std::shared_ptr<const mib::Store> subtrees) {
+  walk.max_repetitions = max_repetitions;
+  walk.fast = fast;
+  if (!fast || !subtrees) return;
+  walk.subtrees = [store = std::move(subtrees)](const std::vector<std::uint32_t>& node) {
+    std::vector<std::vector<std::uint32_t>> below;
+    for (const mib::Node* child : store->children(node)) below.push_back(child->oid);
+    return below;
+  };
+}
+
 }  // namespace run

@@ -27,6 +27,8 @@ struct Request {
   std::optional<run::OwnRun> notification;            // --send-trap, --send-inform: made and checked
   // --names: the store the lines are named by, once it is read.
   std::shared_future<std::shared_ptr<const mib::Store>> names;
+  // --fast: where the walk may split its parts (the names at hand).
+  std::shared_ptr<const mib::Store> subtrees;
 };
 
 // The exit status: 0 when the run got the answer it asked for or `stop`

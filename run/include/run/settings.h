@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "mib/store.h"
 #include "ops/device.h"
 #include "ops/run.h"
 #include "ops/parse_int.h"
@@ -68,6 +69,11 @@ inline Warn warn_in(WindowOps& window) {
 // engine does not know. A Set's bindings and a table's limits are the
 // caller's to add.
 std::optional<ops::RunDescription> describe(const RequestSettings& s, bool subtree_only = false);
+// What each GetBulk of the run asks for, and whether a Walk is a fast one,
+// split at the subtrees `subtrees` knows right below each node (nullptr: at
+// each arc's next number alone).
+void set_walk_speed(ops::WalkOptions& walk, int max_repetitions, bool fast,
+                    std::shared_ptr<const mib::Store> subtrees);
 
 // The device a record names, as the workers take it: SNMPv1 and SNMPv2c send
 // community_sent, SNMPv3 the context alone (as the contextName) and its
