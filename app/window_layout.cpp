@@ -19,8 +19,9 @@
 
 #include "dialog_units.h"
 #include "find/find_bar.h"
+#include "form/request_form.h"
 #include "main_window.h"
-#include "mib_panel.h"
+#include "mib/mib_panel.h"
 #include "panes/result_pane.h"
 #include "panes/status_line.h"
 #include "run/controls.h"
@@ -180,7 +181,7 @@ MibPanel* MainWindow::ensure_mib_panel() {
   });
   mib_panel_->set_table_hook([this] { return table_hook_connected(); });
   emit mib_panel_made(mib_panel_);
-  mib_panel_->set_tree(mib_tree_);
+  mib_panel_->set_tree(mib_tree());
   mib_panel_->set_loading(mib_loading());
   connect(mib_panel_, &MibPanel::picked, this, [this](const QString& text) {
     QWidget* field = control(run::kOid);

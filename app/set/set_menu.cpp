@@ -7,8 +7,8 @@
 #include <QMenuBar>
 
 #include "main_window.h"
-#include "mib_panel.h"
-#include "mib_text.h"
+#include "mib/mib_panel.h"
+#include "mib/mib_text.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "set_dialog.h"
@@ -24,7 +24,7 @@ QMenu* tools_menu(MainWindow* window) {
   if (auto* menu = bar->findChild<QMenu*>(QStringLiteral("toolsMenu"), Qt::FindDirectChildrenOnly)) return menu;
   auto* menu = new QMenu(QStringLiteral("Tools"), bar);
   menu->setObjectName(QStringLiteral("toolsMenu"));
-  QAction* about = window->about_action();
+  QAction* about = window->menus().about;
   if (about != nullptr && bar->actions().contains(about))
     bar->insertMenu(about, menu);
   else

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include "find/find_bar.h"
+#include "form/request_form.h"
 #include "main_window.h"
 #include "panes/result_pane.h"
 #include "settings.h"
@@ -16,8 +17,8 @@ namespace app {
 
 run::RunOptions MainWindow::run_options() const {
   run::RunOptions options;
-  options.subtree_only = subtree_only_->isChecked();
-  if (names_in_lines()) options.names = mib_tree_->store_ptr();
+  options.subtree_only = form_->subtree_only();
+  if (names_in_lines()) options.names = mib_tree()->store_ptr();
   options.names_form.units = units_in_values();
   options.heading = run_heading_.toStdU16String();
   options.retries = run_retries_;
@@ -29,7 +30,7 @@ bool MainWindow::names_in_lines() const { return menus_.names_in_lines && menus_
 bool MainWindow::units_in_values() const { return menus_.units_in_values && menus_.units_in_values->isChecked(); }
 
 std::vector<std::u16string> MainWindow::shown_lines() const {
-  return names_in_lines() ? control_->all_lines_named(mib_tree_->store(), {.units = units_in_values()}) : control_->all_lines();
+  return names_in_lines() ? control_->all_lines_named(mib_tree()->store(), {.units = units_in_values()}) : control_->all_lines();
 }
 
 void MainWindow::set_units_in_values(bool on) {

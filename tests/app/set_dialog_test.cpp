@@ -20,7 +20,7 @@
 
 #include "agents.h"
 #include "mib/load.h"
-#include "mib_panel.h"
+#include "mib/mib_panel.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "set/set_dialog.h"
@@ -57,7 +57,7 @@ class SetDialogTest : public WindowTest {
     mib::LoadOptions load;
     load.default_path = false;
     load.files = {BROWSER_SOURCE_DIR "/tests/support/mibs/BROWSER-SET-TEST-MIB.txt"};
-    window_->set_mib_store(mib::load(load));
+    window_->mibs().set_store(mib::load(load));
     edit(run::kAddress)->setText("127.0.0.1");
     edit(run::kPort)->setText(QString::number(agent_->port()));
     edit(run::kCommunity)->setText("private");
@@ -191,7 +191,7 @@ TEST_F(SetDialogTest, TextFromAResultLine) {
 
 // BITS, from the MIB panel's context menu: a check box a bit.
 TEST_F(SetDialogTest, BitsFromTheMibPanel) {
-  window_->mib_tree_action()->setChecked(true);
+  window_->menus().mib_tree->setChecked(true);
   app::MibPanel* panel = window_->mib_panel();
   ASSERT_TRUE(wait_for([panel] { return panel->tree_view()->isVisible(); }, 5000));
   ASSERT_TRUE(panel->reveal({1, 3, 6, 1, 4, 1, 99999, 20, 3}));

@@ -1,4 +1,4 @@
-#include "mib_actions.h"
+#include "mib/mib_actions.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -6,8 +6,8 @@
 #include <QMenu>
 
 #include "main_window.h"
-#include "mib_panel.h"
-#include "mib_text.h"
+#include "mib/mib_panel.h"
+#include "mib/mib_text.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 

@@ -11,7 +11,7 @@
 
 #include <QWidget>
 
-#include "mib_tree.h"
+#include "mib/mib_tree.h"
 
 class QLabel;
 class QMenu;

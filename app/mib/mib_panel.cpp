@@ -1,4 +1,4 @@
-#include "mib_panel.h"
+#include "mib/mib_panel.h"
 
 #include <algorithm>
 
@@ -18,8 +18,8 @@
 #include <QVBoxLayout>
 
 #include "mib/pasted.h"
-#include "mib_models.h"
-#include "mib_text.h"
+#include "mib/mib_models.h"
+#include "mib/mib_text.h"
 
 namespace app {
 
