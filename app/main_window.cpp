@@ -29,6 +29,7 @@
 #include "mib/mib_text.h"
 #include "modules/modules_window.h"
 #include "notify/tools_menu.h"
+#include "panes/output_panes.h"
 #include "panes/result_pane.h"
 #include "panes/status_line.h"
 #include "recent/recent_list.h"
@@ -46,8 +47,6 @@
 namespace app {
 
 namespace {
-
-constexpr int kFlushMs = 100;
 
 // The dialog's own area: it lays its controls out again whenever its size changes.
 class ClientArea : public QWidget {
@@ -81,12 +80,6 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(kProductTitle);
   setWindowIcon(app_icon());
-
-  // Lines reach the panes in batches, at most every kFlushMs: a view that
-  // re-laid out its 100 000 entries for every block would fall behind a walk.
-  flush_timer_.setSingleShot(true);
-  flush_timer_.setInterval(kFlushMs);
-  connect(&flush_timer_, &QTimer::timeout, this, &MainWindow::flush_panes);
 
   // The MIB modules load in the background (from reload on); until they are in, no names.
   mibs_ = new MibModules(this, dialogs_);
@@ -170,13 +163,10 @@ void MainWindow::build_controls() {
   // What stands right of the form.
   auto* save = p.button(client_, QStringLiteral("Save to File"), run::kSaveToFile, 300, 308, 68, 14);
   clear_ = p.button(client_, QStringLiteral("Clear"), run::kClear, 372, 308, 50, 14);
-  line_editor_ = p.edit(client_, run::kLineEditor, 365, 221, 160, 14);
-  selectable_pane_ = new ResultPane(true, client_);
-  selectable_pane_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  running_pane_ = new ResultPane(false, client_);
-  running_pane_->setSelectionMode(QAbstractItemView::SingleSelection);
-  p.place(selectable_pane_, run::kSelectablePane, 301, 37, 266, 269);
-  p.place(running_pane_, run::kRunningPane, 301, 37, 266, 269);
+  panes_ = new OutputPanes(client_, p);
+  selectable_pane_ = panes_->selectable();
+  running_pane_ = panes_->running();
+  line_editor_ = panes_->line_editor();
   initial_pane_rect_ = running_pane_->geometry();
   // Under the panes: what the selected line's OID names, or why a run failed.
   status_line_ = new StatusLine(client_);
@@ -186,17 +176,11 @@ void MainWindow::build_controls() {
   stop_ = p.button(client_, QStringLiteral("Stop"), run::kStop, 301, 21, 50, 14);
   initial_start_rect_ = start_->geometry();
   initial_stop_rect_ = stop_->geometry();
-  // As the template leaves them: the running pane and Stop are shown only
-  // while a request runs, the line editor only when asked for.
-  running_pane_->hide();
-  start_->show();
-  stop_->hide();
-  line_editor_->hide();
-  // The line editor lies over the panes when it is shown.
-  line_editor_->raise();
+  stop_->hide();  // shown only while a request runs
   initial_save_rect_ = save->geometry();
   initial_clear_rect_ = clear_->geometry();
   build_find_bar();
+  panes_->set_find_bar(find_bar_);
 
   connect(start_, &QPushButton::clicked, this, [this] { start_request(); });
   connect(stop_, &QPushButton::clicked, this, [this] { control_->request_stop(); });
@@ -205,12 +189,8 @@ void MainWindow::build_controls() {
     if (clear_->hasFocus()) clear_panes();
   });
   connect(save, &QPushButton::clicked, this, &MainWindow::save_output);
-  connect(selectable_pane_, &QListWidget::itemDoubleClicked, this, [this] { open_line_editor(); });
-  connect(selectable_pane_, &QListWidget::itemSelectionChanged, line_editor_, &QWidget::hide);
   connect(selectable_pane_, &QListWidget::itemSelectionChanged, this, &MainWindow::update_status_line);
   connect(selectable_pane_, &QListWidget::currentRowChanged, this, &MainWindow::update_status_line);
-  for (ResultPane* p : {selectable_pane_, running_pane_})
-    connect(p, &ResultPane::copy_requested, this, [p] { QApplication::clipboard()->setText(p->selected_text()); });
   connect(form_->oid_field(), &QLineEdit::textChanged, this, &MainWindow::update_table_action);
 }
 
@@ -273,12 +253,6 @@ void MainWindow::show_failure_reason(const QString& sentence) {
   update_status_line();
 }
 
-QListWidget* MainWindow::pane(int number) const {
-  if (number == run::kSelectablePane) return selectable_pane_;
-  if (number == run::kRunningPane) return running_pane_;
-  return nullptr;
-}
-
 std::u16string MainWindow::read_text(int number) const {
   QWidget* widget = control(number);
   QString text;
@@ -312,84 +286,8 @@ void MainWindow::set_control_enabled(int number, bool on) {
 }
 
 void MainWindow::set_control_visible(int number, bool on) {
-  if (number == run::kSelectablePane || number == run::kRunningPane) flush_panes();
+  if (number == run::kSelectablePane || number == run::kRunningPane) panes_->flush();
   if (QWidget* widget = control(number)) widget->setVisible(on);
-}
-
-MainWindow::PaneBuffer* MainWindow::buffer(int number) {
-  if (number == run::kSelectablePane) return &buffers_[0];
-  if (number == run::kRunningPane) return &buffers_[1];
-  return nullptr;
-}
-
-int MainWindow::pane_count(int number) const {
-  QListWidget* p = pane(number);
-  if (!p) return 0;
-  const PaneBuffer& b = buffers_[number == run::kSelectablePane ? 0 : 1];
-  return p->count() + static_cast<int>(b.pending.size());
-}
-
-bool MainWindow::add_pane_line(int number, const std::u16string& line) {
-  PaneBuffer* b = buffer(number);
-  if (!b) return false;
-  // Both panes hold the same lines in the same order: the running pane shares
-  // the selectable pane's copy of the text when it is still pending there.
-  if (number == run::kRunningPane) {
-    const qsizetype other = pane_count(run::kRunningPane) - selectable_pane_->count();
-    const QStringList& selectable = buffers_[0].pending;
-    if (other >= 0 && other < selectable.size() &&
-        QStringView(selectable[other]) == QStringView(line.data(), static_cast<qsizetype>(line.size()))) {
-      b->pending.append(selectable[other]);
-      schedule_flush();
-      return true;
-    }
-  }
-  b->pending.append(QString::fromStdU16String(line));
-  schedule_flush();
-  return true;
-}
-
-void MainWindow::select_pane_line(int number, int index) {
-  PaneBuffer* b = buffer(number);
-  if (!b || index < 0 || index >= pane_count(number)) return;
-  b->select = index;
-  schedule_flush();
-}
-
-void MainWindow::scroll_pane_to_bottom(int number) {
-  flush_panes();
-  QListWidget* p = pane(number);
-  if (!p) return;
-  // The operator is looking at a match: the end of the run leaves it in view.
-  if (p == selectable_pane_ && find_bar_->holding_view()) {
-    p->setCurrentRow(find_bar_->current_row(), QItemSelectionModel::ClearAndSelect);
-    p->scrollToItem(p->currentItem(), QAbstractItemView::PositionAtCenter);
-    return;
-  }
-  p->scrollToBottom();
-}
-
-void MainWindow::schedule_flush() {
-  if (!flush_timer_.isActive()) flush_timer_.start();
-}
-
-void MainWindow::flush_panes() {
-  flush_timer_.stop();
-  for (ResultPane* p : {selectable_pane_, running_pane_}) {
-    PaneBuffer* b = &buffers_[p == selectable_pane_ ? 0 : 1];
-    if (!b->pending.isEmpty()) {
-      const int first = p->count();
-      p->append_lines(b->pending);
-      if (p == selectable_pane_) find_bar_->lines_added(first, b->pending);
-      b->pending.clear();
-    }
-    // While the operator looks at a match, new lines leave the view where it is.
-    if (b->select >= 0 && !(p == running_pane_ && find_bar_->holding_view())) {
-      p->setCurrentRow(b->select, QItemSelectionModel::ClearAndSelect);
-      p->scrollToItem(p->item(b->select));
-    }
-    b->select = -1;
-  }
 }
 
 void MainWindow::disable_inputs() {
@@ -403,38 +301,10 @@ void MainWindow::enable_inputs() {
 }
 
 void MainWindow::clear_panes() {
-  flush_timer_.stop();
-  for (PaneBuffer& b : buffers_) {
-    b.pending.clear();
-    b.select = -1;
-  }
-  selectable_pane_->clear_lines();
-  running_pane_->clear_lines();
-  find_bar_->lines_cleared();
+  panes_->clear();
   run_failure_.clear();
   update_status_line();
   repaint();
-}
-
-void MainWindow::copy_selection() {
-  flush_panes();
-  QApplication::clipboard()->setText(selectable_pane_->selected_text());
-}
-
-void MainWindow::open_line_editor() {
-  flush_panes();
-  const int row = selectable_pane_->currentRow();
-  QListWidgetItem* item = selectable_pane_->item(row);
-  if (!item) return;
-  const QRect item_rect = selectable_pane_->visualItemRect(item);
-  const QPoint item_top = selectable_pane_->viewport()->mapTo(client_, item_rect.topLeft());
-  const QRect pane_rect = selectable_pane_->geometry();
-  line_editor_->setGeometry(pane_rect.left(), item_top.y(), pane_rect.width(), item_rect.height() + 3);
-  line_editor_->setText(item->text());
-  line_editor_->setCursorPosition(0);
-  line_editor_->show();
-  line_editor_->raise();
-  line_editor_->setFocus();
 }
 
 void MainWindow::save_output() {
@@ -462,7 +332,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   menu->setObjectName(QStringLiteral("paneMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
   QAction* copy = menu->addAction(kCopyItem);
-  connect(copy, &QAction::triggered, this, &MainWindow::copy_selection);
+  connect(copy, &QAction::triggered, panes_, &OutputPanes::copy_selection);
   emit pane_menu_opening(menu);
   menu->popup(event->globalPos());
 }

@@ -40,6 +40,7 @@ namespace app {
 
 class FindBar;
 class MibPanel;
+class OutputPanes;
 class RecentList;
 class RequestForm;
 class ResultPane;
@@ -59,7 +60,8 @@ class MainWindow : public QMainWindow {
 
   // A control by its number (run/controls.h), or nullptr.
   QWidget* control(int number) const { return controls_.value(number, nullptr); }
-  QListWidget* pane(int number) const;
+  // The output panes and the line view over them.
+  OutputPanes& panes() const { return *panes_; }
   QMenuBar* menu_bar() const { return menu_bar_; }
   const Menus& menus() const { return menus_; }
   // "Open as Table" (app/table/table_opener.h).
@@ -85,10 +87,6 @@ class MainWindow : public QMainWindow {
   void warn(const QString& text);
   void set_control_enabled(int control, bool on);
   void set_control_visible(int control, bool on);
-  int pane_count(int pane) const;
-  bool add_pane_line(int pane, const std::u16string& line);
-  void select_pane_line(int pane, int index);
-  void scroll_pane_to_bottom(int pane);
   void disable_inputs();
   void enable_inputs();
   // Says in the status line why the run that ended failed (run control).
@@ -130,7 +128,6 @@ class MainWindow : public QMainWindow {
   // Opens the Recent list under the address field.
   void show_recent_list();
   void clear_panes();
-  void copy_selection();
   void save_output();
   void show_about();
   // Shows or hides the MIB panel, widening or narrowing the window by its width.
@@ -177,10 +174,6 @@ class MainWindow : public QMainWindow {
   // the Recent list hears of it, and the focus goes back where it was before Start.
   void request_ended();
   void open_link(const QUrl& url);
-  void open_line_editor();
-  // Lines added and selections made since the last flush, into the panes now.
-  void flush_panes();
-  void schedule_flush();
   MibPanel* ensure_mib_panel();
   void apply_panel_width();
   void mibs_loaded();
@@ -188,15 +181,6 @@ class MainWindow : public QMainWindow {
   void update_highlight();
   void go_to_line(int row);
   bool table_hook_connected() const;
-
-  // What a pane has been given but not yet shown (see flush_panes).
-  struct PaneBuffer {
-    QStringList pending;
-    int select = -1;
-  };
-  PaneBuffer* buffer(int pane);
-  PaneBuffer buffers_[2];  // selectable, running
-  QTimer flush_timer_;
 
   std::shared_ptr<Dialogs> dialogs_;
   WindowLink* link_ = nullptr;  // detached, then deleted, with the window
@@ -241,7 +225,8 @@ class MainWindow : public QMainWindow {
   MibPanel* mib_panel_ = nullptr;
   StatusLine* status_line_ = nullptr;
   FindBar* find_bar_ = nullptr;
-  ResultPane* selectable_pane_ = nullptr;
+  OutputPanes* panes_ = nullptr;
+  ResultPane* selectable_pane_ = nullptr;  // the panes', as the window lays them out
   ResultPane* running_pane_ = nullptr;
   QLineEdit* line_editor_ = nullptr;
   QPushButton* start_ = nullptr;

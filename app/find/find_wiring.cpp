@@ -4,6 +4,7 @@
 
 #include "find/find_bar.h"
 #include "main_window.h"
+#include "panes/output_panes.h"
 #include "mib/store.h"
 #include "panes/result_pane.h"
 
@@ -37,7 +38,7 @@ void MainWindow::update_highlight() {
 }
 
 void MainWindow::go_to_line(int row) {
-  flush_panes();
+  panes_->flush();
   ResultPane* pane = selectable_pane_->isVisible() ? selectable_pane_ : running_pane_;
   QListWidgetItem* item = pane->item(row);
   if (item == nullptr) return;

@@ -7,6 +7,7 @@
 
 #include "app_icon.h"
 #include "main_window.h"
+#include "panes/output_panes.h"
 #include "recent/recent_devices.h"
 #include "run/controls.h"
 #include "run/run_control.h"
@@ -23,7 +24,7 @@ bool device_answered(const MainWindow& window) {
     case ops::RunOutcome::answered:
       return true;
     case ops::RunOutcome::stopped:
-      for (int line = 0; line < window.pane_count(run::kSelectablePane); ++line)
+      for (int line = 0; line < window.panes().count(run::kSelectablePane); ++line)
         if (window.run_control().line_binding(static_cast<std::size_t>(line))) return true;
       return false;
     case ops::RunOutcome::failed:

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 
 #include "main_window.h"
+#include "panes/output_panes.h"
 #include "mib/mib_panel.h"
 #include "mib/mib_text.h"
 #include "run/controls.h"
@@ -60,7 +61,7 @@ SetDialog* SetMenu::open_set(const QString& object) {
 }
 
 void SetMenu::add_to_pane_menu(QMenu* menu) {
-  const QListWidgetItem* item = window_->pane(run::kSelectablePane)->currentItem();
+  const QListWidgetItem* item = window_->panes().pane(run::kSelectablePane)->currentItem();
   // A line in names form is read by its name.
   const std::shared_ptr<const mib::Store> store = mib::current();
   const std::optional<mib::Arcs> oid = item != nullptr ? line_oid(item->text(), store.get()) : std::nullopt;

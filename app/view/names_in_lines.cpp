@@ -10,6 +10,7 @@
 #include "find/find_bar.h"
 #include "form/request_form.h"
 #include "main_window.h"
+#include "panes/output_panes.h"
 #include "panes/result_pane.h"
 #include "settings.h"
 
@@ -54,7 +55,7 @@ void MainWindow::set_names_in_lines(bool on) {
 void MainWindow::show_lines_again() {
   // A run's lines keep the form it started with; cleared panes stay clear.
   if (control_->run_active()) return;
-  flush_panes();
+  panes_->flush();
   if (selectable_pane_->count() == 0) return;
   QStringList lines;
   for (const std::u16string& line : shown_lines()) lines << QString::fromStdU16String(line);

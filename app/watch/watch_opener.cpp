@@ -10,6 +10,7 @@
 
 #include "dialogs.h"
 #include "main_window.h"
+#include "panes/output_panes.h"
 #include "mib/mib_panel.h"
 #include "run/controls.h"
 #include "run/settings.h"
@@ -92,7 +93,7 @@ WatchWindow* WatchOpener::open(std::vector<watch::Watched> objects) {
 
 void WatchOpener::add_to_pane_menu(QMenu* menu) {
   QStringList lines;
-  for (const QListWidgetItem* item : window_->pane(run::kSelectablePane)->selectedItems()) lines << item->text();
+  for (const QListWidgetItem* item : window_->panes().pane(run::kSelectablePane)->selectedItems()) lines << item->text();
   std::vector<mib::Arcs> oids = binding_oids(lines, *mib::current());
   QAction* action = menu->addAction(kWatchItem);
   action->setObjectName(QStringLiteral("watchLines"));

@@ -26,6 +26,7 @@
 #include <fstream>
 
 #include "agents.h"
+#include "panes/output_panes.h"
 #include "mib/load.h"
 #include "mib/store.h"
 #include "mib/mib_loader.h"
@@ -313,7 +314,7 @@ TEST_F(MibPanelTest, StatusLineNamesTheSelectedLinesOidSyntaxAndValueLabel) {
       "2.999",
   };
   fill_panes(lines);
-  auto* pane = window_->pane(run::kSelectablePane);
+  auto* pane = window_->panes().pane(run::kSelectablePane);
   for (int row = 0; row < pane->count(); ++row) {
     pane->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
     EXPECT_EQ(by_name<app::StatusLine>("statusLine")->text(), expected[row]) << row;
@@ -335,7 +336,7 @@ TEST_F(MibPanelTest, StatusLineForTheLinesOfARealWalk) {
   QTest::mouseClick(button(run::kStart), Qt::LeftButton);
   ASSERT_TRUE(wait_for([this] { return idle(); }, 60000));
 
-  auto* pane = window_->pane(run::kSelectablePane);
+  auto* pane = window_->panes().pane(run::kSelectablePane);
   int descr = -1;
   int oper = -1;
   for (int row = 0; row < pane->count(); ++row) {
@@ -356,7 +357,7 @@ TEST_F(MibPanelTest, StatusLineForTheLinesOfARealWalk) {
   EXPECT_EQ(by_name<app::StatusLine>("statusLine")->text(),
             "IF-MIB::ifOperStatus." + instance + " · INTEGER · " + (value == "1" ? "up(1)" : value == "2" ? "down(2)" : value));
   // Copies keep the numbers.
-  window_->copy_selection();
+  window_->panes().copy_selection();
   EXPECT_EQ(QApplication::clipboard()->text(), line + "\n");
 }
 

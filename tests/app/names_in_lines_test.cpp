@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "agents.h"
+#include "panes/output_panes.h"
 #include "find/find_bar.h"
 #include "menus.h"
 #include "mib/load.h"
@@ -121,7 +122,7 @@ TEST_F(NamesInLinesTest, LinesInNamesFormSwitchedBackAndForthAndRemembered) {
   pane()->setFocus();
   pane()->selectAll();
   QApplication::clipboard()->clear();
-  window_->copy_selection();
+  window_->panes().copy_selection();
   EXPECT_EQ(QApplication::clipboard()->text(), named.join('\n') + '\n');
   QTemporaryDir dir;
   dialogs_->file_name = dir.filePath("named.txt");

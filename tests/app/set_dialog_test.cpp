@@ -19,6 +19,7 @@
 #include <QTreeView>
 
 #include "agents.h"
+#include "panes/output_panes.h"
 #include "mib/load.h"
 #include "mib/mib_panel.h"
 #include "run/controls.h"
@@ -105,7 +106,7 @@ class SetDialogTest : public WindowTest {
 
   QStringList pane_lines() const {
     QStringList lines;
-    auto* pane = window_->pane(run::kSelectablePane);
+    auto* pane = window_->panes().pane(run::kSelectablePane);
     for (int i = 0; i < pane->count(); ++i) lines << pane->item(i)->text();
     return lines;
   }
@@ -158,7 +159,7 @@ TEST_F(SetDialogTest, EnumerationWithItsConfirmation) {
 // current value.
 TEST_F(SetDialogTest, TextFromAResultLine) {
   fill_panes({u"Oid = 1.3.6.1.2.1.1.4.0  Value = whatever", u"End of MIB Reached"});
-  auto* pane = window_->pane(run::kSelectablePane);
+  auto* pane = window_->panes().pane(run::kSelectablePane);
   pane->setCurrentRow(0);
   pane->setFocus();
   QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(5, 5), window_->mapToGlobal(QPoint(5, 5)));

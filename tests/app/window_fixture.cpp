@@ -1,4 +1,5 @@
 #include "window_fixture.h"
+#include "panes/output_panes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -151,11 +152,11 @@ void WindowTest::run_fake_worker(const std::u16string& block, QWidget* enter_in)
 
 void WindowTest::fill_panes(const std::vector<std::u16string>& lines) {
   for (const auto& line : lines) {
-    window_->add_pane_line(run::kSelectablePane, line);
-    window_->add_pane_line(run::kRunningPane, line);
+    window_->panes().add_line(run::kSelectablePane, line);
+    window_->panes().add_line(run::kRunningPane, line);
   }
   auto* pane = qobject_cast<QListWidget*>(control(run::kSelectablePane));
-  ASSERT_TRUE(wait_for([&] { return pane->count() == window_->pane_count(run::kSelectablePane); }));
+  ASSERT_TRUE(wait_for([&] { return pane->count() == window_->panes().count(run::kSelectablePane); }));
 }
 
 bool WindowTest::idle() const {
