@@ -270,6 +270,15 @@ void Settings::set_recent_devices(const QList<RecentDevice>& devices) {
   Store::get().change(kRecentDevices, values);
 }
 
+Settings::Listening Settings::listening(const Listening& fallback) {
+  return {value(kListenAddress, fallback.address).toString(), value(kListenPort, fallback.port).toInt(),
+          value(kListenKeep, fallback.keep).toInt()};
+}
+
+void Settings::set_listening(const Listening& l) {
+  set_values({{kListenAddress, l.address}, {kListenPort, l.port}, {kListenKeep, l.keep}});
+}
+
 QVariant Settings::value(const QString& key, const QVariant& fallback) { return Store::get().value(key, fallback); }
 
 void Settings::set_values(const QList<QPair<QString, QVariant>>& values) { Store::get().change({}, values); }
