@@ -12,7 +12,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMetaMethod>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
@@ -203,12 +202,8 @@ void MainWindow::mibs_loaded() {
   update_table_action();
 }
 
-bool MainWindow::table_hook_connected() const {
-  return isSignalConnected(QMetaMethod::fromSignal(&MainWindow::open_as_table_requested));
-}
-
 void MainWindow::update_table_action() {
-  menus_.open_as_table->setEnabled(table_hook_connected() && table_to_open(mib_tree()->store_ptr(), form_->oid_field()->text()));
+  menus_.open_as_table->setEnabled(table_to_open(mib_tree()->store_ptr(), form_->oid_field()->text()).has_value());
 }
 
 void MainWindow::open_oid_field_as_table() {

@@ -135,15 +135,14 @@ class MainWindow : public QMainWindow {
   // Emits open_as_table_requested for the object the OID field names, when
   // that is a table, a row or a column.
   void open_oid_field_as_table();
-  // Enables "Open as Table" when the OID field names a table and something opens it.
+  // Enables "Open as Table" when the OID field names a table, a row or a column.
   void update_table_action();
 
  signals:
   // The operator asked to see a table, a row or a column as a table: from the
   // MIB panel's context menu or the MIB menu's "Open as Table" (the object the
   // OID field names). `oid` is the object's own OID (no instance arcs), on the
-  // GUI thread. Both "Open as Table" items stay disabled while nothing is
-  // connected to this signal.
+  // GUI thread; the table opener takes it.
   void open_as_table_requested(std::vector<std::uint32_t> oid);
   // The result lines' context menu is about to show: others add their items.
   void pane_menu_opening(QMenu* menu);
@@ -180,7 +179,6 @@ class MainWindow : public QMainWindow {
   void update_status_line();
   void update_highlight();
   void go_to_line(int row);
-  bool table_hook_connected() const;
 
   std::shared_ptr<Dialogs> dialogs_;
   WindowLink* link_ = nullptr;  // detached, then deleted, with the window

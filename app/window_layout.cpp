@@ -179,7 +179,6 @@ MibPanel* MainWindow::ensure_mib_panel() {
   connect(body_, &QSplitter::splitterMoved, this, [this] {
     if (mib_panel_shown_) Settings::set_mib_panel_width(mib_panel_->width());
   });
-  mib_panel_->set_table_hook([this] { return table_hook_connected(); });
   emit mib_panel_made(mib_panel_);
   mib_panel_->set_tree(mib_tree());
   mib_panel_->set_loading(mib_loading());

@@ -40,19 +40,15 @@ void MibModules::set_sources(MibSources sources) {
   reload();
 }
 
-void MibModules::load_file() {
-  const std::optional<QString> path = dialogs_->mib_file_name(owner_);
-  if (!path) return;
-  MibSources sources = sources_;
-  if (const QString file = QFileInfo(*path).absoluteFilePath(); !sources.files.contains(file)) sources.files.append(file);
-  set_sources(std::move(sources));
-}
+void MibModules::load_file() { add(dialogs_->mib_file_name(owner_), &MibSources::files); }
 
-void MibModules::load_folder() {
-  const std::optional<QString> path = dialogs_->mib_folder_name(owner_);
+void MibModules::load_folder() { add(dialogs_->mib_folder_name(owner_), &MibSources::folders); }
+
+void MibModules::add(const std::optional<QString>& path, QStringList MibSources::*list) {
   if (!path) return;
   MibSources sources = sources_;
-  if (const QString dir = QFileInfo(*path).absoluteFilePath(); !sources.folders.contains(dir)) sources.folders.append(dir);
+  QStringList& paths = sources.*list;
+  if (const QString added = QFileInfo(*path).absoluteFilePath(); !paths.contains(added)) paths.append(added);
   set_sources(std::move(sources));
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QObject>
 
@@ -47,6 +48,8 @@ class MibModules final : public QObject {
 
  private:
   void deliver(std::shared_ptr<const MibTree> tree);
+  // Adds the path chosen (none: nothing) to the files or the folders.
+  void add(const std::optional<QString>& path, QStringList MibSources::*list);
 
   QWidget* owner_;
   std::shared_ptr<Dialogs> dialogs_;

@@ -483,7 +483,6 @@ void NotificationsWindow::clear() {
 }
 
 void NotificationsWindow::set_save_chooser(FileChooser chooser) { choose_save_ = std::move(chooser); }
-void NotificationsWindow::set_open_chooser(FileChooser chooser) { choose_open_ = std::move(chooser); }
 
 void NotificationsWindow::export_csv() {
   if (const auto path = choose_save_(this)) (void)export_csv_to(*path);

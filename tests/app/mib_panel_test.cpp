@@ -362,7 +362,7 @@ TEST_F(MibPanelTest, StatusLineForTheLinesOfARealWalk) {
 }
 
 TEST_F(MibPanelTest, OpenAsTableIsOneSignalForTablesRowsAndColumns) {
-  // The window connects the hook to its table opener: the item is there for a table.
+  // The window connects the signal to its table opener: the item is there for a table.
   edit(run::kOid)->setText("1.3.6.1.2.1.2.2");
   EXPECT_TRUE(window_->menus().open_as_table->isEnabled());
   // Without an address, the table opener's walk is refused before anything is sent.
