@@ -19,8 +19,6 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
-#include <QStringList>
-#include <QTimer>
 
 #include "dialogs.h"
 #include "form/template_placer.h"
@@ -29,7 +27,6 @@
 #include "run/run_control.h"
 
 class QLineEdit;
-class QListWidget;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -160,7 +157,7 @@ class MainWindow : public QMainWindow {
   void build_controls();
   void build_find_bar();
   void set_start_size();
-  // The least size: what keeps every control reachable, and the Part's
+  // The least size: what keeps every control reachable, and the window's
   // 650 x 585 where the screen has room for it (plus the MIB panel's least).
   void update_minimum_size();
   // A window larger than its screen's room, or off it, is brought onto it.

@@ -90,7 +90,7 @@ void MainWindow::set_start_size() {
 }
 
 void MainWindow::update_minimum_size() {
-  // The Part's least size where the screen has room for it, else the
+  // The window's least size (650 x 585) where the screen has room for it, else the
   // screen's room: a window always fits its screen, maximised or not.
   QSize room(kMinimumWidth, kMinimumHeight);
   if (const QRect screen = screen_room(*this); screen.isValid()) room = screen.size() - frame_allowance(*this);
