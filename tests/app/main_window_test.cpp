@@ -25,6 +25,7 @@
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "find/find_bar.h"
+#include "form/template_placer.h"
 #include "panes/status_line.h"
 #include "texts.h"
 #include "dialog_units.h"
@@ -44,6 +45,33 @@ QStringList items(QComboBox* box) {
 }
 
 app::UpDown* up_down(QWidget* w) { return qobject_cast<app::UpDown*>(w); }
+
+TEST_F(WindowTest, EveryControlHasANameOfItsOwn) {
+  // Each control run control names is one widget of the window, found by a
+  // name that says what it is, and no other widget of the window has that name.
+  const int numbers[] = {
+      run::kSaveToFile,        run::kAddress,           run::kPortUpDown,    run::kPort,
+      run::kVersion,           run::kCommunity,         run::kAuthPassword,  run::kPrivPassword,
+      run::kContext,           run::kTimeout,           run::kTimeoutUpDown, run::kOid,
+      run::kLineEditor,        run::kSelectablePane,    run::kAuthProtocol,  run::kAuthUser,
+      run::kPrivProtocol,      run::kAuthProtocolLabel, run::kAuthUserLabel, run::kAuthPasswordLabel,
+      run::kPrivProtocolLabel, run::kPrivPasswordLabel, run::kCommunityLabel, run::kRequestTypeLabel,
+      run::kRequestType,       run::kRunningPane,       run::kStart,         run::kStop,
+      run::kClear,             run::kSubtreeOnly,
+  };
+  QStringList names;
+  for (int number : numbers) {
+    const QString name = app::control_name(number);
+    ASSERT_FALSE(name.isEmpty()) << number;
+    names << name;
+    const QList<QWidget*> found = window_->findChildren<QWidget*>(name);
+    ASSERT_EQ(found.size(), 1) << name.toStdString();
+    EXPECT_EQ(found.front(), window_->control(number)) << name.toStdString();
+  }
+  EXPECT_EQ(names.removeDuplicates(), 0);
+  EXPECT_EQ(control(run::kAddress)->objectName(), "addressField");
+  EXPECT_EQ(control(run::kStart)->objectName(), "startButton");
+}
 
 TEST_F(WindowTest, StartsWithTheDefaults) {
   EXPECT_EQ(QApplication::focusWidget(), control(run::kAddress));
