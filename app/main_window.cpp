@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "about_box.h"
+#include "address_port.h"
 #include "app_icon.h"
 #include "caption_strip.h"
 #include "devices/devices_menu.h"
@@ -33,11 +34,13 @@
 #include "recent/recent_list.h"
 #include "run/controls.h"
 #include "save_file.h"
+#include "send/send_menu.h"
 #include "set/set_menu.h"
 #include "settings.h"
 #include "snapshots/snapshot_menu.h"
 #include "table/table_opener.h"
 #include "texts.h"
+#include "v3/v3_menu.h"
 #include "watch/watch_opener.h"
 #include "window_keys.h"
 #include "window_link.h"
@@ -96,6 +99,8 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   new SnapshotMenu(this);  // File > Save Walk as Snapshot, Open Snapshot, Compare
   add_tools_menu(this, menu_bar_, dialogs_);  // app/notify/tools_menu.h
   new SetMenu(this);  // Tools > Set..., and Set... in the context menus
+  new V3Menu(this, dialogs_);  // Tools > Check SNMPv3..., SNMPv3 Users...
+  new SendMenu(this);  // Tools > Send Notification..., and on a notification in the MIB tree
   new DevicesMenu(this);  // File > Devices..., Save as Device..., Credential Sets...
   new MibActions(this);  // Get, GetNext, Walk from the MIB panel; Show in MIB Tree
   new ModulesMenu(this);  // MIB > Modules…: the modules loaded; remove a file or folder

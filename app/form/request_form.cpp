@@ -6,11 +6,11 @@
 #include <QLineEdit>
 #include <QScrollArea>
 
+#include "address_port.h"
 #include "ops/v3/usm_setup.h"
 #include "run/controls.h"
 #include "run/settings.h"
 #include "settings.h"
-#include "snmp/device_address.h"
 #include "up_down.h"
 
 namespace app {
@@ -73,15 +73,7 @@ RequestForm::RequestForm(QScrollArea* area, TemplatePlacer& p, ControlMap& contr
   oid_ = p.edit(this, run::kOid, 105, 292, 174, 12);
 
   connect(port_, &QLineEdit::textChanged, this, [this] { guard_number(port_, port_up_down_, 65535); });
-  // A port in the address wins over the port field, which shows it. Only the
-  // text is read here; a name is looked up by the run, never on this thread.
-  connect(address_, &QLineEdit::textChanged, this, [this](const QString& text) {
-    const snmp::ParsedAddress parsed = snmp::parse_device_address(text.toStdString());
-    if (parsed.ok() && parsed.address->port) {
-      const QString port = QString::number(*parsed.address->port);
-      if (port_->text() != port) port_->setText(port);
-    }
-  });
+  show_port_of_address(address_, port_);
   connect(timeout_, &QLineEdit::textChanged, this, [this] { guard_number(timeout_, timeout_up_down_, 200); });
   connect(port_up_down_, &UpDown::stepped, this, [this](int position) { port_->setText(QString::number(position)); });
   connect(timeout_up_down_, &UpDown::stepped, this,
