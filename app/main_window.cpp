@@ -42,6 +42,7 @@
 #include "texts.h"
 #include "v3/v3_menu.h"
 #include "watch/watch_opener.h"
+#include "walk/fast_walk_box.h"
 #include "window_keys.h"
 #include "window_link.h"
 
@@ -69,7 +70,7 @@ constexpr int kInputs[] = {
     run::kAddress,      run::kPort,        run::kPortUpDown,  run::kVersion,        run::kCommunity,
     run::kAuthProtocol, run::kAuthUser,    run::kAuthPassword, run::kPrivProtocol,  run::kPrivPassword,
     run::kContext,      run::kTimeout,     run::kTimeoutUpDown, run::kRequestType,  run::kOid,
-    run::kSaveToFile,   run::kClear,       run::kSubtreeOnly,
+    run::kSaveToFile,   run::kClear,       run::kSubtreeOnly, run::kMaxRepetitions, run::kFastWalk,
 };
 
 }  // namespace
@@ -163,6 +164,8 @@ void MainWindow::build_controls() {
   TemplatePlacer p(client_->font(), controls_);
   initial_client_size_ = QSize(p.units().x(583), p.units().y(349));
   form_ = new RequestForm(form_area_, p, controls_);
+  fast_walk_ = new FastWalkBox(form_->fast_walk_box(), form_->repetitions_field(),
+                               [this] { return mib_tree()->store_ptr(); }, this);
   // What stands right of the form.
   auto* save = p.button(client_, QStringLiteral("Save to File"), run::kSaveToFile, 300, 308, 68, 14);
   clear_ = p.button(client_, QStringLiteral("Clear"), run::kClear, 372, 308, 50, 14);

@@ -35,6 +35,7 @@ class QSplitter;
 
 namespace app {
 
+class FastWalkBox;
 class FindBar;
 class MibPanel;
 class OutputPanes;
@@ -220,6 +221,7 @@ class MainWindow : public QMainWindow {
   MibPanel* mib_panel_ = nullptr;
   StatusLine* status_line_ = nullptr;
   FindBar* find_bar_ = nullptr;
+  FastWalkBox* fast_walk_ = nullptr;
   OutputPanes* panes_ = nullptr;
   ResultPane* selectable_pane_ = nullptr;  // the panes', as the window lays them out
   ResultPane* running_pane_ = nullptr;

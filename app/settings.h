@@ -47,6 +47,8 @@ class Settings {
   static inline const QString kMibPanelShown = QStringLiteral("window/mibPanelShown");
   static inline const QString kLastFolder = QStringLiteral("dialogs/lastFolder");
   static inline const QString kSubtreeOnly = QStringLiteral("request/subtreeOnly");
+  static inline const QString kFastWalk = QStringLiteral("request/fastWalk");
+  static inline const QString kMaxRepetitions = QStringLiteral("request/maxRepetitions");
   static inline const QString kRecentDevices = QStringLiteral("recentDevices");
   static inline const QString kNamesInLines = QStringLiteral("view/namesInLines");
   static inline const QString kUnitsInValues = QStringLiteral("view/unitsInValues");
@@ -74,6 +76,11 @@ class Settings {
 
   static bool subtree_only();
   static void set_subtree_only(bool on);
+  // "Fast walk" and "Max Reps"; off and `fallback` when never set.
+  static bool fast_walk();
+  static void set_fast_walk(bool on);
+  static int max_repetitions(int fallback);
+  static void set_max_repetitions(int repetitions);
   // View > Names in Lines; off when never set.
   static bool names_in_lines();
   static void set_names_in_lines(bool on);

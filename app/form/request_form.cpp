@@ -71,6 +71,10 @@ RequestForm::RequestForm(QScrollArea* area, TemplatePlacer& p, ControlMap& contr
   p.place(subtree_only_, run::kSubtreeOnly, 171, 274, 90, 12);
   p.label(this, QStringLiteral("OID"), 0, 34, 294, 66, 8);
   oid_ = p.edit(this, run::kOid, 105, 292, 174, 12);
+  p.label(this, QStringLiteral("Max Reps"), 0, 34, 313, 66, 8);
+  repetitions_ = p.edit(this, run::kMaxRepetitions, 105, 311, 30, 12);
+  fast_walk_ = new QCheckBox(QStringLiteral("Fast walk"), this);
+  p.place(fast_walk_, run::kFastWalk, 171, 311, 90, 12);
 
   connect(port_, &QLineEdit::textChanged, this, [this] { guard_number(port_, port_up_down_, 65535); });
   show_port_of_address(address_, port_);

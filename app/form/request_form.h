@@ -1,6 +1,6 @@
 // The request's fields at the main window's left: the device's address and
 // port, the SNMP version and its credentials, the time-out, the request type,
-// "Subtree only" and the OID. It stands in a scroll area that scrolls it when
+// "Subtree only", the OID, and "Max Reps" with "Fast walk". It stands in a scroll area that scrolls it when
 // the window is smaller than its start-up size. Its fields keep themselves
 // consistent: the port and time-out within their bounds and with their arrows,
 // a port typed in the address shown in the port field, and the SNMPv3 fields
@@ -35,6 +35,9 @@ class RequestForm final : public QWidget {
 
   QLineEdit* address_field() const { return address_; }
   QLineEdit* oid_field() const { return oid_; }
+  // "Max Reps" and "Fast walk" (app/walk/fast_walk_box.h keeps them).
+  QLineEdit* repetitions_field() const { return repetitions_; }
+  QCheckBox* fast_walk_box() const { return fast_walk_; }
   bool subtree_only() const;
 
  private:
@@ -46,6 +49,7 @@ class RequestForm final : public QWidget {
   QLineEdit* port_ = nullptr;
   QLineEdit* timeout_ = nullptr;
   QLineEdit* oid_ = nullptr;
+  QLineEdit* repetitions_ = nullptr;
   UpDown* port_up_down_ = nullptr;
   UpDown* timeout_up_down_ = nullptr;
   QComboBox* version_ = nullptr;
@@ -53,6 +57,7 @@ class RequestForm final : public QWidget {
   QComboBox* priv_protocol_ = nullptr;
   QComboBox* request_type_ = nullptr;
   QCheckBox* subtree_only_ = nullptr;
+  QCheckBox* fast_walk_ = nullptr;
 };
 
 }  // namespace app

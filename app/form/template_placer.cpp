@@ -44,6 +44,8 @@ QString control_name(int number) {
     case run::kStop: return QStringLiteral("stopButton");
     case run::kClear: return QStringLiteral("clearButton");
     case run::kSubtreeOnly: return QStringLiteral("subtreeOnlyBox");
+    case run::kMaxRepetitions: return QStringLiteral("maxRepetitionsField");
+    case run::kFastWalk: return QStringLiteral("fastWalkBox");
     default: return {};
   }
 }

@@ -13,12 +13,14 @@
 #include "panes/output_panes.h"
 #include "panes/result_pane.h"
 #include "settings.h"
+#include "walk/fast_walk_box.h"
 
 namespace app {
 
 run::RunOptions MainWindow::run_options() const {
   run::RunOptions options;
   options.subtree_only = form_->subtree_only();
+  fast_walk_->apply(options);
   if (names_in_lines()) options.names = mib_tree()->store_ptr();
   options.names_form.units = units_in_values();
   options.heading = run_heading_.toStdU16String();
