@@ -34,6 +34,7 @@
 #include <string>
 
 #include "agents.h"
+#include "panes/output_panes.h"
 #include "main_window.h"
 #include "recording_window.h"
 #include "run/controls.h"
@@ -136,7 +137,7 @@ WindowWalk walk_real_window(int port, const QString& community, bool fast) {
   done.stop();
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.longest_stall_ns = stall;
-  result.lines = static_cast<std::size_t>(window->pane(run::kSelectablePane)->count());
+  result.lines = static_cast<std::size_t>(window->panes().pane(run::kSelectablePane)->count());
   QApplication::processEvents();
   result.memory = resident_bytes() - before;
   window->close();

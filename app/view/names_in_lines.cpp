@@ -8,7 +8,9 @@
 #include <QScrollBar>
 
 #include "find/find_bar.h"
+#include "form/request_form.h"
 #include "main_window.h"
+#include "panes/output_panes.h"
 #include "panes/result_pane.h"
 #include "settings.h"
 #include "walk/fast_walk_box.h"
@@ -17,9 +19,9 @@ namespace app {
 
 run::RunOptions MainWindow::run_options() const {
   run::RunOptions options;
-  options.subtree_only = subtree_only_->isChecked();
+  options.subtree_only = form_->subtree_only();
   fast_walk_->apply(options);
-  if (names_in_lines()) options.names = mib_tree_->store_ptr();
+  if (names_in_lines()) options.names = mib_tree()->store_ptr();
   options.names_form.units = units_in_values();
   options.heading = run_heading_.toStdU16String();
   options.retries = run_retries_;
@@ -31,7 +33,7 @@ bool MainWindow::names_in_lines() const { return menus_.names_in_lines && menus_
 bool MainWindow::units_in_values() const { return menus_.units_in_values && menus_.units_in_values->isChecked(); }
 
 std::vector<std::u16string> MainWindow::shown_lines() const {
-  return names_in_lines() ? control_->all_lines_named(mib_tree_->store(), {.units = units_in_values()}) : control_->all_lines();
+  return names_in_lines() ? control_->all_lines_named(mib_tree()->store(), {.units = units_in_values()}) : control_->all_lines();
 }
 
 void MainWindow::set_units_in_values(bool on) {
@@ -55,7 +57,7 @@ void MainWindow::set_names_in_lines(bool on) {
 void MainWindow::show_lines_again() {
   // A run's lines keep the form it started with; cleared panes stay clear.
   if (control_->run_active()) return;
-  flush_panes();
+  panes_->flush();
   if (selectable_pane_->count() == 0) return;
   QStringList lines;
   for (const std::u16string& line : shown_lines()) lines << QString::fromStdU16String(line);

@@ -10,12 +10,13 @@
 
 #include "dialogs.h"
 #include "main_window.h"
-#include "mib_panel.h"
+#include "panes/output_panes.h"
+#include "mib/mib_panel.h"
 #include "run/controls.h"
 #include "run/settings.h"
 #include "run/window_ops.h"
-#include "table_opener.h"
-#include "table_window.h"
+#include "table/table_opener.h"
+#include "table/table_window.h"
 #include "watch_window.h"
 #include "window_fields.h"
 #include "window_place.h"
@@ -92,7 +93,7 @@ WatchWindow* WatchOpener::open(std::vector<watch::Watched> objects) {
 
 void WatchOpener::add_to_pane_menu(QMenu* menu) {
   QStringList lines;
-  for (const QListWidgetItem* item : window_->pane(run::kSelectablePane)->selectedItems()) lines << item->text();
+  for (const QListWidgetItem* item : window_->panes().pane(run::kSelectablePane)->selectedItems()) lines << item->text();
   std::vector<mib::Arcs> oids = binding_oids(lines, *mib::current());
   QAction* action = menu->addAction(kWatchItem);
   action->setObjectName(QStringLiteral("watchLines"));

@@ -22,7 +22,7 @@
 #include "agents.h"
 #include "main_window.h"
 #include "mib/store.h"
-#include "mib_panel.h"
+#include "mib/mib_panel.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) return 1;
   if (!QTest::qWaitFor([&] { return !window.mib_loading(); }, 60000)) return 1;
-  if (panel) window.mib_tree_action()->trigger();
+  if (panel) window.menus().mib_tree->trigger();
   qobject_cast<QLineEdit*>(window.control(run::kAddress))->setText("127.0.0.1");
   qobject_cast<QLineEdit*>(window.control(run::kPort))->setText(QString::number(agent.port()));
   qobject_cast<QLineEdit*>(window.control(run::kCommunity))->setText("public");

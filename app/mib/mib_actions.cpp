@@ -1,4 +1,4 @@
-#include "mib_actions.h"
+#include "mib/mib_actions.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -6,8 +6,9 @@
 #include <QMenu>
 
 #include "main_window.h"
-#include "mib_panel.h"
-#include "mib_text.h"
+#include "panes/output_panes.h"
+#include "mib/mib_panel.h"
+#include "mib/mib_text.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 
@@ -56,7 +57,7 @@ void MibActions::add_to_mib_menu(MibPanel* panel, QMenu* menu) {
 }
 
 void MibActions::add_to_pane_menu(QMenu* menu) {
-  const QListWidgetItem* item = window_->pane(run::kSelectablePane)->currentItem();
+  const QListWidgetItem* item = window_->panes().pane(run::kSelectablePane)->currentItem();
   const QString line = item != nullptr ? item->text() : QString();
   const std::optional<mib::Arcs> oid = line_oid(line, &window_->mib_tree()->store());
   QAction* action = menu->addAction(QStringLiteral("Show in MIB Tree"));
