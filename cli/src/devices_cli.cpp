@@ -771,4 +771,32 @@ bool add_credential_users(const CommandLine& command, std::vector<notify::Receiv
   return true;
 }
 
+std::optional<SavedSet> saved_set(const std::string& name, std::FILE* in, std::FILE* err) {
+  auto profiles = open_profiles(err, true);
+  if (!profiles) return std::nullopt;
+  const devices::CredentialSet* set = profiles->book().find_set(name);
+  if (set == nullptr) {
+    say(err, "--credentials: there is no credential set called " + name);
+    return std::nullopt;
+  }
+  SavedSet saved{*set, {}};
+  if (!secrets_for(*profiles, *set, CommandLine{}, in, err, saved.secrets)) return std::nullopt;
+  return saved;
+}
+
+std::optional<std::vector<std::string>> devices_in_group(const std::string& group, std::FILE* err) {
+  auto profiles = open_profiles(err, true);
+  if (!profiles) return std::nullopt;
+  const std::string wanted = devices::normal_group(group);
+  std::vector<std::string> names;
+  for (const devices::Device& d : profiles->book().devices) {
+    if (d.group == wanted || d.group.starts_with(wanted + "/")) names.push_back(d.name);
+  }
+  if (names.empty()) {
+    say(err, "--devices: there is no saved device in the group " + wanted);
+    return std::nullopt;
+  }
+  return names;
+}
+
 }  // namespace cli

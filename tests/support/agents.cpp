@@ -478,7 +478,7 @@ void SnmpdAgent::stop() {
 }
 
 bool SnmpdAgent::start_once(std::string* why) {
-  port_ = free_udp_port();
+  port_ = options_.port != 0 ? options_.port : free_udp_port();
   const std::string persist = dir_ + "/persist";
   fs::remove_all(persist);
   fs::create_directories(persist);
@@ -499,8 +499,10 @@ bool SnmpdAgent::start_once(std::string* why) {
     view_arg = " -V testview";
   }
   conf << "rocommunity " << options_.community << " 127.0.0.1" << view_arg << "\n";
+  if (!options_.community_source.empty())
+    conf << "rocommunity " << options_.community << " " << options_.community_source << view_arg << "\n";
   if (options_.ipv6) conf << "rocommunity6 " << options_.community << " ::1" << view_arg << "\n";
-  for (const auto& u : snmpd_users()) {
+  for (const auto& u : options_.v3_users ? snmpd_users() : std::vector<V3User>{}) {
     conf << "createUser " << u.name;
     if (!u.auth.empty()) {
       conf << " " << u.auth << " " << u.auth_pass;
@@ -528,6 +530,7 @@ bool SnmpdAgent::start_once(std::string* why) {
                                 "--persistentDir=" + persist,
                                 "udp:127.0.0.1:" + std::to_string(port_) +
                                     (options_.ipv6 ? ",udp6:[::1]:" + std::to_string(port_) : std::string())};
+  for (const std::string& a : options_.addresses) argv.back() += ",udp:" + a + ":" + std::to_string(port_);
   // MIBS empty: no MIB modules to load (Debian ships none), so no warnings and a faster start.
   auto env = environment_with({"MIBS=", "SNMP_PERSISTENT_DIR=" + persist, "SNMPCONFPATH=" + dir_});
   try {
