@@ -27,6 +27,7 @@
 #include "app_icon.h"
 #include "caption_strip.h"
 #include "devices/devices_menu.h"
+#include "discover/discover_menu.h"
 #include "dialog_units.h"
 #include "find/find_bar.h"
 #include "mib_actions.h"
@@ -123,6 +124,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   add_tools_menu(this, menu_bar_, dialogs_);  // app/notify/tools_menu.h
   new SetMenu(this);  // Tools > Set..., and Set... in the context menus
   new DevicesMenu(this);  // File > Devices..., Save as Device..., Credential Sets...
+  new DiscoverMenu(this);  // Tools > Discover..., Ask Many Devices... (over the saved devices)
   new MibActions(this);  // Get, GetNext, Walk from the MIB panel; Show in MIB Tree
   new ModulesMenu(this);  // MIB > Modules…: the modules loaded; remove a file or folder
   build_recent_button();

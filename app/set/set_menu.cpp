@@ -18,6 +18,10 @@ namespace {
 
 const QString kSetItem = QStringLiteral("Set...");
 
+QString qt(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
 // The menu bar's Tools menu; made, before "About", when there is none yet.
 QMenu* tools_menu(MainWindow* window) {
   QMenuBar* bar = window->menu_bar();
@@ -31,10 +35,6 @@ QMenu* tools_menu(MainWindow* window) {
     bar->addMenu(menu);
   return menu;
 }
-
-QString qt(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 SetMenu::SetMenu(MainWindow* window) : QObject(window), window_(window) {
   QMenu* tools = tools_menu(window);
