@@ -478,7 +478,7 @@ void SnmpdAgent::stop() {
 }
 
 bool SnmpdAgent::start_once(std::string* why) {
-  port_ = options_.port != 0 ? options_.port : free_udp_port();
+  port_ = free_udp_port();
   const std::string persist = dir_ + "/persist";
   fs::remove_all(persist);
   fs::create_directories(persist);
@@ -530,7 +530,7 @@ bool SnmpdAgent::start_once(std::string* why) {
                                 "--persistentDir=" + persist,
                                 "udp:127.0.0.1:" + std::to_string(port_) +
                                     (options_.ipv6 ? ",udp6:[::1]:" + std::to_string(port_) : std::string())};
-  for (const std::string& a : options_.addresses) argv.back() += ",udp:" + a + ":" + std::to_string(port_);
+  for (const std::string& e : options_.endpoints) argv.back() += ",udp:" + e;
   // MIBS empty: no MIB modules to load (Debian ships none), so no warnings and a faster start.
   auto env = environment_with({"MIBS=", "SNMP_PERSISTENT_DIR=" + persist, "SNMPCONFPATH=" + dir_});
   try {

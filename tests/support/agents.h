@@ -93,10 +93,9 @@ struct SnmpdOptions {
   bool writable_system = false;
   // true: also on udp6:[::1]:PORT (the same port), serving the same there.
   bool ipv6 = false;
-  // 0: a free port; else this one (161 in a network namespace of the test's own).
-  int port = 0;
-  // Also listening on these IPv4 addresses (the same port).
-  std::vector<std::string> addresses;
+  // Also listening here, each "ADDRESS:PORT" (198.18.1.10:161 in a network
+  // namespace of the test's own).
+  std::vector<std::string> endpoints;
   // Where community requests may also come from ("198.18.0.0/15"); empty:
   // 127.0.0.1 only.
   std::string community_source;
