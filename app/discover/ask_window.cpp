@@ -72,7 +72,9 @@ class Forwarder final : public fleet::AskSink {
 
 std::optional<std::string> dotted_oid(const std::string& text) {
   const bool numeric = !text.empty() && (text.front() == '.' || (text.front() >= '0' && text.front() <= '9'));
-  const auto oid = numeric ? mib::parse_dotted(text) : mib::current()->resolve(text);
+  std::optional<mib::Arcs> oid = numeric ? mib::parse_dotted(text) : mib::current()->resolve(text);
+  // Before the window has read its MIBs: the built-in names.
+  if (!oid && !numeric) oid = mib::builtin()->resolve(text);
   if (!oid) return std::nullopt;
   return mib::dotted(*oid);
 }

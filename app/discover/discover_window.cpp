@@ -76,6 +76,7 @@ DiscoverWindow::DiscoverWindow(QWidget* parent, devices::Profiles& profiles)
       sets_(new QListWidget(this)),
       v1_(new QCheckBox(QStringLiteral("Also try SNMPv&1 with each community"), this)),
       v3_(new QCheckBox(QStringLiteral("SNMPv&3 engine discovery (needs no credentials)"), this)),
+      names_(new QCheckBox(QStringLiteral("Look up reverse &names of the devices found"), this)),
       rate_(new QSpinBox(this)),
       timeout_(new QDoubleSpinBox(this)),
       start_(new QPushButton(QStringLiteral("&Start"), this)),
@@ -96,6 +97,8 @@ DiscoverWindow::DiscoverWindow(QWidget* parent, devices::Profiles& profiles)
   sets_->setObjectName(QStringLiteral("discoverSets"));
   sets_->setMaximumHeight(fontMetrics().height() * 5);
   v3_->setChecked(true);
+  names_->setChecked(true);
+  names_->setObjectName(QStringLiteral("discoverNames"));
   rate_->setObjectName(QStringLiteral("discoverRate"));
   rate_->setRange(1, discover::kMostRate);
   rate_->setValue(discover::kDefaultRate);
@@ -138,6 +141,7 @@ DiscoverWindow::DiscoverWindow(QWidget* parent, devices::Profiles& profiles)
   form->addRow(QStringLiteral("Credential s&ets:"), sets_);
   form->addRow(QString(), v1_);
   form->addRow(QString(), v3_);
+  form->addRow(QString(), names_);
   auto* pace = new QHBoxLayout;
   pace->addWidget(rate_);
   pace->addWidget(new QLabel(QStringLiteral("Time-out:"), this));
@@ -205,6 +209,7 @@ bool DiscoverWindow::start() {
   o.rate = rate_->value();
   o.timeout = std::chrono::milliseconds(static_cast<long>(timeout_->value() * 1000.0 + 0.5));
   o.engine_discovery = v3_->isChecked();
+  o.reverse_names = names_->isChecked();
   for (int i = 0; i < sets_->count(); ++i) {
     if (sets_->item(i)->checkState() != Qt::Checked) continue;
     const devices::CredentialSet* set = profiles_.book().find_set(sets_->item(i)->text().toStdString());
@@ -260,7 +265,10 @@ void DiscoverWindow::stop() {
 }
 
 void DiscoverWindow::found(const discover::Device& d) {
-  const std::vector<std::string> row = discover::row_of(d, *mib::current());
+  // The window's names, or the built-in ones before it has read its MIBs.
+  std::shared_ptr<const mib::Store> names = mib::current();
+  if (names->nodes().empty()) names = mib::builtin();
+  const std::vector<std::string> row = discover::row_of(d, *names);
   QList<QStandardItem*> items;
   for (int c = 0; c < discover::kColumns; ++c) {
     auto* item = new QStandardItem(qt(row[static_cast<std::size_t>(c)]));

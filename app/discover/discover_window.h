@@ -59,6 +59,7 @@ class DiscoverWindow : public QWidget {
   QLabel* status() const { return status_; }
   QProgressBar* progress() const { return progress_; }
   QCheckBox* insist() const { return insist_; }
+  QCheckBox* names() const { return names_; }
   // Fills the list of credential sets again (keeping the checks).
   void reload_sets();
 
@@ -81,6 +82,7 @@ class DiscoverWindow : public QWidget {
   QListWidget* sets_;
   QCheckBox* v1_;
   QCheckBox* v3_;
+  QCheckBox* names_;
   QSpinBox* rate_;
   QDoubleSpinBox* timeout_;
   QPushButton* start_;
