@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "discover/scan.h"
@@ -28,6 +29,17 @@ testsupport::ScanLab& lab() {
   return lab;
 }
 
+// The lab's /24, or nothing when the lab could not be made (the benchmark
+// then says why).
+std::optional<discover::Targets> slash24(benchmark::State& state) {
+  if (!lab().problem().empty()) {
+    state.SkipWithError(lab().problem().c_str());
+    return std::nullopt;
+  }
+  std::string error;
+  return discover::parse_targets("198.18.1.0/24", false, error);
+}
+
 discover::ScanOptions options() {
   discover::ScanOptions o;
   o.communities.push_back({"public", snmp::version2c, "public"});
@@ -37,13 +49,9 @@ discover::ScanOptions options() {
 }
 
 void BM_ScanSlash24(benchmark::State& state) {
-  if (!lab().problem().empty()) {
-    state.SkipWithError(lab().problem().c_str());
-    return;
-  }
+  const std::optional<discover::Targets> targets = slash24(state);
+  if (!targets) return;
   const testsupport::InNetwork in(lab().name());
-  std::string error;
-  const auto targets = discover::parse_targets("198.18.1.0/24", false, error);
   discover::Summary s;
   Quiet sink;
   for (auto _ : state) {
@@ -60,13 +68,9 @@ void BM_ScanSlash24(benchmark::State& state) {
 BENCHMARK(BM_ScanSlash24)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Arg(1000)->Arg(5000);
 
 void BM_StopDuringScan(benchmark::State& state) {
-  if (!lab().problem().empty()) {
-    state.SkipWithError(lab().problem().c_str());
-    return;
-  }
+  const std::optional<discover::Targets> targets = slash24(state);
+  if (!targets) return;
   const testsupport::InNetwork in(lab().name());
-  std::string error;
-  const auto targets = discover::parse_targets("198.18.1.0/24", false, error);
   double worst = 0;
   for (auto _ : state) {
     discover::ScanOptions o = options();

@@ -114,6 +114,7 @@ AskWindow::AskWindow(QWidget* parent, devices::Profiles& profiles)
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSortingEnabled(false);
   table_->verticalHeader()->hide();
+  table_->setWordWrap(false);
   table_->horizontalHeader()->setStretchLastSection(true);
   tabs_->setObjectName(QStringLiteral("askTabs"));
   results_->addWidget(table_);
@@ -128,7 +129,9 @@ AskWindow::AskWindow(QWidget* parent, devices::Profiles& profiles)
   ask->addWidget(at_once_);
   ask->addWidget(start_);
   ask->addWidget(stop_);
-  form->addRow(QStringLiteral("&Request:"), ask);
+  auto* ask_label = new QLabel(QStringLiteral("&Request:"), this);
+  ask_label->setBuddy(request_);
+  form->addRow(ask_label, ask);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(status_);
@@ -339,6 +342,7 @@ void AskWindow::ended(const fleet::AskSummary& s) {
                        .arg(s.answered)
                        .arg(s.failed + s.not_started)
                        .arg(s.stopped + s.not_started > 0 ? QStringLiteral(", stopped") : QString()));
+  table_->resizeColumnsToContents();
   update_buttons();
   emit finished();
 }

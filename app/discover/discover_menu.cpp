@@ -8,6 +8,7 @@
 #include "discover_window.h"
 #include "main_window.h"
 #include "set/set_menu.h"
+#include "window_place.h"
 
 namespace app {
 
@@ -33,6 +34,7 @@ DiscoverWindow* DiscoverMenu::show_discover() {
             [this](const std::vector<discover::Device>& found) {
               if (AskWindow* w = show_ask()) w->show_found(found);
             });
+    show_over(discover_window_, window_);
   } else {
     discover_window_->reload_sets();
   }
@@ -48,6 +50,7 @@ AskWindow* DiscoverMenu::show_ask() {
     ask_window_ = new AskWindow(window_, devices_->profiles());
     ask_window_->setAttribute(Qt::WA_DeleteOnClose);
     ask_window_->show_group(QString());
+    show_over(ask_window_, window_);
   }
   ask_window_->show();
   ask_window_->raise();

@@ -130,6 +130,8 @@ DiscoverWindow::DiscoverWindow(QWidget* parent, devices::Profiles& profiles)
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->hide();
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table_->setWordWrap(false);
   table_->horizontalHeader()->setStretchLastSection(true);
   csv_->setObjectName(QStringLiteral("discoverCsv"));
   add_->setObjectName(QStringLiteral("discoverAdd"));
@@ -144,12 +146,16 @@ DiscoverWindow::DiscoverWindow(QWidget* parent, devices::Profiles& profiles)
   form->addRow(QString(), names_);
   auto* pace = new QHBoxLayout;
   pace->addWidget(rate_);
-  pace->addWidget(new QLabel(QStringLiteral("Time-out:"), this));
+  auto* timeout_label = new QLabel(QStringLiteral("T&ime-out:"), this);
+  timeout_label->setBuddy(timeout_);
+  pace->addWidget(timeout_label);
   pace->addWidget(timeout_);
   pace->addStretch(1);
   pace->addWidget(start_);
   pace->addWidget(stop_);
-  form->addRow(QStringLiteral("&Rate:"), pace);
+  auto* rate_label = new QLabel(QStringLiteral("&Rate:"), this);
+  rate_label->setBuddy(rate_);
+  form->addRow(rate_label, pace);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(csv_);
   buttons->addStretch(1);
@@ -162,7 +168,7 @@ DiscoverWindow::DiscoverWindow(QWidget* parent, devices::Profiles& profiles)
   layout->addWidget(filter_);
   layout->addWidget(table_, 1);
   layout->addLayout(buttons);
-  resize(900, 600);
+  resize(1100, 640);
 
   connect(start_, &QPushButton::clicked, this, [this] { (void)start(); });
   connect(targets_, &QLineEdit::returnPressed, this, [this] {
@@ -296,6 +302,10 @@ void DiscoverWindow::ended(const discover::Summary& s) {
   running_ = false;
   if (scan_.joinable()) scan_.join();
   progress_->setValue(progress_->maximum());
+  // Each column as wide as what it holds, up to a third of the view.
+  table_->resizeColumnsToContents();
+  for (int c = 0; c < discover::kColumns; ++c)
+    table_->setColumnWidth(c, std::min(table_->columnWidth(c), std::max(120, table_->viewport()->width() / 3)));
   QString text = s.error.empty()
                      ? QStringLiteral("%1 addresses scanned in %2 s%3: %4 devices found (%5 SNMPv3, credentials "
                                       "unknown), %6 requests.")

@@ -18,6 +18,7 @@
 #include "mib/load.h"
 #include "mib/store.h"
 #include "run/settings.h"
+#include "snmp/device_address.h"
 #include "table/table.h"
 
 namespace cli {
@@ -270,8 +271,22 @@ int usage(std::FILE* err, const std::string& why) {
 bool is_many_devices(const std::vector<std::string>& args) {
   const Split s = split(args);
   if (!s.group.empty() || s.at_once_given) return true;
-  if (!s.error.empty()) return false;
-  return address_count(s.positional) >= 2;
+  if (!s.error.empty() || s.positional.size() < 2) return false;
+  // Several ADDRESS arguments start with two IP addresses (names may follow):
+  // anything else is one device's ADDRESS and OID, as always.
+  for (std::size_t i = 0; i < 2; ++i) {
+    const snmp::ParsedAddress parsed = snmp::parse_device_address(s.positional[i]);
+    if (!parsed.address || parsed.address->kind != snmp::DeviceAddress::Kind::ip) return false;
+  }
+  // What takes more than one word after ADDRESS is no question to many devices.
+  for (std::size_t i = 0; i < s.options.size(); ++i) {
+    const std::string& o = s.options[i];
+    const bool set = (o == "--request" && i + 1 < s.options.size() && s.options[i + 1] == "Set") || o == "--request=Set";
+    if (set || o == "--watch" || o.starts_with("--watch=") || o == "--translate" || o.starts_with("--translate=") ||
+        o == "--compare" || o == "--listen" || o == "--snapshot" || o.starts_with("--snapshot="))
+      return false;
+  }
+  return true;
 }
 
 int run_many(const std::vector<std::string>& args, const EnvLookup& env, std::FILE* in, std::FILE* out,

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -30,6 +31,9 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr std::size_t kNamesAtOnce = 16;
+// Lookups given up on still hold their threads until the resolver answers:
+// past this many, a device's name is not asked for at all.
+constexpr int kMostLookupThreads = 64;
 
 // A reverse lookup on a thread of its own: getnameinfo cannot be stopped, so
 // one given up on ends on its own later and changes nothing then.
@@ -39,18 +43,26 @@ struct Lookup {
   std::string name;
 };
 
-std::shared_ptr<Lookup> look_up(const snmp::IpAddress& ip) {
+std::shared_ptr<Lookup> look_up(const snmp::IpAddress& ip, const std::shared_ptr<std::atomic<int>>& threads) {
   auto lookup = std::make_shared<Lookup>();
   sockaddr_storage sa{};
   const socklen_t len = snmp::to_sockaddr(ip, 0, sa);
-  std::thread([lookup, sa, len] {
+  if (threads->fetch_add(1) >= kMostLookupThreads) {
+    threads->fetch_sub(1);
+    lookup->done = true;
+    return lookup;
+  }
+  std::thread([lookup, sa, len, threads] {
     char host[NI_MAXHOST] = {};
     const bool found =
         len != 0 && ::getnameinfo(reinterpret_cast<const sockaddr*>(&sa), len, host, sizeof host, nullptr, 0,
                                   NI_NAMEREQD) == 0;
-    const std::lock_guard lock(lookup->mu);
-    if (found) lookup->name = host;
-    lookup->done = true;
+    {
+      const std::lock_guard lock(lookup->mu);
+      if (found) lookup->name = host;
+      lookup->done = true;
+    }
+    threads->fetch_sub(1);
   }).detach();
   return lookup;
 }
@@ -145,6 +157,7 @@ class Scanner {
   std::size_t done_hosts_ = 0;
   std::deque<std::size_t> names_waiting_;
   std::vector<std::size_t> names_asked_;
+  std::shared_ptr<std::atomic<int>> lookup_threads_ = std::make_shared<std::atomic<int>>(0);
   Clock::time_point started_;
   Clock::time_point last_progress_;
 };
@@ -346,7 +359,7 @@ void Scanner::names_due(bool all_now) {
       tell(hosts_[h]);
       continue;
     }
-    hosts_[h].lookup = look_up(hosts_[h].ip);
+    hosts_[h].lookup = look_up(hosts_[h].ip, lookup_threads_);
     hosts_[h].name_deadline = now + o_.names_limit;
     names_asked_.push_back(h);
   }

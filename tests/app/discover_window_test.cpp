@@ -109,7 +109,7 @@ TEST_F(DiscoverWindowTest, FindsFiltersSavesAndAdds) {
   w.targets()->setText(QStringLiteral("198.18.1.0/24"));
   for (int i = 0; i < w.sets()->count(); ++i) w.sets()->item(i)->setCheckState(Qt::Checked);
   w.names()->setChecked(false);
-  w.timeout()->setValue(2.0);  // a loaded machine's agents may be slow
+  w.timeout()->setValue(3.0);  // a loaded machine's agents may be slow
   ASSERT_TRUE(w.start()) << w.status()->text().toStdString();
   ASSERT_TRUE(wait_for([&] { return !w.running(); })) << w.status()->text().toStdString();
   std::map<QString, QStringList> found = rows(w.table());

@@ -129,7 +129,7 @@ TEST_F(CliDiscover, FindsExactlyTheAgentsAtTheRateAndNowhereElse) {
 
   Capture capture(lab_->name());
   ASSERT_TRUE(capture.ok()) << "no packet socket in the namespace";
-  const clitest::CliResult r = run({"--discover", "198.18.1.0/24", "--credentials", "lab-v3", "--json", "--timeout", "2"},
+  const clitest::CliResult r = run({"--discover", "198.18.1.0/24", "--credentials", "lab-v3", "--json", "--timeout", "3"},
                                    {"SNMP_COMMUNITY=public"}, u.auth_pass + "\n" + u.priv_pass + "\n");
   const std::vector<Capture::Datagram> sent = capture.stop();
   ASSERT_EQ(r.status, 0) << r.err;
