@@ -115,6 +115,7 @@ AskWindow::AskWindow(QWidget* parent, devices::Profiles& profiles)
   table_->setSortingEnabled(false);
   table_->verticalHeader()->hide();
   table_->setWordWrap(false);
+  table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   table_->horizontalHeader()->setStretchLastSection(true);
   tabs_->setObjectName(QStringLiteral("askTabs"));
   results_->addWidget(table_);
@@ -138,7 +139,7 @@ AskWindow::AskWindow(QWidget* parent, devices::Profiles& profiles)
   layout->addWidget(results_, 1);
   resize(900, 600);
 
-  group_->addItem(QStringLiteral("(every saved device)"), QString());
+  group_->addItem(QStringLiteral("(every saved device)"), QStringLiteral(""));
   std::set<std::string> groups;
   for (const devices::Device& d : profiles_.book().devices) {
     const std::vector<std::string> parts = devices::group_parts(d.group);
@@ -146,7 +147,10 @@ AskWindow::AskWindow(QWidget* parent, devices::Profiles& profiles)
     for (const std::string& p : parts) groups.insert(g += (g.empty() ? "" : "/") + p);
   }
   for (const std::string& g : groups) group_->addItem(qt(g), qt(g));
-  connect(group_, &QComboBox::activated, this, [this](int i) { show_group(group_->itemData(i).toString()); });
+  connect(group_, &QComboBox::activated, this, [this](int i) {
+    // The devices a discovery found stay until another group is chosen.
+    if (group_->itemData(i).isValid()) show_group(group_->itemData(i).toString());
+  });
   connect(start_, &QPushButton::clicked, this, [this] { (void)start(); });
   connect(oids_, &QLineEdit::returnPressed, this, [this] {
     if (!running_) (void)start();
@@ -191,6 +195,9 @@ void AskWindow::show_group(const QString& group) {
 void AskWindow::show_found(const std::vector<discover::Device>& found) {
   if (running_) return;
   entries_.clear();
+  const QString found_item = QStringLiteral("(the devices Discover found)");
+  if (group_->findText(found_item) < 0) group_->insertItem(0, found_item);  // no data: not a group
+  group_->setCurrentIndex(group_->findText(found_item));
   for (const discover::Device& f : found) {
     Entry e;
     e.member.label = f.sys_name.empty() ? f.address.text() : f.sys_name + " (" + f.address.text() + ")";
@@ -222,6 +229,7 @@ void AskWindow::fill_list() {
     if (!e.problem.isEmpty()) item->setToolTip(e.problem);
   }
   status_->setText(QStringLiteral("%1 devices.").arg(entries_.size()));
+  oids_->setFocus();
   update_buttons();
 }
 
@@ -247,12 +255,19 @@ bool AskWindow::start() {
   }
   q.at_once = at_once_->value();
   std::vector<fleet::Member> members;
+  std::vector<std::size_t> unaskable;  // checked, but without the credentials to ask
   asked_.clear();
   for (int i = 0; i < list_->count() && i < static_cast<int>(entries_.size()); ++i) {
     if (list_->item(i)->checkState() != Qt::Checked) continue;
-    asked_.push_back(static_cast<std::size_t>(i));
-    members.push_back(entries_[static_cast<std::size_t>(i)].member);
+    const auto e = static_cast<std::size_t>(i);
+    if (!entries_[e].problem.isEmpty()) {
+      unaskable.push_back(e);
+      continue;
+    }
+    asked_.push_back(e);
+    members.push_back(entries_[e].member);
   }
+  unasked_ = unaskable.size();
   if (members.empty()) {
     status_->setText(QStringLiteral("Nothing was sent: no device is checked."));
     return false;
@@ -260,7 +275,7 @@ bool AskWindow::start() {
   problems_.assign(members.size(), QString());
   // The table: one row a device, one column an object, and its status.
   table_->clear();
-  table_->setRowCount(static_cast<int>(members.size()));
+  table_->setRowCount(static_cast<int>(members.size() + unaskable.size()));
   QStringList headers{QStringLiteral("Device")};
   for (const QString& w : words) headers << w;
   headers << QStringLiteral("Status");
@@ -282,6 +297,15 @@ bool AskWindow::start() {
       tabs_->addTab(text, qt(members[m].label));
       texts_.push_back(text);
     }
+  }
+  // Those that cannot be asked say why, below the others; nothing is sent to them.
+  for (std::size_t k = 0; k < unaskable.size(); ++k) {
+    const Entry& e = entries_[unaskable[k]];
+    const int row = static_cast<int>(members.size() + k);
+    table_->setItem(row, 0, new QTableWidgetItem(qt(e.member.label)));
+    auto* why = new QTableWidgetItem(QStringLiteral("not asked: ") + e.problem);
+    why->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
+    table_->setItem(row, table_->columnCount() - 1, why);
   }
   results_->setCurrentWidget(walk_ ? static_cast<QWidget*>(tabs_) : table_);
   cancel_ = snmp::Cancel::make();
@@ -323,8 +347,6 @@ void AskWindow::member_done(std::size_t m, ops::RunOutcome outcome) {
     text = QStringLiteral("stopped");
   } else {
     text = problems_[m].isEmpty() ? QStringLiteral("no answer") : problems_[m];
-    const QString known = entries_[asked_[m]].problem;
-    if (!known.isEmpty()) text += QStringLiteral(" (") + known + QStringLiteral(")");
   }
   auto* item = new QTableWidgetItem(text);
   if (outcome != ops::RunOutcome::answered) item->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
@@ -337,11 +359,13 @@ void AskWindow::member_done(std::size_t m, ops::RunOutcome outcome) {
 void AskWindow::ended(const fleet::AskSummary& s) {
   running_ = false;
   if (thread_.joinable()) thread_.join();
-  status_->setText(QStringLiteral("%1 devices asked: %2 answered, %3 did not%4.")
+  status_->setText(QStringLiteral("%1 devices asked: %2 answered, %3 did not%4%5.")
                        .arg(asked_.size())
                        .arg(s.answered)
                        .arg(s.failed + s.not_started)
-                       .arg(s.stopped + s.not_started > 0 ? QStringLiteral(", stopped") : QString()));
+                       .arg(s.stopped + s.not_started > 0 ? QStringLiteral(", stopped") : QString())
+                       .arg(unasked_ > 0 ? QStringLiteral("; %1 not asked, without credentials").arg(unasked_)
+                                         : QString()));
   table_->resizeColumnsToContents();
   update_buttons();
   emit finished();

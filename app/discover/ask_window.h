@@ -86,6 +86,7 @@ class AskWindow : public QWidget {
   QTabWidget* tabs_;
   std::vector<Entry> entries_;
   std::vector<std::size_t> asked_;  // the entries of the run, by member number
+  std::size_t unasked_ = 0;         // checked entries without the credentials to ask
   std::vector<QString> problems_;
   std::vector<QPlainTextEdit*> texts_;
   std::shared_ptr<snmp::Cancel> cancel_;
