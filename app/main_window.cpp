@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "about_box.h"
+#include "address_port.h"
 #include "app_icon.h"
 #include "caption_strip.h"
 #include "devices/devices_menu.h"
@@ -42,13 +43,16 @@
 #include "run/run_control.h"
 #include "run/settings.h"
 #include "save_file.h"
+#include "send/send_menu.h"
 #include "set/set_menu.h"
 #include "snmp/device_address.h"
 #include "snapshots/snapshot_menu.h"
 #include "table_opener.h"
+#include "v3/v3_menu.h"
 #include "watch/watch_opener.h"
 #include "texts.h"
 #include "up_down.h"
+#include "walk/fast_walk_box.h"
 #include "window_keys.h"
 #include "window_link.h"
 
@@ -81,7 +85,7 @@ constexpr int kInputs[] = {
     run::kAddress,      run::kPort,        run::kPortUpDown,  run::kVersion,        run::kCommunity,
     run::kAuthProtocol, run::kAuthUser,    run::kAuthPassword, run::kPrivProtocol,  run::kPrivPassword,
     run::kContext,      run::kTimeout,     run::kTimeoutUpDown, run::kRequestType,  run::kOid,
-    run::kSaveToFile,   run::kClear,       run::kSubtreeOnly,
+    run::kSaveToFile,   run::kClear,       run::kSubtreeOnly, run::kMaxRepetitions, run::kFastWalk,
 };
 
 // The SNMPv3 labels and fields, in the order apply_version switches them.
@@ -123,6 +127,8 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   new SnapshotMenu(this);  // File > Save Walk as Snapshot, Open Snapshot, Compare
   add_tools_menu(this, menu_bar_, dialogs_);  // app/notify/tools_menu.h
   new SetMenu(this);  // Tools > Set..., and Set... in the context menus
+  new V3Menu(this, dialogs_);  // Tools > Check SNMPv3..., SNMPv3 Users...
+  new SendMenu(this);  // Tools > Send Notification..., and on a notification in the MIB tree
   new DevicesMenu(this);  // File > Devices..., Save as Device..., Credential Sets...
   new DiscoverMenu(this);  // Tools > Discover..., Ask Many Devices... (over the saved devices)
   new MibActions(this);  // Get, GetNext, Walk from the MIB panel; Show in MIB Tree
@@ -297,6 +303,11 @@ void MainWindow::build_controls() {
   place(subtree_only_, run::kSubtreeOnly, 171, 274, 90, 12);
   label(QStringLiteral("OID"), 0, 34, 294, 66, 8);
   edit(run::kOid, 105, 292, 174, 12);
+  label(QStringLiteral("Max Reps"), 0, 34, 313, 66, 8);
+  QLineEdit* repetitions = edit(run::kMaxRepetitions, 105, 311, 30, 12);
+  auto* fast = new QCheckBox(QStringLiteral("Fast walk"), into);
+  place(fast, run::kFastWalk, 171, 311, 90, 12);
+  fast_walk_ = new FastWalkBox(fast, repetitions, [this] { return mib_tree_->store_ptr(); }, this);
   into = client_;
   button(QStringLiteral("Save to File"), run::kSaveToFile, 300, 308, 68, 14);
   clear_ = button(QStringLiteral("Clear"), run::kClear, 372, 308, 50, 14);
@@ -327,16 +338,7 @@ void MainWindow::build_controls() {
   build_find_bar();
 
   connect(port_, &QLineEdit::textChanged, this, [this] { guard_number(port_, port_up_down_, 65535); });
-  // A port in the address wins over the port field, which shows it. Only the
-  // text is read here; a name is looked up by the run, never on this thread.
-  connect(static_cast<QLineEdit*>(controls_.value(run::kAddress)), &QLineEdit::textChanged, this,
-          [this](const QString& text) {
-            const snmp::ParsedAddress parsed = snmp::parse_device_address(text.toStdString());
-            if (parsed.ok() && parsed.address->port) {
-              const QString port = QString::number(*parsed.address->port);
-              if (port_->text() != port) port_->setText(port);
-            }
-          });
+  show_port_of_address(static_cast<QLineEdit*>(controls_.value(run::kAddress)), port_);
   connect(timeout_, &QLineEdit::textChanged, this, [this] { guard_number(timeout_, timeout_up_down_, 200); });
   connect(port_up_down_, &UpDown::stepped, this, [this](int position) { port_->setText(QString::number(position)); });
   connect(timeout_up_down_, &UpDown::stepped, this,

@@ -7,14 +7,14 @@
 #include "devices/devices_menu.h"
 #include "discover_window.h"
 #include "main_window.h"
-#include "set/set_menu.h"
+#include "notify/tools_menu.h"
 #include "window_place.h"
 
 namespace app {
 
 DiscoverMenu::DiscoverMenu(MainWindow* window)
     : QObject(window), window_(window), devices_(window->findChild<DevicesMenu*>()) {
-  QMenu* tools = tools_menu(window);
+  QMenu* tools = tools_menu(window->menu_bar());
   discover_ = tools->addAction(QStringLiteral("&Discover..."));
   discover_->setObjectName(QStringLiteral("discoverAction"));
   ask_ = tools->addAction(QStringLiteral("Ask &Many Devices..."));

@@ -14,9 +14,6 @@ class MainWindow;
 class MibPanel;
 class SetDialog;
 
-// The window's Tools menu, made (before Help) when there is none yet.
-QMenu* tools_menu(MainWindow* window);
-
 class SetMenu final : public QObject {
   Q_OBJECT
 

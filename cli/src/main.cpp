@@ -23,9 +23,11 @@
 #include "cli/many_cli.h"
 #include "cli/listen.h"
 #include "cli/names.h"
+#include "cli/send_notification.h"
 #include "cli/set_command.h"
 #include "cli/snapshots.h"
 #include "cli/text.h"
+#include "cli/v3_tools.h"
 #include "cli/watch.h"
 #include "mib/load.h"
 #include "mib/store.h"
@@ -76,12 +78,14 @@ int run_status(ops::RunOutcome outcome, bool interrupted) {
 }
 
 bool holds_secret(const cli::CommandLine& command) {
-  for (const char* name : {"SNMP_COMMUNITY", "SNMP_AUTH_PASSWORD", "SNMP_PRIV_PASSWORD"}) {
+  for (const char* name :
+       {"SNMP_COMMUNITY", "SNMP_AUTH_PASSWORD", "SNMP_PRIV_PASSWORD", "SNMP_NEW_AUTH_PASSWORD", "SNMP_NEW_PRIV_PASSWORD"}) {
     if (std::getenv(name) != nullptr) return true;
   }
   const run::RequestSettings& s = command.settings;
   return !s.community.empty() || !s.auth_password.empty() || !s.priv_password.empty() ||
-         !command.trap_users.empty() || !command.snapshot.empty();
+         !command.trap_users.empty() || !command.snapshot.empty() ||
+         command.action == cli::CommandLine::Action::kV3Tool;
 }
 
 // What main answers, once the output is written out.
@@ -154,11 +158,23 @@ int main(int argc, char** argv) {
     mib::set_current(names);
   }
   if (command.action == cli::CommandLine::Action::kCompare) return cli::run_compare(command, stdout, stderr);
+  if (command.action == cli::CommandLine::Action::kV3Tool) {
+    if (!names) names = sources.for_text(cli::utf16_to_utf8(settings.oid), stderr);
+    return leave(cli::run_v3_tool(command, names, stdout, stderr));
+  }
   if (command.watch_seconds > 0) return leave(cli::run_watch(command, names, stdout, stderr));
   if (command.action == cli::CommandLine::Action::kListen) return leave(cli::run_listen(command, names, stdout, stderr));
   std::optional<table::TableShape> table_shape;
   std::optional<std::vector<snmp::Vb>> set_bindings;
-  if (!command.set_arguments.empty()) {
+  std::optional<run::OwnRun> notification;
+  if (!command.send.notification.empty()) {
+    // Made from the MIB and refused before anything is sent.
+    if (!names) names = sources.all(stderr);
+    mib::set_current(names);
+    int status = 0;
+    notification = cli::notification_run(command, *names, env, stdin, stderr, status);
+    if (!notification) return leave(status);
+  } else if (!command.set_arguments.empty()) {
     // Refused before anything is sent.
     set_bindings = cli::set_bindings(command, *names, stderr);
     if (!set_bindings) return kRefused;
@@ -231,6 +247,11 @@ int main(int argc, char** argv) {
   }
   options.subtree_only = command.subtree;
   options.retries = command.settings.retries;  // a saved device's own
+  options.fast = command.fast;
+  options.max_repetitions = command.max_repetitions;
+  // A fast walk splits at the subtrees the names know: the built-in ones at
+  // least, the files' too when they are read anyway.
+  if (command.fast) options.subtrees = names ? names : mib::builtin();
   // The table of a --table run, handed over by run control at its end.
   std::mutex table_mutex;
   std::optional<table::Table> walked;
@@ -245,6 +266,8 @@ int main(int argc, char** argv) {
         options);
   } else if (set_bindings) {
     (void)control.start_set_run(std::move(*set_bindings), options);
+  } else if (notification) {
+    (void)control.start_own_run(std::move(*notification), options);
   } else {
     control.start_run(options);
   }

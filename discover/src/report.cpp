@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "discover/engine_id.h"
+#include "ops/utf8.h"
+#include "snmp/octetstr.h"
 #include "snmp/oid.h"
+#include "v3check/engine_id.h"
 
 namespace discover {
 namespace {
@@ -61,15 +63,12 @@ std::vector<std::string> row_of(const Device& d, const mib::Store& names) {
     }
   }
   if (d.uptime) row[kUptime] = uptime_text(*d.uptime);
-  if (const auto id = decode_engine_id(d.engine_id)) {
-    row[kEngineId] = id->hex;
-    std::string what;
-    if (id->enterprise) {
-      const mib::Node* node = names.find(std::vector<std::uint32_t>{1, 3, 6, 1, 4, 1, *id->enterprise});
-      what = "enterprise " + std::to_string(*id->enterprise) + (node != nullptr ? " " + node->name : "");
-    }
-    if (!id->carries.empty()) what += (what.empty() ? "" : ", ") + id->carries;
-    if (!what.empty()) row[kEngineId] += " (" + what + ")";
+  if (!d.engine_id.empty()) {
+    const auto enterprise = [&names](std::uint32_t n) {
+      const mib::Node* node = names.find(std::vector<std::uint32_t>{1, 3, 6, 1, 4, 1, n});
+      return node != nullptr ? node->module + "::" + node->name : std::string();
+    };
+    row[kEngineId] = clean(ops::utf16_to_utf8(v3check::describe_engine_id(snmp::OctetStr(d.engine_id), enterprise)));
   }
   if (d.engine_answered || !d.answered.empty()) row[kReplyMs] = std::to_string(d.reply_time.count());
   row[kLocation] = first_line(d.sys_location);
@@ -120,6 +119,13 @@ std::string json_line(const Device& d, const std::vector<std::string>& row) {
   j["snmpv3_engine"] = d.engine_answered;
   j["credentials_unknown"] = d.credentials_unknown();
   if (d.uptime) j["uptime_hundredths"] = *d.uptime;
+  std::string hex;
+  char two[3];
+  for (const std::uint8_t b : d.engine_id) {
+    std::snprintf(two, sizeof two, "%02x", b);
+    hex += two;
+  }
+  j["engine_id_hex"] = hex;
   if (!d.engine_answered && d.answered.empty()) j.erase("reply_ms");
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "fast_walk.h"
 #include "snmp/device_address.h"
 
 #include "frame.h"
@@ -15,6 +16,7 @@
 #include "ops/session.h"
 #include "ops/v3/failure.h"
 #include "ops/v3/usm_setup.h"
+#include "walk_rules.h"
 
 namespace ops {
 
@@ -31,8 +33,8 @@ std::unique_ptr<Session> Session::open(const Device& device, std::vector<snmp::U
   const snmp::UdpAddress address = addresses.front();
   std::unique_ptr<Session> s(new Session);
   s->version_ = device.version;
+  s->options_ = options;
   s->addresses_ = std::move(addresses);
-  s->retries_ = options.retries;
   // The socket of the first address's family; another family's opens beside it.
   s->snmp_ = std::make_unique<snmp::Snmp>(status, 0, address.ip().unmapped().is_v6());
   if (status != snmp::SNMP_CLASS_SUCCESS) return nullptr;
@@ -41,7 +43,13 @@ std::unique_ptr<Session> Session::open(const Device& device, std::vector<snmp::U
   if (device.version == snmp::version3) {
     s->usm_ = derive_usm_params(device.auth_protocol, device.user_name, device.auth_password, device.priv_protocol,
                                 device.priv_password);
-    s->mp_ = setup_usm(s->usm_);
+    if (options.local_engine) {
+      const LocalEngine& own = *options.local_engine;
+      s->mp_ = setup_usm(s->usm_, snmp::OctetStr(own.engine_id.data(), own.engine_id.size()), own.boots);
+      if (s->mp_) s->mp_->set_engine_start(own.started);
+    } else {
+      s->mp_ = setup_usm(s->usm_);
+    }
     if (!s->mp_) {
       status = snmp::SNMPv3_MP_ERROR;
       return nullptr;
@@ -96,13 +104,13 @@ int Session::with_fallback(snmp::Pdu& pdu, const Request& request) {
                            status == snmp::SNMP_CLASS_TL_UNSUPPORTED;
     if (!unreached) {
       settled_ = status != snmp::SNMP_CLASS_SHUTDOWN;
-      if (settled_) target().set_retry(retries_);
+      if (settled_) target().set_retry(options_.retries);
       return status;
     }
     ++current_;
     snmp::SnmpTarget& t = target();
     t.set_address(addresses_[current_]);
-    t.set_retry(current_ + 1 >= addresses_.size() ? retries_ : 0);
+    t.set_retry(current_ + 1 >= addresses_.size() ? options_.retries : 0);
     pdu = asked;
   }
 }
@@ -110,6 +118,54 @@ int Session::with_fallback(snmp::Pdu& pdu, const Request& request) {
 snmp::SnmpTarget& Session::target() {
   if (version_ == snmp::version3) return user_target_;
   return community_target_;
+}
+
+std::unique_ptr<Session> open_device_session(const Device& device, std::shared_ptr<snmp::Cancel> cancel,
+                                             std::u16string& problem) {
+  problem.clear();
+  const std::optional<RequestNumbers> numbers = convert_numbers(device.port, device.timeout, problem);
+  if (!numbers) return nullptr;
+  // A name is looked up here, on the caller's thread, within the time-out.
+  const Destination destination =
+      find_destination(device.address, static_cast<std::uint16_t>(numbers->port & 0xFFFF),
+                       std::chrono::milliseconds(numbers->timeout_ms), cancel.get());
+  switch (destination.status) {
+    case Destination::Status::found:
+      break;
+    case Destination::Status::invalid:
+      problem = address_warning_line(device.address);
+      return nullptr;
+    case Destination::Status::unresolved:
+      problem = unresolved_cause(device.address, destination);
+      return nullptr;
+    case Destination::Status::stopped:
+      problem = u"stopped before the name was resolved";
+      return nullptr;
+  }
+  Session::Options options;
+  options.retries = device.retries;
+  options.timeout_hundredths = numbers->timeout_hundredths;
+  options.cancel = std::move(cancel);
+  int status = 0;
+  std::unique_ptr<Session> session = Session::open(device, destination.addresses, options, status);
+  if (!session) problem = session_failure_line(status);
+  return session;
+}
+
+void Session::use_user(const UsmParams& usm) {
+  if (version_ != snmp::version3) return;
+  usm_ = usm;
+  // Re-registering a user of the same name replaces it and the keys made for it.
+  (void)mp_->get_usm()->add_usm_user(usm_.user_name, usm_.user_name, usm_.auth_protocol, usm_.priv_protocol,
+                                     usm_.auth_password, usm_.priv_password);
+  user_target_.set_security_name(usm_.user_name);
+}
+
+int Session::discover(snmp::EngineReport& report) {
+  if (version_ != snmp::version3) return snmp::SNMP_CLASS_INVALID_TARGET;
+  // A probe of its own, moving on to the next address as a request does.
+  snmp::Pdu unused;
+  return with_fallback(unused, [&](snmp::Pdu&) { return snmp_->discover_engine(user_target_, report); });
 }
 
 snmp::Pdu Session::request(const snmp::Vb* bindings, int count) const {
@@ -134,6 +190,12 @@ int Session::get_bulk(snmp::Pdu& pdu, int non_repeaters, int max_repetitions) {
 int Session::set(snmp::Pdu& pdu) {
   return with_fallback(pdu, [this](snmp::Pdu& p) { return snmp_->set(p, target()); });
 }
+// A trap goes to the first address (nothing answers it); an inform moves on
+// to the next address as a request does.
+int Session::trap(snmp::Pdu& pdu, const snmp::V1TrapFields* v1) { return snmp_->trap(pdu, target(), v1); }
+int Session::inform(snmp::Pdu& pdu) {
+  return with_fallback(pdu, [this](snmp::Pdu& p) { return snmp_->inform(p, target()); });
+}
 void Session::send_get_bulk(const snmp::Pdu& pdu, int non_repeaters, int max_repetitions) {
   // Until an address has answered, the request waits for await(), which
   // may have to take it to the next address.
@@ -153,41 +215,27 @@ int Session::await(snmp::Pdu& pdu) {
   return snmp_->await(pdu);
 }
 
+std::uint64_t Session::start_request(const snmp::Pdu& pdu, int max_repetitions) {
+  const bool next = max_repetitions <= 0;
+  return snmp_->start_request(pdu, target(), next ? snmp::sNMP_PDU_GETNEXT : snmp::sNMP_PDU_GETBULK, kNonRepeaters,
+                              next ? 0 : max_repetitions);
+}
+snmp::RequestEvent Session::wait_requests(std::chrono::milliseconds idle) { return snmp_->wait_requests(idle); }
+void Session::resend_request(std::uint64_t request) { snmp_->resend_request(request); }
+void Session::give_up_request(std::uint64_t request) { snmp_->give_up_request(request); }
+void Session::forget_request(std::uint64_t request) { snmp_->forget_request(request); }
+
+std::chrono::milliseconds Session::timeout() const {
+  return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(options_.timeout_hundredths) * 10);
+}
+
+void Session::idle() const {
+  if (options_.idle) options_.idle();
+}
+
 namespace {
 
 // ---------------------------------------------------------------- the walk loop
-
-// What the stop rules make of one binding of an answer.
-enum class Verdict { go_on, past_subtree, end_of_view, not_increasing };
-
-bool starts_with(const std::vector<std::uint32_t>& arcs, const std::vector<std::uint32_t>& prefix) {
-  return arcs.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), arcs.begin());
-}
-
-// Strictly below `root`: the start OID itself is not in its subtree.
-bool in_subtree(const std::vector<std::uint32_t>& root, const snmp::Vb& vb) {
-  const std::vector<std::uint32_t>& arcs = vb.get_oid().arcs();
-  return arcs.size() > root.size() && std::equal(root.begin(), root.end(), arcs.begin());
-}
-
-// The walk's stop rules for a binding, in the order they apply; `previous` is
-// the OID the binding must follow (the request's, for an answer's first), and
-// `subtree`, for a walk that stays in its start OID's subtree, that OID.
-// An agent that answers an OID at or before the one asked after would make
-// the walk go round for ever, so that ends it, as net-snmp's walks end.
-Verdict check_binding(const snmp::Oid& previous, const snmp::Vb& vb, const std::vector<std::uint32_t>* subtree) {
-  const bool end_of_view = vb.get_syntax() == snmp::sNMP_SYNTAX::ENDOFMIBVIEW;
-  if (subtree != nullptr && !end_of_view && !in_subtree(*subtree, vb)) return Verdict::past_subtree;
-  if (end_of_view) return Verdict::end_of_view;
-  if (!(previous < vb.get_oid())) return Verdict::not_increasing;
-  return Verdict::go_on;
-}
-
-struct WalkResult {
-  WalkEnd end = WalkEnd::failed;
-  int status = 0;                  // of the failed request
-  std::optional<snmp::Oid> counter;  // of the report
-};
 
 // The cycles of a walk from `request` (its one binding is the start OID):
 // one GetBulk (SNMPv1: GetNext) per cycle, each continuing after the last
@@ -423,6 +471,7 @@ void run(const RunDescription& d, RunSink& sink) {
   header.retries = d.device.retries;
   header.masked_community = d.device.masked_community;
   header.usm = is_v3(d) ? &session->usm() : nullptr;
+  header.max_repetitions = d.walk.max_repetitions;
   sink.header(header);
 
   switch (d.request) {
@@ -431,7 +480,7 @@ void run(const RunDescription& d, RunSink& sink) {
     case Request::get_bulk: {
       status = d.request == Request::get        ? session->get(pdu)
                : d.request == Request::get_next ? session->get_next(pdu)
-                                                : session->get_bulk(pdu, kNonRepeaters, kMaxRepetitions);
+                                                : session->get_bulk(pdu, kNonRepeaters, d.walk.max_repetitions);
       // A report handed back in place of the response is written like one.
       if (status != snmp::SNMP_CLASS_SUCCESS) {
         sink.request_failed(status, pdu);
@@ -455,7 +504,8 @@ void run(const RunDescription& d, RunSink& sink) {
     case Request::walk: {
       // The header goes first; a stop pending now is consumed without effect.
       (void)sink.hand_over();
-      const WalkResult walked = walk_cycles(*session, pdu, d.walk, sink);
+      const WalkResult walked = d.walk.fast && d.walk.within.empty() ? fast_walk(*session, *oid, d.walk, sink)
+                                                                       : walk_cycles(*session, pdu, d.walk, sink);
       outcome.result = walk_outcome(walked.end);
       outcome.walk = walked.end;
       // The report's counter says why.

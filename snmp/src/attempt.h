@@ -49,12 +49,25 @@ int make_attempt(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned
 
 // The SNMPv3 request path's attempt (v3_request.cpp), for a UTarget of
 // version3 that passed run_request's checks (Pdu valid, target valid, port 0
-// replaced by 161). From there on everything is its own: request ids and
+// replaced by 161). Types: Get, GetNext, GetBulk, Set and InformRequest (a
+// Set and an inform go with the bindings' values and error-status 0; an
+// inform's contextEngineID is the v3MP's own engine ID unless the Pdu names
+// one). From there on everything is its own: request ids and
 // msgIDs, the Pdu's changes of a request (type, error-index 0, bulk fields),
 // discovery and the report phases, encoding, and judging what comes back.
 // Without the session's SNMPv3 engine it fails with -1407; `status` says why
 // when it answers nullptr.
 std::unique_ptr<Attempt> v3_attempt(SessionContext& session, Pdu& pdu, UTarget& target, unsigned short type,
                                     int non_repeaters, int max_reps, int& status);
+
+// One discovery probe to the target and its report (Snmp::discover_engine);
+// the engine found is remembered in the session's v3MP and written into the
+// target.
+int v3_discover(SessionContext& session, UTarget& target, EngineReport& report);
+// An SNMPv3 trap from the session's v3MP as the authoritative engine: its
+// engine ID (5 to 32 bytes, else SNMPv3_MP_INVALID_ENGINEID), boots and time,
+// the user's keys localised to that engine ID, the contextEngineID the same
+// unless the Pdu names one; not reportable, sent once. 0 once sent.
+int v3_trap(SessionContext& session, Pdu& pdu, UTarget& target);
 
 }  // namespace snmp::detail

@@ -118,7 +118,7 @@ TEST_F(DiscoverWindowTest, FindsFiltersSavesAndAdds) {
   EXPECT_EQ(found["198.18.1.20"][discover::kVersions], QStringLiteral("v3 (lab-v3)"));
   EXPECT_EQ(found["198.18.1.30"][discover::kVersions], QStringLiteral("SNMPv3, credentials unknown"));
   EXPECT_EQ(found["198.18.1.20"][discover::kSysName], QStringLiteral("agent-b"));
-  EXPECT_TRUE(found["198.18.1.30"][discover::kEngineId].contains(QStringLiteral("text \"i44-agent-c\"")));
+  EXPECT_TRUE(found["198.18.1.30"][discover::kEngineId].contains(QStringLiteral("the text \"i44-agent-c\"")));
   EXPECT_TRUE(w.status()->text().contains(QStringLiteral("254 addresses scanned"))) << w.status()->text().toStdString();
   EXPECT_EQ(w.progress()->value(), w.progress()->maximum());
 

@@ -163,8 +163,10 @@ TEST_F(CliDiscover, FindsExactlyTheAgentsAtTheRateAndNowhereElse) {
   for (const auto& [address, engine] : std::map<std::string, std::string>{
            {"198.18.1.10", "i44-agent-a"}, {"198.18.1.11", "i44-agent-a"}, {"198.18.1.20", "i44-agent-b"},
            {"198.18.1.30", "i44-agent-c"}}) {
-    EXPECT_EQ(rows[address]["engine_id"], testsupport::ScanLab::engine_hex(engine) +
-                                              " (enterprise 8072 netSnmp, text \"" + engine + "\")")
+    EXPECT_EQ(rows[address]["engine_id_hex"], testsupport::ScanLab::engine_hex(engine)) << address;
+    const std::string words = rows[address]["engine_id"];
+    EXPECT_NE(words.find("(enterprise 8072 NET-SNMP-MIB::netSnmp, format 4: the text \"" + engine + "\")"),
+              std::string::npos)
         << address;
   }
   EXPECT_NE(r.err.find("254 addresses scanned"), std::string::npos) << r.err;

@@ -31,7 +31,6 @@ using snmp_test::kAgent;
 
 namespace {
 
-constexpr int SNMP_ERROR_TOO_BIG = 1;
 
 Pdu decode_request(const Bytes& request) {
   Pdu pdu;

@@ -30,7 +30,7 @@ const std::vector<std::string>& column_titles();
 
 // The row of a device: sysDescr's first line, sysObjectID by name and the
 // vendor by its enterprise number where `names` knows them (else dotted),
-// the uptime as "3d 04:05:06", the engine ID in hex with what it carries.
+// the uptime as "3d 04:05:06", the engine ID in words (v3check's).
 // Control characters the agent sent show as "?".
 std::vector<std::string> row_of(const Device& device, const mib::Store& names);
 
@@ -43,7 +43,8 @@ std::string text_line(const std::vector<std::string>& row);
 std::string csv_header();
 std::string csv_record(const std::vector<std::string>& row);
 // One JSON object on a line: the row's columns by lower-case keys, plus
-// "versions" as a list of {"set", "version"} and "credentials_unknown".
+// "versions" as a list of {"set", "version"}, "credentials_unknown" and the
+// engine ID's octets in hex ("engine_id_hex").
 std::string json_line(const Device& device, const std::vector<std::string>& row);
 
 }  // namespace discover
