@@ -317,6 +317,7 @@ void DiscoverWindow::ended(const discover::Summary& s) {
                            .arg(s.requests)
                      : qt(s.error);
   for (const std::string& u : s.unresolved) text += QStringLiteral(" Not found: ") + qt(u) + QStringLiteral(".");
+  for (const std::string& n : s.not_tried) text += QStringLiteral(" Not tried: ") + qt(n) + QStringLiteral(".");
   status_->setText(text);
   update_buttons();
   emit finished();

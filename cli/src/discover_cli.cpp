@@ -231,6 +231,7 @@ int run_discover(const std::vector<std::string>& args, const EnvLookup& env, std
     return 1;
   }
   for (const std::string& u : s.unresolved) std::fprintf(err, "snmp-browser-cli: --discover: %s\n", u.c_str());
+  for (const std::string& n : s.not_tried) std::fprintf(err, "snmp-browser-cli: --discover: not tried: %s\n", n.c_str());
   std::fprintf(err, "%zu addresses scanned in %.1f s%s: %zu devices found (%zu SNMPv3, credentials unknown), "
                     "%zu requests, %zu datagrams sent\n",
                s.addresses, static_cast<double>(s.took.count()) / 1000.0, s.stopped ? " (stopped)" : "", s.found,

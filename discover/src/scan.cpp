@@ -392,11 +392,15 @@ Summary Scanner::run(const Targets& targets) {
   }
   snmp_->set_cancel(o_.cancel);
   if (o_.engine_discovery) {
-    std::set<std::string> names;
+    std::map<std::string, std::string> names;  // user name -> the set tried with it
     for (std::size_t i = 0; i < o_.users.size(); ++i) {
       const ops::UsmParams& u = o_.users[i].usm;
       const std::string name(reinterpret_cast<const char*>(u.user_name.data()), u.user_name.len());
-      if (!names.insert(name).second) continue;  // one set per user name: the first
+      if (const auto [it, added] = names.emplace(name, o_.users[i].set); !added) {
+        summary_.not_tried.push_back(o_.users[i].set + ": its user name is that of set " + it->second +
+                                     ", which is tried in its place");
+        continue;
+      }
       if (!mp_) {
         mp_ = ops::setup_usm(u);
       } else {

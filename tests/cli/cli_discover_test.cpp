@@ -213,6 +213,26 @@ TEST_F(CliDiscover, RefusesWhatItMayNotScan) {
   }
 }
 
+// One engine holds one user of a name: of two sets with the same user, the
+// second is not tried, and the scan says so.
+TEST_F(CliDiscover, SetsOfOneUserNameAreTriedOnce) {
+  const testsupport::V3User& u = testsupport::ScanLab::user();
+  for (const char* name : {"first-v3", "second-v3"}) {
+    ASSERT_EQ(clitest::run_cli({"credentials", "add", name, "--snmp-version", "v3", "--user", u.name,
+                                "--auth-protocol", "SHA1", "--priv-protocol", "AES128"},
+                               env())
+                  .status,
+              0);
+  }
+  const std::string secrets = u.auth_pass + "\n" + u.priv_pass + "\n";
+  const clitest::CliResult r = run({"--discover", "198.18.1.20", "--credentials", "first-v3", "--credentials",
+                                    "second-v3", "--no-names", "--csv", "--timeout", "3"},
+                                   {}, secrets + secrets);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("198.18.1.20,,v3 (first-v3),agent-b,"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("not tried: second-v3: its user name is that of set first-v3"), std::string::npos) << r.err;
+}
+
 TEST_F(CliDiscover, AsksFiftySavedDevicesOneSilent) {
   nlohmann::json book{{"format", 1}, {"credential_sets", nlohmann::json::array()}};
   book["devices"] = nlohmann::json::array();

@@ -85,8 +85,6 @@ struct Device {
   std::optional<std::uint32_t> uptime;  // hundredths of a second
   // From its first send to the first answer it drew.
   std::chrono::milliseconds reply_time{0};
-  // SNMPv3 users the set's duplicate name kept from being tried here.
-  std::vector<std::string> notes;
 
   // An SNMPv3 agent that answered its engine discovery and no credential set.
   bool credentials_unknown() const { return answered.empty() && engine_answered; }
@@ -121,6 +119,9 @@ struct Summary {
   std::chrono::milliseconds took{0};
   // Names of the targets with no address, and why.
   std::vector<std::string> unresolved;
+  // SNMPv3 sets not tried: one engine holds one user of a name, so of the
+  // sets with the same user name only the first is tried ("SET: ...").
+  std::vector<std::string> not_tried;
   std::string error;  // the scan could not start (no socket)
 };
 
