@@ -37,6 +37,9 @@ constexpr std::string_view kUsageLines =
     "                        [--index I] [OID TYPE VALUE ...] ADDRESS\n"
     "       snmp-browser-cli credentials add|edit|list|remove|import-snmp-conf ...\n"
     "       snmp-browser-cli devices add|edit|list|remove|export|import ...\n"
+    "       snmp-browser-cli --discover TARGETS [--credentials NAME]... [--csv|--json]\n"
+    "       snmp-browser-cli [OPTIONS] --devices GROUP [OID ...]\n"
+    "       snmp-browser-cli [OPTIONS] ADDRESS ADDRESS... [OID ...]\n"
     "\n";
 
 constexpr std::string_view kDescription =
@@ -91,6 +94,7 @@ enum : std::size_t {
   kV3Tools,
   kSecrets,
   kDevices,
+  kMany,
   kNames,
   kTables,
   kSnapshots,
@@ -113,6 +117,7 @@ std::vector<OptionGroup> groups() {
       {"Secrets", "never taken from the command line; without these options they come from the environment "
                   "variables SNMP_COMMUNITY, SNMP_AUTH_PASSWORD and SNMP_PRIV_PASSWORD"},
       {"Saved devices", "in ~/.config/snmp-browser/devices.json, their secrets in the desktop's Secret Service"},
+      {"Discovery and many devices", ""},
       {"Names", "the standard modules are known without any file"},
       {"Tables", ""},
       {"Snapshots", "files of what a device answered"},
@@ -403,6 +408,20 @@ void define(OptionTable& o, Given& g) {
          "defSecurityName, defSecurityLevel, defAuthType, defPrivType, defAuthPassphrase, defPrivPassphrase, "
          "defContext, defaultPort)",
          g.no_snmp_conf);
+
+  // Read by their own commands (cli/discover_cli.h, cli/many_cli.h) before
+  // these definitions; defined here for --help and the completion.
+  o.value("--discover", "TARGETS", group::kMany,
+          "find the agents: CIDR ranges, 192.0.2.10-20, IPv6 up to /120, host names, @FILE; with --credentials "
+          "NAME (repeatable), --rate N (200 a second, at most 5000), --timeout, --retries, --port, --snmp-version "
+          "v1 (SNMPv1 too), --insist (more than a /16), --no-names, --no-v3, --csv or --json",
+          [](const std::string&) { return std::string("goes first, with its own options"); });
+  o.value("--devices", "GROUP", group::kMany,
+          "ask the saved devices of GROUP (or several ADDRESS arguments before the OIDs); lines are prefixed "
+          "\"NAME: \", --json gives objects with \"device\"; exit status 3 when some did not answer",
+          [](const std::string&) { return std::string("goes with many devices"); });
+  o.value("--at-once", "N", group::kMany, "with many devices: at most N at a time (default 16)",
+          [](const std::string&) { return std::string("goes with many devices"); });
 
   o.repeatable("--mib-dir", "DIR", group::kNames, "also read every MIB module in DIR (repeatable)", text(g.mib_dirs),
                Completion::kDirectory);
