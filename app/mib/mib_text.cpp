@@ -7,7 +7,7 @@
 #include <QListWidget>
 #include <QStringList>
 
-#include "names/binding.h"
+#include "present/names.h"
 #include "run/run_control.h"
 
 namespace app {
@@ -130,13 +130,13 @@ QString describe_pane_line(const mib::Store& store, const QListWidgetItem& item,
   if (!binding && row >= 0) {
     // The row of a line in names form, when it shows that binding.
     binding = lines.named_line_binding(static_cast<std::size_t>(row));
-    if (binding && !line.startsWith(QStringLiteral("Oid = ") + QString::fromStdString(names::oid_text(store, *binding)) +
+    if (binding && !line.startsWith(QStringLiteral("Oid = ") + QString::fromStdString(present::oid_text(store, *binding)) +
                                     QStringLiteral("  "))) {
       binding.reset();
     }
   }
   if (!binding) return describe_line(store, line);
-  const mib::Value value = names::value_of(*binding);
+  const mib::Value value = present::value_of(*binding);
   return describe_line(store, line, value.type == mib::Value::Type::null ? nullptr : &value);
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "mib/store.h"
-#include "names/binding.h"
+#include "present/names.h"
 #include "ops/outcome.h"
 #include "ops/result_lines.h"
 #include "ops/run.h"
@@ -35,14 +35,14 @@ struct WorkerTable;
 struct RunOptions {
   bool pause_before_worker = true;
   bool keep_lines = true;
-  // Set: the panes show every binding in names form (names::binding_line), one
+  // Set: the panes show every binding in names form (present::binding_line), one
   // line each, while the kept lines (all_lines, Save) stay numeric.
   std::shared_ptr<const mib::Store> names;
   // The same with a store still being read (names unset): the first block
   // shown waits for it.
   std::shared_future<std::shared_ptr<const mib::Store>> names_later;
   // What the names form adds (the objects' UNITS).
-  names::Form names_form;
+  present::Form names_form;
   // A Walk ends at the first OID past its start OID's subtree
   // (ops::WalkOptions). A table run ignores it: it ends past its table.
   bool subtree_only = false;
@@ -159,9 +159,9 @@ class RunControl {
   // The lines of the latest hand-over of a run that keeps its lines.
   std::vector<std::u16string> block_lines() const;
   // The kept lines of the latest run (as all_lines) with every binding in names
-  // form: the line or lines of each binding become one names::binding_line;
+  // form: the line or lines of each binding become one present::binding_line;
   // every other line as kept. Read only while no run is active.
-  std::vector<std::u16string> all_lines_named(const mib::Store& store, names::Form form = {}) const;
+  std::vector<std::u16string> all_lines_named(const mib::Store& store, present::Form form = {}) const;
   // The binding that kept line `line` (an index into all_lines) begins, if it
   // begins one; nothing for any other line, also for the further lines of a
   // value that spans several.
