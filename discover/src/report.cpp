@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "present/csv.h"
 #include "present/utf.h"
 #include "snmp/octetstr.h"
 #include "snmp/oid.h"
@@ -85,24 +86,11 @@ std::string text_line(const std::vector<std::string>& row) {
 }
 
 namespace {
-void csv_field(std::string& out, const std::string& field) {
-  if (field.find_first_of(",\"\r\n") == std::string::npos) {
-    out += field;
-    return;
-  }
-  out += '"';
-  for (const char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
 std::string csv_of(const std::vector<std::string>& fields) {
   std::string out;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i != 0) out += ',';
-    csv_field(out, fields[i]);
+    present::append_csv_field(out, fields[i]);
   }
   return out + "\r\n";
 }

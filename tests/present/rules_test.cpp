@@ -99,10 +99,10 @@ TEST(OutputRules, TextByTheOneLineAndTheJsonRule) {
     present::append_json_string(json, c.text);
     EXPECT_EQ(json, c.json);
   }
-  // A CSV record is one line whatever its fields hold.
+  // A CSV field keeps its line breaks inside its quotes (RFC 4180); other controls by the one-line rule.
   std::string record;
-  present::append_csv_record(record, "a,b", "line\nfeed", "plain");
-  EXPECT_EQ(record, "\"a,b\",line\\nfeed,plain\r\n");
+  present::append_csv_record(record, "a,b", "line\r\nfeed", std::string("nul\0esc\x1b", 8), "plain");
+  EXPECT_EQ(record, "\"a,b\",\"line\r\nfeed\",nul\\x00esc\\x1b,plain\r\n");
 }
 
 TEST(OutputRules, JsonValuesOfEveryKind) {

@@ -70,7 +70,7 @@ TEST_F(WatchText, CsvRowsQuoteWhatNeedsIt) {
   EXPECT_EQ(watch::csv_row(kWall, "1.3.6", ValueKind::gauge32, "10", std::nullopt), "2026-12-16T10:00:01.250+00:00,1.3.6,10,\r\n");
   EXPECT_EQ(watch::csv_row(kWall, "1.3.6", ValueKind::none, "timed out", std::nullopt), "2026-12-16T10:00:01.250+00:00,1.3.6,,\r\n");
   EXPECT_EQ(watch::csv_row(kWall, "x", ValueKind::text, "a,\"b\"\nc", std::nullopt),
-            "2026-12-16T10:00:01.250+00:00,x,\"a,\"\"b\"\"\\nc\",\r\n");  // one record, one line
+            "2026-12-16T10:00:01.250+00:00,x,\"a,\"\"b\"\"\nc\",\r\n");  // the line feed kept inside the quotes
 }
 
 TEST(WatchFormat, RatesWithTheirUnitAndScale) {

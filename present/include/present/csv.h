@@ -1,7 +1,9 @@
 // CSV as RFC 4180 writes it, for every file the program exports: fields
 // parted by commas, records ended by CR LF, a field quoted (its quotes
-// doubled) when it holds a comma or a quote. A field's text goes in by the
-// one-line rule (present/text.h), so a record is always one line.
+// doubled) when it holds a comma, a quote or a line break. A field's line
+// breaks are kept inside its quotes, as RFC 4180 allows, so a value and a
+// spreadsheet cell hold the same lines; every other control character goes in
+// by the one-line rule (present/text.h).
 #pragma once
 
 #include <string>
