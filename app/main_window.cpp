@@ -300,9 +300,9 @@ void MainWindow::build_controls() {
   clear_ = button(QStringLiteral("Clear"), run::kClear, 372, 308, 50, 14);
   line_editor_ = edit(run::kLineEditor, 365, 221, 160, 14);
 
-  selectable_pane_ = new ResultPane(true, client_);
+  selectable_pane_ = new ResultPane(true, new PaneModel(*control_, [this] { return pane_form(); }, this), client_);
   selectable_pane_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  running_pane_ = new ResultPane(false, client_);
+  running_pane_ = new ResultPane(false, new PaneModel(*control_, [this] { return pane_form(); }, this), client_);
   running_pane_->setSelectionMode(QAbstractItemView::SingleSelection);
   place(selectable_pane_, run::kSelectablePane, 301, 37, 266, 269);
   place(running_pane_, run::kRunningPane, 301, 37, 266, 269);
@@ -352,10 +352,12 @@ void MainWindow::build_controls() {
   });
   connect(static_cast<QPushButton*>(controls_.value(run::kSaveToFile)), &QPushButton::clicked, this,
           &MainWindow::save_output);
-  connect(selectable_pane_, &QListWidget::itemDoubleClicked, this, [this] { open_line_editor(); });
-  connect(selectable_pane_, &QListWidget::itemSelectionChanged, line_editor_, &QWidget::hide);
-  connect(selectable_pane_, &QListWidget::itemSelectionChanged, this, &MainWindow::update_status_line);
-  connect(selectable_pane_, &QListWidget::currentRowChanged, this, &MainWindow::update_status_line);
+  connect(selectable_pane_, &ResultPane::row_activated, this, [this] { open_line_editor(); });
+  connect(selectable_pane_->selectionModel(), &QItemSelectionModel::selectionChanged, line_editor_, &QWidget::hide);
+  connect(selectable_pane_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &MainWindow::update_status_line);
+  connect(selectable_pane_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          &MainWindow::update_status_line);
   for (ResultPane* p : {selectable_pane_, running_pane_})
     connect(p, &ResultPane::copy_requested, this, [p] { QApplication::clipboard()->setText(p->selected_text()); });
   subtree_only_->setChecked(Settings::subtree_only());
@@ -421,12 +423,15 @@ void MainWindow::open_oid_field_as_table() {
 }
 
 void MainWindow::update_status_line() {
-  QListWidgetItem* item = selectable_pane_->currentItem();
-  if (item && !item->isSelected()) {
-    const QList<QListWidgetItem*> selected = selectable_pane_->selectedItems();
-    item = selected.isEmpty() ? nullptr : selected.first();
+  int row = selectable_pane_->currentRow();
+  if (row >= 0 && !selectable_pane_->selectionModel()->isRowSelected(row, QModelIndex())) {
+    // The first selected row.
+    row = -1;
+    for (const QItemSelectionRange& range : selectable_pane_->selectionModel()->selection())
+      if (row < 0 || range.top() < row) row = range.top();
   }
-  status_line_->show_text(item ? describe_pane_line(mib_tree_->store(), *item, *control_) : run_failure_);
+  status_line_->show_text(row >= 0 ? describe_pane_line(mib_tree_->store(), *selectable_pane_, row, *control_)
+                                   : run_failure_);
   relayout_panes();  // a longer text may need another line
 }
 
@@ -463,7 +468,7 @@ void MainWindow::init_controls() {
 
 QWidget* MainWindow::control(int number) const { return controls_.value(number, nullptr); }
 
-QListWidget* MainWindow::pane(int number) const {
+ResultPane* MainWindow::pane(int number) const {
   if (number == run::kSelectablePane) return selectable_pane_;
   if (number == run::kRunningPane) return running_pane_;
   return nullptr;
@@ -513,30 +518,39 @@ MainWindow::PaneBuffer* MainWindow::buffer(int number) {
 }
 
 int MainWindow::pane_count(int number) const {
-  QListWidget* p = pane(number);
+  ResultPane* p = pane(number);
   if (!p) return 0;
   const PaneBuffer& b = buffers_[number == run::kSelectablePane ? 0 : 1];
-  return p->count() + static_cast<int>(b.pending.size());
+  int rows = p->count();
+  if (b.kept_end > 0 && p->lines()->shows_kept()) {
+    const std::size_t end = b.kept_end;
+    rows = static_cast<int>(pane_form().names ? control_->kept_rows(end) : end);
+  }
+  return rows + static_cast<int>(b.pending.size());
 }
 
 bool MainWindow::add_pane_line(int number, const std::u16string& line) {
   PaneBuffer* b = buffer(number);
   if (!b) return false;
-  // Both panes hold the same lines in the same order: the running pane shares
-  // the selectable pane's copy of the text when it is still pending there.
-  if (number == run::kRunningPane) {
-    const qsizetype other = pane_count(run::kRunningPane) - selectable_pane_->count();
-    const QStringList& selectable = buffers_[0].pending;
-    if (other >= 0 && other < selectable.size() &&
-        QStringView(selectable[other]) == QStringView(line.data(), static_cast<qsizetype>(line.size()))) {
-      b->pending.append(selectable[other]);
-      schedule_flush();
-      return true;
-    }
-  }
-  b->pending.append(QString::fromStdU16String(line));
+  if (b->kept_end > 0) flush_panes();  // the lines stay in their order
+  b->pending.push_back(line);
   schedule_flush();
   return true;
+}
+
+void MainWindow::show_kept_lines(std::size_t end) {
+  for (PaneBuffer& b : buffers_) {
+    if (!b.pending.empty()) flush_panes();
+    b.kept_end = std::max(b.kept_end, end);
+  }
+  schedule_flush();
+}
+
+PaneForm MainWindow::pane_form() const {
+  PaneForm form;
+  if (names_in_lines()) form.names = mib_tree_->store_ptr();
+  form.form.units = units_in_values();
+  return form;
 }
 
 void MainWindow::select_pane_line(int number, int index) {
@@ -548,12 +562,12 @@ void MainWindow::select_pane_line(int number, int index) {
 
 void MainWindow::scroll_pane_to_bottom(int number) {
   flush_panes();
-  QListWidget* p = pane(number);
+  ResultPane* p = pane(number);
   if (!p) return;
   // The operator is looking at a match: the end of the run leaves it in view.
   if (p == selectable_pane_ && find_bar_->holding_view()) {
     p->setCurrentRow(find_bar_->current_row(), QItemSelectionModel::ClearAndSelect);
-    p->scrollToItem(p->currentItem(), QAbstractItemView::PositionAtCenter);
+    p->scroll_to_row(find_bar_->current_row(), QAbstractItemView::PositionAtCenter);
     return;
   }
   p->scrollToBottom();
@@ -567,16 +581,18 @@ void MainWindow::flush_panes() {
   flush_timer_.stop();
   for (ResultPane* p : {selectable_pane_, running_pane_}) {
     PaneBuffer* b = &buffers_[p == selectable_pane_ ? 0 : 1];
-    if (!b->pending.isEmpty()) {
-      const int first = p->count();
-      p->append_lines(b->pending);
-      if (p == selectable_pane_) find_bar_->lines_added(first, b->pending);
-      b->pending.clear();
+    const int first = p->count();
+    if (b->kept_end > 0) {
+      p->lines()->show_kept(b->kept_end);
+      b->kept_end = 0;
     }
+    for (const std::u16string& line : b->pending) p->lines()->add_own(line);
+    b->pending.clear();
+    if (p == selectable_pane_ && p->count() > first) find_bar_->lines_added(first, p->count() - first);
     // While the operator looks at a match, new lines leave the view where it is.
     if (b->select >= 0 && !(p == running_pane_ && find_bar_->holding_view())) {
       p->setCurrentRow(b->select, QItemSelectionModel::ClearAndSelect);
-      p->scrollToItem(p->item(b->select));
+      p->scroll_to_row(b->select);
     }
     b->select = -1;
   }
@@ -625,6 +641,7 @@ void MainWindow::clear_panes() {
   flush_timer_.stop();
   for (PaneBuffer& b : buffers_) {
     b.pending.clear();
+    b.kept_end = 0;
     b.select = -1;
   }
   selectable_pane_->clear_lines();
@@ -648,13 +665,12 @@ void MainWindow::copy_selection() {
 void MainWindow::open_line_editor() {
   flush_panes();
   const int row = selectable_pane_->currentRow();
-  QListWidgetItem* item = selectable_pane_->item(row);
-  if (!item) return;
-  const QRect item_rect = selectable_pane_->visualItemRect(item);
+  if (row < 0 || row >= selectable_pane_->count()) return;
+  const QRect item_rect = selectable_pane_->visualRect(selectable_pane_->index_of(row));
   const QPoint item_top = selectable_pane_->viewport()->mapTo(client_, item_rect.topLeft());
   const QRect pane_rect = selectable_pane_->geometry();
   line_editor_->setGeometry(pane_rect.left(), item_top.y(), pane_rect.width(), item_rect.height() + 3);
-  line_editor_->setText(item->text());
+  line_editor_->setText(selectable_pane_->line(row));
   line_editor_->setCursorPosition(0);
   line_editor_->show();
   line_editor_->raise();

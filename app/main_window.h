@@ -24,6 +24,7 @@
 #include "dialogs.h"
 #include "menus.h"
 #include "mib_loader.h"
+#include "panes/pane_model.h"
 #include "run/run_control.h"
 #include "settings.h"
 
@@ -62,7 +63,7 @@ class MainWindow : public QMainWindow {
 
   // A control by its number (run/controls.h), or nullptr.
   QWidget* control(int number) const;
-  QListWidget* pane(int number) const;
+  ResultPane* pane(int number) const;
   CaptionStrip* caption_strip() const { return caption_; }
   QMenuBar* menu_bar() const { return menu_bar_; }
   const Menus& menus() const { return menus_; }
@@ -112,6 +113,10 @@ class MainWindow : public QMainWindow {
   void set_control_visible(int control, bool on);
   int pane_count(int pane) const;
   bool add_pane_line(int pane, const std::u16string& line);
+  // Both panes show run control's kept lines up to `end` (at the next flush).
+  void show_kept_lines(std::size_t end);
+  // The form the panes draw the kept lines in (names form while View > Names in Lines is on).
+  PaneForm pane_form() const;
   void select_pane_line(int pane, int index);
   void scroll_pane_to_bottom(int pane);
   // Lines added and selections made since the last flush, into the panes now.
@@ -229,7 +234,8 @@ class MainWindow : public QMainWindow {
 
   // What a pane has been given but not yet shown (see flush_panes).
   struct PaneBuffer {
-    QStringList pending;
+    std::vector<std::u16string> pending;  // lines given to the pane itself
+    std::size_t kept_end = 0;             // the kept lines to show up to
     int select = -1;
   };
   PaneBuffer* buffer(int pane);

@@ -2,7 +2,7 @@
 
 #include <QAction>
 #include <QLineEdit>
-#include <QListWidget>
+#include "panes/result_pane.h"
 #include <QMenu>
 
 #include "main_window.h"
@@ -56,8 +56,8 @@ void MibActions::add_to_mib_menu(MibPanel* panel, QMenu* menu) {
 }
 
 void MibActions::add_to_pane_menu(QMenu* menu) {
-  const QListWidgetItem* item = window_->pane(run::kSelectablePane)->currentItem();
-  const QString line = item != nullptr ? item->text() : QString();
+  const ResultPane* pane = window_->pane(run::kSelectablePane);
+  const QString line = pane->line(pane->currentRow());
   const std::optional<mib::Arcs> oid = line_oid(line, &window_->mib_tree()->store());
   QAction* action = menu->addAction(QStringLiteral("Show in MIB Tree"));
   action->setObjectName(QStringLiteral("showInMibTree"));

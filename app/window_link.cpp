@@ -96,6 +96,10 @@ bool WindowLink::add_pane_line(int pane, const std::u16string& line) {
   return w && w->add_pane_line(pane, line);
 }
 
+void WindowLink::show_kept_lines(std::size_t first, std::size_t count) {
+  if (MainWindow* w = window()) w->show_kept_lines(first + count);
+}
+
 void WindowLink::select_pane_line(int pane, int index) {
   if (MainWindow* w = window()) w->select_pane_line(pane, index);
 }

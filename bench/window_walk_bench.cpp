@@ -34,6 +34,7 @@
 
 #include "agents.h"
 #include "main_window.h"
+#include "panes/result_pane.h"
 #include "recording_window.h"
 #include "run/controls.h"
 #include "run/run_control.h"

@@ -46,9 +46,11 @@ class PaneDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-ResultPane::ResultPane(bool keep_selection_on_right_click, QWidget* parent)
-    : QListWidget(parent), keep_selection_on_right_click_(keep_selection_on_right_click) {
+ResultPane::ResultPane(bool keep_selection_on_right_click, PaneModel* model, QWidget* parent)
+    : QListView(parent), model_(model), keep_selection_on_right_click_(keep_selection_on_right_click) {
+  setModel(model_);
   setUniformItemSizes(true);
+  setLayoutMode(QListView::SinglePass);
   setTextElideMode(Qt::ElideNone);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -73,19 +75,35 @@ void ResultPane::note_width(const QString& line) {
   if (measure(line)) scheduleDelayedItemsLayout();
 }
 
-void ResultPane::append_lines(const QStringList& lines) {
-  const QString* longest = nullptr;
-  for (const QString& line : lines)
-    if (!longest || line.size() > longest->size()) longest = &line;
-  const bool wider = longest && measure(*longest);
-  addItems(lines);
-  if (wider) scheduleDelayedItemsLayout();
-}
-
 void ResultPane::clear_lines() {
-  clear();
+  model_->clear();
   widest_ = 0;
   scheduleDelayedItemsLayout();
+}
+
+int ResultPane::currentRow() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
+
+void ResultPane::setCurrentRow(int row, QItemSelectionModel::SelectionFlags flags) {
+  selectionModel()->setCurrentIndex(index_of(row), flags);
+}
+
+std::vector<int> ResultPane::selected_rows() const {
+  std::vector<int> rows;
+  for (const QItemSelectionRange& range : selectionModel()->selection())
+    for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row);
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
+qint64 ResultPane::selected_count() const {
+  qint64 n = 0;
+  for (const QItemSelectionRange& range : selectionModel()->selection()) n += range.height();
+  return n;
+}
+
+void ResultPane::scroll_to_row(int row, ScrollHint hint) {
+  if (row >= 0 && row < count()) scrollTo(index_of(row), hint);
 }
 
 void ResultPane::set_highlight(HighlightFn highlight) {
@@ -94,15 +112,33 @@ void ResultPane::set_highlight(HighlightFn highlight) {
 }
 
 QString ResultPane::selected_text() const {
-  QList<int> rows;
-  for (const QModelIndex& index : selectionModel()->selectedIndexes()) rows.append(index.row());
-  std::sort(rows.begin(), rows.end());
   QString text;
-  for (int row : rows) {
-    text += item(row)->text();
+  read_selected([&text](std::size_t, std::u16string_view line) {
+    text += QStringView(line.data(), static_cast<qsizetype>(line.size()));
     text += QLatin1Char('\n');
-  }
+    return true;
+  });
   return text;
+}
+
+void ResultPane::read_selected(const std::function<bool(std::size_t row, std::u16string_view text)>& each) const {
+  // The selection's ranges in row order, each read a slice at a time.
+  std::vector<std::pair<int, int>> ranges;
+  for (const QItemSelectionRange& range : selectionModel()->selection()) ranges.emplace_back(range.top(), range.bottom());
+  std::sort(ranges.begin(), ranges.end());
+  int next = 0;  // rows below it were read (ranges may overlap)
+  const PaneForm form = model_->form();
+  for (const auto& [top, bottom] : ranges) {
+    const int first = std::max(top, next);
+    if (first > bottom) continue;
+    bool go_on = true;
+    model_->read(static_cast<std::size_t>(first), static_cast<std::size_t>(bottom - first + 1), form,
+                 [&](std::size_t row, std::u16string_view text) {
+                   if (go_on) go_on = each(row, text);
+                 });
+    if (!go_on) return;
+    next = bottom + 1;
+  }
 }
 
 void ResultPane::keyPressEvent(QKeyEvent* event) {
@@ -111,7 +147,7 @@ void ResultPane::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  QListWidget::keyPressEvent(event);
+  QListView::keyPressEvent(event);
 }
 
 void ResultPane::mousePressEvent(QMouseEvent* event) {
@@ -129,15 +165,21 @@ void ResultPane::mousePressEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  QListWidget::mousePressEvent(event);
+  QListView::mousePressEvent(event);
+}
+
+void ResultPane::mouseDoubleClickEvent(QMouseEvent* event) {
+  QListView::mouseDoubleClickEvent(event);
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (index.isValid() && event->button() == Qt::LeftButton) emit row_activated(index.row());
 }
 
 void ResultPane::changeEvent(QEvent* event) {
-  QListWidget::changeEvent(event);
+  QListView::changeEvent(event);
   if (event->type() == QEvent::FontChange) {
+    // The rows are measured again as they are drawn.
     widest_char_ = std::max(1, fontMetrics().maxWidth());
     widest_ = 0;
-    for (int row = 0; row < count(); ++row) measure(item(row)->text());
     scheduleDelayedItemsLayout();
   }
 }

@@ -41,9 +41,7 @@ bool device_answered(const MainWindow& window) {
     case ops::RunOutcome::answered:
       return true;
     case ops::RunOutcome::stopped:
-      for (int line = 0; line < window.pane_count(run::kSelectablePane); ++line)
-        if (window.run_control().line_binding(static_cast<std::size_t>(line))) return true;
-      return false;
+      return window.pane_count(run::kSelectablePane) > 0 && window.run_control().kept_bindings() > 0;
     case ops::RunOutcome::failed:
     case ops::RunOutcome::unresolved:
       break;

@@ -2,7 +2,7 @@
 
 #include <QAction>
 #include <QLineEdit>
-#include <QListWidget>
+#include "panes/result_pane.h"
 #include <QMenu>
 #include <QMenuBar>
 
@@ -60,10 +60,11 @@ SetDialog* SetMenu::open_set(const QString& object) {
 }
 
 void SetMenu::add_to_pane_menu(QMenu* menu) {
-  const QListWidgetItem* item = window_->pane(run::kSelectablePane)->currentItem();
+  const ResultPane* pane = window_->pane(run::kSelectablePane);
+  const int row = pane->currentRow();
   // A line in names form is read by its name.
   const std::shared_ptr<const mib::Store> store = mib::current();
-  const std::optional<mib::Arcs> oid = item != nullptr ? line_oid(item->text(), store.get()) : std::nullopt;
+  const std::optional<mib::Arcs> oid = row >= 0 ? line_oid(pane->line(row), store.get()) : std::nullopt;
   if (!oid) return;
   QAction* set = menu->addAction(kSetItem);
   set->setObjectName(QStringLiteral("setLineAction"));

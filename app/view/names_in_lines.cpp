@@ -1,11 +1,12 @@
 // View > Names in Lines in the main window: the run options it puts names
-// into, and the lines shown rewritten when it is switched. The lines in names
-// form are run control's (RunControl::all_lines_named): the same forms as the
-// command line's --names.
+// into, and the panes drawing their lines in the other form when it is
+// switched, at once, also while a run goes on. The lines in names form are
+// run control's (RunControl::all_lines_named, kept_row_named): the same forms
+// as the command line's --names.
 #include <QAction>
 #include <QCheckBox>
-#include <QListWidget>
-#include <QScrollBar>
+#include <optional>
+#include <utility>
 
 #include "find/find_bar.h"
 #include "main_window.h"
@@ -51,23 +52,30 @@ void MainWindow::set_names_in_lines(bool on) {
 }
 
 void MainWindow::show_lines_again() {
-  // A run's lines keep the form it started with; cleared panes stay clear.
-  if (control_->run_active()) return;
+  // Nothing is rewritten: the panes draw their rows in the new form from now
+  // on. The operator's place stays on the same line.
   flush_panes();
-  if (selectable_pane_->count() == 0) return;
-  QStringList lines;
-  for (const std::u16string& line : shown_lines()) lines << QString::fromStdU16String(line);
-  // The operator's place in the lines stays: the same row, the same scroll.
-  const int current = selectable_pane_->currentRow();
-  const int scrolled = selectable_pane_->verticalScrollBar()->value();
-  for (ResultPane* pane : {selectable_pane_, running_pane_}) {
-    pane->clear_lines();
-    pane->append_lines(lines);
+  const auto place = [](ResultPane* pane) {
+    return std::pair(pane->lines()->kept_line_of(pane->currentRow()), pane->lines()->kept_line_of(pane->indexAt(QPoint(0, 0)).row()));
+  };
+  const auto [current, top] = place(selectable_pane_);
+  const std::optional<std::size_t> running = running_pane_->lines()->kept_line_of(running_pane_->currentRow());
+  for (ResultPane* pane : {selectable_pane_, running_pane_}) pane->lines()->form_changed();
+  if (current) {
+    const int row = selectable_pane_->lines()->row_of_kept(*current);
+    if (row >= 0) selectable_pane_->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
   }
-  if (current >= 0 && current < selectable_pane_->count()) {
-    selectable_pane_->setCurrentRow(current, QItemSelectionModel::ClearAndSelect);
+  if (top) {
+    const int row = selectable_pane_->lines()->row_of_kept(*top);
+    if (row >= 0) selectable_pane_->scroll_to_row(row, QAbstractItemView::PositionAtTop);
   }
-  selectable_pane_->verticalScrollBar()->setValue(scrolled);
+  if (running) {
+    const int row = running_pane_->lines()->row_of_kept(*running);
+    if (row >= 0) {
+      running_pane_->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+      running_pane_->scroll_to_row(row);
+    }
+  }
   find_bar_->refresh();
   update_status_line();
 }

@@ -4,7 +4,7 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
-#include <QListWidget>
+#include "panes/result_pane.h"
 #include <QMenu>
 #include <QTableView>
 
@@ -92,7 +92,13 @@ WatchWindow* WatchOpener::open(std::vector<watch::Watched> objects) {
 
 void WatchOpener::add_to_pane_menu(QMenu* menu) {
   QStringList lines;
-  for (const QListWidgetItem* item : window_->pane(run::kSelectablePane)->selectedItems()) lines << item->text();
+  // The objects of the selected lines; of a selection of a whole walk, its first lines' (a
+  // watch of more objects than that could not be read).
+  constexpr int kMostLines = 10000;
+  window_->pane(run::kSelectablePane)->read_selected([&lines](std::size_t, std::u16string_view text) {
+    lines << QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    return lines.size() < kMostLines;
+  });
   std::vector<mib::Arcs> oids = binding_oids(lines, *mib::current());
   QAction* action = menu->addAction(kWatchItem);
   action->setObjectName(QStringLiteral("watchLines"));

@@ -21,6 +21,7 @@
 
 #include "agents.h"
 #include "main_window.h"
+#include "panes/result_pane.h"
 #include "mib/store.h"
 #include "mib_panel.h"
 #include "run/controls.h"
@@ -48,11 +49,11 @@ int main(int argc, char** argv) {
   qobject_cast<QLineEdit*>(window.control(run::kOid))->setText(panel ? "1.3.6.1.2.1.2.2.1" : "1.3.6.1.2.1.1");
   qobject_cast<QPushButton*>(window.control(run::kStart))->click();
   if (!QTest::qWaitFor([&] { return !window.run_control().run_active(); }, 60000)) return 1;
-  auto* pane = qobject_cast<QListWidget*>(window.control(run::kSelectablePane));
+  auto* pane = qobject_cast<app::ResultPane*>(window.control(run::kSelectablePane));
   pane->scrollToTop();
   pane->setFocus();
   if (!panel) {
-    for (int row = 3; row < 6 && row < pane->count(); ++row) pane->item(row)->setSelected(true);
+    for (int row = 3; row < 6 && row < pane->count(); ++row) pane->select_row(row);
     QTest::qWait(300);
     const QPixmap picture = window.screen()->grabWindow(window.winId());
     return picture.save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
@@ -61,9 +62,9 @@ int main(int argc, char** argv) {
   // The first interface's operational status: its line selected, its object
   // shown in the tree with its details.
   for (int row = 0; row < pane->count(); ++row) {
-    if (pane->item(row)->text().startsWith("Oid = 1.3.6.1.2.1.2.2.1.8.")) {
+    if (pane->line(row).startsWith("Oid = 1.3.6.1.2.1.2.2.1.8.")) {
       pane->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-      pane->scrollToItem(pane->item(row), QAbstractItemView::PositionAtCenter);
+      pane->scroll_to_row(row, QAbstractItemView::PositionAtCenter);
       break;
     }
   }
