@@ -40,6 +40,7 @@
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "run/settings.h"
+#include "panes/long_task.h"
 #include "save_file.h"
 #include "set/set_menu.h"
 #include "snmp/device_address.h"
@@ -359,7 +360,7 @@ void MainWindow::build_controls() {
   connect(selectable_pane_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &MainWindow::update_status_line);
   for (ResultPane* p : {selectable_pane_, running_pane_})
-    connect(p, &ResultPane::copy_requested, this, [p] { QApplication::clipboard()->setText(p->selected_text()); });
+    connect(p, &ResultPane::copy_requested, this, [this, p] { copy_lines(p); });
   subtree_only_->setChecked(Settings::subtree_only());
   connect(subtree_only_, &QCheckBox::toggled, this, [](bool on) { Settings::set_subtree_only(on); });
   connect(static_cast<QLineEdit*>(controls_.value(run::kOid)), &QLineEdit::textChanged, this,
@@ -659,7 +660,34 @@ void MainWindow::select_all_lines() {
 
 void MainWindow::copy_selection() {
   flush_panes();
-  QApplication::clipboard()->setText(selectable_pane_->selected_text());
+  copy_lines(selectable_pane_);
+}
+
+void MainWindow::copy_lines(ResultPane* pane) {
+  const auto rows = static_cast<std::size_t>(pane->selected_count());
+  if (rows < 20000 || !pane->lines()->shows_kept()) {
+    QApplication::clipboard()->setText(pane->selected_text());
+    return;
+  }
+  // Many lines: made on a thread, a slice at a time, with Stop.
+  QString text;
+  const auto ranges = pane->selected_ranges();
+  const PaneForm form = pane->lines()->form();
+  const bool finished = run_long_task(this, QStringLiteral("Copying the lines..."), rows, [&](TaskProgress& progress) {
+    std::size_t done = 0;
+    for (const auto& [top, bottom] : ranges) {
+      for (std::size_t at = top; at <= bottom && !progress.stop.load(); at += 16384) {
+        const std::size_t count = std::min<std::size_t>(16384, bottom - at + 1);
+        pane->lines()->read(at, count, form, [&text](std::size_t, std::u16string_view line) {
+          text += QStringView(line.data(), static_cast<qsizetype>(line.size()));
+          text += QLatin1Char('\n');
+        });
+        done += count;
+        progress.done.store(done);
+      }
+    }
+  });
+  if (finished) QApplication::clipboard()->setText(text);
 }
 
 void MainWindow::open_line_editor() {
@@ -682,7 +710,27 @@ void MainWindow::save_output() {
   if (!path) return;
   if (file_exists_for_reading(*path) && !dialogs_->confirm_overwrite(this)) return;
   QString reason;
-  if (!write_lines_file(*path, shown_lines(), &reason)) {
+  // Every kept line in the form shown, written a slice at a time on a thread.
+  const PaneForm form = pane_form();
+  const bool named = form.names != nullptr;
+  const std::size_t total = named ? control_->kept_rows(control_->kept_count()) : control_->kept_count();
+  bool written = false;
+  const bool finished = run_long_task(this, QStringLiteral("Saving the lines..."), total, [&](TaskProgress& progress) {
+    std::size_t at = 0;
+    const auto next = [&](std::string& piece) {
+      constexpr std::size_t kSlice = 16384;
+      if (at >= total) return false;
+      const std::size_t count = std::min(kSlice, total - at);
+      control_->read_kept(at, count, named, form.names.get(), form.form,
+                          [&piece](std::size_t, std::u16string_view line) { append_encoded(line, piece); });
+      at += count;
+      progress.done.store(at);
+      return true;
+    };
+    written = write_lines_in_pieces(*path, next, [&progress] { return progress.stop.load(); }, &reason);
+  });
+  if (!finished) return;  // stopped: the file is as it was
+  if (!written) {
     dialogs_->warn(this, QStringLiteral("The output could not be saved to the file\n%1\n%2")
                              .arg(QDir::toNativeSeparators(*path), reason));
   }

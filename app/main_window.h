@@ -148,9 +148,6 @@ class MainWindow : public QMainWindow {
   bool units_in_values() const;
   // The latest run's lines shown again in the form the View menu asks for.
   void show_lines_again();
-  // The latest run's lines as the panes show them (names form or numbers):
-  // what Save to File writes.
-  std::vector<std::u16string> shown_lines() const;
   // The fields name a target that is no device (a snapshot served on the
   // loopback): runs against it are not listed in Recent devices.
   void set_temporary_target(bool on) { temporary_target_ = on; }
@@ -168,6 +165,8 @@ class MainWindow : public QMainWindow {
   void clear_panes();
   void select_all_lines();
   void copy_selection();
+  // The pane's selected lines to the clipboard (many of them with progress and Stop).
+  void copy_lines(ResultPane* pane);
   void open_line_editor();
   void save_output();
   void show_about();

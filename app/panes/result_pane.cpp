@@ -121,23 +121,29 @@ QString ResultPane::selected_text() const {
   return text;
 }
 
-void ResultPane::read_selected(const std::function<bool(std::size_t row, std::u16string_view text)>& each) const {
-  // The selection's ranges in row order, each read a slice at a time.
+std::vector<std::pair<std::size_t, std::size_t>> ResultPane::selected_ranges() const {
   std::vector<std::pair<int, int>> ranges;
   for (const QItemSelectionRange& range : selectionModel()->selection()) ranges.emplace_back(range.top(), range.bottom());
   std::sort(ranges.begin(), ranges.end());
-  int next = 0;  // rows below it were read (ranges may overlap)
-  const PaneForm form = model_->form();
+  std::vector<std::pair<std::size_t, std::size_t>> out;
   for (const auto& [top, bottom] : ranges) {
-    const int first = std::max(top, next);
-    if (first > bottom) continue;
+    if (!out.empty() && static_cast<std::size_t>(top) <= out.back().second + 1) {
+      out.back().second = std::max(out.back().second, static_cast<std::size_t>(bottom));
+    } else {
+      out.emplace_back(top, bottom);
+    }
+  }
+  return out;
+}
+
+void ResultPane::read_selected(const std::function<bool(std::size_t row, std::u16string_view text)>& each) const {
+  const PaneForm form = model_->form();
+  for (const auto& [top, bottom] : selected_ranges()) {
     bool go_on = true;
-    model_->read(static_cast<std::size_t>(first), static_cast<std::size_t>(bottom - first + 1), form,
-                 [&](std::size_t row, std::u16string_view text) {
-                   if (go_on) go_on = each(row, text);
-                 });
+    model_->read(top, bottom - top + 1, form, [&](std::size_t row, std::u16string_view text) {
+      if (go_on) go_on = each(row, text);
+    });
     if (!go_on) return;
-    next = bottom + 1;
   }
 }
 

@@ -43,6 +43,8 @@ class ResultPane : public QListView {
   void setCurrentRow(int row, QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect);
   // The selected rows, ascending.
   std::vector<int> selected_rows() const;
+  // The selection as ranges of rows [top, bottom], in order, not overlapping.
+  std::vector<std::pair<std::size_t, std::size_t>> selected_ranges() const;
   // How many rows are selected (without listing them).
   qint64 selected_count() const;
   bool is_selected(int row) const { return selectionModel()->isRowSelected(row, QModelIndex()); }

@@ -29,10 +29,6 @@ bool MainWindow::names_in_lines() const { return menus_.names_in_lines && menus_
 
 bool MainWindow::units_in_values() const { return menus_.units_in_values && menus_.units_in_values->isChecked(); }
 
-std::vector<std::u16string> MainWindow::shown_lines() const {
-  return names_in_lines() ? control_->all_lines_named(mib_tree_->store(), {.units = units_in_values()}) : control_->all_lines();
-}
-
 void MainWindow::set_units_in_values(bool on) {
   if (menus_.units_in_values && menus_.units_in_values->isChecked() != on) {
     menus_.units_in_values->setChecked(on);  // comes back here through toggled
