@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -47,16 +48,39 @@ class PaneDelegate : public QStyledItemDelegate {
 }  // namespace
 
 ResultPane::ResultPane(bool keep_selection_on_right_click, PaneModel* model, QWidget* parent)
-    : QListView(parent), model_(model), keep_selection_on_right_click_(keep_selection_on_right_click) {
+    : QTableView(parent), model_(model), keep_selection_on_right_click_(keep_selection_on_right_click) {
   setModel(model_);
-  setUniformItemSizes(true);
-  setLayoutMode(QListView::SinglePass);
+  horizontalHeader()->hide();
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  setShowGrid(false);
+  setWordWrap(false);
+  setCornerButtonEnabled(false);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setTabKeyNavigation(false);
   setTextElideMode(Qt::ElideNone);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setItemDelegate(new PaneDelegate(this));
   widest_char_ = std::max(1, fontMetrics().maxWidth());
+  size_rows();
+}
+
+void ResultPane::size_rows() {
+  const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 1);
+  // As wide as the widest line, and at least as the view.
+  const int width = std::max(widest_ + 2 * margin, viewport()->width());
+  if (horizontalHeader()->count() > 0 && horizontalHeader()->sectionSize(0) != width) horizontalHeader()->resizeSection(0, width);
+  horizontalHeader()->setDefaultSectionSize(width);
+}
+
+void ResultPane::updateGeometries() {
+  size_rows();
+  QTableView::updateGeometries();
 }
 
 bool ResultPane::measure(const QString& line) {
@@ -71,14 +95,14 @@ bool ResultPane::measure(const QString& line) {
 }
 
 void ResultPane::note_width(const QString& line) {
-  // Rows share one size: a wider line makes the view work the rows out again.
-  if (measure(line)) scheduleDelayedItemsLayout();
+  // The column widens to a wider line.
+  if (measure(line)) size_rows();
 }
 
 void ResultPane::clear_lines() {
   model_->clear();
   widest_ = 0;
-  scheduleDelayedItemsLayout();
+  size_rows();
 }
 
 int ResultPane::currentRow() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
@@ -153,7 +177,7 @@ void ResultPane::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  QListView::keyPressEvent(event);
+  QTableView::keyPressEvent(event);
 }
 
 void ResultPane::mousePressEvent(QMouseEvent* event) {
@@ -171,22 +195,22 @@ void ResultPane::mousePressEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  QListView::mousePressEvent(event);
+  QTableView::mousePressEvent(event);
 }
 
 void ResultPane::mouseDoubleClickEvent(QMouseEvent* event) {
-  QListView::mouseDoubleClickEvent(event);
+  QTableView::mouseDoubleClickEvent(event);
   const QModelIndex index = indexAt(event->position().toPoint());
   if (index.isValid() && event->button() == Qt::LeftButton) emit row_activated(index.row());
 }
 
 void ResultPane::changeEvent(QEvent* event) {
-  QListView::changeEvent(event);
+  QTableView::changeEvent(event);
   if (event->type() == QEvent::FontChange) {
     // The rows are measured again as they are drawn.
     widest_char_ = std::max(1, fontMetrics().maxWidth());
     widest_ = 0;
-    scheduleDelayedItemsLayout();
+    size_rows();
   }
 }
 

@@ -2,13 +2,16 @@
 // scrollable sideways as far as its widest line reaches, Ctrl+C copying its
 // selected lines, and the find bar's matches highlighted. A view over a
 // PaneModel: nothing is made per line, a row's text only when it is drawn.
+// A table of one column under hidden headers, whose rows all have the height
+// of a line: its header keeps rows of one height as one span, so a million
+// rows cost the view no more than ten.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <vector>
 
-#include <QListView>
+#include <QTableView>
 #include <QStringList>
 
 #include "panes/pane_model.h"
@@ -22,7 +25,7 @@ struct MatchSpan {
 };
 using HighlightFn = std::function<std::optional<MatchSpan>(const QString& line)>;
 
-class ResultPane : public QListView {
+class ResultPane : public QTableView {
   Q_OBJECT
 
  public:
@@ -77,6 +80,7 @@ class ResultPane : public QListView {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void updateGeometries() override;
 
  private:
   // Widens to the line; true when it was wider than any before.
@@ -87,6 +91,8 @@ class ResultPane : public QListView {
   HighlightFn highlight_;
   int widest_ = 0;
   int widest_char_ = 1;  // no character of the font is wider
+  // Sets the rows' height and the column's width from the font and the widest line.
+  void size_rows();
 };
 
 }  // namespace app
