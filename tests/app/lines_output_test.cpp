@@ -17,6 +17,8 @@
 #include "cli_process.h"
 #include "find/find_bar.h"
 #include "mib/load.h"
+#include "replay/responder.h"
+#include "snapshot/snapshot.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "window_fixture.h"
@@ -87,6 +89,8 @@ class LinesOutputTest : public WindowTest {
     return result.out;
   }
 
+  app::ResultPane* pane(int number) const { return window_->pane(number); }
+
   static testsupport::SnmpdAgent* agent_;
 };
 testsupport::SnmpdAgent* LinesOutputTest::agent_ = nullptr;
@@ -145,6 +149,75 @@ TEST_F(LinesOutputTest, CopySaveAndFindGiveTheLinesAsTheyWere) {
       bar->close_bar();
     }
   }
+}
+
+// A walk of many lines served on loopback from a snapshot: Save writes what the
+// command line prints for it, line for line; Copy of every line and Find's
+// count (both done a slice at a time on a thread at this size) agree with it.
+// The 2 000 000-line walk is window_walk_bench's; this one is smaller so that
+// the test stays quick on two cores.
+TEST_F(LinesOutputTest, ABigWalkSavedIsTheCommandLinesOutput) {
+  constexpr std::uint32_t kObjects = 200000;
+  snapshot::Snapshot walk;
+  for (std::uint32_t i = 0; i < kObjects; ++i) {
+    snapshot::Binding b;
+    b.oid = {1, 3, 6, 1, 2, 1, 2, 2, 1, 1 + i % 4, 1 + i / 4};
+    if (i % 2 == 0) {
+      b.type = snapshot::Type::kOctetString;
+      b.bytes = "port " + std::to_string(i);
+    } else {
+      b.type = snapshot::Type::kCounter32;
+      b.number = i * 7919u;
+    }
+    walk.bindings.push_back(std::move(b));
+  }
+  snapshot::sort_bindings(walk.bindings);
+  std::string error;
+  const auto responder = replay::Responder::start(std::move(walk), error);
+  ASSERT_TRUE(responder) << error;
+
+  edit(run::kAddress)->setText("127.0.0.1");
+  edit(run::kPort)->setText(QString::number(responder->port()));
+  edit(run::kCommunity)->setText(QString::fromStdString(responder->community()));
+  edit(run::kTimeout)->setText("5");
+  edit(run::kOid)->setText("1.3.6.1.2.1.2");
+  list(run::kRequestType)->setCurrentText("Walk");
+  QTest::mouseClick(button(run::kStart), Qt::LeftButton);
+  ASSERT_TRUE(wait_for([this] { return idle(); }, 300000));
+  ASSERT_GT(pane(run::kSelectablePane)->count(), static_cast<int>(kObjects));
+
+  QTemporaryDir dir;
+  dialogs_->file_name = dir.filePath("big.txt");
+  QTest::mouseClick(button(run::kSaveToFile), Qt::LeftButton);
+  QFile file(*dialogs_->file_name);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray saved = file.readAll();
+
+  clitest::CliProcess cli({"--port", std::to_string(responder->port()), "--timeout", "5", "--no-snmp-conf", "127.0.0.1",
+                           "1.3.6.1.2.1.2"},
+                          {"SNMP_COMMUNITY=" + responder->community(), "HOME=" + test_home().toStdString()});
+  const clitest::CliResult result = cli.finish(std::chrono::seconds(300));
+  ASSERT_EQ(result.status, 0) << result.err;
+  QByteArray expected = QByteArray::fromStdString(result.out);
+  expected.replace("\n", "\r\n");
+  ASSERT_EQ(saved.size(), expected.size());
+  EXPECT_TRUE(saved == expected);
+
+  QApplication::clipboard()->clear();
+  window_->select_all_lines();
+  window_->copy_selection();
+  QByteArray copied = QApplication::clipboard()->text().toLatin1();
+  copied.replace("\n", "\r\n");
+  EXPECT_TRUE(copied == saved);
+
+  QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
+  auto* bar = window_->findChild<app::FindBar*>();
+  ASSERT_NE(bar, nullptr);
+  bar->field()->setText("value = port 1");
+  const qsizetype expected_matches = QString::fromLatin1(saved).count("Value = port 1", Qt::CaseInsensitive);
+  ASSERT_GT(expected_matches, 20000);
+  EXPECT_TRUE(wait_for([&] { return bar->count_label()->text() == QString("%1 matches").arg(expected_matches); }, 120000))
+      << bar->count_label()->text().toStdString();
 }
 
 }  // namespace
