@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "about_box.h"
+#include "address_port.h"
 #include "app_icon.h"
 #include "caption_strip.h"
 #include "devices/devices_menu.h"
@@ -42,10 +43,12 @@
 #include "run/settings.h"
 #include "panes/long_task.h"
 #include "save_file.h"
+#include "send/send_menu.h"
 #include "set/set_menu.h"
 #include "snmp/device_address.h"
 #include "snapshots/snapshot_menu.h"
 #include "table_opener.h"
+#include "v3/v3_menu.h"
 #include "watch/watch_opener.h"
 #include "texts.h"
 #include "up_down.h"
@@ -123,6 +126,8 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   new SnapshotMenu(this);  // File > Save Walk as Snapshot, Open Snapshot, Compare
   add_tools_menu(this, menu_bar_, dialogs_);  // app/notify/tools_menu.h
   new SetMenu(this);  // Tools > Set..., and Set... in the context menus
+  new V3Menu(this, dialogs_);  // Tools > Check SNMPv3..., SNMPv3 Users...
+  new SendMenu(this);  // Tools > Send Notification..., and on a notification in the MIB tree
   new DevicesMenu(this);  // File > Devices..., Save as Device..., Credential Sets...
   new MibActions(this);  // Get, GetNext, Walk from the MIB panel; Show in MIB Tree
   new ModulesMenu(this);  // MIB > Modules…: the modules loaded; remove a file or folder
@@ -326,16 +331,7 @@ void MainWindow::build_controls() {
   build_find_bar();
 
   connect(port_, &QLineEdit::textChanged, this, [this] { guard_number(port_, port_up_down_, 65535); });
-  // A port in the address wins over the port field, which shows it. Only the
-  // text is read here; a name is looked up by the run, never on this thread.
-  connect(static_cast<QLineEdit*>(controls_.value(run::kAddress)), &QLineEdit::textChanged, this,
-          [this](const QString& text) {
-            const snmp::ParsedAddress parsed = snmp::parse_device_address(text.toStdString());
-            if (parsed.ok() && parsed.address->port) {
-              const QString port = QString::number(*parsed.address->port);
-              if (port_->text() != port) port_->setText(port);
-            }
-          });
+  show_port_of_address(static_cast<QLineEdit*>(controls_.value(run::kAddress)), port_);
   connect(timeout_, &QLineEdit::textChanged, this, [this] { guard_number(timeout_, timeout_up_down_, 200); });
   connect(port_up_down_, &UpDown::stepped, this, [this](int position) { port_->setText(QString::number(position)); });
   connect(timeout_up_down_, &UpDown::stepped, this,

@@ -27,6 +27,8 @@ QRect screen_room(const QWidget& window) {
 
 void show_over(QWidget* window, const QWidget* over) {
   if (!window->isVisible() && over != nullptr) {
+    // A window never sized takes its layout's size when shown: centred at that size.
+    if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
     const QRect room = screen_room(*over);
     if (room.isValid()) {
       const QSize frame = frame_allowance(*window);

@@ -10,7 +10,8 @@
 
 namespace app {
 
-void add_tools_menu(QMainWindow* window, QMenuBar* menu_bar, std::shared_ptr<Dialogs> dialogs) {
+QMenu* tools_menu(QMenuBar* menu_bar) {
+  if (auto* menu = menu_bar->findChild<QMenu*>(QStringLiteral("toolsMenu"), Qt::FindDirectChildrenOnly)) return menu;
   auto* tools = new QMenu(QStringLiteral("&Tools"), menu_bar);
   tools->setObjectName(QStringLiteral("toolsMenu"));
   // Before About, the bar's last item, when it has one.
@@ -20,6 +21,11 @@ void add_tools_menu(QMainWindow* window, QMenuBar* menu_bar, std::shared_ptr<Dia
   } else {
     menu_bar->addMenu(tools);
   }
+  return tools;
+}
+
+void add_tools_menu(QMainWindow* window, QMenuBar* menu_bar, std::shared_ptr<Dialogs> dialogs) {
+  QMenu* tools = tools_menu(menu_bar);
   QAction* notifications = tools->addAction(QStringLiteral("&Notifications"));
   notifications->setObjectName(QStringLiteral("notificationsAction"));
   notifications->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));

@@ -30,19 +30,6 @@ namespace {
 
 QString qt(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-// The types offered, the MIB's first; each item's data is its letter.
-struct TypeItem {
-  const char* letter;
-  const char* text;
-};
-constexpr TypeItem kTypes[] = {
-    {"=", "= the MIB's type"},       {"i", "i INTEGER"},          {"u", "u Unsigned32"},
-    {"c", "c Counter32"},            {"g", "g Gauge32"},          {"t", "t TimeTicks"},
-    {"a", "a IpAddress"},            {"o", "o OBJECT IDENTIFIER"}, {"s", "s text (OCTET STRING)"},
-    {"x", "x hex bytes (OCTET STRING)"}, {"d", "d decimal bytes (OCTET STRING)"}, {"b", "b BITS"},
-    {"U", "U Counter64"},
-};
-
 QString ranges_text(const std::vector<mib::Range>& ranges) {
   QStringList parts;
   for (const auto& r : ranges)
@@ -119,7 +106,9 @@ SetDialog::SetDialog(MainWindow* window, const QString& object)
   connect(current_value_, &QPlainTextEdit::textChanged, this, &SetDialog::fit_texts);
   type_box_ = new QComboBox(edit_page);
   type_box_->setObjectName(QStringLiteral("typeBox"));
-  for (const TypeItem& t : kTypes) type_box_->addItem(QString::fromLatin1(t.text), QString::fromLatin1(t.letter));
+  // Each item's data is its letter.
+  for (const setreq::TypeChoice& t : setreq::type_choices())
+    type_box_->addItem(QString::fromLatin1(t.text), QString(QChar(static_cast<char>(t.type))));
 
   editors_ = new QStackedWidget(edit_page);
   editors_->setObjectName(QStringLiteral("valueEditors"));

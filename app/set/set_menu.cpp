@@ -7,6 +7,7 @@
 #include <QMenuBar>
 
 #include "main_window.h"
+#include "notify/tools_menu.h"
 #include "mib_panel.h"
 #include "mib_text.h"
 #include "run/controls.h"
@@ -18,26 +19,12 @@ namespace {
 
 const QString kSetItem = QStringLiteral("Set...");
 
-// The menu bar's Tools menu; made, before "About", when there is none yet.
-QMenu* tools_menu(MainWindow* window) {
-  QMenuBar* bar = window->menu_bar();
-  if (auto* menu = bar->findChild<QMenu*>(QStringLiteral("toolsMenu"), Qt::FindDirectChildrenOnly)) return menu;
-  auto* menu = new QMenu(QStringLiteral("Tools"), bar);
-  menu->setObjectName(QStringLiteral("toolsMenu"));
-  QAction* about = window->about_action();
-  if (about != nullptr && bar->actions().contains(about))
-    bar->insertMenu(about, menu);
-  else
-    bar->addMenu(menu);
-  return menu;
-}
-
 QString qt(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
 SetMenu::SetMenu(MainWindow* window) : QObject(window), window_(window) {
-  QMenu* tools = tools_menu(window);
+  QMenu* tools = tools_menu(window->menu_bar());
   set_action_ = tools->addAction(kSetItem);
   set_action_->setObjectName(QStringLiteral("setAction"));
   connect(set_action_, &QAction::triggered, this, [this] {

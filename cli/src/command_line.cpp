@@ -25,6 +25,11 @@ constexpr std::string_view kUsage =
     "       snmp-browser-cli [--all-changes] [--moving OID] --compare A B\n"
     "       snmp-browser-cli --listen [LISTEN OPTIONS] [MIB OPTIONS]\n"
     "       snmp-browser-cli [OPTIONS] --device NAME [OID]\n"
+    "       snmp-browser-cli [OPTIONS] --check [--try-protocols] ADDRESS [OID]\n"
+    "       snmp-browser-cli [OPTIONS] --change-password | --clone-user NAME\n"
+    "                        [--clone-from FROM] | --delete-user NAME ADDRESS\n"
+    "       snmp-browser-cli [OPTIONS] --send-trap|--send-inform NOTIFICATION\n"
+    "                        [--index I] [OID TYPE VALUE ...] ADDRESS\n"
     "       snmp-browser-cli credentials add|edit|list|remove|import-snmp-conf ...\n"
     "       snmp-browser-cli devices add|edit|list|remove|export|import ...\n"
     "\n"
@@ -47,8 +52,11 @@ constexpr std::string_view kUsage =
     "  --auth-protocol NAME       MD5, SHA1, HMAC128SHA224, HMAC192SHA256,\n"
     "                             HMAC256SHA384, HMAC384SHA512 or None (default MD5)\n"
     "  --user NAME                SNMPv3 user name (default empty)\n"
-    "  --priv-protocol NAME       None, DES, 3DES, IDEA, AES128, AES192 or AES256\n"
-    "                             (default None)\n"
+    "  --priv-protocol NAME       None, DES, 3DES, IDEA, AES128, AES192, AES256,\n"
+    "                             AES192B or AES256B (default None); AES192 and\n"
+    "                             AES256 (also named AES192C and AES256C) lengthen\n"
+    "                             the key as triple-DES does, AES192B and AES256B\n"
+    "                             as the Blumenthal draft does\n"
     "  --community-file FILE      take the community from the first line of FILE\n"
     "  --auth-password-file FILE  take the authentication pass phrase from FILE\n"
     "  --priv-password-file FILE  take the privacy pass phrase from FILE\n"
@@ -90,6 +98,28 @@ constexpr std::string_view kUsage =
     "  --force                    send values the MIB refuses (a read-only object,\n"
     "                             another type, a value outside its range or\n"
     "                             labels); without it they are refused, unsent\n"
+    "\n"
+    "Notifications (sent to a manager's receiver at ADDRESS, port 162 unless\n"
+    "--port says otherwise; NOTIFICATION is a NOTIFICATION-TYPE by name or OID,\n"
+    "and its OBJECTS are the bindings after sysUpTime.0 and snmpTrapOID.0):\n"
+    "  --send-trap NOTIFICATION   send NOTIFICATION as a trap; with --snmp-version\n"
+    "                             v1 as an SNMPv1 Trap-PDU (RFC 3584); an SNMPv3\n"
+    "                             trap comes from our own engine ID, which the\n"
+    "                             header line shows\n"
+    "  --send-inform NOTIFICATION send it as an inform and wait for its\n"
+    "                             acknowledgement (the time-out, once per retry)\n"
+    "  --index I                  the index of the objects that are table columns\n"
+    "                             (linkDown --index 3: ifIndex.3 = 3,\n"
+    "                             ifAdminStatus.3, ifOperStatus.3)\n"
+    "  OID TYPE VALUE             a value for one of the objects, or a binding\n"
+    "                             more, typed and checked as a Set's; sysUpTime.0\n"
+    "                             is this program's uptime unless given\n"
+    "  --values-from DEVICE       read the values not given from the saved device\n"
+    "                             DEVICE (or from an IP ADDRESS[:PORT], or\n"
+    "                             udp:NAME[:PORT], with the notification's\n"
+    "                             credentials) with one Get\n"
+    "  --agent-address A          an SNMPv1 trap's agent address (default: the\n"
+    "                             address this host sends from)\n"
     "\n"
     "Snapshots (files of what a device answered):\n"
     "  --save-snmprec FILE        with a Walk: also save the walk's objects, typed,\n"
@@ -140,6 +170,28 @@ constexpr std::string_view kUsage =
     "                             only, one a line (default: every community); FILE\n"
     "                             must not be readable by others\n"
     "\n"
+    "SNMPv3 check and users (requests of their own as the --user; SNMPv3):\n"
+    "  --check                    say step by step what is wrong with the device's\n"
+    "                             SNMPv3 set-up for the user (reachability, engine,\n"
+    "                             user, authentication, privacy, time window,\n"
+    "                             security level, context, access to sysUpTime.0\n"
+    "                             and OID), then a summary; exit status 0 when every\n"
+    "                             step passes, 3 when one fails\n"
+    "  --try-protocols            with --check: try the other protocols with the\n"
+    "                             same pass phrases, once each, to name the right one\n"
+    "  --change-password          change the user's own pass phrases on the device\n"
+    "                             (KeyChange over authPriv, both in one request),\n"
+    "                             then check them with a Get; the new ones from\n"
+    "                             SNMP_NEW_AUTH_PASSWORD and SNMP_NEW_PRIV_PASSWORD,\n"
+    "                             the files below, or typed twice on the terminal\n"
+    "  --new-auth-password-file FILE, --new-priv-password-file FILE\n"
+    "                             the new pass phrase from the first line of FILE\n"
+    "  --clone-user NAME          make user NAME as a clone of --clone-from FROM\n"
+    "                             (default: the --user; then new pass phrases as for\n"
+    "                             --change-password may be given to the clone)\n"
+    "  --delete-user NAME         delete user NAME on the device\n"
+    "  --yes                      clone or delete without asking on the terminal\n"
+    "\n"
     "Saved devices and credential sets (in ~/.config/snmp-browser/devices.json,\n"
     "their secrets in the desktop's Secret Service):\n"
     "  credentials add NAME [--snmp-version V] [--user U] [--auth-protocol P]\n"
@@ -172,7 +224,8 @@ constexpr std::string_view kUsage =
     "(the reasons go to standard error), the device's name has no address (nothing\n"
     "was sent), an OID or name is not known, the OID\n"
     "of --table is not a table, a Set's value was refused, or --listen cannot\n"
-    "listen or read its users, 64 on a usage error, 130 after a second Ctrl+C.\n";
+    "listen or read its users, 3 when a notification did not get through (an\n"
+    "inform not acknowledged), 64 on a usage error, 130 after a second Ctrl+C.\n";
 
 constexpr std::array<std::u16string_view, 3> kVersions{u"v1", u"v2c", u"v3"};
 constexpr std::array<std::u16string_view, 5> kRequestTypes{u"Get", u"GetNext", u"GetBulk", u"Walk", u"Set"};
@@ -391,6 +444,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   std::vector<std::string> credentials;
   bool no_snmp_conf = false;
   std::vector<int> given;
+  V3ToolOptions tools;
+  CommandLine::Send send;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -405,6 +460,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     }
     if (arg == "--") {
       options_done = true;
+      continue;
+    }
+    if (const int taken = take_v3_tool_option(args, i, tools, error); taken != 0) {
+      if (taken < 0) return usage_error(error);
       continue;
     }
     // Options that take no value.
@@ -433,7 +492,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     if (name == "--mib-dir" || name == "--mib-file" || name == "--translate" || name == "--save-snmprec" ||
         name == "--snapshot" || name == "--moving" || name == "--watch" || name == "--count" ||
         name == "--listen-port" || name == "--listen-address" || name == "--trap-users" ||
-        name == "--trap-communities" || name == "--device" || name == "--credentials") {
+        name == "--trap-communities" || name == "--device" || name == "--credentials" ||
+        name == "--send-trap" || name == "--send-inform" || name == "--index" || name == "--agent-address" ||
+        name == "--values-from") {
       std::string raw;
       if (equals != std::string::npos) {
         raw = arg.substr(equals + 1);
@@ -461,6 +522,19 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
       if (name == "--listen-address") listen_address = std::move(raw);
       if (name == "--trap-users") trap_users = std::move(raw);
       if (name == "--trap-communities") trap_communities = std::move(raw);
+      if (name == "--send-trap" || name == "--send-inform") {
+        if (!send.notification.empty()) return usage_error("one notification is sent at a time");
+        send.inform = name == "--send-inform";
+        send.notification = std::move(raw);
+        continue;
+      }
+      if (name == "--index" || name == "--agent-address" || name == "--values-from") {
+        auto value = field_value(raw, name, error, name == "--index" ? false : true);
+        if (!value) return usage_error(error);
+        (name == "--index" ? send.index : name == "--agent-address" ? send.agent_address : send.values_from) =
+            std::move(raw);
+        continue;
+      }
       if (name == "--device" || name == "--credentials") {
         auto value = field_value(raw, name, error);
         if (!value) return usage_error(error);
@@ -501,6 +575,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     if (name == "--port" || name == "--context") address_options.push_back(std::string(name));
     auto value = field_value(raw, name, error);
     if (!value) return usage_error(error);
+    if (option->kind == Kind::kPrivProtocol) {
+      // Other names of the AES protocols (AES192C for AES192).
+      for (const ops::ProtocolAlias& a : ops::kPrivProtocolAliases)
+        if (one_of(*value, std::array<std::string_view, 1>{a.alias})) *value = std::u16string(a.name.begin(), a.name.end());
+    }
     if (!check_choice(option->kind, *value)) {
       return usage_error(std::string(name) + ": not an accepted value");
     }
@@ -511,6 +590,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   if (units && !names) return usage_error("--units goes with --names");
   if (units && (listen || table || watch_seconds > 0 || translate))
     return usage_error("--units is for the result lines of a request: not with --listen, --table, --watch or --translate");
+  if (!send.notification.empty() && (listen || translate || !compare.empty()))
+    return usage_error("--send-trap and --send-inform do not go with --listen, --translate or --compare");
   if (listen) {
     CommandLine result = listen_command(positional, listen_port, listen_address, trap_users, trap_communities,
                                         table || csv || translate, std::move(mib_dirs), std::move(mib_files), names,
@@ -549,15 +630,34 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   if (redact && save_snmprec.empty()) return usage_error("--redact needs --save-snmprec");
   if (!device.empty() && !snapshot_file.empty()) return usage_error("--device and --snapshot do not go together");
   if (credentials.size() > 1) return usage_error("--credentials is given twice (more than one goes with --listen)");
+  const bool sending = !send.notification.empty();
+  if (!sending && (!send.index.empty() || !send.agent_address.empty() || !send.values_from.empty()))
+    return usage_error("--index, --agent-address and --values-from go with --send-trap or --send-inform");
+  if (sending) {
+    const bool request_given = std::find(given.begin(), given.end(), run::kRequestType) != given.end();
+    if (request_given || table || csv || watch_seconds > 0 || !save_snmprec.empty() || !snapshot_file.empty() ||
+        subtree)
+      return usage_error("--send-trap and --send-inform send a notification: not with --request, --table, --csv, "
+                         "--watch, --snapshot, --save-snmprec or --subtree");
+    // A receiver's port unless one is given.
+    if (std::find(given.begin(), given.end(), run::kPort) == given.end()) s.port = u"162";
+    // [OID TYPE VALUE ...] ADDRESS: the address goes first, as a Set's does.
+    if (device.empty()) {
+      if (positional.empty()) return usage_error("ADDRESS is missing");
+      std::rotate(positional.begin(), positional.end() - 1, positional.end());
+    }
+  }
   // With --snapshot the file stands where the address would, and so does --device.
   const std::size_t first_oid = snapshot_file.empty() && device.empty() ? 1 : 0;
   if (positional.size() < first_oid) return usage_error("ADDRESS is missing");
-  const bool set = s.request_type == u"Set";
+  const bool set = s.request_type == u"Set" && !sending;
   std::vector<CommandLine::SetArgument> set_arguments;
-  if (set) {
-    // OID TYPE VALUE, once or more.
+  if (set || sending) {
+    // OID TYPE VALUE, once or more (a notification's are optional).
     const std::size_t count = positional.size() - first_oid;
-    if (count == 0 || count % 3 != 0) return usage_error("--request Set needs OID TYPE VALUE, once or more");
+    if (sending && count % 3 != 0)
+      return usage_error("--send-trap and --send-inform take OID TYPE VALUE before ADDRESS, in threes");
+    if (set && (count == 0 || count % 3 != 0)) return usage_error("--request Set needs OID TYPE VALUE, once or more");
     for (std::size_t i = first_oid; i < positional.size(); i += 3) {
       for (std::size_t k = i; k < i + 3; ++k) {
         if (!field_value(positional[k], k == i ? "OID" : k == i + 1 ? "TYPE" : "VALUE", error, false))
@@ -568,9 +668,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
         return usage_error("TYPE " + type + ": not one of i u c g t a o s x d b U =");
       set_arguments.push_back({positional[i], type, positional[i + 2]});
     }
-    positional.resize(first_oid + 1);  // the first OID stands for the request's OID
+    // The first OID stands for a Set's OID; a notification has none.
+    positional.resize(sending ? first_oid : first_oid + 1);
   }
-  if (force && !set) return usage_error("--force goes with --request Set");
+  if (force && !set && !sending) return usage_error("--force goes with --request Set or a notification");
   if (positional.size() > first_oid + 1 && watch_seconds == 0) return usage_error("too many arguments");
   std::vector<std::u16string> watch_oids;
   for (std::size_t k = first_oid; watch_seconds > 0 && k < positional.size(); ++k) {
@@ -613,6 +714,28 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     given.push_back(secret.control);
   }
 
+  if (tools.any()) {
+    // The SNMPv3 tools send requests of their own (cli/v3_tools.h).
+    CommandLine result;
+    result.settings = std::move(s);
+    result.v3_tools = std::move(tools);
+    result.mib_dirs = std::move(mib_dirs);
+    result.mib_files = std::move(mib_files);
+    result.mib_warnings = mib_warnings;
+    result.device = std::move(device);
+    result.credentials = std::move(credentials);
+    result.no_snmp_conf = no_snmp_conf;
+    result.given = std::move(given);
+    const std::pair<bool, const char*> others[] = {
+        {table, "--table"}, {csv, "--csv"}, {watch_seconds > 0, "--watch"}, {!snapshot_file.empty(), "--snapshot"},
+        {!save_snmprec.empty(), "--save-snmprec"}, {subtree, "--subtree"}, {names, "--names"}, {set, "--request Set"},
+        {!send.notification.empty(), send.inform ? "--send-inform" : "--send-trap"}};
+    std::string other;
+    for (const auto& [given, option] : others)
+      if (given && other.empty()) other = option;
+    if (const auto problem = finish_v3_tool_command(result, other, env)) return usage_error(*problem);
+    return result;
+  }
   if (csv && !table && watch_seconds == 0) return usage_error("--csv needs --table or --watch");
   if (count > 0 && watch_seconds == 0) return usage_error("--count needs --watch");
   if (watch_seconds > 0 && table) return usage_error("--watch and --table do not go together");
@@ -652,6 +775,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   result.credentials = std::move(credentials);
   result.no_snmp_conf = no_snmp_conf;
   result.given = std::move(given);
+  result.send = std::move(send);
   return result;
 }
 

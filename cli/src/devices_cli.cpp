@@ -673,7 +673,7 @@ int run_devices_command(const std::vector<std::string>& args, const EnvLookup& e
 }
 
 int apply_saved_settings(CommandLine& command, const EnvLookup& env, std::FILE* in, std::FILE* err) {
-  if (command.action != CommandLine::Action::kRun) return 0;
+  if (command.action != CommandLine::Action::kRun && command.action != CommandLine::Action::kV3Tool) return 0;
   devices::Fields fields;
   const bool saved = !command.device.empty() || !command.credentials.empty();
   if (command.device.empty() && !command.no_snmp_conf && command.snapshot.empty()) {

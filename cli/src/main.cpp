@@ -21,9 +21,11 @@
 #include "cli/devices_cli.h"
 #include "cli/listen.h"
 #include "cli/names.h"
+#include "cli/send_notification.h"
 #include "cli/set_command.h"
 #include "cli/snapshots.h"
 #include "cli/text.h"
+#include "cli/v3_tools.h"
 #include "cli/watch.h"
 #include "mib/load.h"
 #include "mib/store.h"
@@ -119,12 +121,14 @@ int run_status(ops::RunOutcome outcome, bool interrupted) {
 }
 
 bool holds_secret(const cli::CommandLine& command) {
-  for (const char* name : {"SNMP_COMMUNITY", "SNMP_AUTH_PASSWORD", "SNMP_PRIV_PASSWORD"}) {
+  for (const char* name :
+       {"SNMP_COMMUNITY", "SNMP_AUTH_PASSWORD", "SNMP_PRIV_PASSWORD", "SNMP_NEW_AUTH_PASSWORD", "SNMP_NEW_PRIV_PASSWORD"}) {
     if (std::getenv(name) != nullptr) return true;
   }
   const run::RequestSettings& s = command.settings;
   return !s.community.empty() || !s.auth_password.empty() || !s.priv_password.empty() ||
-         !command.trap_users.empty() || !command.snapshot.empty();
+         !command.trap_users.empty() || !command.snapshot.empty() ||
+         command.action == cli::CommandLine::Action::kV3Tool;
 }
 
 // What main answers, once the output is written out.
@@ -193,11 +197,23 @@ int main(int argc, char** argv) {
     mib::set_current(names);
   }
   if (command.action == cli::CommandLine::Action::kCompare) return cli::run_compare(command, stdout, stderr);
+  if (command.action == cli::CommandLine::Action::kV3Tool) {
+    if (!names) names = sources.for_text(cli::utf16_to_utf8(settings.oid), stderr);
+    return leave(cli::run_v3_tool(command, names, stdout, stderr));
+  }
   if (command.watch_seconds > 0) return leave(cli::run_watch(command, names, stdout, stderr));
   if (command.action == cli::CommandLine::Action::kListen) return leave(cli::run_listen(command, names, stdout, stderr));
   std::optional<table::TableShape> table_shape;
   std::optional<std::vector<snmp::Vb>> set_bindings;
-  if (!command.set_arguments.empty()) {
+  std::optional<run::OwnRun> notification;
+  if (!command.send.notification.empty()) {
+    // Made from the MIB and refused before anything is sent.
+    if (!names) names = sources.all(stderr);
+    mib::set_current(names);
+    int status = 0;
+    notification = cli::notification_run(command, *names, env, stdin, stderr, status);
+    if (!notification) return leave(status);
+  } else if (!command.set_arguments.empty()) {
     // Refused before anything is sent.
     set_bindings = cli::set_bindings(command, *names, stderr);
     if (!set_bindings) return kRefused;
@@ -284,6 +300,8 @@ int main(int argc, char** argv) {
         options);
   } else if (set_bindings) {
     (void)control.start_set_run(std::move(*set_bindings), options);
+  } else if (notification) {
+    (void)control.start_own_run(std::move(*notification), options);
   } else {
     control.start_run(options);
   }

@@ -67,7 +67,8 @@ std::optional<std::string> priv_type(std::string_view name) {
   };
   constexpr Name names[] = {{"DES", "DES"},         {"3DES", "3DES"},         {"AES", "AES128"},
                             {"AES128", "AES128"},   {"AES-128", "AES128"},    {"AES-192-C", "AES192"},
-                            {"AES192C", "AES192"},  {"AES-256-C", "AES256"},  {"AES256C", "AES256"}};
+                            {"AES192C", "AES192"},  {"AES-256-C", "AES256"},  {"AES256C", "AES256"},
+                            {"AES-192", "AES192B"}, {"AES-256", "AES256B"}};
   for (const Name& n : names) {
     if (same_word(name, n.netsnmp)) return std::string(n.ours);
   }
@@ -158,8 +159,9 @@ bool read_file(const std::string& path, Reading& r, bool& read, bool& credential
     } else if (same_word(token, "defPrivType")) {
       r.priv = priv_type(value);
       if (!r.priv) {
-        error = at() + "takes DES, 3DES, AES, AES-192-C or AES-256-C (this program's AES192 and AES256 are "
-                       "net-snmp's AES-192-C and AES-256-C)";
+        error = at() + "takes DES, 3DES, AES, AES-192, AES-256, AES-192-C or AES-256-C (this program's AES192B "
+                       "and AES256B are net-snmp's AES-192 and AES-256, its AES192 and AES256 net-snmp's AES-192-C "
+                       "and AES-256-C)";
         return false;
       }
       credentials = true;

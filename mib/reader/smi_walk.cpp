@@ -311,6 +311,13 @@ void read_module(SmiModule* module, const std::string& file, const std::vector<s
       node.access = access_text(n->access, create);
     }
     if (node.kind == Kind::row) read_index(n, node, is_builtin);
+    if (node.kind == Kind::notification) {
+      // OBJECTS (VARIABLES of a TRAP-TYPE), in their order.
+      for (SmiElement* e = smiGetFirstElement(n); e != nullptr; e = smiGetNextElement(e)) {
+        SmiNode* object = smiGetElementNode(e);
+        if (object != nullptr && object->name != nullptr) node.objects.push_back(qualified(object));
+      }
+    }
     nodes.push_back(std::move(node));
   }
   // Objects of the text that the walk did not meet: those that rest on an

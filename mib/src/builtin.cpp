@@ -77,8 +77,10 @@ Node StaticTable::node(std::size_t i) const {
     const StaticNamed& nn = named[s.named_at + k];
     n.named_numbers.push_back({nn.value, std::string(text(nn.label))});
   }
-  n.index.reserve(s.index_size);
-  for (std::uint32_t k = 0; k < s.index_size; ++k) n.index.emplace_back(text(index_names[s.index_at + k]));
+  // The table's index column holds a row's INDEX, and a notification's OBJECTS.
+  std::vector<std::string>& names = n.kind == Kind::notification ? n.objects : n.index;
+  names.reserve(s.index_size);
+  for (std::uint32_t k = 0; k < s.index_size; ++k) names.emplace_back(text(index_names[s.index_at + k]));
   n.implied = s.implied != 0;
   for (std::uint32_t k = 0; k < s.ranges_size; ++k) n.ranges.push_back({ranges[s.ranges_at + k].min, ranges[s.ranges_at + k].max});
   for (std::uint32_t k = 0; k < s.sizes_size; ++k) n.sizes.push_back({ranges[s.sizes_at + k].min, ranges[s.sizes_at + k].max});

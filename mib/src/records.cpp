@@ -38,6 +38,7 @@ enum NodeField : std::uint8_t {
   kNodeDisplayHint,
   kNodeRange,
   kNodeSize,
+  kNodeObject,
 };
 enum NamedNumberField : std::uint8_t { kNamedValue = 1, kNamedLabel };
 enum ProblemField : std::uint8_t { kProblemFile = 1, kProblemLine, kProblemMessage, kProblemKind, kProblemModule };
@@ -367,6 +368,7 @@ void make_encodable(FileResult& r) {
   for (Node& n : r.nodes) {
     std::erase_if(n.named_numbers, [](const NamedNumber& nn) { return !is_identifier(nn.label); });
     std::erase_if(n.index, [](const std::string& i) { return !is_index_entry(i); });
+    std::erase_if(n.objects, [](const std::string& o) { return !is_index_entry(o); });
     for (std::string* t : {&n.syntax, &n.textual_convention, &n.access, &n.status, &n.units, &n.description,
                            &n.display_hint}) {
       if (long_text(*t)) t->resize(kMaxString);
@@ -416,13 +418,15 @@ std::string encode_node(const Node& n) {
   put_text(out, kNodeDisplayHint, n.display_hint);
   for (const Range& r : n.ranges) put(out, kNodeRange, range_bytes(r));
   for (const Range& r : n.sizes) put(out, kNodeSize, range_bytes(r));
+  for (const std::string& o : n.objects) put(out, kNodeObject, o);
   return out;
 }
 
 std::optional<Node> decode_node(std::string_view bytes) {
   Node n;
   std::uint64_t seen = 0;
-  const std::uint64_t repeatable = bit(kNodeNamedNumber) | bit(kNodeIndex) | bit(kNodeRange) | bit(kNodeSize);
+  const std::uint64_t repeatable =
+      bit(kNodeNamedNumber) | bit(kNodeIndex) | bit(kNodeRange) | bit(kNodeSize) | bit(kNodeObject);
   const bool ok = each_field(bytes, repeatable, seen, [&](std::uint8_t tag, std::string_view value) {
     switch (tag) {
       case kNodeModule: return read_identifier(value, n.module);
@@ -460,6 +464,10 @@ std::optional<Node> decode_node(std::string_view bytes) {
       case kNodeDisplayHint: return read_text(value, n.display_hint);
       case kNodeRange: return read_range(value, n.ranges);
       case kNodeSize: return read_range(value, n.sizes);
+      case kNodeObject:  // "MODULE::name"
+        if (!is_index_entry(value)) return false;
+        n.objects.emplace_back(value);
+        return true;
       default: return false;
     }
   });

@@ -21,7 +21,8 @@ syntax: i INTEGER, I Integer32, u Unsigned32, C Counter32, D Counter64, G Gauge3
 T TimeTicks, A IpAddress, Q Opaque, S OCTET STRING, O OBJECT IDENTIFIER, B BITS;
 empty for none. access and status are written out ("read-only", "current").
 named numbers: "label(value)" joined by spaces. index: "MODULE::name" joined by
-spaces, the last prefixed by "+" when IMPLIED. size: SMI text, "SIZE (6)".
+spaces, the last prefixed by "+" when IMPLIED; for a notification its OBJECTS
+(a TRAP-TYPE's VARIABLES), "MODULE::name" joined by spaces, in order. size: SMI text, "SIZE (6)".
 ranges, sizes: the allowed values of an integer and the allowed lengths of a
 string where the MIB narrows them, "lo..hi" or "n" joined by "|".
 Empty fields stay empty.
@@ -385,6 +386,8 @@ def objects():
                 names = obj.getIndexNames()
                 rec['index'] = ['%s::%s' % (m, s) for _, m, s in names]
                 rec['implied'] = bool(names) and bool(names[-1][0])
+            if kind == 'o':
+                rec['index'] = ['%s::%s' % (m, s) for m, s in obj.getObjects()]
             out.append(rec)
     for name, oid in RFC1155_SMI:
         out.append({'module': 'RFC1155-SMI', 'name': name, 'oid': oid, 'kind': 'n', 'syntax': '',
@@ -635,6 +638,9 @@ def text_objects(compiled_conventions):
                                 index.append(('AUGMENTS', '%s::%s' % (mod, related['relatedNode'])))
                     rec['index'] = index
                     rec['implied'] = n.get('implied') == 'true'
+                if kind == 'o':
+                    rec['index'] = ['%s::%s' % (o.get('module') or module, name)
+                                    for name, o in n.get('objects', {}).items()]
                 records.append(rec)
         for name, td in sorted(mib.get('typedefs', {}).items()):
             code, tc, hint, named, ranges = types.resolve(dict(td), module)

@@ -102,7 +102,7 @@ std::vector<std::uint8_t> new_engine_id() {
   return id;
 }
 
-EngineState advance_engine_state(const std::string& path, std::string& warning) {
+EngineState advance_engine_state(const std::string& path, std::string& warning, const std::string& owner) {
   warning.clear();
   EngineState state;
   const auto fresh = [&state] {
@@ -112,13 +112,13 @@ EngineState advance_engine_state(const std::string& path, std::string& warning) 
   const auto slash = path.find_last_of('/');
   if (path.empty() || (slash != std::string::npos && !make_dirs(path.substr(0, slash)))) {
     fresh();
-    warning = "the receiver's engine ID cannot be kept" + (path.empty() ? std::string() : " in " + path);
+    warning = "the " + owner + "'s engine ID cannot be kept" + (path.empty() ? std::string() : " in " + path);
     return state;
   }
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
   if (fd < 0) {
     fresh();
-    warning = "the receiver's engine ID cannot be kept in " + path + ": " + std::strerror(errno);
+    warning = "the " + owner + "'s engine ID cannot be kept in " + path + ": " + std::strerror(errno);
     return state;
   }
   struct stat st {};
@@ -137,13 +137,15 @@ EngineState advance_engine_state(const std::string& path, std::string& warning) 
     ++state.boots;
   }
   const std::string out = "engine-id " + hex(state.engine_id) + "\nboots " + std::to_string(state.boots) + "\n";
-  if (!ok || !write_all(fd, out)) warning = "the receiver's engine state cannot be written to " + path;
+  if (!ok || !write_all(fd, out)) warning = "the " + owner + "'s engine state cannot be written to " + path;
   ::close(fd);  // also releases the lock
   return state;
 }
 
-std::string default_engine_state_path() {
-  constexpr const char* kTail = "/snmp-browser/notify-engine";
+std::string default_engine_state_path() { return state_file_path("notify-engine"); }
+
+std::string state_file_path(const std::string& name) {
+  const std::string kTail = "/snmp-browser/" + name;
   if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/')
     return std::string(state) + kTail;
   std::string home;

@@ -37,10 +37,20 @@ Destination find_destination(std::string_view address_text, std::uint16_t port, 
   return d;
 }
 
-std::u16string unresolved_sentence(std::string_view address_text, const Destination& destination) {
+std::u16string unresolved_cause(std::string_view address_text, const Destination& destination) {
   const snmp::ParsedAddress parsed = snmp::parse_device_address(address_text);
   const std::string host = parsed.ok() ? parsed.address->host() : std::string(address_text);
-  return u"The device " + widen(host) + u" was not found (" + widen(destination.reason) + u"): nothing was sent.";
+  return u"The device " + widen(host) + u" was not found (" + widen(destination.reason) + u")";
+}
+
+std::u16string unresolved_sentence(std::string_view address_text, const Destination& destination) {
+  return unresolved_cause(address_text, destination) + u": nothing was sent.";
+}
+
+std::string device_place(std::string_view address_text, std::string_view port) {
+  const snmp::ParsedAddress parsed = snmp::parse_device_address(address_text);
+  if (parsed.ok() && parsed.address->port) return std::string(address_text);
+  return std::string(address_text) + " port " + std::string(port);
 }
 
 }  // namespace ops

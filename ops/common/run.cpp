@@ -41,7 +41,13 @@ std::unique_ptr<Session> Session::open(const Device& device, std::vector<snmp::U
   if (device.version == snmp::version3) {
     s->usm_ = derive_usm_params(device.auth_protocol, device.user_name, device.auth_password, device.priv_protocol,
                                 device.priv_password);
-    s->mp_ = setup_usm(s->usm_);
+    if (options.local_engine) {
+      const LocalEngine& own = *options.local_engine;
+      s->mp_ = setup_usm(s->usm_, snmp::OctetStr(own.engine_id.data(), own.engine_id.size()), own.boots);
+      if (s->mp_) s->mp_->set_engine_start(own.started);
+    } else {
+      s->mp_ = setup_usm(s->usm_);
+    }
     if (!s->mp_) {
       status = snmp::SNMPv3_MP_ERROR;
       return nullptr;
@@ -112,6 +118,54 @@ snmp::SnmpTarget& Session::target() {
   return community_target_;
 }
 
+std::unique_ptr<Session> open_device_session(const Device& device, std::shared_ptr<snmp::Cancel> cancel,
+                                             std::u16string& problem) {
+  problem.clear();
+  const std::optional<RequestNumbers> numbers = convert_numbers(device.port, device.timeout, problem);
+  if (!numbers) return nullptr;
+  // A name is looked up here, on the caller's thread, within the time-out.
+  const Destination destination =
+      find_destination(device.address, static_cast<std::uint16_t>(numbers->port & 0xFFFF),
+                       std::chrono::milliseconds(numbers->timeout_ms), cancel.get());
+  switch (destination.status) {
+    case Destination::Status::found:
+      break;
+    case Destination::Status::invalid:
+      problem = address_warning_line(device.address);
+      return nullptr;
+    case Destination::Status::unresolved:
+      problem = unresolved_cause(device.address, destination);
+      return nullptr;
+    case Destination::Status::stopped:
+      problem = u"stopped before the name was resolved";
+      return nullptr;
+  }
+  Session::Options options;
+  options.retries = device.retries;
+  options.timeout_hundredths = numbers->timeout_hundredths;
+  options.cancel = std::move(cancel);
+  int status = 0;
+  std::unique_ptr<Session> session = Session::open(device, destination.addresses, options, status);
+  if (!session) problem = session_failure_line(status);
+  return session;
+}
+
+void Session::use_user(const UsmParams& usm) {
+  if (version_ != snmp::version3) return;
+  usm_ = usm;
+  // Re-registering a user of the same name replaces it and the keys made for it.
+  (void)mp_->get_usm()->add_usm_user(usm_.user_name, usm_.user_name, usm_.auth_protocol, usm_.priv_protocol,
+                                     usm_.auth_password, usm_.priv_password);
+  user_target_.set_security_name(usm_.user_name);
+}
+
+int Session::discover(snmp::EngineReport& report) {
+  if (version_ != snmp::version3) return snmp::SNMP_CLASS_INVALID_TARGET;
+  // A probe of its own, moving on to the next address as a request does.
+  snmp::Pdu unused;
+  return with_fallback(unused, [&](snmp::Pdu&) { return snmp_->discover_engine(user_target_, report); });
+}
+
 snmp::Pdu Session::request(const snmp::Vb* bindings, int count) const {
   snmp::Pdu pdu;
   (void)pdu.set_vblist(bindings, count);
@@ -133,6 +187,12 @@ int Session::get_bulk(snmp::Pdu& pdu, int non_repeaters, int max_repetitions) {
 }
 int Session::set(snmp::Pdu& pdu) {
   return with_fallback(pdu, [this](snmp::Pdu& p) { return snmp_->set(p, target()); });
+}
+// A trap goes to the first address (nothing answers it); an inform moves on
+// to the next address as a request does.
+int Session::trap(snmp::Pdu& pdu, const snmp::V1TrapFields* v1) { return snmp_->trap(pdu, target(), v1); }
+int Session::inform(snmp::Pdu& pdu) {
+  return with_fallback(pdu, [this](snmp::Pdu& p) { return snmp_->inform(p, target()); });
 }
 void Session::send_get_bulk(const snmp::Pdu& pdu, int non_repeaters, int max_repetitions) {
   // Until an address has answered, the request waits for await(), which

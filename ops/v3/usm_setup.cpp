@@ -24,14 +24,18 @@ constexpr std::array<NamedProtocol, 6> kAuthProtocols{{
     {"HMAC384SHA512", snmp::SNMP_AUTHPROTOCOL_HMAC384SHA512},
 }};
 
-// The AES names mean the modules with the triple-DES key extension.
-constexpr std::array<NamedProtocol, 6> kPrivProtocols{{
+// AES192 and AES256 mean the modules with the triple-DES key extension,
+// AES192B and AES256B the plain AES modules, whose keys are lengthened by
+// hashing (the Blumenthal draft); AES128 needs no extension either way.
+constexpr std::array<NamedProtocol, 8> kPrivProtocols{{
     {"DES", snmp::SNMP_PRIVPROTOCOL_DES},
     {"3DES", snmp::SNMP_PRIVPROTOCOL_3DESEDE},
     {"IDEA", snmp::SNMP_PRIVPROTOCOL_IDEA},
     {"AES128", snmp::SNMP_PRIVPROTOCOL_AES128W3DESKEYEXT},
     {"AES192", snmp::SNMP_PRIVPROTOCOL_AES192W3DESKEYEXT},
     {"AES256", snmp::SNMP_PRIVPROTOCOL_AES256W3DESKEYEXT},
+    {"AES192B", snmp::SNMP_PRIVPROTOCOL_AES192},
+    {"AES256B", snmp::SNMP_PRIVPROTOCOL_AES256},
 }};
 
 // The key-extended modules, in the order they are added: the plain AES
@@ -88,9 +92,10 @@ UsmParams derive_usm_params(std::string_view auth_protocol, const std::string& u
   return p;
 }
 
-std::unique_ptr<snmp::v3MP> setup_usm(const UsmParams& params) {
+std::unique_ptr<snmp::v3MP> setup_usm(const UsmParams& params, const snmp::OctetStr& engine_id,
+                                      unsigned int engine_boots) {
   int status = 0;
-  auto mp = std::make_unique<snmp::v3MP>(snmp::OctetStr(), 0u, status);
+  auto mp = std::make_unique<snmp::v3MP>(engine_id, engine_boots, status);
   if (status != snmp::SNMPv3_MP_OK) {
     std::printf("Error initializing v3MP: %d\n", status);
     std::fflush(stdout);

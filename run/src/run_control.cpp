@@ -117,10 +117,13 @@ void show_block(WindowOps& window, const ShownBlock& shown) {
 // What starts a run: the run engine with a description, a custom job, or
 // (for tests) a worker of the classic argument list.
 struct Job {
-  enum class Kind { engine, custom, v2c, v3, unknown_type } kind = Kind::engine;
+  enum class Kind { engine, custom, own, v2c, v3, unknown_type } kind = Kind::engine;
   ops::RunDescription description;
   // A custom job runs on the worker's thread; the run's finish comes after it.
   std::function<void(RunControl::State&)> custom;
+  // A front end's own run (OwnRun::work) on the description's device, with
+  // its cancel handle.
+  decltype(OwnRun::work) own;
   ops::V2cWorker v2c = nullptr;
   ops::V3Worker v3 = nullptr;
   std::u16string request_type;  // unknown_type: what was asked for
@@ -402,6 +405,14 @@ void run_job(const std::shared_ptr<Worker>& w) {
       job.custom(*w->state);
       finish_for(w)(u"");
       break;
+    case Job::Kind::own: {
+      const std::shared_ptr<RunControl::State> state = w->state;
+      const ops::Outcome outcome = job.own(job.description.device, job.description.cancel,
+                                           [&state](ops::Block block) { return state->append(std::move(block)); });
+      w->finished = true;
+      state->finish(outcome);
+      break;
+    }
     case Job::Kind::v2c: {
       const ops::Device d = device_of(w->settings);
       std::string oid;
@@ -519,6 +530,8 @@ struct StartRequest {
   std::u16string oid;
   bool quiet = false;
   std::function<void(const RequestSettings&, Job&)> make_job;
+  // The device's settings in place of the window's fields.
+  std::optional<RequestSettings> settings;
 };
 
 // Lines of the control's own (no worker's), shown at once on the window's
@@ -547,7 +560,11 @@ bool start(const std::shared_ptr<RunControl::State>& state, const RunOptions& op
     w.set_visible(kLineEditor, false);
   }
 
-  RequestSettings settings = read_request_settings(w);
+  RequestSettings settings = request.settings ? std::move(*request.settings) : read_request_settings(w);
+  if (request.settings) {
+    settings.community_sent = community_sent(settings.context, settings.community);
+    settings.masked_community = masked_community(settings.community_sent);
+  }
   if (options.request_type) settings.request_type = *options.request_type;
   if (options.retries) settings.retries = *options.retries;
   if (request.table) {
@@ -675,6 +692,19 @@ bool RunControl::start_set_run(std::vector<snmp::Vb> bindings, const RunOptions&
     job.description.device = device_of(settings);
     job.description.request = ops::Request::set;
     job.description.bindings = std::move(bindings);
+  };
+  return start(state_, options, std::move(request));
+}
+
+bool RunControl::start_own_run(OwnRun run, const RunOptions& options) {
+  StartRequest request;
+  request.custom = true;
+  request.request_type = std::move(run.request_type);
+  request.settings = std::move(run.settings);
+  request.make_job = [work = std::move(run.work)](const RequestSettings& settings, Job& job) mutable {
+    job.kind = Job::Kind::own;
+    job.description.device = device_of(settings);
+    job.own = std::move(work);
   };
   return start(state_, options, std::move(request));
 }

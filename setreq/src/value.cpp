@@ -289,6 +289,25 @@ void check_bounds(const mib::Node& node, const std::string& name, const snmp::Vb
 
 }  // namespace
 
+std::span<const TypeChoice> type_choices() {
+  static constexpr TypeChoice kChoices[] = {
+      {Type::from_mib, "= the MIB's type"},
+      {Type::integer, "i INTEGER"},
+      {Type::unsigned32, "u Unsigned32"},
+      {Type::counter32, "c Counter32"},
+      {Type::gauge32, "g Gauge32"},
+      {Type::timeticks, "t TimeTicks"},
+      {Type::ip_address, "a IpAddress"},
+      {Type::oid, "o OBJECT IDENTIFIER"},
+      {Type::text, "s text (OCTET STRING)"},
+      {Type::hex, "x hex bytes (OCTET STRING)"},
+      {Type::decimal_bytes, "d decimal bytes (OCTET STRING)"},
+      {Type::bits, "b BITS"},
+      {Type::counter64, "U Counter64"},
+  };
+  return kChoices;
+}
+
 std::optional<Type> parse_type(std::string_view text) {
   if (text.size() != 1) return std::nullopt;
   switch (text[0]) {
@@ -343,7 +362,8 @@ Checked check(const mib::Store& store, const Assignment& a, const Options& optio
     if (node->kind == mib::Kind::column && found.index.empty())
       c.refusals.push_back(c.name + " is a column, not an instance of it: add the row's index");
     const std::string& access = node->access;
-    if (access == "read-only" || access == "not-accessible" || access == "accessible-for-notify")
+    if (!options.notification &&
+        (access == "read-only" || access == "not-accessible" || access == "accessible-for-notify"))
       c.refusals.push_back(c.name + " is " + access);
   } else if (node != nullptr && found.index.empty()) {
     c.refusals.push_back(c.name + " is a " + std::string(mib::kind_name(node->kind)) + ", not an object with a value");

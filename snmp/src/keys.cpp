@@ -8,6 +8,9 @@
 #include <mutex>
 #include <tuple>
 
+#include "auth.h"
+#include "priv.h"
+#include "snmp/status.h"
 #include "snmp/v3.h"
 
 namespace snmp::usm {
@@ -149,9 +152,59 @@ bool fit_priv_key(crypto::Hash h, KeyExtension ext, const crypto::SecretBytes& k
   return true;
 }
 
+bool key_change(crypto::Hash h, crypto::ByteView old_key, crypto::ByteView new_key, crypto::ByteView random,
+                std::vector<std::uint8_t>& value) {
+  const std::size_t n = new_key.size();
+  if (n == 0 || old_key.size() != n || random.size() != n) return false;
+  value.assign(random.begin(), random.end());
+  value.resize(2 * n);
+  // temp = H(temp || random) for each piece of the delta, starting from the
+  // old key; each piece is the digest XOR the new key's bytes at its place.
+  crypto::SecretBytes temp(old_key);
+  for (std::size_t at = 0; at < n;) {
+    crypto::SecretBytes next;
+    if (!crypto::digest(h, {temp.view(), random}, next) || next.empty()) return false;
+    for (std::size_t i = 0; i < next.size() && at < n; ++i, ++at)
+      value[n + at] = static_cast<std::uint8_t>(next[i] ^ new_key[at]);
+    temp = std::move(next);
+  }
+  return true;
+}
+
 }  // namespace snmp::usm
 
 namespace snmp {
+
+int make_key_change(long auth_protocol, long priv_protocol, const OctetStr& old_password,
+                    const OctetStr& new_password, const OctetStr& engine_id, OctetStr& value) {
+  const usm::AuthProtocol* auth = usm::find_auth_protocol(static_cast<int>(auth_protocol));
+  if (auth == nullptr) return SNMPv3_USM_UNSUPPORTED_AUTHPROTOCOL;
+  const PrivAlgorithm* priv = nullptr;
+  if (priv_protocol != SNMP_PRIVPROTOCOL_NONE) {
+    priv = usm::find_priv_algorithm(static_cast<int>(priv_protocol));
+    if (priv == nullptr) return SNMPv3_USM_UNSUPPORTED_PRIVPROTOCOL;
+  }
+  const crypto::ByteView id(engine_id.data(), engine_id.len());
+  // The key each pass phrase makes, as the protocol uses it.
+  const auto key_of = [&](const OctetStr& password, crypto::SecretBytes& key) {
+    crypto::SecretBytes kul;
+    if (!usm::localized_key(auth->hash, crypto::ByteView(password.data(), password.len()), id, kul)) return false;
+    if (priv == nullptr) {
+      key = std::move(kul);
+      return true;
+    }
+    return usm::make_priv_key(*priv, auth->hash, kul, id, key);
+  };
+  crypto::SecretBytes old_key, new_key;
+  if (!key_of(old_password, old_key) || !key_of(new_password, new_key)) return SNMPv3_USM_ERROR;
+  crypto::SecretBytes random(new_key.size());
+  std::vector<std::uint8_t> bytes;
+  if (!crypto::random_bytes(random.data(), random.size()) ||
+      !usm::key_change(auth->hash, old_key.view(), new_key.view(), random.view(), bytes))
+    return SNMPv3_USM_ERROR;
+  value = OctetStr(bytes.data(), bytes.size());
+  return SNMPv3_USM_OK;
+}
 
 std::uint64_t key_derivation_count() { return usm::KeyCache::instance().derivations(); }
 

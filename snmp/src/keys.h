@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "crypto.h"
 
@@ -33,5 +35,12 @@ enum class KeyExtension {
 // key that is too short cannot be lengthened with `ext`, or on crypto failure.
 [[nodiscard]] bool fit_priv_key(crypto::Hash h, KeyExtension ext, const crypto::SecretBytes& kul,
                                 std::size_t need, crypto::ByteView engine_id, crypto::SecretBytes& out);
+
+// RFC 3414 5: the KeyChange value (random || delta, each as long as the
+// keys) that turns old_key into new_key, with `random` as its first half.
+// Both keys and the random part must have the same length. False on crypto
+// failure or unequal lengths.
+[[nodiscard]] bool key_change(crypto::Hash h, crypto::ByteView old_key, crypto::ByteView new_key,
+                              crypto::ByteView random, std::vector<std::uint8_t>& value);
 
 }  // namespace snmp::usm

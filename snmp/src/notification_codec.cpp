@@ -102,6 +102,23 @@ Oid find_trap_oid(const std::vector<Vb>& vbs) {
   return Oid();
 }
 
+std::vector<std::uint8_t> encode_v1_trap(View community, const V1TrapFields& fields, const std::vector<Vb>& vbs) {
+  ber::Writer w;
+  w.begin(ber::kSequence);
+  w.add_int(kWireVersion1);
+  w.add_octets(community);
+  w.begin(kV1TrapTag);
+  w.add_oid(fields.enterprise.arcs());
+  w.add_octets(fields.agent_address, ber::kIpAddress);
+  w.add_int(fields.generic_trap);
+  w.add_int(fields.specific_trap);
+  w.add_uint(fields.time_stamp, ber::kTimeTicks);
+  encode_varbind_list(w, vbs, false);
+  w.end();
+  w.end();
+  return w.take();
+}
+
 Pdu inform_response(const Pdu& inform) {
   Pdu response;
   for (const Vb& vb : inform.vbs()) response += vb;

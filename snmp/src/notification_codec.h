@@ -11,6 +11,7 @@
 
 #include "ber.h"
 #include "snmp/notification.h"
+#include "snmp/snmp.h"
 
 namespace snmp::detail {
 
@@ -38,6 +39,11 @@ struct CommunityResult {
 // SNMPv2c message only. The community is used for the Response and kept
 // nowhere else.
 CommunityResult receive_community(std::span<const std::uint8_t> datagram, Notification& out);
+
+// An SNMPv1 message carrying a Trap-PDU (RFC 1157 4.1.6) with `fields` and
+// each binding's own value.
+std::vector<std::uint8_t> encode_v1_trap(std::span<const std::uint8_t> community, const V1TrapFields& fields,
+                                         const std::vector<Vb>& vbs);
 
 // The Response to an inform (RFC 3416 4.2.7): same request id and bindings,
 // error-status and error-index 0.

@@ -141,13 +141,9 @@ ber::Error decode_varbind_list(ber::Reader& list, std::vector<Vb>& vbs) {
   return ber::Error::none;
 }
 
-void encode_pdu(ber::Writer& w, const Pdu& pdu, bool null_values) {
-  w.begin(static_cast<std::uint8_t>(pdu.get_type()));
-  w.add_int(pdu.get_request_id());
-  w.add_int(pdu.get_error_status());
-  w.add_int(pdu.get_error_index());
+void encode_varbind_list(ber::Writer& w, const std::vector<Vb>& vbs, bool null_values) {
   w.begin(ber::kSequence);
-  for (const Vb& vb : pdu.vbs()) {
+  for (const Vb& vb : vbs) {
     w.begin(ber::kSequence);
     w.add_oid(vb.get_oid().arcs());
     if (null_values) {
@@ -158,6 +154,14 @@ void encode_pdu(ber::Writer& w, const Pdu& pdu, bool null_values) {
     w.end();
   }
   w.end();
+}
+
+void encode_pdu(ber::Writer& w, const Pdu& pdu, bool null_values) {
+  w.begin(static_cast<std::uint8_t>(pdu.get_type()));
+  w.add_int(pdu.get_request_id());
+  w.add_int(pdu.get_error_status());
+  w.add_int(pdu.get_error_index());
+  encode_varbind_list(w, pdu.vbs(), null_values);
   w.end();
 }
 

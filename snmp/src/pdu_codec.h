@@ -20,6 +20,8 @@ namespace snmp::detail {
 // With null_values every binding goes out with a NULL value (Get, GetNext,
 // GetBulk); otherwise each binding's own value is written.
 void encode_pdu(ber::Writer& w, const Pdu& pdu, bool null_values);
+// The VarBindList SEQUENCE alone, as encode_pdu writes it.
+void encode_varbind_list(ber::Writer& w, const std::vector<Vb>& vbs, bool null_values);
 
 // Reads one PDU TLV (tags 0xA0..0xA8) from r into out. On failure returns the
 // reason and leaves out unchanged; on success the security level and the

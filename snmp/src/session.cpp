@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "message.h"
+#include "notification_codec.h"
 #include "snmp/snmp.h"
 #include "snmp/status.h"
 #include "v3_session.h"
@@ -15,8 +16,11 @@ namespace detail {
 
 namespace {
 
-// The default SNMP agent port (RFC 3417 section 3).
+// The default SNMP agent port, and a notification receiver's (RFC 3417 section 3).
 constexpr std::uint16_t kDefaultPort = 161;
+constexpr std::uint16_t kDefaultNotificationPort = 162;
+
+bool is_notification(unsigned short type) { return type == sNMP_PDU_TRAP || type == sNMP_PDU_INFORM; }
 // Keeps deadline arithmetic clear of overflow for absurd time-outs (about 34 years).
 constexpr std::chrono::milliseconds::rep kMaxTimeoutMs = std::int64_t{1} << 40;
 
@@ -55,13 +59,14 @@ int prepare_community(Pdu& pdu, const OctetStr& community, std::int32_t wire_ver
   pdu.set_type(type);
   pdu.set_request_id(out.id);
   if (type != sNMP_PDU_GETBULK) pdu.set_error_index(0);
-  if (type == sNMP_PDU_SET) pdu.set_error_status(0);
+  if (type == sNMP_PDU_SET || is_notification(type)) pdu.set_error_status(0);
 
-  // Only a SetRequest carries values; every other request asks with NULLs.
-  const bool null_values = type != sNMP_PDU_SET;
+  // A SetRequest and a notification carry values; every other request asks
+  // with NULLs. A notification may fill a datagram.
+  const bool null_values = type != sNMP_PDU_SET && !is_notification(type);
   out.community = community.bytes();
   out.bytes = encode_community_message(wire_version, community.bytes(), pdu, null_values);
-  if (out.bytes.size() > kMaxRequest) return 1;  // tooBig, as the classic library reports it
+  if (out.bytes.size() > (is_notification(type) ? kMaxDatagram : kMaxRequest)) return 1;  // tooBig, as the classic library reports it
   return SNMP_CLASS_SUCCESS;
 }
 
@@ -173,10 +178,11 @@ int route_request(const Pdu& pdu, SnmpTarget& target, unsigned short type, Route
     }
   }
 
-  // No port, or port 0: the agent port, written back into the caller's target.
+  // No port, or port 0: the agent's (a notification receiver's) port,
+  // written back into the caller's target.
   if (target.get_address().get_port() == 0) {
     UdpAddress a = target.get_address();
-    a.set_port(kDefaultPort);
+    a.set_port(is_notification(type) ? kDefaultNotificationPort : kDefaultPort);
     target.set_address(a);
   }
 
@@ -200,6 +206,39 @@ int run_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned 
   if (const int st = route_request(pdu, target, type, route); st != SNMP_CLASS_SUCCESS) return st;
   if (route.v3 != nullptr) return v3_request(session, pdu, *route.v3, type, non_repeaters, max_reps);
   return community_request(session, pdu, target, *route.community, route.wire, type, non_repeaters, max_reps);
+}
+
+int run_discovery(SessionContext& session, UTarget& target, EngineReport& report) {
+  Route route;
+  const Pdu none;
+  if (const int st = route_request(none, target, sNMP_PDU_GET, route); st != SNMP_CLASS_SUCCESS) return st;
+  if (route.v3 == nullptr) return SNMP_CLASS_INVALID_TARGET;  // not an SNMPv3 target
+  return v3_discover(session, *route.v3, report);
+}
+
+int run_trap(SessionContext& session, Pdu& pdu, SnmpTarget& target, const V1TrapFields* v1) {
+  Route route;
+  if (const int st = route_request(pdu, target, sNMP_PDU_TRAP, route); st != SNMP_CLASS_SUCCESS) return st;
+  if (route.v3 != nullptr) return v3_trap(session, pdu, *route.v3);
+  if (route.wire == kWireVersion1 && v1 == nullptr) return SNMP_CLASS_INVALID_PDU;
+  Prepared p;
+  if (route.wire == kWireVersion1) {
+    pdu.set_type(sNMP_PDU_V1TRAP);
+    pdu.set_request_id(0);
+    p.community = route.community->bytes();
+    p.bytes = encode_v1_trap(p.community, *v1, pdu.vbs());
+    if (p.bytes.size() > kMaxDatagram) return 1;
+  } else if (const int st = prepare_community(pdu, *route.community, route.wire, sNMP_PDU_TRAP, 0, 0, p);
+             st != SNMP_CLASS_SUCCESS) {
+    return st;
+  }
+  if (session.cancel != nullptr && session.cancel->triggered()) return SNMP_CLASS_SHUTDOWN;
+  return session.transport.send(p.bytes, target_endpoint(target));
+}
+
+int run_inform(SessionContext& session, Pdu& pdu, SnmpTarget& target) {
+  if (target.valid() && target.get_version() == version1) return SNMP_CLASS_UNSUPPORTED;
+  return run_request(session, pdu, target, sNMP_PDU_INFORM, 0, 0);
 }
 
 bool send_ahead(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters,
@@ -317,5 +356,26 @@ int Snmp::get_bulk(Pdu& pdu, SnmpTarget& target, int non_repeaters, int max_reps
 }
 
 int Snmp::set(Pdu& pdu, SnmpTarget& target) { return request(*impl_, pdu, target, sNMP_PDU_SET, 0, 0); }
+
+int Snmp::discover_engine(UTarget& target, EngineReport& report) {
+  impl_->in_flight.reset();
+  if (!impl_->transport) return SNMP_CLASS_TL_FAILED;
+  detail::SessionContext session = impl_->context();
+  return detail::run_discovery(session, target, report);
+}
+
+int Snmp::trap(Pdu& pdu, SnmpTarget& target, const V1TrapFields* v1) {
+  impl_->in_flight.reset();
+  if (!impl_->transport) return SNMP_CLASS_TL_FAILED;
+  detail::SessionContext session = impl_->context();
+  return detail::run_trap(session, pdu, target, v1);
+}
+
+int Snmp::inform(Pdu& pdu, SnmpTarget& target) {
+  impl_->in_flight.reset();
+  if (!impl_->transport) return SNMP_CLASS_TL_FAILED;
+  detail::SessionContext session = impl_->context();
+  return detail::run_inform(session, pdu, target);
+}
 
 }  // namespace snmp

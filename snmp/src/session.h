@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "snmp/pdu.h"
+#include "snmp/snmp.h"
 #include "snmp/target.h"
 #include "snmp/v3.h"
 #include "transport.h"
@@ -42,6 +43,17 @@ struct SessionContext {
 // SNMPv3. -5 after (retries + 1) time-outs with no such answer.
 int run_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters,
                 int max_reps);
+
+// SNMPv3 engine discovery alone, with the checks of run_request
+// (Snmp::discover_engine).
+int run_discovery(SessionContext& session, UTarget& target, EngineReport& report);
+// Notifications (Snmp::trap, Snmp::inform): the checks and changes of
+// run_request, the receiver's port 162 for a target without one, every
+// binding with its own value. A trap is sent once (SNMPv1: a Trap-PDU with
+// `v1`'s fields; SNMPv3: v3_trap); an inform is a request awaiting its
+// Response, as run_request's (SNMPv1 has none: SNMP_CLASS_UNSUPPORTED).
+int run_trap(SessionContext& session, Pdu& pdu, SnmpTarget& target, const V1TrapFields* v1);
+int run_inform(SessionContext& session, Pdu& pdu, SnmpTarget& target);
 
 // A request sent ahead of its wait: `status` is a failure found before or in
 // its send (0: it went out), and `finish` waits for its answer.

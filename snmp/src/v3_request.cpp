@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "mpv3.h"
+#include "snmp/cancel.h"
 #include "snmp/status.h"
 #include "v3_session.h"
 #include "v3mp_impl.h"
@@ -118,6 +119,22 @@ std::optional<int> judge(mpv3::View datagram, const Phase& ph, const mpv3::Expec
   return 0;
 }
 
+// Sends one phase's message and waits for the datagram that ends it (judge):
+// the exchange's status, or the verdict on the answer (0: `got` holds it).
+// A report kept aside is in `held` after a time-out.
+int exchange_phase(SessionContext& session, const ExchangeParams& params, const Bytes& message, const Phase& ph,
+                   const mpv3::Expect& expect, mpv3::Received& got, std::optional<mpv3::Received>& held) {
+  int verdict = 0;
+  const AcceptFn accept = [&](std::span<const std::uint8_t> datagram) {
+    const std::optional<int> v = judge(datagram, ph, expect, got, held);
+    if (!v) return false;
+    verdict = *v;
+    return true;
+  };
+  const int st = exchange(session.transport, session.now, message, params, accept);
+  return st != SNMP_CLASS_SUCCESS ? st : verdict;
+}
+
 }  // namespace
 
 int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned short pdu_type, int non_repeaters,
@@ -133,7 +150,10 @@ int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned shor
   } else {
     pdu.set_error_index(0);
   }
-  if (pdu_type == sNMP_PDU_SET) pdu.set_error_status(0);
+  const bool with_values = pdu_type == sNMP_PDU_SET || pdu_type == sNMP_PDU_INFORM;
+  if (with_values) pdu.set_error_status(0);
+  // A notification's context is at the engine that sends it.
+  if (pdu_type == sNMP_PDU_INFORM && pdu.get_context_engine_id().len() == 0) pdu.set_context_engine_id(mp->engine_id);
   const Pdu saved = pdu;
   // A contextName is an SnmpAdminString of at most 32 octets (RFC 3411): no
   // agent serves a longer one, so none is sent.
@@ -192,7 +212,8 @@ int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned shor
     out.context_engine_id = ph.context_engine_id;
     out.context_name = ph.context_name;
     out.pdu = &request;
-    out.null_values = saved.get_type() != sNMP_PDU_SET;  // only a Set carries values
+    out.null_values = !with_values;  // only a Set and an inform carry values
+    if (pdu_type == sNMP_PDU_INFORM) out.max_size = kMaxDatagram;
 
     Bytes message;
     if (const int st = mpv3::encode(out, message); st != 0) return st;
@@ -204,21 +225,12 @@ int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned shor
     expect.usm = &mp->usm;
     mpv3::Received got;
     std::optional<mpv3::Received> held;
-    int verdict = 0;
-    const AcceptFn accept = [&](std::span<const std::uint8_t> datagram) {
-      const std::optional<int> v = judge(datagram, ph, expect, got, held);
-      if (!v) return false;
-      verdict = *v;
-      return true;
-    };
-    const int st = exchange(session.transport, session.now, message, params, accept);
+    const int st = exchange_phase(session, params, message, ph, expect, got, held);
     if (st == SNMP_CLASS_TIMEOUT && held) {
       // No authenticated answer came: the report kept aside is all there is.
       got = std::move(*held);
     } else if (st != SNMP_CLASS_SUCCESS) {
       return st;
-    } else if (verdict != 0) {
-      return verdict;
     }
 
     Pdu& answer = got.scoped.pdu;
@@ -245,6 +257,88 @@ int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned shor
     pdu = std::move(answer);
     return pdu.get_type() == sNMP_PDU_REPORT ? 0 : pdu.get_error_status();
   }
+}
+
+int v3_discover(SessionContext& session, UTarget& target, EngineReport& report) {
+  v3MP::Impl* mp = session.mp;
+  if (mp == nullptr) return SNMPv3_MP_NOT_INITIALIZED;
+  const std::string address = target.get_address().get_printable();
+  Phase ph;
+  ph.probe = true;
+  if (!new_request_id(ph.request_id) || !new_msg_id(ph.msg_id)) return SNMP_CLASS_INTERNAL_ERROR;
+  // RFC 3414 4: a Get with no binding, noAuthNoPriv, no user, no engine.
+  Pdu probe;
+  probe.set_type(sNMP_PDU_GET);
+  probe.set_request_id(ph.request_id);
+  mpv3::Outgoing out;
+  out.msg_id = ph.msg_id;
+  out.reportable = true;
+  out.level = SNMP_SECURITY_LEVEL_NOAUTH_NOPRIV;
+  out.pdu = &probe;
+  Bytes message;
+  if (const int st = mpv3::encode(out, message); st != 0) return st;
+
+  mpv3::Expect expect;
+  expect.usm = &mp->usm;
+  mpv3::Received got;
+  std::optional<mpv3::Received> held;  // a probe takes no report aside
+  if (const int st = exchange_phase(session, exchange_params(session, target), message, ph, expect, got, held);
+      st != SNMP_CLASS_SUCCESS)
+    return st;
+  // Whatever the report counts (usmStatsUnknownEngineIDs, as a rule), it
+  // names the engine that sent it.
+  if (got.engine_id.empty()) return SNMPv3_MP_INVALID_ENGINEID;
+  mp->remember_engine(address, got.engine_id);
+  mp->usm.seed_engine_time(got.engine_id, got.boots, got.time);
+  target.set_engine_id(octets(got.engine_id));
+  report.engine_id = octets(got.engine_id);
+  report.boots = got.boots;
+  report.time = got.time;
+  return SNMP_CLASS_SUCCESS;
+}
+
+}  // namespace snmp::detail
+
+namespace snmp::detail {
+
+int v3_trap(SessionContext& session, Pdu& pdu, UTarget& target) {
+  v3MP::Impl* mp = session.mp;
+  if (mp == nullptr) return SNMPv3_MP_NOT_INITIALIZED;
+  const Bytes own = bytes_of(mp->engine_id);
+  if (own.size() < 5 || own.size() > usm::kMaxEngineId) return SNMPv3_MP_INVALID_ENGINEID;
+  if (target.get_security_model() != SNMP_SECURITY_MODEL_USM) return SNMPv3_MP_UNSUPPORTED_SECURITY_MODEL;
+  if (pdu.get_context_name().len() > mpv3::kMaxContext) return SNMPv3_MP_UNKNOWN_CONTEXT;
+
+  std::int32_t request_id = 0;
+  std::int32_t msg_id = 0;
+  if (!new_request_id(request_id) || !new_msg_id(msg_id)) return SNMP_CLASS_INTERNAL_ERROR;
+  pdu.set_type(sNMP_PDU_TRAP);
+  pdu.set_request_id(request_id);
+  pdu.set_error_status(0);
+  pdu.set_error_index(0);
+
+  const int level = clamp_level(pdu.get_security_level());
+  usm::UserKeys keys;
+  if (const int st = mp->usm.keys_for(target.get_security_name(), own, level, keys); st != SNMPv3_USM_OK) return st;
+  mpv3::Outgoing out;
+  out.msg_id = msg_id;
+  out.reportable = false;  // RFC 3412 6.4: nobody answers a trap
+  out.level = level;
+  out.engine_id = own;
+  out.boots = mp->engine_boots;
+  out.time = mp->engine_time(session.now());
+  out.user_name = keys.user_name;
+  out.context_engine_id = pdu.get_context_engine_id().len() != 0 ? bytes_of(pdu.get_context_engine_id()) : own;
+  out.context_name = bytes_of(pdu.get_context_name());
+  out.pdu = &pdu;
+  out.null_values = false;
+  out.keys = &keys;
+  if (level == SNMP_SECURITY_LEVEL_AUTH_PRIV) out.salt = mp->next_salt();
+  out.max_size = kMaxDatagram;
+  Bytes message;
+  if (const int st = mpv3::encode(out, message); st != 0) return st;
+  if (session.cancel != nullptr && session.cancel->triggered()) return SNMP_CLASS_SHUTDOWN;
+  return session.transport.send(message, target_endpoint(target));
 }
 
 }  // namespace snmp::detail

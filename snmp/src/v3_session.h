@@ -11,8 +11,10 @@
 // target's address and port that fit the 65,507-byte buffer). target_timeout()
 // and target_endpoint() give the time-out and the destination.
 //
-// pdu_type is sNMP_PDU_GET, sNMP_PDU_GETNEXT, sNMP_PDU_GETBULK or sNMP_PDU_SET
-// (the only one sent with the bindings' values, and with error-status 0); for GetBulk
+// pdu_type is sNMP_PDU_GET, sNMP_PDU_GETNEXT, sNMP_PDU_GETBULK, sNMP_PDU_SET or
+// sNMP_PDU_INFORM (the two sent with the bindings' values, and with
+// error-status 0; an inform's contextEngineID is the v3MP's own engine ID
+// unless the Pdu names one); for GetBulk
 // non_repeaters and max_reps are the caller's numbers. The return value is
 // what Snmp::get etc. return.
 #pragma once
@@ -24,5 +26,15 @@ namespace snmp::detail {
 
 int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned short pdu_type, int non_repeaters,
                int max_reps);
+
+// One discovery probe to the target and its report (Snmp::discover_engine);
+// the engine found is remembered in the session's v3MP and written into the
+// target.
+int v3_discover(SessionContext& session, UTarget& target, EngineReport& report);
+// An SNMPv3 trap from the session's v3MP as the authoritative engine: its
+// engine ID (5 to 32 bytes, else SNMPv3_MP_INVALID_ENGINEID), boots and time,
+// the user's keys localised to that engine ID, the contextEngineID the same
+// unless the Pdu names one; not reportable, sent once. 0 once sent.
+int v3_trap(SessionContext& session, Pdu& pdu, UTarget& target);
 
 }  // namespace snmp::detail

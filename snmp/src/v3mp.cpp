@@ -1,5 +1,7 @@
 #include <openssl/rand.h>
 
+#include <algorithm>
+
 #include "snmp/status.h"
 #include "transport.h"
 #include "v3mp_impl.h"
@@ -21,6 +23,11 @@ v3MP::Impl::Impl(const OctetStr& id, unsigned int boots) : engine_id(id), engine
     start = 0;
   }
   salt_.store(start);
+}
+
+std::uint32_t v3MP::Impl::engine_time(std::chrono::steady_clock::time_point now) const {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - engine_start).count();
+  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(seconds, 0, usm::kMaxBoots));
 }
 
 usm::Bytes v3MP::Impl::engine_for(const std::string& address) {
@@ -49,6 +56,8 @@ v3MP::v3MP(const OctetStr& engine_id, unsigned int engine_boots, int& status)
 v3MP::~v3MP() = default;
 
 USM* v3MP::get_usm() { return &impl_->usm; }
+
+void v3MP::set_engine_start(std::chrono::steady_clock::time_point start) { impl_->engine_start = start; }
 
 namespace detail {
 

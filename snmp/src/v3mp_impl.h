@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -19,6 +20,11 @@ struct v3MP::Impl {
   OctetStr engine_id;
   unsigned int engine_boots;
   usm::Usm usm;
+  // When engine_boots last changed (v3MP::set_engine_start).
+  std::chrono::steady_clock::time_point engine_start = std::chrono::steady_clock::now();
+
+  // snmpEngineTime at `now`: whole seconds since engine_start, at most 2^31-1.
+  std::uint32_t engine_time(std::chrono::steady_clock::time_point now) const;
 
   // One salt counter for every privacy module of this v3MP: each encrypted
   // message takes the next value, so no salt is used twice.

@@ -123,7 +123,7 @@ TEST_F(WindowTest, ShowsTheTextsOfItsLabelsButtonsAndLists) {
   EXPECT_EQ(items(list(run::kAuthProtocol)), QStringList({"MD5", "SHA1", "HMAC128SHA224", "HMAC192SHA256",
                                                           "HMAC256SHA384", "HMAC384SHA512", "None"}));
   EXPECT_EQ(items(list(run::kPrivProtocol)),
-            QStringList({"None", "DES", "3DES", "IDEA", "AES128", "AES192", "AES256"}));
+            QStringList({"None", "DES", "3DES", "IDEA", "AES128", "AES192", "AES256", "AES192B", "AES256B"}));
   EXPECT_EQ(items(list(run::kRequestType)), QStringList({"Get", "GetNext", "GetBulk", "Walk"}));
   for (int number : {run::kCommunity, run::kAuthPassword, run::kPrivPassword})
     EXPECT_EQ(edit(number)->echoMode(), QLineEdit::Password) << number;

@@ -2,8 +2,9 @@
 // udp:127.0.0.1:PORT and udp6:[::1]:PORT at once: every request type,
 // --table and --watch over SNMPv2c and SNMPv3 authPriv, with the device
 // written as ::1, [::1]:PORT and udp6:[::1]:PORT, give the lines of the same
-// run over IPv4 but for the address in the header; names from the system's
-// hosts file; refused forms and unknown names send nothing.
+// run over IPv4 but for the address in the header; the SNMPv3 check over
+// IPv6; names from the system's hosts file; refused forms and unknown names
+// send nothing.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -126,6 +127,15 @@ TEST_F(CliAddresses, EveryRequestOverIpv6GivesTheLinesOfIpv4) {
       }
     }
   }
+}
+
+TEST_F(CliAddresses, TheSnmpV3CheckGoesOverIpv6) {
+  const std::string address = "udp6:[::1]:" + port();
+  std::vector<std::string> args = version_args(true);
+  args.insert(args.end(), {"--check", "--port", "9", address});
+  const CliResult r = run_cli(args, env());
+  EXPECT_EQ(r.out.rfind("[ok]   Reachability: " + address + " answered", 0), 0u) << r.out << r.err;
+  EXPECT_NE(r.out.find("\n[ok]   Privacy: "), std::string::npos) << r.out;
 }
 
 // The hosts file's own names: localhost (wherever it is listed) and

@@ -44,26 +44,7 @@ class CliListenTest : public ::testing::Test {
   std::string target() const { return "127.0.0.1:" + std::to_string(port_); }
 
   // True once something holds the port (on 127.0.0.1, or ipv6: on ::1): the program is listening.
-  bool wait_listening(bool ipv6 = false) const {
-    for (int i = 0; i < 1000; ++i) {
-      const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(static_cast<std::uint16_t>(port_));
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      sockaddr_in6 a6{};
-      a6.sin6_family = AF_INET6;
-      a6.sin6_port = htons(static_cast<std::uint16_t>(port_));
-      a6.sin6_addr = in6addr_loopback;
-      const bool taken = (ipv6 ? ::bind(fd, reinterpret_cast<sockaddr*>(&a6), sizeof a6)
-                               : ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a)) != 0 &&
-                         errno == EADDRINUSE;
-      ::close(fd);
-      if (taken) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
+  bool wait_listening(bool ipv6 = false) const { return clitest::wait_udp_bound(port_, ipv6); }
 
   static int run(const std::vector<std::string>& argv) {
     int status = -1;

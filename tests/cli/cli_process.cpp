@@ -249,6 +249,27 @@ CliResult run_cli_with_input(const std::vector<std::string>& args, const std::ve
   return process.finish(bound);
 }
 
+bool wait_udp_bound(int port, bool ipv6) {
+  for (int i = 0; i < 1000; ++i) {
+    const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in6 a6{};
+    a6.sin6_family = AF_INET6;
+    a6.sin6_port = htons(static_cast<std::uint16_t>(port));
+    a6.sin6_addr = in6addr_loopback;
+    const bool taken = (ipv6 ? ::bind(fd, reinterpret_cast<sockaddr*>(&a6), sizeof a6)
+                             : ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a)) != 0 &&
+                       errno == EADDRINUSE;
+    ::close(fd);
+    if (taken) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;

@@ -77,6 +77,10 @@ CliResult run_cli_wrapped(const std::vector<std::string>& wrapper, const std::ve
 CliResult run_cli_with_input(const std::vector<std::string>& args, const std::vector<std::string>& env,
                              const std::string& input, std::chrono::seconds bound = std::chrono::seconds(120));
 
+// Waits up to 10 s until something holds UDP `port` on 127.0.0.1 (ipv6:
+// on ::1): a receiver started as a child is listening.
+bool wait_udp_bound(int port, bool ipv6 = false);
+
 // Splits standard output into its lines (each ended by a line feed).
 std::vector<std::string> lines_of(const std::string& text);
 

@@ -93,9 +93,58 @@ TEST(CommandLine, AcceptsEveryProtocolNameOfTheTables) {
     SCOPED_TRACE(name);
     EXPECT_EQ(parse({"--auth-protocol", name, "10.0.0.1"}).action, CommandLine::Action::kRun);
   }
-  for (const char* name : {"None", "DES", "3DES", "IDEA", "AES128", "AES192", "AES256"}) {
+  for (const char* name : {"None", "DES", "3DES", "IDEA", "AES128", "AES192", "AES256", "AES192B", "AES256B"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(parse({"--priv-protocol", name, "10.0.0.1"}).action, CommandLine::Action::kRun);
+  }
+  // Other names of the AES protocols with the triple-DES key extension.
+  EXPECT_EQ(parse({"--priv-protocol", "AES192C", "10.0.0.1"}).settings.priv_protocol, u"AES192");
+  EXPECT_EQ(parse({"--priv-protocol=AES256C", "10.0.0.1"}).settings.priv_protocol, u"AES256");
+  EXPECT_EQ(parse({"--priv-protocol", "aes192c", "10.0.0.1"}).action, CommandLine::Action::kUsageError);
+}
+
+TEST(CommandLine, SnmpV3ToolsTakeTheirOptionsAndTheNewPassPhrases) {
+  Env env;
+  env.values["SNMP_NEW_AUTH_PASSWORD"] = "new-auth-pass";
+  const TempFile priv("new-priv-pass\n");
+  const CommandLine check = parse({"--check", "--try-protocols", "--user", "u", "10.0.0.1", "sysName.0"});
+  ASSERT_EQ(check.action, CommandLine::Action::kV3Tool) << check.error;
+  EXPECT_TRUE(check.v3_tools.check);
+  EXPECT_TRUE(check.v3_tools.try_protocols);
+  EXPECT_EQ(check.settings.version, u"v3");  // implied
+  EXPECT_EQ(check.settings.oid, u"sysName.0");
+  const CommandLine change =
+      parse({"--change-password", "--new-priv-password-file", priv.path(), "--user", "u", "10.0.0.1"}, env);
+  ASSERT_EQ(change.action, CommandLine::Action::kV3Tool) << change.error;
+  EXPECT_EQ(change.v3_tools.new_auth_password, "new-auth-pass");
+  EXPECT_EQ(change.v3_tools.new_priv_password, "new-priv-pass");
+  const CommandLine clone = parse({"--clone-user", "new", "--clone-from=tmpl", "--yes", "10.0.0.1"});
+  ASSERT_EQ(clone.action, CommandLine::Action::kV3Tool) << clone.error;
+  EXPECT_EQ(clone.v3_tools.clone_user, "new");
+  EXPECT_EQ(clone.v3_tools.clone_from, "tmpl");
+  EXPECT_TRUE(clone.v3_tools.yes);
+
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"--try-protocols", "10.0.0.1"}, "--try-protocols, --clone-from, --yes and the new pass phrase files go with "
+                                        "--check, --change-password, --clone-user or --delete-user"},
+      {{"--check", "--delete-user", "x", "10.0.0.1"},
+       "one of --check, --change-password, --clone-user and --delete-user at a time"},
+      {{"--change-password", "--try-protocols", "10.0.0.1"}, "--try-protocols goes with --check"},
+      {{"--check", "--table", "10.0.0.1", "ifTable"},
+       "--table does not go with --check, --change-password, --clone-user or --delete-user"},
+      {{"--check", "--send-trap", "coldStart", "10.0.0.1"},
+       "--send-trap does not go with --check, --change-password, --clone-user or --delete-user"},
+      {{"--check", "--snmp-version", "v2c", "10.0.0.1"}, "these SNMPv3 tools need --snmp-version v3"},
+      {{"--check"}, "ADDRESS is missing"},
+      {{"--delete-user", "x", "10.0.0.1", "sysName.0"}, "only --check takes an OID after ADDRESS"},
+      {{"--check", "--yes", "10.0.0.1"}, "--yes goes with --clone-user or --delete-user"},
+      {{"--clone-user"}, "--clone-user needs a value"},
+  };
+  for (const auto& [args, error] : refused) {
+    SCOPED_TRACE(args.front());
+    const CommandLine c = parse(args);
+    EXPECT_EQ(c.action, CommandLine::Action::kUsageError);
+    EXPECT_EQ(c.error, error);
   }
 }
 
@@ -340,6 +389,51 @@ TEST(CommandLine, SnapshotOptions) {
     c = parse(r.args);
     EXPECT_EQ(c.action, CommandLine::Action::kUsageError);
     EXPECT_EQ(c.error, r.error);
+  }
+}
+
+// --send-trap and --send-inform: OID TYPE VALUE before ADDRESS (none at all
+// too), the receiver's port 162 unless one is given.
+TEST(CommandLine, SendTakesTriplesBeforeTheAddress) {
+  const CommandLine trap = parse({"--send-trap", "IF-MIB::linkDown", "--index", "3", "ifAdminStatus.3", "=", "down",
+                                  "--", "1.3.6.1.4.1.99999.1.0", "i", "-5", "192.0.2.10"});
+  ASSERT_EQ(trap.action, CommandLine::Action::kRun) << trap.error;
+  EXPECT_FALSE(trap.send.inform);
+  EXPECT_EQ(trap.send.notification, "IF-MIB::linkDown");
+  EXPECT_EQ(trap.send.index, "3");
+  EXPECT_EQ(trap.settings.address, u"192.0.2.10");
+  EXPECT_EQ(trap.settings.port, u"162");
+  EXPECT_TRUE(trap.settings.oid.empty());
+  ASSERT_EQ(trap.set_arguments.size(), 2u);
+  EXPECT_EQ(trap.set_arguments[0].object, "ifAdminStatus.3");
+  EXPECT_EQ(trap.set_arguments[1].value, "-5");
+
+  const CommandLine inform = parse({"--send-inform", "coldStart", "--port", "1162", "--force", "--values-from",
+                                    "core-switch", "192.0.2.10"});
+  ASSERT_EQ(inform.action, CommandLine::Action::kRun) << inform.error;
+  EXPECT_TRUE(inform.send.inform);
+  EXPECT_EQ(inform.settings.port, u"1162");
+  EXPECT_TRUE(inform.force);
+  EXPECT_EQ(inform.send.values_from, "core-switch");
+  EXPECT_TRUE(inform.set_arguments.empty());
+  EXPECT_EQ(parse({"--device", "nms", "--send-trap", "coldStart"}).action, CommandLine::Action::kRun);
+
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--send-trap", "coldStart"},                                    // no ADDRESS
+           {"--send-trap", "coldStart", "sysContact.0", "s", "192.0.2.10"},  // not in threes
+           {"--send-trap", "coldStart", "sysContact.0", "S", "x", "192.0.2.10"},
+           {"--send-trap", "coldStart", "--send-inform", "linkUp", "192.0.2.10"},
+           {"--send-trap", "coldStart", "--request", "Get", "192.0.2.10"},
+           {"--send-trap", "coldStart", "--table", "192.0.2.10"},
+           {"--send-trap", "coldStart", "--listen"},
+           {"--index", "3", "192.0.2.10"},  // without a notification
+           {"--agent-address", "192.0.2.1", "192.0.2.10"},
+       }) {
+    std::string joined;
+    for (const auto& a : args) joined += "[" + a + "]";
+    const CommandLine refused = parse(args);
+    EXPECT_EQ(refused.action, CommandLine::Action::kUsageError) << joined;
+    EXPECT_FALSE(refused.error.empty()) << joined;
   }
 }
 

@@ -82,6 +82,9 @@ TEST(SnmpConf, TheLevelDecidesTheProtocolsAsNetSnmpsToolsDo) {
            {"defSecurityLevel authNoPriv\n", "MD5", "None"},
            {"defSecurityLevel authPriv\ndefAuthType SHA\n", "SHA1", "DES"},
            {"defSecurityLevel noAuthNoPriv\ndefAuthType SHA\ndefPrivType AES\n", "None", "None"},
+           // Either AES-192/256 key extension.
+           {"defSecurityLevel authPriv\ndefAuthType SHA\ndefPrivType AES-192\n", "SHA1", "AES192B"},
+           {"defSecurityLevel authPriv\ndefAuthType SHA\ndefPrivType AES-256-C\n", "SHA1", "AES256"},
        }) {
     SCOPED_TRACE(c.lines);
     testsupport::TempDir dir;
@@ -111,7 +114,8 @@ TEST(SnmpConf, RefusesAPassPhraseOthersMayReadAndValuesItCannotUse) {
            {"defAuthPassphrase auth-phrase-1\n", 0644, "holds a pass phrase and others may read or change it (mode 0644)"},
            {"defPassphrase auth-phrase-1\n", 0640, "(mode 0640)"},
            {"defVersion 2p\n", 0600, ":1: defVersion takes 1, 2c or 3"},
-           {"# a comment\ndefPrivType AES-192\n", 0600, ":2: defPrivType takes DES, 3DES, AES, AES-192-C or AES-256-C"},
+           {"# a comment\ndefPrivType AES-512\n", 0600,
+            ":2: defPrivType takes DES, 3DES, AES, AES-192, AES-256, AES-192-C or AES-256-C"},
            {"defaultPort 0\n", 0600, "defaultPort takes a port"},
            {"defSecurityLevel high\n", 0600, "takes noAuthNoPriv, authNoPriv or authPriv"},
        }) {

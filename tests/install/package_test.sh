@@ -165,15 +165,15 @@ expect_completion 'snmp-browser-cli --snmp-version ' 'v1 v2c v3'
 expect_completion 'snmp-browser-cli --port 1161 --request Get' 'Get GetBulk GetNext'
 expect_completion 'snmp-browser-cli --request ' 'Get GetBulk GetNext Set Walk'
 expect_completion 'snmp-browser-cli --auth-protocol ' 'HMAC128SHA224 HMAC192SHA256 HMAC256SHA384 HMAC384SHA512 MD5 None SHA1'
-expect_completion 'snmp-browser-cli --priv-protocol ' '3DES AES128 AES192 AES256 DES IDEA None'
-for option in --community-file --auth-password-file --priv-password-file --mib-file; do
+expect_completion 'snmp-browser-cli --priv-protocol ' '3DES AES128 AES192 AES192B AES192C AES256 AES256B AES256C DES IDEA None'
+for option in --community-file --auth-password-file --priv-password-file --new-auth-password-file --mib-file; do
   expect_completion "snmp-browser-cli $option " 'mibs secret.txt'
 done
 expect_completion 'snmp-browser-cli --mib-dir ' 'mibs'
 expect_completion 'snmp-browser-cli --user ' ''
 # The values the completion offers are the ones --help names.
 for value in v1 v2c v3 Get GetNext GetBulk Walk Set MD5 SHA1 HMAC128SHA224 HMAC192SHA256 HMAC256SHA384 \
-  HMAC384SHA512 None DES 3DES IDEA AES128 AES192 AES256; do
+  HMAC384SHA512 None DES 3DES IDEA AES128 AES192 AES256 AES192B AES256B AES192C AES256C; do
   grep -qw -- "$value" "$work/help" || fail "--help does not name $value"
 done
 

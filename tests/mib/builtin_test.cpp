@@ -72,6 +72,14 @@ TEST(MibBuiltin, CarriesSyntaxesIndexesAndNamedNumbers) {
   EXPECT_EQ(status->named_numbers[0].label, "up");
   EXPECT_EQ(status->named_numbers[0].value, 1);
 
+  // A notification's OBJECTS, in their order.
+  const mib::Node* link_down = store->find("IF-MIB::linkDown");
+  ASSERT_NE(link_down, nullptr);
+  EXPECT_EQ(link_down->kind, mib::Kind::notification);
+  EXPECT_EQ(link_down->objects,
+            (std::vector<std::string>{"IF-MIB::ifIndex", "IF-MIB::ifAdminStatus", "IF-MIB::ifOperStatus"}));
+  EXPECT_TRUE(link_down->index.empty());
+
   const mib::Node* name = store->find("SNMPv2-MIB::sysName");
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(name->kind, mib::Kind::scalar);
@@ -215,6 +223,10 @@ TEST(MibBuiltin, TheCompiledTableAnswersAsAStoreOfItsNodes) {
     ++checked;
   }
   EXPECT_GT(checked, 20000u);
+  // A file's notification carries its OBJECTS through the reader.
+  const mib::Node* alarm = built->find("BRELLIX-TEST-MIB::brellixAlarm");
+  ASSERT_NE(alarm, nullptr);
+  EXPECT_EQ(alarm->objects, std::vector<std::string>{"BRELLIX-TEST-MIB::brellixSensorLevel"});
   EXPECT_EQ(compiled->search("1.3.6.1.2.1.2.2.1.", 5).size(), 5u);
   EXPECT_EQ(compiled->search("ifoperstat", 10).size(), built->search("ifoperstat", 10).size());
 }

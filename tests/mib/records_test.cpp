@@ -39,6 +39,7 @@ mib::Node full_node() {
   n.display_hint = "d-2";
   n.ranges = {{INT64_MIN, -1}, {0, 0}, {5, INT64_MAX}};
   n.sizes = {{0, 255}, {6, 6}};
+  n.objects = {"IF-MIB::ifIndex", "BRELLIX-TEST-MIB::brellixSensorLevel"};
   return n;
 }
 
@@ -64,6 +65,7 @@ void expect_same(const mib::Node& a, const mib::Node& b) {
   EXPECT_EQ(a.display_hint, b.display_hint);
   EXPECT_EQ(a.ranges, b.ranges);
   EXPECT_EQ(a.sizes, b.sizes);
+  EXPECT_EQ(a.objects, b.objects);
 }
 
 FileResult full_result() {

@@ -46,13 +46,13 @@ TEST(Users, BadLinesNameTheLineAndNeverAPassPhrase) {
        "line 2: the authentication protocol is none of MD5, SHA1, HMAC128SHA224, HMAC192SHA256, HMAC256SHA384, "
        "HMAC384SHA512, None"},
       {"alice SHA1 secret-1 AES secret-2",
-       "line 1: the privacy protocol is none of None, DES, 3DES, IDEA, AES128, AES192, AES256"},
+       "line 1: the privacy protocol is none of None, DES, 3DES, IDEA, AES128, AES192, AES256, AES192B, AES256B"},
       // Misordered: the pass phrase where the protocol belongs is never repeated.
       {"alice secret-MyAuth99 SHA1 None None",
        "line 1: the authentication protocol is none of MD5, SHA1, HMAC128SHA224, HMAC192SHA256, HMAC256SHA384, "
        "HMAC384SHA512, None"},
       {"alice SHA1 secret-1 secret-2 DES",
-       "line 1: the privacy protocol is none of None, DES, 3DES, IDEA, AES128, AES192, AES256"},
+       "line 1: the privacy protocol is none of None, DES, 3DES, IDEA, AES128, AES192, AES256, AES192B, AES256B"},
       {"alice SHA1 secret7 None None",
        "line 1: the authentication pass phrase is shorter than 8 characters (RFC 3414 asks for at least 8)"},
       {"alice SHA1 secret-1 AES128 secret",

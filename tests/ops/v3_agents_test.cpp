@@ -85,6 +85,11 @@ TEST_F(V3Agents, EveryProtocolPairCompletesAGet) {
       {"HMAC192SHA256", "AES128", "sha256_aes"},
       {"HMAC256SHA384", "AES256", "sha384_aes256c"},
       {"HMAC384SHA512", "DES", "sha512_des"},
+      // The Blumenthal key extension: snmpd's AES-192 and AES-256, and pysnmp's.
+      {"MD5", "AES192B", "md5_aes192"},
+      {"SHA1", "AES256B", "sha_aes256"},
+      {"MD5", "AES192B", "py_md5_aes192"},
+      {"SHA1", "AES256B", "py_sha_aes256"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.auth) + " / " + c.priv + " as " + c.user);
@@ -180,6 +185,25 @@ TEST_F(V3Agents, WalkGoesFromTheSystemGroupToTheEndOfTheViewWithItsTotals) {
   for (std::size_t i = 1; i + 1 < run.blocks.size(); ++i) EXPECT_EQ(binding_oids(run.texts()[i]).size(), 10u);
   EXPECT_EQ(run.finish_calls, 1);
   EXPECT_FALSE(run.call_after_finish);
+}
+
+TEST_F(V3Agents, WalksWithEitherAesKeyExtensionEqualSnmpbulkwalksWithTheMatchingProtocol) {
+  struct Case {
+    const char* user;  // net-snmp's protocols are its own (md5_aes192: MD5, AES-192)
+    const char* auth;
+    const char* priv;
+  };
+  const Case cases[] = {{"md5_aes192", "MD5", "AES192B"},    {"md5_aes256", "MD5", "AES256B"},
+                        {"sha_aes192", "SHA1", "AES192B"},   {"sha_aes256", "SHA1", "AES256B"},
+                        {"md5_aes192c", "MD5", "AES192"},    {"sha_aes256c", "SHA1", "AES256"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    const auto run = run_v3(&ops::run_walk_v3, snmpd_port(), "1.3.6.1.2.1", snmpd_security(c.user, c.auth, c.priv));
+    const auto reference = reference_oids(c.user, "1.3.6.1.2.1");
+    ASSERT_GE(reference.size(), 10u);
+    EXPECT_EQ(binding_oids(run.text()), reference);
+    EXPECT_NE(run.texts().back().find("End of MIB Reached"), std::string::npos) << run.texts().back();
+  }
 }
 
 TEST_F(V3Agents, WalkEndings) {

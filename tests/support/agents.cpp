@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -242,6 +243,48 @@ std::string v2c_get_sysdescr(const std::string& community, std::uint32_t request
   return ber_tlv(0x30, ber_tlv(0x02, std::string(1, '\1')) + ber_tlv(0x04, community) + ber_tlv(0xa0, pdu));
 }
 
+// `path` made an empty folder (a net-snmp program's persistent directory).
+std::string empty_dir(const std::string& path) {
+  fs::remove_all(path);
+  fs::create_directories(path);
+  return path;
+}
+
+// Runs `start_once` up to kStartAttempts times (it takes a new port each
+// time); when none starts, removes `dir` and throws what failed with the
+// log's tail.
+void start_with_attempts(const std::string& what, const std::string& dir,
+                         const std::function<bool(std::string*)>& start_once,
+                         const std::function<std::string()>& log) {
+  std::string why;
+  for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+    if (start_once(&why)) return;
+  }
+  std::string message = what + " did not start on 127.0.0.1: " + why + "\n--- log ---\n" + tail(log());
+  remove_dir(dir);
+  throw std::runtime_error(message);
+}
+
+// Waits until `ready` holds for the program spawned as `pid`, within the
+// start bound. False, with the reason, when it exits first (pid is then -1)
+// or the bound passes; the caller stops it.
+bool wait_started(pid_t& pid, const std::string& name, int port, const std::function<bool()>& ready,
+                  std::string* why) {
+  const auto deadline = Clock::now() + kStartBound;
+  while (Clock::now() < deadline) {
+    int status = 0;
+    if (reaped(pid, &status)) {
+      *why = name + " exited with code " + std::to_string(exit_code_of(status)) + " (port " + std::to_string(port) + ")";
+      pid = -1;
+      return false;
+    }
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // refused at once while not yet bound
+  }
+  *why = "no start on port " + std::to_string(port) + " within the start bound";
+  return false;
+}
+
 // One Get with a 200 ms wait; true if any datagram came back from the port.
 bool answers_v2c(int port, const std::string& community) {
   Fd sock(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
@@ -437,7 +480,7 @@ const std::vector<V3User>& pysnmp_v3_users() {
   static const std::vector<V3User> users = [] {
     std::vector<V3User> list;
     for (const char* a : {"MD5", "SHA"})
-      for (const char* p : {"3DES", "AES-192-C", "AES-256-C", "AES"}) {
+      for (const char* p : {"3DES", "AES-192-C", "AES-256-C", "AES", "AES-192", "AES-256"}) {
         std::string name = "py_" + lower_no_dash(a) + "_" + lower_no_dash(p);
         list.push_back({name, a, "auth-pass-" + name, p, "priv-pass-" + name});
       }
@@ -453,13 +496,7 @@ const V3User& pysnmp_v3_user(const std::string& name) { return find_user(pysnmp_
 
 SnmpdAgent::SnmpdAgent(SnmpdOptions options) : options_(std::move(options)), owner_(::getpid()) {
   dir_ = make_temp_dir("snmpd");
-  std::string why;
-  for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-    if (start_once(&why)) return;
-  }
-  std::string message = "snmpd did not start on 127.0.0.1: " + why + "\n--- snmpd log ---\n" + tail(log());
-  remove_dir(dir_);
-  throw std::runtime_error(message);
+  start_with_attempts("snmpd", dir_, [this](std::string* why) { return start_once(why); }, [this] { return log(); });
 }
 
 SnmpdAgent::~SnmpdAgent() {
@@ -479,9 +516,7 @@ void SnmpdAgent::stop() {
 
 bool SnmpdAgent::start_once(std::string* why) {
   port_ = free_udp_port();
-  const std::string persist = dir_ + "/persist";
-  fs::remove_all(persist);
-  fs::create_directories(persist);
+  const std::string persist = empty_dir(dir_ + "/persist");
 
   std::ostringstream conf;
   conf << "# written by the test fixture; snmpd runs with -C so nothing else is read\n";
@@ -537,19 +572,72 @@ bool SnmpdAgent::start_once(std::string* why) {
     return false;
   }
 
-  auto deadline = Clock::now() + kStartBound;
-  while (Clock::now() < deadline) {
-    int status = 0;
-    if (reaped(pid_, &status)) {
-      *why = "snmpd exited with code " + std::to_string(exit_code_of(status)) + " (port " + std::to_string(port_) + ")";
-      pid_ = -1;
-      stop();
-      return false;
-    }
-    if (answers_v2c(port_, options_.community)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // refused at once while not yet bound
+  if (wait_started(pid_, "snmpd", port_, [this] { return answers_v2c(port_, options_.community); }, why)) return true;
+  stop();
+  return false;
+}
+
+// ---------------------------------------------------------------- snmptrapd
+
+SnmptrapdReceiver::SnmptrapdReceiver(std::vector<std::string> config)
+    : config_(std::move(config)), owner_(::getpid()) {
+  dir_ = make_temp_dir("snmptrapd");
+  start_with_attempts("snmptrapd", dir_, [this](std::string* why) { return start_once(why); },
+                      [this] { return log(); });
+}
+
+SnmptrapdReceiver::~SnmptrapdReceiver() {
+  if (::getpid() != owner_) return;
+  stop();
+  remove_dir(dir_);
+}
+
+std::string SnmptrapdReceiver::log() const { return read_file(dir_ + "/snmptrapd.log"); }
+
+bool SnmptrapdReceiver::wait_for(const std::string& text, int count, std::chrono::milliseconds bound) const {
+  const auto deadline = Clock::now() + bound;
+  for (;;) {
+    const std::string now = log();
+    int found = 0;
+    for (std::size_t at = now.find(text); at != std::string::npos; at = now.find(text, at + 1)) ++found;
+    if (found >= count) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  *why = "no answer on port " + std::to_string(port_) + " within the start bound";
+}
+
+void SnmptrapdReceiver::stop() {
+  stop_watched(pid_, &lifeline_fd_);
+  pid_ = -1;
+}
+
+bool SnmptrapdReceiver::start_once(std::string* why) {
+  port_ = free_udp_port();
+  const std::string persist = empty_dir(dir_ + "/persist");
+  std::ostringstream conf;
+  conf << "# written by the test fixture; snmptrapd runs with -C so nothing else is read\n";
+  for (const auto& line : config_) conf << line << "\n";
+  write_file(dir_ + "/snmptrapd.conf", conf.str());
+  const std::string logfile = dir_ + "/snmptrapd.log";
+  fs::remove(logfile);
+  // It logs to its standard output (-Lo), which goes to the log file.
+  std::vector<std::string> argv{"snmptrapd", "-f", "-Lo", "-C", "-c", dir_ + "/snmptrapd.conf", "-On",
+                                "-p", dir_ + "/snmptrapd.pid", "--persistentDir=" + persist,
+                                "udp:127.0.0.1:" + std::to_string(port_)};
+  auto env = environment_with({"MIBS=", "SNMP_PERSISTENT_DIR=" + persist, "SNMPCONFPATH=" + dir_});
+  Fd log_fd(::open(logfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  SpawnIo io;
+  io.stdout_fd = log_fd.get();
+  io.stderr_fd = log_fd.get();
+  try {
+    pid_ = spawn_watched(argv, env, io, &lifeline_fd_);
+  } catch (const std::exception& e) {
+    *why = e.what();
+    return false;
+  }
+  // It says its version once its socket is bound.
+  const auto ready = [this] { return log().find("NET-SNMP version") != std::string::npos; };
+  if (wait_started(pid_, "snmptrapd", port_, ready, why)) return true;
   stop();
   return false;
 }
@@ -559,13 +647,7 @@ bool SnmpdAgent::start_once(std::string* why) {
 PysnmpAgent::PysnmpAgent(const std::string& script, std::vector<std::string> args)
     : script_(script), args_(std::move(args)), owner_(::getpid()) {
   dir_ = make_temp_dir("pysnmp");
-  std::string why;
-  for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-    if (start_once(&why)) return;
-  }
-  std::string message = script_ + " did not start: " + why + "\n--- agent log ---\n" + tail(log());
-  remove_dir(dir_);
-  throw std::runtime_error(message);
+  start_with_attempts(script_, dir_, [this](std::string* why) { return start_once(why); }, [this] { return log(); });
 }
 
 PysnmpAgent::~PysnmpAgent() {

@@ -130,6 +130,34 @@ class SnmpdAgent {
   pid_t owner_ = -1;  // a forked copy of the object (a death test) leaves the agent alone
 };
 
+// net-snmp's notification receiver in the foreground on udp:127.0.0.1:PORT,
+// with a config of the test's own (`config`: its lines, nothing else is read)
+// and a persistent directory of its own, writing what it receives to its log
+// with numeric OIDs (-On). Ready once it listens.
+class SnmptrapdReceiver {
+ public:
+  explicit SnmptrapdReceiver(std::vector<std::string> config);
+  ~SnmptrapdReceiver();
+  SnmptrapdReceiver(const SnmptrapdReceiver&) = delete;
+  SnmptrapdReceiver& operator=(const SnmptrapdReceiver&) = delete;
+
+  int port() const { return port_; }
+  std::string log() const;
+  // Waits up to `bound` until the log holds `text` at least `count` times.
+  bool wait_for(const std::string& text, int count, std::chrono::milliseconds bound) const;
+
+ private:
+  bool start_once(std::string* why);
+  void stop();
+
+  std::vector<std::string> config_;
+  std::string dir_;
+  int port_ = 0;
+  pid_t pid_ = -1;  // the watchdog shell it runs under
+  int lifeline_fd_ = -1;
+  pid_t owner_ = -1;  // a forked copy of the object (a death test) leaves it alone
+};
+
 // /usr/bin/python3 tests/support/agents/<script> --port N [args...]; ready once
 // the script prints a line "READY". The script's stderr goes to a log file.
 class PysnmpAgent {
@@ -190,8 +218,9 @@ class PysnmpV3Agent : public PysnmpAgent {
   explicit PysnmpV3Agent(const std::string& engine_id_hex = "");
 };
 
-// Users of PysnmpV3Agent. priv is "3DES", "AES-192-C" or "AES-256-C" (see V3User),
-// plus one "AES" user net-snmp's tools can reach.
+// Users of PysnmpV3Agent, for MD5 and SHA: priv "3DES", "AES-192-C" or "AES-256-C"
+// (see V3User), "AES-192" and "AES-256" (the Blumenthal key extension, a second
+// implementation beside snmpd's), and "AES".
 const std::vector<V3User>& pysnmp_v3_users();
 const V3User& pysnmp_v3_user(const std::string& name);
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/v3_tools.h"
 #include "run/settings.h"
 
 namespace cli {
@@ -20,7 +21,7 @@ namespace cli {
 inline constexpr std::size_t kFieldLimit = 79;
 
 struct CommandLine {
-  enum class Action { kRun, kTranslate, kCompare, kListen, kHelp, kVersion, kUsageError };
+  enum class Action { kRun, kTranslate, kCompare, kListen, kV3Tool, kHelp, kVersion, kUsageError };
   Action action = Action::kUsageError;
   // The thirteen fields as the window would hold them; the derived
   // community_sent and masked_community are left to run control.
@@ -79,9 +80,22 @@ struct CommandLine {
   std::string device;
   std::vector<std::string> credentials;
   bool no_snmp_conf = false;
+  // --send-trap / --send-inform NOTIFICATION (cli/send_notification.h): the
+  // notification sent to ADDRESS in place of a request, the OID TYPE VALUE
+  // triples before ADDRESS in set_arguments (--force as for a Set).
+  struct Send {
+    bool inform = false;
+    std::string notification;  // empty: nothing to send
+    std::string index;         // --index: the instance of the objects that are columns
+    std::string agent_address; // --agent-address: an SNMPv1 trap's agent-addr
+    std::string values_from;   // --values-from: the saved device (or address) the values are read from
+  } send;
   // The window's fields (run/controls.h numbers) an option, a variable or a
   // file gave: what a saved device or net-snmp's files fill is the rest.
   std::vector<int> given;
+  // For kV3Tool: --check, --change-password, --clone-user, --delete-user and
+  // their options (cli/v3_tools.h).
+  V3ToolOptions v3_tools;
 };
 
 // Looks an environment variable up; nothing when it is not set.

@@ -6,7 +6,7 @@
 //   defVersion 1|2c|3          defCommunity TEXT       defContext TEXT
 //   defSecurityName USER       defSecurityLevel noAuthNoPriv|authNoPriv|authPriv
 //   defAuthType MD5|SHA|SHA-224|SHA-256|SHA-384|SHA-512
-//   defPrivType DES|3DES|AES|AES-128|AES-192-C|AES-256-C
+//   defPrivType DES|3DES|AES|AES-128|AES-192|AES-256|AES-192-C|AES-256-C
 //   defAuthPassphrase TEXT     defPrivPassphrase TEXT  defPassphrase TEXT (both)
 //   defaultPort N
 //

@@ -22,7 +22,7 @@ namespace mib::records {
 
 // Raised whenever a record or a field changes meaning; a cache of another
 // version is read as no cache.
-inline constexpr std::uint16_t kVersion = 2;
+inline constexpr std::uint16_t kVersion = 3;
 
 // A stream never holds a record longer than this, nor a string longer than kMaxString.
 inline constexpr std::size_t kMaxRecord = 64u << 20;

@@ -81,6 +81,9 @@ struct Node {
   // index of the row it augments); `implied` says the last one is IMPLIED.
   std::vector<std::string> index;
   bool implied = false;
+  // A notification's OBJECTS (an SMIv1 TRAP-TYPE's VARIABLES) in order, each
+  // as "MODULE::name": the bindings it carries after snmpTrapOID.0.
+  std::vector<std::string> objects;
   std::string description;  // only for modules loaded from a file
 };
 

@@ -14,16 +14,15 @@
 #include <string_view>
 #include <vector>
 
+#include "ops/v3/usm_setup.h"
 #include "snmp/notification.h"
 
 namespace notify {
 
 // The names, "None" last (authentication) and first (privacy), as the
 // browser's SNMPv3 fields offer them.
-inline constexpr std::array<std::string_view, 7> kAuthProtocolNames{
-    "MD5", "SHA1", "HMAC128SHA224", "HMAC192SHA256", "HMAC256SHA384", "HMAC384SHA512", "None"};
-inline constexpr std::array<std::string_view, 7> kPrivProtocolNames{"None",   "DES",    "3DES",  "IDEA",
-                                                                    "AES128", "AES192", "AES256"};
+inline constexpr const auto& kAuthProtocolNames = ops::kAuthProtocolNames;
+inline constexpr const auto& kPrivProtocolNames = ops::kPrivProtocolNames;
 
 // A user as entered, with the protocol names kept for showing it.
 struct ReceiverUser {

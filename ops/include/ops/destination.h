@@ -36,8 +36,16 @@ Destination find_destination(std::string_view address_text, std::uint16_t port, 
                              const snmp::Cancel* cancel);
 
 // Why a run to an unresolved name sent nothing, in plain words for a status
-// line: "The name core-sw1 was not found (Name or service not known): nothing
-// was sent."
+// line: "The device core-sw1 was not found (Name or service not known):
+// nothing was sent."
 std::u16string unresolved_sentence(std::string_view address_text, const Destination& destination);
+// Its first half alone, for sentences of other requests: "The device
+// core-sw1 was not found (Name or service not known)".
+std::u16string unresolved_cause(std::string_view address_text, const Destination& destination);
+
+// The device and its port as the SNMPv3 tools' lines name them: "192.0.2.1
+// port 161", or the text as typed when it names its own port
+// ("[2001:db8::1]:1161", "core-sw1:1161").
+std::string device_place(std::string_view address_text, std::string_view port);
 
 }  // namespace ops

@@ -97,11 +97,12 @@ class LineWriter : public RunSink {
   virtual bool deliver(Block& block) = 0;
   // A line of the sink's own into the block being written (ending in a line feed).
   void add_line(LineKind kind, std::u16string_view line);
+  // A binding line (the binding kept with it when the writer keeps them).
+  void binding_line(const snmp::Vb& vb);
   Request request() const { return request_; }
 
  private:
   void close_piece(LineKind kind, std::int32_t binding = -1);
-  void binding_line(const snmp::Vb& vb);
 
   const bool keep_bindings_;
   Request request_ = Request::get;

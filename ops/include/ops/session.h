@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ops/device.h"
@@ -20,6 +21,14 @@
 
 namespace ops {
 
+// The SNMPv3 engine the notifications of a session come from: its engine ID,
+// its boots, and when they last changed (its time counts from then).
+struct LocalEngine {
+  std::vector<std::uint8_t> engine_id;
+  std::uint32_t boots = 0;
+  std::chrono::steady_clock::time_point started;
+};
+
 class Session {
  public:
   struct Options {
@@ -28,6 +37,9 @@ class Session {
     std::shared_ptr<snmp::Cancel> cancel;  // ends the wait of a request at once
     std::function<void()> idle;            // see snmp::Snmp::set_idle
     std::chrono::milliseconds idle_after{0};
+    // SNMPv3: the engine the session's traps come from (none: a trap fails
+    // with SNMPv3_MP_INVALID_ENGINEID); also the contextEngineID of its informs.
+    std::optional<LocalEngine> local_engine;
   };
 
   // Opens a socket for requests to `address` (its port set) with the version
@@ -53,6 +65,16 @@ class Session {
   // SNMPv3: the user's security values.
   const UsmParams& usm() const { return usm_; }
 
+  // SNMPv3: the user the session's requests go out as from now on, with its
+  // protocols, pass phrases and security level (the device's engine, once
+  // discovered, stays known).
+  void use_user(const UsmParams& usm);
+  // SNMPv3: one discovery probe to the device (snmp::Snmp::discover_engine);
+  // the session's requests after it need no probe of their own.
+  int discover(snmp::EngineReport& report);
+  // SNMPv3: the device's engine ID, once discovered (empty before).
+  const snmp::OctetStr& engine_id() const { return user_target_.get_engine_id(); }
+
   // A request Pdu with `count` bindings, carrying the session's security
   // level and contextName over SNMPv3.
   snmp::Pdu request(const snmp::Vb* bindings, int count) const;
@@ -64,6 +86,10 @@ class Session {
   int get_next(snmp::Pdu& pdu);
   int get_bulk(snmp::Pdu& pdu, int non_repeaters, int max_repetitions);
   int set(snmp::Pdu& pdu);
+  // Notifications, as snmp::Snmp's: a trap (SNMPv1: with `v1`'s fields) is
+  // sent once; an inform waits for its acknowledgement, which replaces the Pdu.
+  int trap(snmp::Pdu& pdu, const snmp::V1TrapFields* v1 = nullptr);
+  int inform(snmp::Pdu& pdu);
   // A GetBulk sent ahead of its wait (snmp::Snmp::send_get_bulk), and the wait
   // for its answer.
   void send_get_bulk(const snmp::Pdu& pdu, int non_repeaters, int max_repetitions);
@@ -95,5 +121,13 @@ class Session {
   };
   std::optional<Pending> pending_;
 };
+
+// The session to a device as a run opens it (the device's resends and
+// time-out), for the front ends' requests that are not runs (the SNMPv3 check,
+// the changes of SNMPv3 users). nullptr, with `problem` holding the line that
+// says why, when the address text makes no valid address or the port,
+// time-out or session makes none.
+std::unique_ptr<Session> open_device_session(const Device& device, std::shared_ptr<snmp::Cancel> cancel,
+                                             std::u16string& problem);
 
 }  // namespace ops

@@ -16,7 +16,11 @@
 #include "lines/store.h"
 #include "names/binding.h"
 #include "ops/outcome.h"
+#include "ops/result_lines.h"
+#include "ops/run.h"
 #include "ops/set.h"
+#include "run/settings.h"
+#include "snmp/cancel.h"
 #include "snmp/vb.h"
 #include "table/table.h"
 #include "run/window_ops.h"
@@ -64,6 +68,27 @@ struct WalkRecorder {
   std::function<void(const std::vector<snmp::Vb>& bindings)> bindings;
 };
 
+// A run whose requests are the front end's own (a notification sent), on a
+// device it names: validated as any run's before anything is sent, then run
+// on the control's worker thread like any other, with the same states, panes,
+// kept lines and Stop.
+struct OwnRun {
+  // What validation takes the run for, in place of the window's request type
+  // ("Trap", "Inform"); the OID field is not read.
+  std::u16string request_type;
+  // The device: these settings (community_sent and masked_community derived
+  // as read_request_settings derives them), or nothing: the window's fields.
+  std::optional<RequestSettings> settings;
+  // The run itself, on the worker's thread: the device the settings name, the
+  // run's Stop (a wait it ends at once), and the sink its lines go to (as
+  // blocks of the result lines, bindings marked); `deliver` answers true when
+  // a stop was asked for. It answers how the run ended (and, for SNMPv3, why
+  // it failed, which the window says as for any run).
+  std::function<ops::Outcome(const ops::Device& device, const std::shared_ptr<snmp::Cancel>& cancel,
+                             const std::function<bool(ops::Block)>& deliver)>
+      work;
+};
+
 class RunControl {
  public:
   // Drives `window`, which must outlive the control.
@@ -100,6 +125,10 @@ class RunControl {
   // lines as any run. False when the settings were refused: the warnings were
   // shown, nothing was sent.
   bool start_set_run(std::vector<snmp::Vb> bindings, const RunOptions& options = RunOptions{});
+
+  // Start for a run of the front end's own (OwnRun). False when the settings
+  // were refused: the warnings were shown, nothing was sent.
+  bool start_own_run(OwnRun run, const RunOptions& options = RunOptions{});
 
   // Reads the current values of `oids` from the device of the window's
   // fields, with one GetRequest, as a quiet run: Start and Stop and the inputs

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,14 @@ enum class Type : char {
   from_mib = '=',       // the type the MIB gives the object
 };
 
+// The types a front end offers, the MIB's first, each with the text that
+// names it ("= the MIB's type", "i INTEGER", ...).
+struct TypeChoice {
+  Type type;
+  const char* text;
+};
+std::span<const TypeChoice> type_choices();
+
 // The type a TYPE argument names: one of the letters above, exactly.
 std::optional<Type> parse_type(std::string_view text);
 
@@ -48,6 +57,10 @@ struct Assignment {
 
 struct Options {
   bool v1 = false;  // the request goes over SNMPv1, which has no Counter64
+  // The value goes into a notification, not a SetRequest: the object's access
+  // is no matter (a notification's objects are read-only or
+  // accessible-for-notify as a rule); everything else is checked the same.
+  bool notification = false;
 };
 
 // An assignment made into a binding, and what stands against sending it.

@@ -1,7 +1,9 @@
 // A blocking SNMP session over UDP.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -13,6 +15,15 @@
 #include "snmp/v3.h"
 
 namespace snmp {
+
+// What an SNMPv1 Trap-PDU carries beside its bindings (RFC 1157 4.1.6).
+struct V1TrapFields {
+  Oid enterprise;
+  std::array<std::uint8_t, 4> agent_address{};
+  std::int32_t generic_trap = 0;  // 0..6, 6 enterpriseSpecific
+  std::int32_t specific_trap = 0;
+  std::uint32_t time_stamp = 0;  // TimeTicks
+};
 
 class Snmp {
  public:
@@ -49,9 +60,30 @@ class Snmp {
   int get(Pdu& pdu, SnmpTarget& target);
   int get_next(Pdu& pdu, SnmpTarget& target);
   int get_bulk(Pdu& pdu, SnmpTarget& target, int non_repeaters, int max_reps);
+  // SNMPv3 engine discovery alone (RFC 3414 4): one probe (resent once per
+  // retry of the target), its report's engine ID, boots and time in
+  // `report`. The session's v3MP keeps what it learned and the target takes
+  // the engine ID, so later requests to the target go out without a probe of
+  // their own. 0, -5 when nothing answered, -1406 when the answer named no
+  // engine, or what a request would return for the target.
+  int discover_engine(UTarget& target, EngineReport& report);
   // A SetRequest with the bindings' own values (a CTarget sends its write
   // community); otherwise as get.
   int set(Pdu& pdu, SnmpTarget& target);
+
+  // Notifications, each binding sent with its own value; a target without a
+  // port gets 162. A trap goes out once and nobody answers it: 0 once sent.
+  // Over SNMPv1 it is a Trap-PDU with `v1`'s fields and the Pdu's bindings
+  // (without `v1`: SNMP_CLASS_INVALID_PDU); over SNMPv2c an SNMPv2-Trap-PDU;
+  // over SNMPv3 it comes from the session's v3MP as the authoritative engine
+  // (RFC 3414 3.1.1: its own engine ID, boots and time, see
+  // v3MP::set_engine_start; keys localised to that engine ID).
+  int trap(Pdu& pdu, SnmpTarget& target, const V1TrapFields* v1 = nullptr);
+  // An InformRequest (SNMPv2c and SNMPv3; SNMPv1 has none:
+  // SNMP_CLASS_UNSUPPORTED), sent, awaited and resent as a request is, the
+  // receiver's engine discovered as an agent's is. The receiver's Response
+  // replaces the Pdu: 0 when it acknowledged the inform.
+  int inform(Pdu& pdu, SnmpTarget& target);
 
   // A GetBulk sent at once (SNMPv1: a GetNext), whose answer the next await()
   // waits for, as get_bulk would; the caller does other work meanwhile (a

@@ -2,6 +2,7 @@
 // registry of authentication and privacy modules.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -99,12 +100,37 @@ class v3MP {
 
   USM* get_usm();
 
+  // When this engine's snmpEngineBoots last changed: its snmpEngineTime, sent
+  // with the traps it originates, counts the seconds since (RFC 3414 2.2.1).
+  // By default the v3MP's construction.
+  void set_engine_start(std::chrono::steady_clock::time_point start);
+
   struct Impl;
   Impl* impl() { return impl_.get(); }
 
  private:
   std::unique_ptr<Impl> impl_;
 };
+
+// What an engine's answer to a discovery probe (RFC 3414 4) says of it: its
+// snmpEngineID and the engine boots and time it gave with it (agents that
+// give them only to authenticated requests send zeros).
+struct EngineReport {
+  OctetStr engine_id;
+  std::uint32_t boots = 0;
+  std::uint32_t time = 0;
+};
+
+// The value to write into a KeyChange object (RFC 3414 5: usmUserAuthKeyChange,
+// usmUserPrivKeyChange and their Own twins) so that a user's key becomes the
+// one new_password makes: both keys are localised to engine_id with the hash
+// of auth_protocol; with priv_protocol SNMP_PRIVPROTOCOL_NONE it is the
+// authentication key, otherwise the privacy key of that protocol, as long as
+// the protocol uses it. The random half comes from the system's
+// cryptographic generator. SNMPv3_USM_OK (1400); 1412 or 1413 for a protocol
+// the engine lacks; 1401 for an empty pass phrase or a crypto failure.
+int make_key_change(long auth_protocol, long priv_protocol, const OctetStr& old_password,
+                    const OctetStr& new_password, const OctetStr& engine_id, OctetStr& value);
 
 // How many pass phrases this process has turned into keys (RFC 3414 A.2.1's
 // hash of a megabyte). Localised keys are kept in a cache the whole process

@@ -27,8 +27,19 @@ struct UsmParams {
 // authentication from MD5 to "None" (noAuthNoPriv), privacy from "None".
 inline constexpr std::array<std::string_view, 7> kAuthProtocolNames{
     "MD5", "SHA1", "HMAC128SHA224", "HMAC192SHA256", "HMAC256SHA384", "HMAC384SHA512", "None"};
-inline constexpr std::array<std::string_view, 7> kPrivProtocolNames{"None",   "DES",    "3DES",  "IDEA",
-                                                                    "AES128", "AES192", "AES256"};
+// AES192 and AES256 lengthen the key as triple-DES does (Cisco's AES-192/256,
+// net-snmp's AES-192-C/AES-256-C); AES192B and AES256B as the Blumenthal
+// draft does (net-snmp's AES-192/AES-256).
+inline constexpr std::array<std::string_view, 9> kPrivProtocolNames{"None",   "DES",    "3DES",   "IDEA",   "AES128",
+                                                                    "AES192", "AES256", "AES192B", "AES256B"};
+
+// Other names the command line takes for privacy protocols, and the name each
+// stands for.
+struct ProtocolAlias {
+  std::string_view alias;
+  std::string_view name;
+};
+inline constexpr std::array<ProtocolAlias, 2> kPrivProtocolAliases{{{"AES192C", "AES192"}, {"AES256C", "AES256"}}};
 
 // Names are matched whole and case-sensitively; a name the table does not hold
 // selects no protocol (1). The level: "None" as authentication gives 1 whatever
@@ -40,13 +51,16 @@ inline constexpr std::array<std::string_view, 7> kPrivProtocolNames{"None",   "D
                             const std::string& auth_password, std::string_view priv_protocol,
                             const std::string& priv_password);
 
-// Creates the run's v3MP (empty engine ID, boots 0), adds the AES modules with
+// Creates the run's v3MP (by default with an empty engine ID and boots 0; a
+// session that originates notifications gives its own), adds the AES modules with
 // the triple-DES key extension (22, 23, 24) to its USM's registry and registers
 // the user under its name, which is also its security name. Every run has its
 // own: runs side by side never wait for each other. Should the v3MP not be
 // created, writes "Error initializing v3MP: <status>" and a line end to
 // standard output and answers nullptr.
-[[nodiscard]] std::unique_ptr<snmp::v3MP> setup_usm(const UsmParams& params);
+[[nodiscard]] std::unique_ptr<snmp::v3MP> setup_usm(const UsmParams& params,
+                                                    const snmp::OctetStr& engine_id = snmp::OctetStr(),
+                                                    unsigned int engine_boots = 0);
 
 // Destroys the v3MP with its USM, registry and users.
 void release_usm(std::unique_ptr<snmp::v3MP> mp);
