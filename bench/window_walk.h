@@ -5,6 +5,8 @@
 // Shared by the window walk benchmarks.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,6 +24,7 @@
 #include "panes/result_pane.h"
 #include "run/controls.h"
 #include "run/run_control.h"
+#include "replay/responder.h"
 #include "snapshot/snapshot.h"
 
 namespace windowbench {
@@ -145,6 +148,40 @@ inline WindowWalk walk_real_window(int port, const QString& community, int switc
   delete window;
   QApplication::processEvents();
   return result;
+}
+
+// A benchmark's counters for the worst of its walks, which took `seconds` in all.
+inline void report_walk(benchmark::State& state, const WindowWalk& worst, double seconds) {
+  const double lines = static_cast<double>(std::max<std::size_t>(worst.lines, 1));
+  state.counters["lines"] = static_cast<double>(worst.lines);
+  state.counters["lines_per_s"] = lines * static_cast<double>(state.iterations()) / seconds;
+  state.counters["longest_stall_ms"] = static_cast<double>(worst.longest_stall_ns) / 1e6;
+  state.counters["bytes_per_line"] = worst.memory / lines;
+  state.counters["peak_bytes_per_line"] = worst.peak / lines;
+  state.counters["MB_per_100k_lines"] = worst.memory / 1e6 * 100000.0 / lines;
+}
+
+// A benchmark of walks served from interface_walk(objects) on loopback; args: objects, and the milliseconds between switches of Names in Lines (0: none).
+inline void snapshot_walk(benchmark::State& state) {
+  std::string error;
+  auto responder =
+      replay::Responder::start(windowbench::interface_walk(static_cast<std::size_t>(state.range(0))), error);
+  if (!responder) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  windowbench::WindowWalk worst;
+  double seconds = 0;
+  for (auto _ : state) {
+    const WindowWalk walk = walk_real_window(responder->port(), QString::fromStdString(responder->community()),
+                                             static_cast<int>(state.range(1)));
+    seconds += walk.seconds;
+    worst.longest_stall_ns = std::max(worst.longest_stall_ns, walk.longest_stall_ns);
+    worst.lines = walk.lines;
+    worst.memory = std::max(worst.memory, walk.memory);
+    worst.peak = std::max(worst.peak, walk.peak);
+  }
+  windowbench::report_walk(state, worst, seconds);
 }
 
 }  // namespace windowbench

@@ -99,34 +99,7 @@ void BM_WalkRealWindow(benchmark::State& state) {
   state.counters["MB_per_100k_lines"] = memory / 1e6 * 100000.0 / std::max<std::size_t>(lines, 1);
 }
 
-// args: objects, and the milliseconds between switches of Names in Lines (0: none).
-void BM_WalkSnapshotWindow(benchmark::State& state) {
-  std::string error;
-  auto responder =
-      replay::Responder::start(windowbench::interface_walk(static_cast<std::size_t>(state.range(0))), error);
-  if (!responder) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  WindowWalk worst;
-  double seconds = 0;
-  for (auto _ : state) {
-    const WindowWalk walk = walk_real_window(responder->port(), QString::fromStdString(responder->community()),
-                                             static_cast<int>(state.range(1)));
-    seconds += walk.seconds;
-    worst.longest_stall_ns = std::max(worst.longest_stall_ns, walk.longest_stall_ns);
-    worst.lines = walk.lines;
-    worst.memory = std::max(worst.memory, walk.memory);
-    worst.peak = std::max(worst.peak, walk.peak);
-  }
-  const double lines = static_cast<double>(std::max<std::size_t>(worst.lines, 1));
-  state.counters["lines"] = static_cast<double>(worst.lines);
-  state.counters["lines_per_s"] = lines * static_cast<double>(state.iterations()) / seconds;
-  state.counters["longest_stall_ms"] = static_cast<double>(worst.longest_stall_ns) / 1e6;
-  state.counters["bytes_per_line"] = worst.memory / lines;
-  state.counters["peak_bytes_per_line"] = worst.peak / lines;
-  state.counters["MB_per_100k_lines"] = worst.memory / 1e6 * 100000.0 / lines;
-}
+void BM_WalkSnapshotWindow(benchmark::State& state) { windowbench::snapshot_walk(state); }
 
 // For bench/compare_netsnmp.sh: walks the agent at 127.0.0.1:WINDOW_WALK_PORT
 // WINDOW_WALK_COUNT times through the real window, each walk when a line

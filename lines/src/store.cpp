@@ -1,73 +1,32 @@
 #include "lines/store.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lines {
 
-void append_utf8(std::u16string_view text, std::string& out) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::uint32_t c = text[i];
-    if (c >= 0xd800 && c < 0xdc00 && i + 1 < text.size() && text[i + 1] >= 0xdc00 && text[i + 1] < 0xe000) {
-      c = 0x10000 + ((c - 0xd800) << 10) + (text[i + 1] - 0xdc00u);
-      ++i;
-    }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xc0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xe0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-    } else {
-      out.push_back(static_cast<char>(0xf0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3f)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-    }
-  }
-}
+namespace {
 
-std::u16string utf16(std::string_view utf8) {
-  // Reads only what append_utf8 writes.
-  std::u16string out;
-  out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    const auto next = [&](std::size_t k) {
-      return i + k < utf8.size() ? static_cast<std::uint32_t>(static_cast<unsigned char>(utf8[i + k]) & 0x3f) : 0u;
-    };
-    std::uint32_t c = 0;
-    if (b < 0x80) {
-      c = b;
-      i += 1;
-    } else if (b < 0xe0) {
-      c = ((b & 0x1fu) << 6) | next(1);
-      i += 2;
-    } else if (b < 0xf0) {
-      c = ((b & 0x0fu) << 12) | (next(1) << 6) | next(2);
-      i += 3;
-    } else {
-      c = ((b & 0x07u) << 18) | (next(1) << 12) | (next(2) << 6) | next(3);
-      i += 4;
-    }
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xd800 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xdc00 + (c & 0x3ff)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-  }
-  return out;
-}
+// A line is kept one byte per unit when every unit fits a byte (a walk's lines
+// nearly always: values are widened byte by byte), else as its UTF-16 units.
+constexpr std::uint32_t kWide = std::uint32_t{1} << 31;
+
+}  // namespace
 
 void Store::put(std::u16string_view text, std::int32_t mark) {
+  char16_t all = 0;
+  for (const char16_t unit : text) all = static_cast<char16_t>(all | unit);
+  std::uint32_t length = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), kWide - 1));
   scratch_.clear();
-  append_utf8(text, scratch_);
+  if (all <= 0xFF) {
+    scratch_.resize(length);
+    for (std::uint32_t i = 0; i < length; ++i) scratch_[i] = static_cast<char>(text[i]);
+  } else {
+    scratch_.assign(reinterpret_cast<const char*>(text.data()), std::size_t{length} * sizeof(char16_t));
+    length |= kWide;
+  }
   if (mark != kContinues) rows_.push_back(static_cast<std::uint32_t>(index_.size()));
-  index_.push_back(Entry{text_.put(scratch_), static_cast<std::uint32_t>(scratch_.size()), mark});
+  index_.push_back(Entry{text_.put(scratch_), length, mark});
 }
 
 void Store::append(std::u16string_view text, const snmp::Vb* binding) {
@@ -90,12 +49,18 @@ void Store::clear() {
   scratch_.shrink_to_fit();
 }
 
-std::string_view Store::utf8(std::size_t line) const {
+std::u16string Store::text(std::size_t line) const {
   const Entry& e = index_[line];
-  return text_.get(e.place, e.length);
+  const std::size_t units = e.length & (kWide - 1);
+  const char* bytes = text_.at(e.place);
+  std::u16string out(units, u'\0');
+  if (e.length & kWide) {
+    std::memcpy(out.data(), bytes, units * sizeof(char16_t));
+  } else {
+    for (std::size_t i = 0; i < units; ++i) out[i] = static_cast<unsigned char>(bytes[i]);
+  }
+  return out;
 }
-
-std::u16string Store::text(std::size_t line) const { return utf16(utf8(line)); }
 
 std::optional<snmp::Vb> Store::binding(std::size_t line) const {
   if (line >= size() || index_[line].mark < 0) return std::nullopt;

@@ -62,7 +62,6 @@ TEST(LinesStore, TextsComeBackUnitForUnit) {
   ASSERT_EQ(store.size(), texts.size() + 200000);
   for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(store.text(i), texts[i]) << i;
   EXPECT_EQ(store.text(texts.size() + 199999), u"line " + std::u16string(1, char16_t(u'a' + 199999 % 26)));
-  EXPECT_EQ(store.utf8(2), "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80");
   store.clear();
   EXPECT_TRUE(store.empty());
   EXPECT_EQ(store.rows(), 0u);

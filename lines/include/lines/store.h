@@ -1,5 +1,6 @@
-// The lines of a run, kept once: each line's text in UTF-8 in large chunks
-// with an index, what it shows of the run's bindings (the binding it begins,
+// The lines of a run, kept once: each line's text in large chunks with an
+// index (a byte per character where every character fits one, as a walk's
+// nearly always do, else its UTF-16 units), what it shows of the run's bindings (the binding it begins,
 // or that it goes on with a value begun above), and the bindings themselves
 // packed. Rows in names form (one per binding, continuations left out) are
 // found through an index of the lines that begin a row, so a front end can
@@ -35,8 +36,7 @@ class Store {
 
   std::size_t size() const { return index_.size(); }
   bool empty() const { return index_.empty(); }
-  // The line's text, UTF-8 as kept (valid until clear) / UTF-16.
-  std::string_view utf8(std::size_t line) const;
+  // The line's text, unit for unit as it was appended.
   std::u16string text(std::size_t line) const;
   // The binding line `line` begins; nothing for any other line.
   std::optional<snmp::Vb> binding(std::size_t line) const;
@@ -58,7 +58,7 @@ class Store {
 
   struct Entry {
     Arena::Place place;
-    std::uint32_t length;
+    std::uint32_t length;  // in units; the top bit: kept as UTF-16
     std::int32_t mark;
   };
   Arena text_;
@@ -67,10 +67,5 @@ class Store {
   Bindings bindings_;
   std::string scratch_;
 };
-
-// UTF-16 to UTF-8 and back. An unpaired surrogate is kept as its own three
-// bytes (as UTF-8 would write its code point), so every line comes back as it was.
-void append_utf8(std::u16string_view text, std::string& out);
-std::u16string utf16(std::string_view utf8);
 
 }  // namespace lines
