@@ -144,7 +144,8 @@ TEST_F(NamesInLinesTest, LinesInNamesFormSwitchedBackAndForthAndRemembered) {
   EXPECT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
 }
 
-TEST_F(NamesInLinesTest, NotSwitchedWhileARunIsActive) {
+// The lines are drawn in the form chosen, so it can be switched while a run goes on.
+TEST_F(NamesInLinesTest, SwitchedWhileARunIsActive) {
   testsupport::SilentPeer silent;
   edit(run::kAddress)->setText("127.0.0.1");
   edit(run::kPort)->setText(QString::number(silent.port()));
@@ -153,7 +154,10 @@ TEST_F(NamesInLinesTest, NotSwitchedWhileARunIsActive) {
   QTest::mouseClick(button(run::kStart), Qt::LeftButton);
   ASSERT_TRUE(window_->run_control().run_active());
   emit window_->menus().view->aboutToShow();
-  EXPECT_FALSE(window_->menus().names_in_lines->isEnabled());
+  EXPECT_TRUE(window_->menus().names_in_lines->isEnabled());
+  window_->menus().names_in_lines->trigger();
+  EXPECT_TRUE(window_->run_control().run_active());
+  window_->menus().names_in_lines->trigger();
   QTest::mouseClick(button(run::kStop), Qt::LeftButton);
   ASSERT_TRUE(wait_for([this] { return idle(); }));
   emit window_->menus().view->aboutToShow();
