@@ -137,7 +137,7 @@ void FindBar::look(int first, int end) {
 }
 
 void FindBar::count_on_thread(int generation, int from, LineMatcher matcher, PaneForm form) {
-  constexpr int kSlice = 16384;
+  constexpr int kSlice = 2048;  // a stop waits for one slice at most
   int at = from;
   for (;;) {
     int end = 0;
