@@ -52,6 +52,7 @@
 #include "watch/watch_opener.h"
 #include "texts.h"
 #include "up_down.h"
+#include "walk/fast_walk_box.h"
 #include "window_keys.h"
 #include "window_link.h"
 
@@ -84,7 +85,7 @@ constexpr int kInputs[] = {
     run::kAddress,      run::kPort,        run::kPortUpDown,  run::kVersion,        run::kCommunity,
     run::kAuthProtocol, run::kAuthUser,    run::kAuthPassword, run::kPrivProtocol,  run::kPrivPassword,
     run::kContext,      run::kTimeout,     run::kTimeoutUpDown, run::kRequestType,  run::kOid,
-    run::kSaveToFile,   run::kClear,       run::kSubtreeOnly,
+    run::kSaveToFile,   run::kClear,       run::kSubtreeOnly, run::kMaxRepetitions, run::kFastWalk,
 };
 
 // The SNMPv3 labels and fields, in the order apply_version switches them.
@@ -301,6 +302,11 @@ void MainWindow::build_controls() {
   place(subtree_only_, run::kSubtreeOnly, 171, 274, 90, 12);
   label(QStringLiteral("OID"), 0, 34, 294, 66, 8);
   edit(run::kOid, 105, 292, 174, 12);
+  label(QStringLiteral("Max Reps"), 0, 34, 313, 66, 8);
+  QLineEdit* repetitions = edit(run::kMaxRepetitions, 105, 311, 30, 12);
+  auto* fast = new QCheckBox(QStringLiteral("Fast walk"), into);
+  place(fast, run::kFastWalk, 171, 311, 90, 12);
+  fast_walk_ = new FastWalkBox(fast, repetitions, [this] { return mib_tree_->store_ptr(); }, this);
   into = client_;
   button(QStringLiteral("Save to File"), run::kSaveToFile, 300, 308, 68, 14);
   clear_ = button(QStringLiteral("Clear"), run::kClear, 372, 308, 50, 14);

@@ -43,6 +43,7 @@ class QSplitter;
 namespace app {
 
 class CaptionStrip;
+class FastWalkBox;
 class FindBar;
 class TableOpener;
 class MibPanel;
@@ -287,6 +288,7 @@ class MainWindow : public QMainWindow {
   StatusLine* status_line_ = nullptr;
   FindBar* find_bar_ = nullptr;
   QCheckBox* subtree_only_ = nullptr;
+  FastWalkBox* fast_walk_ = nullptr;
   MibLoader* mib_loader_ = nullptr;
   MibSources mib_sources_;
   std::shared_ptr<const MibTree> mib_tree_;

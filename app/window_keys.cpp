@@ -24,7 +24,8 @@ namespace {
 constexpr int kEnterStarts[] = {
     run::kAddress,  run::kPort,         run::kVersion,      run::kCommunity, run::kContext,
     run::kAuthProtocol, run::kAuthUser, run::kAuthPassword, run::kPrivProtocol, run::kPrivPassword,
-    run::kTimeout,  run::kRequestType,  run::kOid,          run::kSubtreeOnly,
+    run::kTimeout,  run::kRequestType,  run::kOid,          run::kSubtreeOnly, run::kMaxRepetitions,
+    run::kFastWalk,
 };
 
 bool plain(const QKeyEvent* key) { return (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier; }

@@ -17,7 +17,9 @@
 #
 # Environment: PAIRS (default 9), MEM_RUNS (runs of each memory walk, default
 # 3), FIGURES (some of "walk v3 get memory window", default all of them),
-# KEEP=1 keeps the temporary folder.
+# OURS_OPTIONS (options added to every walk of ours, e.g. "--fast"; with
+# --fast the window's walks have Fast walk checked), KEEP=1 keeps the
+# temporary folder.
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ ! -x "$1" ]; then
@@ -101,9 +103,12 @@ fi
 
 # ---------------------------------------------------------------- the commands
 
-ours_walk=(env SNMP_COMMUNITY="$community" "$cli" --port "$port" 127.0.0.1)
+read -ra ours_options <<<"${OURS_OPTIONS:-}"
+window_fast=0
+[[ " ${OURS_OPTIONS:-} " != *" --fast "* ]] || window_fast=1
+ours_walk=(env SNMP_COMMUNITY="$community" "$cli" "${ours_options[@]}" --port "$port" 127.0.0.1)
 theirs_walk=(env MIBS= snmpbulkwalk -v2c -Cr10 -c "$community" "$target" .1)
-ours_v3=(env SNMP_AUTH_PASSWORD="$auth_pass" SNMP_PRIV_PASSWORD="$priv_pass" "$cli" --port "$port"
+ours_v3=(env SNMP_AUTH_PASSWORD="$auth_pass" SNMP_PRIV_PASSWORD="$priv_pass" "$cli" "${ours_options[@]}" --port "$port"
   --snmp-version v3 --auth-protocol SHA1 --user "$user" --priv-protocol AES128 127.0.0.1)
 theirs_v3=(env MIBS= snmpbulkwalk -v3 -Cr10 -l authPriv -u "$user" -a SHA -A "$auth_pass" -x AES
   -X "$priv_pass" "$target" .1)
@@ -152,7 +157,7 @@ pair() {
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 echo "compare_netsnmp.sh: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $(load), $pairs pairs"
-echo "ours:   $cli"
+echo "ours:   $cli${OURS_OPTIONS:+ $OURS_OPTIONS}"
 echo "theirs: $(snmpbulkwalk -V 2>&1 | head -n 1) ($(command -v snmpbulkwalk))"
 echo
 
@@ -167,8 +172,8 @@ wants get && pair get ours_get theirs_get
 mem_runs=${MEM_RUNS:-3}
 wants memory || mem_runs=0
 for _ in $(seq "$mem_runs"); do
-  peak "$work/out" "$work/mem.small" env SNMP_COMMUNITY=public "$cli" --port "$small_port" --timeout 5 127.0.0.1
-  peak "$work/out" "$work/mem.large" env SNMP_COMMUNITY=public "$cli" --port "$large_port" --timeout 5 127.0.0.1
+  peak "$work/out" "$work/mem.small" env SNMP_COMMUNITY=public "$cli" "${ours_options[@]}" --port "$small_port" --timeout 5 127.0.0.1
+  peak "$work/out" "$work/mem.large" env SNMP_COMMUNITY=public "$cli" "${ours_options[@]}" --port "$large_port" --timeout 5 127.0.0.1
 done
 
 window_line=""
@@ -181,7 +186,7 @@ if [ -n "$window_bench" ] && wants window; then
   # and prints "wall_s stall_ms lines" after each; the snmpbulkwalk runs go in
   # between.
   mkfifo "$work/window.in" "$work/window.out"
-  QT_QPA_PLATFORM=offscreen WINDOW_WALK_PORT="$port" WINDOW_WALK_COMMUNITY="$community" \
+  QT_QPA_PLATFORM=offscreen WINDOW_WALK_PORT="$port" WINDOW_WALK_COMMUNITY="$community" WINDOW_WALK_FAST=$window_fast \
     WINDOW_WALK_COUNT=$((pairs + 1)) "$window_bench" <"$work/window.in" >"$work/window.out" 2>"$work/window.log" &
   window_pid=$!
   pids+=("$window_pid")

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -73,9 +74,9 @@ struct WindowWalk {
   double peak = 0;    // the largest heap growth seen while it ran
 };
 
-// switch_names_ms > 0: View > Names in Lines is switched every that many
-// milliseconds while the walk runs.
-inline WindowWalk walk_real_window(int port, const QString& community, int switch_names_ms = 0) {
+// fast: the window's Fast walk checked. switch_names_ms > 0: View > Names in
+// Lines is switched every that many milliseconds while the walk runs.
+inline WindowWalk walk_real_window(int port, const QString& community, bool fast = false, int switch_names_ms = 0) {
   WindowWalk result;
   auto* window = new app::MainWindow;
   window->show();
@@ -95,6 +96,8 @@ inline WindowWalk walk_real_window(int port, const QString& community, int switc
   qobject_cast<QLineEdit*>(window->control(run::kPort))->setText(QString::number(port));
   qobject_cast<QLineEdit*>(window->control(run::kCommunity))->setText(community);
   qobject_cast<QLineEdit*>(window->control(run::kTimeout))->setText("5");
+  qobject_cast<QCheckBox*>(window->control(run::kFastWalk))->setChecked(fast);
+  qobject_cast<QLineEdit*>(window->control(run::kMaxRepetitions))->setText("10");
   const double before = resident_bytes();
 
   // A timer that fires as often as it can: the longest gap between two of
@@ -173,7 +176,7 @@ inline void snapshot_walk(benchmark::State& state) {
   windowbench::WindowWalk worst;
   double seconds = 0;
   for (auto _ : state) {
-    const WindowWalk walk = walk_real_window(responder->port(), QString::fromStdString(responder->community()),
+    const WindowWalk walk = walk_real_window(responder->port(), QString::fromStdString(responder->community()), false,
                                              static_cast<int>(state.range(1)));
     seconds += walk.seconds;
     worst.longest_stall_ns = std::max(worst.longest_stall_ns, walk.longest_stall_ns);

@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -81,13 +82,14 @@ void BM_WalkRecordingWindow(benchmark::State& state) {
   state.counters["MB_per_100k_lines"] = memory / 1e6 * 100000.0 / std::max<std::size_t>(lines, 1);
 }
 
+// The walk of the scripted agent through the real window, plain (0) or with Fast walk checked (1).
 void BM_WalkRealWindow(benchmark::State& state) {
   std::size_t lines = 0;
   double seconds = 0;
   double memory = 0;
   qint64 longest_stall_ns = 0;
   for (auto _ : state) {
-    const WindowWalk walk = walk_real_window(agent().port(), QStringLiteral("public"));
+    const WindowWalk walk = walk_real_window(agent().port(), QStringLiteral("public"), state.range(0) != 0);
     seconds += walk.seconds;
     longest_stall_ns = std::max(longest_stall_ns, walk.longest_stall_ns);
     lines = walk.lines;
@@ -102,13 +104,14 @@ void BM_WalkRealWindow(benchmark::State& state) {
 void BM_WalkSnapshotWindow(benchmark::State& state) { windowbench::snapshot_walk(state); }
 
 // For bench/compare_netsnmp.sh: walks the agent at 127.0.0.1:WINDOW_WALK_PORT
-// WINDOW_WALK_COUNT times through the real window, each walk when a line
-// arrives on standard input, and prints "seconds longest_stall_ms lines" after
-// each, so that another program's runs can go in between.
-int walk_on_request(int port, const QString& community, int count) {
+// WINDOW_WALK_COUNT times through the real window (Fast walk checked when
+// WINDOW_WALK_FAST is 1), each walk when a line arrives on standard input,
+// and prints "seconds longest_stall_ms lines" after each, so that another
+// program's runs can go in between.
+int walk_on_request(int port, const QString& community, int count, bool fast) {
   std::string line;
   for (int i = 0; i < count && std::getline(std::cin, line); ++i) {
-    const WindowWalk walk = walk_real_window(port, community);
+    const WindowWalk walk = walk_real_window(port, community, fast);
     std::printf("%.3f %.1f %zu\n", walk.seconds, static_cast<double>(walk.longest_stall_ns) / 1e6, walk.lines);
     std::fflush(stdout);
   }
@@ -116,7 +119,7 @@ int walk_on_request(int port, const QString& community, int count) {
 }
 
 BENCHMARK(BM_WalkRecordingWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_WalkRealWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_WalkRealWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_WalkSnapshotWindow)
     ->Args({100000, 0})
     ->Args({2000000, 0})
@@ -133,7 +136,8 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsEmpty("WINDOW_WALK_PORT")) {
     const int status = walk_on_request(qEnvironmentVariableIntValue("WINDOW_WALK_PORT"),
                                        qEnvironmentVariable("WINDOW_WALK_COMMUNITY", QStringLiteral("public")),
-                                       qEnvironmentVariableIntValue("WINDOW_WALK_COUNT"));
+                                       qEnvironmentVariableIntValue("WINDOW_WALK_COUNT"),
+                                       qEnvironmentVariableIntValue("WINDOW_WALK_FAST") == 1);
     std::fflush(stdout);
     std::_Exit(status);
   }

@@ -12,12 +12,14 @@
 #include "main_window.h"
 #include "panes/result_pane.h"
 #include "settings.h"
+#include "walk/fast_walk_box.h"
 
 namespace app {
 
 run::RunOptions MainWindow::run_options() const {
   run::RunOptions options;
   options.subtree_only = subtree_only_->isChecked();
+  fast_walk_->apply(options);
   if (names_in_lines()) options.names = mib_tree_->store_ptr();
   options.names_form.units = units_in_values();
   options.heading = run_heading_.toStdU16String();

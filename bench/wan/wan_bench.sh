@@ -21,7 +21,8 @@
 # sent and replies received (UDP datagrams of the near namespace), the bytes
 # sent and received (IP bytes, fragments included), the objects, and whether
 # the object list equals the reference: the recording for snmpsimd, the same
-# round's first snmpbulkwalk for snmpd. snmpd shows the machine's processes
+# round's first snmpbulkwalk for snmpd, and the requests in flight (inflight.py
+# watches the near tap: the most at once, and the mean). snmpd shows the machine's processes
 # (hrSWRunTable, hrSWRunPerfTable) and its processors' load (hrProcessorTable),
 # whose rows come and go between two walks, so those objects are compared
 # apart from the rest. Ours' lines (all but the
@@ -36,7 +37,8 @@
 # "snmpd snmpsim", default both), ROUNDS (runs of each command, default 1; the
 # figures are medians), OBJECTS (size of the recording, default 20000), THEIRS
 # (snmpbulkwalk's -Cr values, default "10 50"), WALK_LIMIT (seconds one walk
-# may take, default 1800), KEEP=1 keeps the temporary folder with every output.
+# may take, default 1800), KEEP=1 keeps the temporary folder with every output,
+# NETNS_PREFIX (what the namespaces' names begin with, default wanbench).
 set -euo pipefail
 
 me=$(basename "$0")
@@ -67,6 +69,7 @@ for a in "${agents[@]}"; do
   [ "$a" = snmpd ] || [ "$a" = snmpsim ] || { echo "$me: AGENTS: $a is neither snmpd nor snmpsim" >&2; usage; }
 done
 [ "$objects" -ge 100 ] || { echo "$me: OBJECTS must be at least 100" >&2; usage; }
+[[ "${NETNS_PREFIX:-wanbench}" =~ ^[a-z][a-z0-9]{0,15}$ ]] || { echo "$me: NETNS_PREFIX: a-z and 0-9, at most 16" >&2; usage; }
 here=$(cd "$(dirname "$0")" && pwd)
 
 # ---------------------------------------------------------------- what it needs
@@ -94,8 +97,9 @@ fi
 
 # ---------------------------------------------------------------- clean-up
 
-near=wanbench-$$-near
-far=wanbench-$$-far
+prefix=${NETNS_PREFIX:-wanbench}
+near=$prefix-$$-near
+far=$prefix-$$-far
 near_ip=198.18.0.1
 far_ip=198.18.0.2
 community=wanbench
@@ -150,7 +154,7 @@ run() {
 
 # ---------------------------------------------------------------- the link
 
-others=$(ip netns list | awk '$1 ~ /^wanbench-/ { print $1 }')
+others=$(ip netns list | awk -v p="$prefix-" 'index($1, p) == 1 { print $1 }')
 [ -z "$others" ] || echo "$me: note: namespaces of another run exist: $(echo "$others" | tr "\n" " ")(ip netns del NAME removes one)" >&2
 
 ip netns add "$near"
@@ -328,12 +332,19 @@ walk_once() {  # agent, delay, round, index; appends a record to $work/rec/AGENT
   local agent=$1 delay=$2 round=$3 i=$4
   local out="$work/out/$agent-$delay-$round-$i"
   build_cmd "$i" "$agent"
-  local before after t0 t1 rc=0
+  local before after t0 t1 rc=0 watcher most="-" mean="-"
+  # The requests in flight, seen on the near tap.
+  ip netns exec "$near" /usr/bin/python3 "$here/inflight.py" wan0 "$far_ip" >"$out.inflight" 2>"$out.inflight.err" &
+  watcher=$!
+  for _ in $(seq 100); do grep -q READY "$out.inflight" 2>/dev/null && break; sleep 0.05; done
   read -ra before <<<"$(counters)"
   t0=$EPOCHREALTIME
   run ip netns exec "$near" timeout -k 5 "$limit" "${cmd[@]}" >"$out.txt" 2>"$out.err" || rc=$?
   t1=$EPOCHREALTIME
   read -ra after <<<"$(counters)"
+  kill -TERM "$watcher" 2>/dev/null || true
+  wait "$watcher" 2>/dev/null || true
+  if [ "$(wc -l <"$out.inflight")" -ge 2 ]; then read -r most mean <<<"$(tail -n 1 "$out.inflight")"; fi
   objects_of "$i" "$out.txt" >"$out.objects"
   local wall
   wall=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
@@ -367,7 +378,7 @@ walk_once() {  # agent, delay, round, index; appends a record to $work/rec/AGENT
         lines=$(LC_ALL=C diff "${ours_lines[$agent]}" "$out.lines" | grep -c '^[<>]' || true)
     fi
   fi
-  echo "$wall $((after[0] - before[0])) $((after[1] - before[1])) $((after[2] - before[2])) $((after[3] - before[3])) $(wc -l <"$out.objects") $rc $list $lines $live" \
+  echo "$wall $((after[0] - before[0])) $((after[1] - before[1])) $((after[2] - before[2])) $((after[3] - before[3])) $(wc -l <"$out.objects") $rc $list $lines $live $most $mean" \
     >>"$work/rec/$agent-$delay-$i"
   printf '%s: %s at %s ms, round %s, %s: %s s, %s requests, %s objects%s\n' "$me" "$agent" "$delay" "$round" \
     "$(label "$i")" "$wall" "$((after[0] - before[0]))" "$(wc -l <"$out.objects")" \
@@ -401,8 +412,8 @@ report() {  # agent, delay, rtt
   for r in "${reps[@]}"; do head+=" / -Cr$r |"; rule+="---|"; done
   local against="the recording"
   [ "$agent" = snmpsim ] || against="snmpbulkwalk -Cr${reps[0]}"
-  echo "$head requests | replies | bytes sent | bytes received | objects | objects against $against | ours' lines |"
-  echo "$rule---|---|---|---|---|---|---|"
+  echo "$head requests | replies | in flight (most, mean) | bytes sent | bytes received | objects | objects against $against | ours' lines |"
+  echo "$rule---|---|---|---|---|---|---|---|"
   local i f row
   for ((i = 0; i < ncmd; i++)); do
     f="$work/rec/$agent-$delay-$i"
@@ -414,7 +425,8 @@ report() {  # agent, delay, rtt
     done
     local status=""
     awk '$7 != 0 { bad = 1 } END { exit !bad }' "$f" && status=" (a walk failed)"
-    row+=" $(median "$f" 2) | $(median "$f" 3) | $(median "$f" 4) | $(median "$f" 5) | $(median "$f" 6)$status |"
+    row+=" $(median "$f" 2) | $(median "$f" 3) | $(awk '{ if ($11 > m) m = $11 } END { print m + 0 }' "$f"), $(median "$f" 12) |"
+    row+=" $(median "$f" 4) | $(median "$f" 5) | $(median "$f" 6)$status |"
     if [ "$agent" = snmpd ] && [ "$i" -eq "$nv" ]; then
       row+=" (the reference) |"
     elif [ "$agent" = snmpd ]; then

@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include "ops/run.h"
+
 
 #include <algorithm>
 #include <array>
@@ -79,6 +81,10 @@ constexpr std::string_view kUsage =
     "                             with --watch: print time,oid,value,rate rows\n"
     "  --subtree                  a Walk ends at the first OID outside the start\n"
     "                             OID's subtree (default: on to the end of the MIB)\n"
+    "  --fast                     a fast Walk: the same lines, read with several\n"
+    "                             requests in flight and larger bulk sizes\n"
+    "  --max-repetitions N        what each GetBulk of a GetBulk or a Walk asks for,\n"
+    "                             1 to 10000 (default 10; where a fast Walk starts)\n"
     "  --watch SECONDS            Get the OIDs every SECONDS (1 to 3600) and print\n"
     "                             one line per object per sample as it arrives:\n"
     "                             the value, and for counters the rate per second\n"
@@ -425,6 +431,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   bool units = false;
   bool mib_warnings = false;
   bool subtree = false;
+  bool fast = false;
+  long max_repetitions = 0;  // 0: not given
   std::optional<std::string> translate;
   bool redact = false;
   bool all_changes = false;
@@ -473,7 +481,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
         {"--redact", &redact}, {"--all-changes", &all_changes},
         {"--listen", &listen}, {"--subtree", &subtree},
         {"--force", &force},   {"--units", &units},
-        {"--no-snmp-conf", &no_snmp_conf}};
+        {"--fast", &fast},     {"--no-snmp-conf", &no_snmp_conf}};
     bool is_flag = false;
     for (const auto& [flag, value] : flags) {
       if (arg == flag) *value = is_flag = true;
@@ -491,6 +499,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     }
     if (name == "--mib-dir" || name == "--mib-file" || name == "--translate" || name == "--save-snmprec" ||
         name == "--snapshot" || name == "--moving" || name == "--watch" || name == "--count" ||
+        name == "--max-repetitions" ||
         name == "--listen-port" || name == "--listen-address" || name == "--trap-users" ||
         name == "--trap-communities" || name == "--device" || name == "--credentials" ||
         name == "--send-trap" || name == "--send-inform" || name == "--index" || name == "--agent-address" ||
@@ -504,12 +513,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
         return usage_error(std::string(name) + " needs a value");
       }
       if (raw.empty()) return usage_error(std::string(name) + ": not an accepted value");
-      if (name == "--watch" || name == "--count") {
+      if (name == "--watch" || name == "--count" || name == "--max-repetitions") {
         auto value = field_value(raw, name, error);
         if (!value) return usage_error(error);
-        const bool ok = name == "--watch" ? in_range(*value, 1, 3600) : in_range(*value, 1, 1'000'000'000);
-        if (!ok) return usage_error(std::string(name) + ": not an accepted value");
-        (name == "--watch" ? watch_seconds : count) = std::stol(raw);
+        const long high = name == "--watch" ? 3600 : name == "--count" ? 1'000'000'000 : ops::kMaxRepetitionsLimit;
+        if (!in_range(*value, 1, high)) return usage_error(std::string(name) + ": not an accepted value");
+        (name == "--watch" ? watch_seconds : name == "--count" ? count : max_repetitions) = std::stol(raw);
         continue;
       }
       if (name == "--mib-dir") mib_dirs.push_back(std::move(raw));
@@ -751,6 +760,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
     return usage_error("--snapshot serves the file itself: " + address_options.front() + " does not apply");
   }
   if (subtree && s.request_type != u"Walk") return usage_error("--subtree is for a Walk: --request must be Walk");
+  if (fast && (s.request_type != u"Walk" || table || watch_seconds > 0))
+    return usage_error("--fast is for a Walk's lines: --request must be Walk, without --table or --watch");
+  if (max_repetitions > 0 && ((s.request_type != u"Walk" && s.request_type != u"GetBulk") || table || watch_seconds > 0))
+    return usage_error("--max-repetitions is for a GetBulk or a Walk: not with --table or --watch");
+  if (max_repetitions > 0 && s.version == u"v1") return usage_error("--max-repetitions: SNMPv1 has no GetBulk");
 
   CommandLine result;
   result.action = CommandLine::Action::kRun;
@@ -769,6 +783,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLo
   result.redact = redact;
   result.snapshot = std::move(snapshot_file);
   result.subtree = subtree;
+  result.fast = fast;
+  if (max_repetitions > 0) result.max_repetitions = static_cast<int>(max_repetitions);
   result.set_arguments = std::move(set_arguments);
   result.force = force;
   result.device = std::move(device);

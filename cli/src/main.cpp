@@ -286,6 +286,11 @@ int main(int argc, char** argv) {
   }
   options.subtree_only = command.subtree;
   options.retries = command.settings.retries;  // a saved device's own
+  options.fast = command.fast;
+  options.max_repetitions = command.max_repetitions;
+  // A fast walk splits at the subtrees the names know: the built-in ones at
+  // least, the files' too when they are read anyway.
+  if (command.fast) options.subtrees = names ? names : mib::builtin();
   // The table of a --table run, handed over by run control at its end.
   std::mutex table_mutex;
   std::optional<table::Table> walked;

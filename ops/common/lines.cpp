@@ -35,13 +35,13 @@ std::u16string session_failure_line(int status) {
 }
 
 std::u16string header_line(std::u16string_view lead_in, std::string_view address_text, int version_digit,
-                           std::int32_t timeout_ms, bool bulk_tail, int retries) {
+                           std::int32_t timeout_ms, bool bulk_tail, int retries, int max_repetitions) {
   std::u16string line(lead_in);
   line += widen(address_text);
   line += u" SNMPV" + number(version_digit);
   line += u" Retries=" + number(retries);
   line += u" Timeout=" + number(timeout_ms) + u"ms";
-  if (bulk_tail) line += u" Non Reptrs=" + number(kNonRepeaters) + u" Max Reps=" + number(kMaxRepetitions);
+  if (bulk_tail) line += u" Non Reptrs=" + number(kNonRepeaters) + u" Max Reps=" + number(max_repetitions);
   line += u"\n";
   return line;
 }

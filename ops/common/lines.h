@@ -38,10 +38,11 @@ std::u16string address_warning_line(std::string_view address_text);
 // "SNMP++ Session Create Fail, " + the status text
 std::u16string session_failure_line(int status);
 // lead-in + address + " SNMPV" + digit + " Retries=" + retries + " Timeout=" + ms + "ms"
-// [+ " Non Reptrs=0 Max Reps=10" when bulk_tail]; the retries are the program's
-// one unless a saved device says otherwise
+// [+ " Non Reptrs=0 Max Reps=" + max_repetitions when bulk_tail]; the retries
+// are the program's one unless a saved device says otherwise
 std::u16string header_line(std::u16string_view lead_in, std::string_view address_text, int version_digit,
-                           std::int32_t timeout_ms, bool bulk_tail, int retries = kRetries);
+                           std::int32_t timeout_ms, bool bulk_tail, int retries = kRetries,
+                           int max_repetitions = kMaxRepetitions);
 // " Community=" + masked community
 std::u16string community_line(std::u16string_view masked_community);
 // "VB nr: " + index

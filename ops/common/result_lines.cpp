@@ -102,7 +102,8 @@ void LineWriter::header(const Header& h) {
   version_ = h.version;
   const LeadIns& lead = lead_ins(h.request);
   const int digit = h.version == snmp::version1 ? 1 : h.version == snmp::version2c ? 2 : 3;
-  add_line(LineKind::header, header_line(lead.header, h.address, digit, h.timeout_ms, h.request == Request::get_bulk, h.retries));
+  add_line(LineKind::header, header_line(lead.header, h.address, digit, h.timeout_ms, h.request == Request::get_bulk,
+                                         h.retries, h.max_repetitions));
   if (h.version != snmp::version3) {
     add_line(LineKind::header, community_line(h.masked_community));
   } else if (h.request == Request::get_bulk) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "fast_walk.h"
 #include "snmp/device_address.h"
 
 #include "frame.h"
@@ -15,6 +16,7 @@
 #include "ops/session.h"
 #include "ops/v3/failure.h"
 #include "ops/v3/usm_setup.h"
+#include "walk_rules.h"
 
 namespace ops {
 
@@ -31,8 +33,8 @@ std::unique_ptr<Session> Session::open(const Device& device, std::vector<snmp::U
   const snmp::UdpAddress address = addresses.front();
   std::unique_ptr<Session> s(new Session);
   s->version_ = device.version;
+  s->options_ = options;
   s->addresses_ = std::move(addresses);
-  s->retries_ = options.retries;
   // The socket of the first address's family; another family's opens beside it.
   s->snmp_ = std::make_unique<snmp::Snmp>(status, 0, address.ip().unmapped().is_v6());
   if (status != snmp::SNMP_CLASS_SUCCESS) return nullptr;
@@ -102,13 +104,13 @@ int Session::with_fallback(snmp::Pdu& pdu, const Request& request) {
                            status == snmp::SNMP_CLASS_TL_UNSUPPORTED;
     if (!unreached) {
       settled_ = status != snmp::SNMP_CLASS_SHUTDOWN;
-      if (settled_) target().set_retry(retries_);
+      if (settled_) target().set_retry(options_.retries);
       return status;
     }
     ++current_;
     snmp::SnmpTarget& t = target();
     t.set_address(addresses_[current_]);
-    t.set_retry(current_ + 1 >= addresses_.size() ? retries_ : 0);
+    t.set_retry(current_ + 1 >= addresses_.size() ? options_.retries : 0);
     pdu = asked;
   }
 }
@@ -213,41 +215,27 @@ int Session::await(snmp::Pdu& pdu) {
   return snmp_->await(pdu);
 }
 
+std::uint64_t Session::start_request(const snmp::Pdu& pdu, int max_repetitions) {
+  const bool next = max_repetitions <= 0;
+  return snmp_->start_request(pdu, target(), next ? snmp::sNMP_PDU_GETNEXT : snmp::sNMP_PDU_GETBULK, kNonRepeaters,
+                              next ? 0 : max_repetitions);
+}
+snmp::RequestEvent Session::wait_requests(std::chrono::milliseconds idle) { return snmp_->wait_requests(idle); }
+void Session::resend_request(std::uint64_t request) { snmp_->resend_request(request); }
+void Session::give_up_request(std::uint64_t request) { snmp_->give_up_request(request); }
+void Session::forget_request(std::uint64_t request) { snmp_->forget_request(request); }
+
+std::chrono::milliseconds Session::timeout() const {
+  return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(options_.timeout_hundredths) * 10);
+}
+
+void Session::idle() const {
+  if (options_.idle) options_.idle();
+}
+
 namespace {
 
 // ---------------------------------------------------------------- the walk loop
-
-// What the stop rules make of one binding of an answer.
-enum class Verdict { go_on, past_subtree, end_of_view, not_increasing };
-
-bool starts_with(const std::vector<std::uint32_t>& arcs, const std::vector<std::uint32_t>& prefix) {
-  return arcs.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), arcs.begin());
-}
-
-// Strictly below `root`: the start OID itself is not in its subtree.
-bool in_subtree(const std::vector<std::uint32_t>& root, const snmp::Vb& vb) {
-  const std::vector<std::uint32_t>& arcs = vb.get_oid().arcs();
-  return arcs.size() > root.size() && std::equal(root.begin(), root.end(), arcs.begin());
-}
-
-// The walk's stop rules for a binding, in the order they apply; `previous` is
-// the OID the binding must follow (the request's, for an answer's first), and
-// `subtree`, for a walk that stays in its start OID's subtree, that OID.
-// An agent that answers an OID at or before the one asked after would make
-// the walk go round for ever, so that ends it, as net-snmp's walks end.
-Verdict check_binding(const snmp::Oid& previous, const snmp::Vb& vb, const std::vector<std::uint32_t>* subtree) {
-  const bool end_of_view = vb.get_syntax() == snmp::sNMP_SYNTAX::ENDOFMIBVIEW;
-  if (subtree != nullptr && !end_of_view && !in_subtree(*subtree, vb)) return Verdict::past_subtree;
-  if (end_of_view) return Verdict::end_of_view;
-  if (!(previous < vb.get_oid())) return Verdict::not_increasing;
-  return Verdict::go_on;
-}
-
-struct WalkResult {
-  WalkEnd end = WalkEnd::failed;
-  int status = 0;                  // of the failed request
-  std::optional<snmp::Oid> counter;  // of the report
-};
 
 // The cycles of a walk from `request` (its one binding is the start OID):
 // one GetBulk (SNMPv1: GetNext) per cycle, each continuing after the last
@@ -483,6 +471,7 @@ void run(const RunDescription& d, RunSink& sink) {
   header.retries = d.device.retries;
   header.masked_community = d.device.masked_community;
   header.usm = is_v3(d) ? &session->usm() : nullptr;
+  header.max_repetitions = d.walk.max_repetitions;
   sink.header(header);
 
   switch (d.request) {
@@ -491,7 +480,7 @@ void run(const RunDescription& d, RunSink& sink) {
     case Request::get_bulk: {
       status = d.request == Request::get        ? session->get(pdu)
                : d.request == Request::get_next ? session->get_next(pdu)
-                                                : session->get_bulk(pdu, kNonRepeaters, kMaxRepetitions);
+                                                : session->get_bulk(pdu, kNonRepeaters, d.walk.max_repetitions);
       // A report handed back in place of the response is written like one.
       if (status != snmp::SNMP_CLASS_SUCCESS) {
         sink.request_failed(status, pdu);
@@ -515,7 +504,8 @@ void run(const RunDescription& d, RunSink& sink) {
     case Request::walk: {
       // The header goes first; a stop pending now is consumed without effect.
       (void)sink.hand_over();
-      const WalkResult walked = walk_cycles(*session, pdu, d.walk, sink);
+      const WalkResult walked = d.walk.fast && d.walk.within.empty() ? fast_walk(*session, *oid, d.walk, sink)
+                                                                       : walk_cycles(*session, pdu, d.walk, sink);
       outcome.result = walk_outcome(walked.end);
       outcome.walk = walked.end;
       // The report's counter says why.

@@ -609,6 +609,15 @@ bool start(const std::shared_ptr<RunControl::State>& state, const RunOptions& op
     // empty text (a Walk from the start) stays empty.
     if (const std::optional<snmp::Oid> oid = parse_oid_text(settings.oid)) job.description.oid = oid->get_printable();
     job.description.walk.subtree_only = options.subtree_only && !request.table;
+    job.description.walk.max_repetitions = options.max_repetitions;
+    job.description.walk.fast = options.fast && !request.table;
+    if (job.description.walk.fast && options.subtrees) {
+      job.description.walk.subtrees = [store = options.subtrees](const std::vector<std::uint32_t>& node) {
+        std::vector<std::vector<std::uint32_t>> below;
+        for (const mib::Node* child : store->children(node)) below.push_back(child->oid);
+        return below;
+      };
+    }
     if (request.table) job.description.walk.within = request.table->prefix;
   } else {
     job.kind = Job::Kind::unknown_type;

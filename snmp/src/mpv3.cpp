@@ -9,8 +9,6 @@ namespace snmp::mpv3 {
 
 namespace {
 
-constexpr std::int32_t kVersion3 = 3;
-
 std::uint8_t flags_for(int level, bool reportable) {
   std::uint8_t f = 0;
   if (level >= SNMP_SECURITY_LEVEL_AUTH_NOPRIV) f |= kFlagAuth;

@@ -33,6 +33,7 @@ using View = std::span<const std::uint8_t>;
 inline constexpr std::uint8_t kFlagAuth = 0x01;
 inline constexpr std::uint8_t kFlagPriv = 0x02;
 inline constexpr std::uint8_t kFlagReportable = 0x04;
+inline constexpr std::int32_t kVersion3 = 3;  // msgVersion
 inline constexpr std::int32_t kSecurityModelUsm = 3;
 // Our receive buffer (the largest UDP payload over IPv4), announced as
 // msgMaxSize so that agents need not shorten their answers.

@@ -4,11 +4,13 @@
 #include <memory>
 #include <optional>
 
+#include "attempt.h"
+#include "flights.h"
 #include "message.h"
+#include "mpv3.h"
 #include "notification_codec.h"
 #include "snmp/snmp.h"
 #include "snmp/status.h"
-#include "v3_session.h"
 
 namespace snmp {
 
@@ -71,13 +73,16 @@ int prepare_community(Pdu& pdu, const OctetStr& community, std::int32_t wire_ver
 }
 
 
-// Sends (or, when `sent` is given, goes on from a send made then) and waits
-// for the answer, which replaces the Pdu.
-int finish_community(SessionContext& session, Pdu& pdu, const SnmpTarget& target, const Prepared& p,
-                     std::optional<std::chrono::steady_clock::time_point> sent) {
-  Pdu answer;
-  int verdict = SNMP_CLASS_SUCCESS;
-  const AcceptFn accept = [&](std::span<const std::uint8_t> datagram) {
+// A community request: one phase, its answer found by its request id.
+class CommunityAttempt final : public Attempt {
+ public:
+  Prepared prepared;
+
+  std::span<const std::uint8_t> message() const override { return prepared.bytes; }
+  std::int32_t key() const override { return prepared.id; }
+
+  std::optional<int> judge(std::span<const std::uint8_t> datagram) override {
+    const Prepared& p = prepared;
     std::int32_t version = 0;
     std::span<const std::uint8_t> their_community;
     Pdu decoded;
@@ -88,41 +93,50 @@ int finish_community(SessionContext& session, Pdu& pdu, const SnmpTarget& target
       std::int32_t their_id = 0;
       if (!read_community_header(datagram, version, their_type, their_id) || version != p.wire_version ||
           their_type != sNMP_PDU_RESPONSE || their_id != p.id)
-        return false;
-      verdict = SNMPv3_MP_PARSE_ERROR;
-      return true;
+        return std::nullopt;
+      return SNMPv3_MP_PARSE_ERROR;
     }
     // An answer in another version than the request's, or with another
     // community, answers nothing we sent: dropped as one from another sender.
-    if (version != p.wire_version) return false;
-    if (!std::equal(their_community.begin(), their_community.end(), p.community.begin(),
-                    p.community.end()))
-      return false;
-    if (decoded.get_type() != sNMP_PDU_RESPONSE || decoded.get_request_id() != p.id) return false;
-    answer = std::move(decoded);
+    if (version != p.wire_version) return std::nullopt;
+    if (!std::equal(their_community.begin(), their_community.end(), p.community.begin(), p.community.end()))
+      return std::nullopt;
+    if (decoded.get_type() != sNMP_PDU_RESPONSE || decoded.get_request_id() != p.id) return std::nullopt;
+    answer_ = std::move(decoded);
+    return SNMP_CLASS_SUCCESS;
+  }
+
+  bool settle(int& status, Pdu& pdu) override {
+    if (status != SNMP_CLASS_SUCCESS) return true;
+    answer_.set_security_level(pdu.get_security_level());
+    answer_.set_context_name(pdu.get_context_name());
+    answer_.set_context_engine_id(pdu.get_context_engine_id());
+    pdu = std::move(answer_);
+    status = pdu.get_error_status();
     return true;
-  };
+  }
+
+ private:
+  Pdu answer_;
+};
+
+// Waits for the attempt's answer, phase by phase (a phase that goes out again
+// is sent anew), and settles it; `sent`: the first phase went out then.
+int drive(SessionContext& session, Attempt& attempt, Pdu& pdu, const SnmpTarget& target,
+          std::optional<std::chrono::steady_clock::time_point> sent) {
   ExchangeParams params = exchange_params(session, target);
   params.first_sent = sent;
-  const int status = exchange(session.transport, session.now, p.bytes, params, accept);
-  if (status != SNMP_CLASS_SUCCESS) return status;
-  if (verdict != SNMP_CLASS_SUCCESS) return verdict;
-
-  answer.set_security_level(pdu.get_security_level());
-  answer.set_context_name(pdu.get_context_name());
-  answer.set_context_engine_id(pdu.get_context_engine_id());
-  pdu = std::move(answer);
-  return pdu.get_error_status();
-}
-
-// The community path: SNMPv1 and SNMPv2c.
-int community_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, const OctetStr& community,
-                      std::int32_t wire_version, unsigned short type, int non_repeaters, int max_reps) {
-  Prepared p;
-  if (const int st = prepare_community(pdu, community, wire_version, type, non_repeaters, max_reps, p);
-      st != SNMP_CLASS_SUCCESS)
-    return st;
-  return finish_community(session, pdu, target, p, std::nullopt);
+  for (;;) {
+    std::optional<int> verdict;
+    const AcceptFn accept = [&](std::span<const std::uint8_t> datagram) {
+      verdict = attempt.judge(datagram);
+      return verdict.has_value();
+    };
+    int status = exchange(session.transport, session.now, attempt.message(), params, accept);
+    if (status == SNMP_CLASS_SUCCESS) status = *verdict;
+    if (attempt.settle(status, pdu)) return status;
+    params.first_sent.reset();
+  }
 }
 
 }  // namespace
@@ -200,12 +214,41 @@ int route_request(const Pdu& pdu, SnmpTarget& target, unsigned short type, Route
 
 }  // namespace
 
-int run_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters,
-                int max_reps) {
+int make_attempt(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters,
+                 int max_reps, std::unique_ptr<Attempt>& out) {
   Route route;
   if (const int st = route_request(pdu, target, type, route); st != SNMP_CLASS_SUCCESS) return st;
-  if (route.v3 != nullptr) return v3_request(session, pdu, *route.v3, type, non_repeaters, max_reps);
-  return community_request(session, pdu, target, *route.community, route.wire, type, non_repeaters, max_reps);
+  int status = SNMP_CLASS_SUCCESS;
+  if (route.v3 != nullptr) {
+    out = v3_attempt(session, pdu, *route.v3, type, non_repeaters, max_reps, status);
+    return status;
+  }
+  auto community = std::make_unique<CommunityAttempt>();
+  status = prepare_community(pdu, *route.community, route.wire, type, non_repeaters, max_reps, community->prepared);
+  if (status == SNMP_CLASS_SUCCESS) out = std::move(community);
+  return status;
+}
+
+bool answer_key(std::span<const std::uint8_t> datagram, std::int32_t& key) {
+  ber::Reader top(datagram);
+  ber::Reader msg;
+  std::int32_t version = 0;
+  if (!top.read_sequence(msg) || !msg.read_int32(version)) return false;
+  if (version == mpv3::kVersion3) {
+    ber::Reader global;
+    return msg.read_sequence(global) && global.read_int32(key);
+  }
+  std::uint8_t type = 0;
+  return read_community_header(datagram, version, type, key);
+}
+
+int run_request(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters,
+                int max_reps) {
+  std::unique_ptr<Attempt> attempt;
+  if (const int st = make_attempt(session, pdu, target, type, non_repeaters, max_reps, attempt);
+      st != SNMP_CLASS_SUCCESS)
+    return st;
+  return drive(session, *attempt, pdu, target, std::nullopt);
 }
 
 int run_discovery(SessionContext& session, UTarget& target, EngineReport& report) {
@@ -248,21 +291,23 @@ bool send_ahead(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned 
   if (ahead.status != SNMP_CLASS_SUCCESS) return true;
   // SNMPv3 goes the blocking way when its answer is awaited.
   if (route.v3 != nullptr) return false;
-  auto prepared = std::make_shared<Prepared>();
-  ahead.status = prepare_community(pdu, *route.community, route.wire, type, non_repeaters, max_reps, *prepared);
+  std::unique_ptr<Attempt> made;
+  ahead.status = make_attempt(session, pdu, target, type, non_repeaters, max_reps, made);
   if (ahead.status != SNMP_CLASS_SUCCESS) return true;
+  const std::shared_ptr<Attempt> attempt = std::move(made);
   if (session.cancel != nullptr && session.cancel->triggered()) {
     ahead.status = SNMP_CLASS_SHUTDOWN;
     return true;
   }
-  ahead.status = session.transport.send(prepared->bytes, target_endpoint(target));
+  ahead.status = session.transport.send(attempt->message(), target_endpoint(target));
   if (ahead.status != SNMP_CLASS_SUCCESS) return true;
   const auto sent = session.now();
-  ahead.finish = [prepared, sent](SessionContext& s, Pdu& p, const SnmpTarget& t) {
-    return finish_community(s, p, t, *prepared, sent);
+  ahead.finish = [attempt, sent](SessionContext& s, Pdu& p, const SnmpTarget& t) {
+    return drive(s, *attempt, p, t, sent);
   };
   return true;
 }
+
 
 }  // namespace detail
 
@@ -282,6 +327,8 @@ struct Snmp::Impl {
     detail::Ahead sent;
   };
   std::optional<InFlight> in_flight;
+  // The requests side by side (start_request).
+  detail::Flights flights;
 
   detail::SessionContext context() {
     return detail::SessionContext{*transport, detail::system_clock(), mp ? mp->impl() : nullptr, cancel.get(), &idle,
@@ -346,6 +393,37 @@ int Snmp::await(Pdu& pdu) {
   pdu = std::move(f.pdu);
   return status;
 }
+
+std::uint64_t Snmp::start_request(Pdu pdu, SnmpTarget& target, unsigned short type, int non_repeaters,
+                                  int max_reps) {
+  impl_->in_flight.reset();  // a request sent ahead and not awaited is abandoned
+  // A session that could not be opened: the request is over at once.
+  if (!impl_->transport) return impl_->flights.refuse(std::move(pdu), SNMP_CLASS_TL_FAILED);
+  detail::SessionContext session = impl_->context();
+  return impl_->flights.start(session, std::move(pdu), target, type, non_repeaters, max_reps);
+}
+
+RequestEvent Snmp::wait_requests(std::chrono::milliseconds idle) {
+  if (!impl_->transport) return impl_->flights.take_due();
+  detail::SessionContext session = impl_->context();
+  return impl_->flights.wait(session, idle);
+}
+
+void Snmp::resend_request(std::uint64_t request) {
+  if (!impl_->transport) return;
+  detail::SessionContext session = impl_->context();
+  impl_->flights.resend(session, request);
+}
+
+void Snmp::give_up_request(std::uint64_t request) {
+  if (!impl_->transport) return;
+  detail::SessionContext session = impl_->context();
+  impl_->flights.give_up(session, request);
+}
+
+void Snmp::forget_request(std::uint64_t request) { impl_->flights.forget(request); }
+
+std::size_t Snmp::requests_waiting() const { return impl_->flights.waiting(); }
 
 int Snmp::get(Pdu& pdu, SnmpTarget& target) { return request(*impl_, pdu, target, sNMP_PDU_GET, 0, 0); }
 

@@ -33,7 +33,7 @@ struct SessionContext {
 // as a GetNext). Bindings are sent with NULL values, except in a SetRequest,
 // which carries each binding's own value, error-status 0 and, for a CTarget,
 // the write community. A UTarget set to version 3
-// is handed to v3_request (v3_session.h).
+// is handed to the SNMPv3 path (attempt.h).
 //
 // An answer is taken only from the target's address and port, only when it is
 // a well-formed RESPONSE of the request's version with the request's id; the

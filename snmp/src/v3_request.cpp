@@ -5,10 +5,10 @@
 #include <iterator>
 #include <optional>
 
+#include "attempt.h"
 #include "mpv3.h"
 #include "snmp/cancel.h"
 #include "snmp/status.h"
-#include "v3_session.h"
 #include "v3mp_impl.h"
 
 namespace snmp::detail {
@@ -72,7 +72,7 @@ struct Phase {
 // An unauthenticated report to an authenticated request proves nothing: when
 // it names one of the error counters it goes to `held` (the first one only)
 // and the wait goes on, since the agent's authenticated answer may still come.
-std::optional<int> judge(mpv3::View datagram, const Phase& ph, const mpv3::Expect& expect, mpv3::Received& got,
+std::optional<int> judge_datagram(mpv3::View datagram, const Phase& ph, const mpv3::Expect& expect, mpv3::Received& got,
                          std::optional<mpv3::Received>& held) {
   mpv3::Received r;
   const mpv3::InStatus in = mpv3::receive(datagram, expect, r);
@@ -119,14 +119,14 @@ std::optional<int> judge(mpv3::View datagram, const Phase& ph, const mpv3::Expec
   return 0;
 }
 
-// Sends one phase's message and waits for the datagram that ends it (judge):
-// the exchange's status, or the verdict on the answer (0: `got` holds it).
-// A report kept aside is in `held` after a time-out.
+// Sends one phase's message and waits for the datagram that ends it
+// (judge_datagram): the exchange's status, or the verdict on the answer (0:
+// `got` holds it). A report kept aside is in `held` after a time-out.
 int exchange_phase(SessionContext& session, const ExchangeParams& params, const Bytes& message, const Phase& ph,
                    const mpv3::Expect& expect, mpv3::Received& got, std::optional<mpv3::Received>& held) {
   int verdict = 0;
   const AcceptFn accept = [&](std::span<const std::uint8_t> datagram) {
-    const std::optional<int> v = judge(datagram, ph, expect, got, held);
+    const std::optional<int> v = judge_datagram(datagram, ph, expect, got, held);
     if (!v) return false;
     verdict = *v;
     return true;
@@ -135,12 +135,149 @@ int exchange_phase(SessionContext& session, const ExchangeParams& params, const 
   return st != SNMP_CLASS_SUCCESS ? st : verdict;
 }
 
+// One SNMPv3 request, phase by phase: phase 1 may be the discovery probe; an
+// unknown-engine-ID report leads to phase 2, a not-in-time-window report
+// (phase 1 or 2) to phase 3.
+class V3Attempt final : public Attempt {
+ public:
+  V3Attempt(v3MP::Impl& mp, UTarget& target, const Pdu& saved)
+      : mp_(mp), target_(target), saved_(saved), address_(target.get_address().get_printable()) {}
+
+  std::span<const std::uint8_t> message() const override { return message_; }
+  std::int32_t key() const override { return ph_.msg_id; }
+  std::optional<int> judge(std::span<const std::uint8_t> datagram) override {
+    return judge_datagram(datagram, ph_, expect_, got_, held_);
+  }
+  bool settle(int& status, Pdu& pdu) override;
+
+  // Makes the current phase's message; a status other than 0 ends the request.
+  int build_phase(Pdu& pdu);
+
+ private:
+  v3MP::Impl& mp_;
+  UTarget& target_;
+  const Pdu saved_;
+  const std::string address_;
+  int phase_ = 1;
+  Phase ph_;
+  usm::UserKeys keys_;
+  mpv3::Expect expect_;
+  mpv3::Received got_;
+  std::optional<mpv3::Received> held_;
+  Bytes message_;
+};
+
+int V3Attempt::build_phase(Pdu& pdu) {
+  ph_ = Phase{};
+  keys_ = usm::UserKeys{};
+  got_ = mpv3::Received{};
+  held_.reset();
+  message_.clear();
+  if (target_.get_engine_id().len() == 0) {
+    const Bytes known = mp_.engine_for(address_);
+    if (!known.empty()) target_.set_engine_id(octets(known));
+  }
+  ph_.engine_id = bytes_of(target_.get_engine_id());
+  ph_.probe = ph_.engine_id.empty();
+  if (ph_.probe && !mp_.usm.discovery()) return SNMP_CLASS_INVALID_TARGET;
+  if (!ph_.probe && target_.get_security_model() != SNMP_SECURITY_MODEL_USM) return SNMPv3_MP_UNSUPPORTED_SECURITY_MODEL;
+  if (!new_request_id(ph_.request_id) || !new_msg_id(ph_.msg_id)) return SNMP_CLASS_INTERNAL_ERROR;
+
+  Pdu request = saved_;
+  request.set_request_id(ph_.request_id);
+  mpv3::Outgoing out;
+  out.msg_id = ph_.msg_id;
+  out.reportable = true;
+  ph_.context_name = bytes_of(saved_.get_context_name());
+  if (ph_.probe) {
+    // RFC 3414 4: noAuthNoPriv, no user, no engine, no bindings.
+    Pdu probe;
+    probe.set_type(saved_.get_type());
+    probe.set_request_id(ph_.request_id);
+    probe.set_error_status(saved_.get_error_status());
+    probe.set_error_index(saved_.get_error_index());
+    request = std::move(probe);
+  } else {
+    ph_.level = clamp_level(saved_.get_security_level());
+    const int st = mp_.usm.keys_for(target_.get_security_name(), ph_.engine_id, ph_.level, keys_);
+    if (st != SNMPv3_USM_OK) return st;
+    ph_.user_name = keys_.user_name;
+    ph_.context_engine_id =
+        saved_.get_context_engine_id().len() != 0 ? bytes_of(saved_.get_context_engine_id()) : ph_.engine_id;
+    if (ph_.level >= SNMP_SECURITY_LEVEL_AUTH_NOPRIV) {
+      mp_.usm.add_engine_time(ph_.engine_id);
+      if (!mp_.usm.engine_time(ph_.engine_id, out.boots, out.time)) return SNMPv3_USM_ERROR;
+    }
+    if (ph_.level == SNMP_SECURITY_LEVEL_AUTH_PRIV) out.salt = mp_.next_salt();
+    out.keys = &keys_;
+  }
+  out.level = ph_.level;
+  out.engine_id = ph_.engine_id;
+  out.user_name = ph_.user_name;
+  out.context_engine_id = ph_.context_engine_id;
+  out.context_name = ph_.context_name;
+  out.pdu = &request;
+  // Only a Set and an inform carry values; an inform may fill a datagram.
+  const bool with_values = saved_.get_type() == sNMP_PDU_SET || saved_.get_type() == sNMP_PDU_INFORM;
+  out.null_values = !with_values;
+  if (saved_.get_type() == sNMP_PDU_INFORM) out.max_size = kMaxDatagram;
+
+  if (const int st = mpv3::encode(out, message_); st != 0) return st;
+  pdu.set_request_id(ph_.request_id);
+
+  expect_ = mpv3::Expect{};
+  expect_.keys = ph_.probe ? nullptr : &keys_;
+  expect_.engine_id = ph_.engine_id;
+  expect_.usm = &mp_.usm;
+  return 0;
+}
+
+bool V3Attempt::settle(int& status, Pdu& pdu) {
+  if (status == SNMP_CLASS_TIMEOUT && held_) {
+    // No authenticated answer came: the report kept aside is all there is.
+    got_ = std::move(*held_);
+    held_.reset();
+  } else if (status != SNMP_CLASS_SUCCESS) {
+    return true;
+  }
+
+  Pdu& answer = got_.scoped.pdu;
+  if (answer.get_type() == sNMP_PDU_REPORT) {
+    Vb first;
+    const bool has_first = answer.get_vb(first, 0);
+    int next = 0;
+    if (has_first && phase_ == 1 && first.get_oid() == kUnknownEngineIds && !got_.engine_id.empty()) {
+      const Bytes found = got_.engine_id;
+      mp_.remember_engine(address_, found);
+      // The Report's boots and time, so that the request itself is in time.
+      mp_.usm.seed_engine_time(found, got_.boots, got_.time);
+      next = 2;
+    } else if (has_first && phase_ <= 2 && first.get_oid() == kNotInTimeWindows) {
+      next = 3;  // the last one
+    }
+    if (next != 0) {
+      phase_ = next;
+      status = build_phase(pdu);
+      return status != SNMP_CLASS_SUCCESS;
+    }
+  }
+
+  if (target_.get_engine_id().len() == 0 && !ph_.engine_id.empty()) target_.set_engine_id(octets(ph_.engine_id));
+  answer.set_security_level(got_.level);
+  answer.set_context_name(octets(got_.scoped.context_name));
+  answer.set_context_engine_id(octets(got_.scoped.context_engine_id));
+  pdu = std::move(answer);
+  status = pdu.get_type() == sNMP_PDU_REPORT ? 0 : pdu.get_error_status();
+  return true;
+}
+
 }  // namespace
 
-int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned short pdu_type, int non_repeaters,
-               int max_reps) {
+std::unique_ptr<Attempt> v3_attempt(SessionContext& session, Pdu& pdu, UTarget& target, unsigned short pdu_type,
+                                    int non_repeaters, int max_reps, int& status) {
   v3MP::Impl* mp = session.mp;
-  if (mp == nullptr) return SNMPv3_MP_NOT_INITIALIZED;
+  status = SNMPv3_MP_NOT_INITIALIZED;
+  if (mp == nullptr) return nullptr;
 
   // The request's own changes to the caller's Pdu.
   pdu.set_type(pdu_type);
@@ -150,113 +287,17 @@ int v3_request(SessionContext& session, Pdu& pdu, UTarget& target, unsigned shor
   } else {
     pdu.set_error_index(0);
   }
-  const bool with_values = pdu_type == sNMP_PDU_SET || pdu_type == sNMP_PDU_INFORM;
-  if (with_values) pdu.set_error_status(0);
+  if (pdu_type == sNMP_PDU_SET || pdu_type == sNMP_PDU_INFORM) pdu.set_error_status(0);
   // A notification's context is at the engine that sends it.
   if (pdu_type == sNMP_PDU_INFORM && pdu.get_context_engine_id().len() == 0) pdu.set_context_engine_id(mp->engine_id);
-  const Pdu saved = pdu;
   // A contextName is an SnmpAdminString of at most 32 octets (RFC 3411): no
   // agent serves a longer one, so none is sent.
-  if (saved.get_context_name().len() > mpv3::kMaxContext) return SNMPv3_MP_UNKNOWN_CONTEXT;
-  const std::string address = target.get_address().get_printable();
-
-  const ExchangeParams params = exchange_params(session, target);
-
-  // Phase 1 may be the discovery probe; an unknown-engine-ID report leads to
-  // phase 2, a not-in-time-window report (phase 1 or 2) to phase 3.
-  for (int phase = 1;; ++phase) {
-    Phase ph;
-    if (target.get_engine_id().len() == 0) {
-      const Bytes known = mp->engine_for(address);
-      if (!known.empty()) target.set_engine_id(octets(known));
-    }
-    ph.engine_id = bytes_of(target.get_engine_id());
-    ph.probe = ph.engine_id.empty();
-    if (ph.probe && !mp->usm.discovery()) return SNMP_CLASS_INVALID_TARGET;
-    if (!ph.probe && target.get_security_model() != SNMP_SECURITY_MODEL_USM)
-      return SNMPv3_MP_UNSUPPORTED_SECURITY_MODEL;
-    if (!new_request_id(ph.request_id) || !new_msg_id(ph.msg_id)) return SNMP_CLASS_INTERNAL_ERROR;
-
-    Pdu request = saved;
-    request.set_request_id(ph.request_id);
-    usm::UserKeys keys;
-    mpv3::Outgoing out;
-    out.msg_id = ph.msg_id;
-    out.reportable = true;
-    ph.context_name = bytes_of(saved.get_context_name());
-    if (ph.probe) {
-      // RFC 3414 4: noAuthNoPriv, no user, no engine, no bindings.
-      Pdu probe;
-      probe.set_type(saved.get_type());
-      probe.set_request_id(ph.request_id);
-      probe.set_error_status(saved.get_error_status());
-      probe.set_error_index(saved.get_error_index());
-      request = std::move(probe);
-    } else {
-      ph.level = clamp_level(saved.get_security_level());
-      const int st = mp->usm.keys_for(target.get_security_name(), ph.engine_id, ph.level, keys);
-      if (st != SNMPv3_USM_OK) return st;
-      ph.user_name = keys.user_name;
-      ph.context_engine_id = saved.get_context_engine_id().len() != 0 ? bytes_of(saved.get_context_engine_id())
-                                                                       : ph.engine_id;
-      if (ph.level >= SNMP_SECURITY_LEVEL_AUTH_NOPRIV) {
-        mp->usm.add_engine_time(ph.engine_id);
-        if (!mp->usm.engine_time(ph.engine_id, out.boots, out.time)) return SNMPv3_USM_ERROR;
-      }
-      if (ph.level == SNMP_SECURITY_LEVEL_AUTH_PRIV) out.salt = mp->next_salt();
-      out.keys = &keys;
-    }
-    out.level = ph.level;
-    out.engine_id = ph.engine_id;
-    out.user_name = ph.user_name;
-    out.context_engine_id = ph.context_engine_id;
-    out.context_name = ph.context_name;
-    out.pdu = &request;
-    out.null_values = !with_values;  // only a Set and an inform carry values
-    if (pdu_type == sNMP_PDU_INFORM) out.max_size = kMaxDatagram;
-
-    Bytes message;
-    if (const int st = mpv3::encode(out, message); st != 0) return st;
-    pdu.set_request_id(ph.request_id);
-
-    mpv3::Expect expect;
-    expect.keys = ph.probe ? nullptr : &keys;
-    expect.engine_id = ph.engine_id;
-    expect.usm = &mp->usm;
-    mpv3::Received got;
-    std::optional<mpv3::Received> held;
-    const int st = exchange_phase(session, params, message, ph, expect, got, held);
-    if (st == SNMP_CLASS_TIMEOUT && held) {
-      // No authenticated answer came: the report kept aside is all there is.
-      got = std::move(*held);
-    } else if (st != SNMP_CLASS_SUCCESS) {
-      return st;
-    }
-
-    Pdu& answer = got.scoped.pdu;
-    if (answer.get_type() == sNMP_PDU_REPORT) {
-      Vb first;
-      const bool has_first = answer.get_vb(first, 0);
-      if (has_first && phase == 1 && first.get_oid() == kUnknownEngineIds && !got.engine_id.empty()) {
-        const Bytes found = got.engine_id;
-        mp->remember_engine(address, found);
-        // The Report's boots and time, so that the request itself is in time.
-        mp->usm.seed_engine_time(found, got.boots, got.time);
-        continue;
-      }
-      if (has_first && phase <= 2 && first.get_oid() == kNotInTimeWindows) {
-        phase = 2;  // the next one is the last
-        continue;
-      }
-    }
-
-    if (target.get_engine_id().len() == 0 && !ph.engine_id.empty()) target.set_engine_id(octets(ph.engine_id));
-    answer.set_security_level(got.level);
-    answer.set_context_name(octets(got.scoped.context_name));
-    answer.set_context_engine_id(octets(got.scoped.context_engine_id));
-    pdu = std::move(answer);
-    return pdu.get_type() == sNMP_PDU_REPORT ? 0 : pdu.get_error_status();
-  }
+  status = SNMPv3_MP_UNKNOWN_CONTEXT;
+  if (pdu.get_context_name().len() > mpv3::kMaxContext) return nullptr;
+  auto attempt = std::make_unique<V3Attempt>(*mp, target, pdu);
+  status = attempt->build_phase(pdu);
+  if (status != SNMP_CLASS_SUCCESS) return nullptr;
+  return attempt;
 }
 
 int v3_discover(SessionContext& session, UTarget& target, EngineReport& report) {

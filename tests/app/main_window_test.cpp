@@ -112,9 +112,9 @@ TEST_F(WindowTest, ShowsTheTextsOfItsLabelsButtonsAndLists) {
   }
   for (const char* text : {"Device IP/Port", "SNMP Version", "Community String", "Context:", "Authetication Protocol",
                            "Authentication Username", "Authentication Password", "Privacy Protocol",
-                           "Privacy Password", "Timeout", "sec", "Request Type", "OID"})
+                           "Privacy Password", "Timeout", "sec", "Request Type", "OID", "Max Reps"})
     EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
-  EXPECT_EQ(labels.size(), 13);
+  EXPECT_EQ(labels.size(), 14);
   EXPECT_EQ(button(run::kSaveToFile)->text(), "Save to File");
   EXPECT_EQ(button(run::kClear)->text(), "Clear");
   EXPECT_EQ(button(run::kStart)->text(), "Start");
@@ -142,7 +142,8 @@ TEST_F(WindowTest, TabOrderFollowsTheTemplate) {
   const int expected[] = {run::kAddress,      run::kPort,         run::kVersion,  run::kCommunity,
                           run::kContext,      run::kAuthProtocol, run::kAuthUser, run::kAuthPassword,
                           run::kPrivProtocol, run::kPrivPassword, run::kTimeout,  run::kRequestType,
-                          run::kSubtreeOnly,  run::kOid,          run::kSaveToFile, run::kClear,
+                          run::kSubtreeOnly,  run::kOid,          run::kMaxRepetitions, run::kFastWalk,
+                          run::kSaveToFile,   run::kClear,
                           run::kSelectablePane, run::kStart};
   control(run::kAddress)->setFocus();
   for (std::size_t i = 1; i < std::size(expected); ++i) {

@@ -9,6 +9,7 @@
 
 #include "agents.h"
 #include "panes/status_line.h"
+#include "recording_window.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "window_fixture.h"
@@ -157,6 +158,55 @@ TEST_F(WalkTest, SubtreeOnlyEndsTheWalkAtItsSubtreeAndIsRemembered) {
   window_->close();
   window_ = std::make_unique<app::MainWindow>(dialogs_);
   EXPECT_TRUE(qobject_cast<QCheckBox*>(control(run::kSubtreeOnly))->isChecked());
+}
+
+// Fast walk: the lines of the plain walk (only the request total is its
+// own); the box and the Max Reps field beside it are inputs, disabled while
+// the run goes, and remembered.
+TEST_F(WalkTest, FastWalkShowsThePlainWalksLinesAndIsRemembered) {
+  testsupport::ScriptedAgent agent("vendor_table", 300);
+  set_target(agent.port(), "");
+  auto* fast = qobject_cast<QCheckBox*>(control(run::kFastWalk));
+  ASSERT_NE(fast, nullptr);
+  EXPECT_EQ(fast->text(), "Fast walk");
+  EXPECT_FALSE(fast->isChecked());
+  EXPECT_EQ(edit(run::kMaxRepetitions)->text(), "10");
+  const auto walk = [this] {
+    QTest::mouseClick(button(run::kStart), Qt::LeftButton);
+    EXPECT_FALSE(control(run::kFastWalk)->isEnabled());
+    EXPECT_FALSE(control(run::kMaxRepetitions)->isEnabled());
+    EXPECT_TRUE(wait_for([this] { return idle(); }, 60000));
+    std::vector<std::u16string> lines = window_->run_control().all_lines();
+    std::erase_if(lines, [](const std::u16string& l) { return l.starts_with(u"Total # of Requests = "); });
+    return lines;
+  };
+  const std::vector<std::u16string> plain = walk();
+  ASSERT_GT(plain.size(), 1000u);
+  EXPECT_EQ(plain.back(), u"Total # of Objects  = 1509");
+  QTest::mouseClick(fast, Qt::LeftButton);
+  ASSERT_TRUE(fast->isChecked());
+  edit(run::kMaxRepetitions)->setText("20");
+  EXPECT_EQ(walk(), plain);
+
+  // Held to its bounds as it is typed; an emptied field counts as 10.
+  edit(run::kMaxRepetitions)->setText("99999");
+  EXPECT_EQ(edit(run::kMaxRepetitions)->text(), "10000");
+  edit(run::kMaxRepetitions)->setText("0");
+  EXPECT_EQ(edit(run::kMaxRepetitions)->text(), "1");
+  edit(run::kMaxRepetitions)->setText("5");
+  // A GetBulk asks for as many, and its header says so.
+  list(run::kRequestType)->setCurrentText("GetBulk");
+  edit(run::kOid)->setText("1.3.6.1.4.1.99999.1.1");
+  const std::vector<std::u16string> bulk = walk();
+  ASSERT_EQ(bulk.size(), 7u);
+  EXPECT_TRUE(bulk[0].ends_with(u" Non Reptrs=0 Max Reps=5")) << testsupport::narrow(bulk[0]);
+  EXPECT_EQ(bulk[6], u"Oid = 1.3.6.1.4.1.99999.1.1.5.0  Value = value-5");
+  edit(run::kMaxRepetitions)->setText("25");
+
+  window_->close();
+  window_ = std::make_unique<app::MainWindow>(dialogs_);
+  EXPECT_TRUE(qobject_cast<QCheckBox*>(control(run::kFastWalk))->isChecked());
+  EXPECT_EQ(edit(run::kMaxRepetitions)->text(), "25");
 }
 
 // A v3 run that ends with a report says why in the status line; its lines stay.

@@ -280,4 +280,10 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+std::vector<std::string> lines_but_request_total(const std::string& text) {
+  std::vector<std::string> lines = lines_of(text);
+  std::erase_if(lines, [](const std::string& l) { return l.rfind("Total # of Requests = ", 0) == 0; });
+  return lines;
+}
+
 }  // namespace clitest

@@ -83,5 +83,7 @@ bool wait_udp_bound(int port, bool ipv6 = false);
 
 // Splits standard output into its lines (each ended by a line feed).
 std::vector<std::string> lines_of(const std::string& text);
+// The same less a walk's request total, which is a fast walk's own.
+std::vector<std::string> lines_but_request_total(const std::string& text);
 
 }  // namespace clitest

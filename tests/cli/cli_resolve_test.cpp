@@ -195,6 +195,16 @@ TEST_F(CliNamesInANamespace, TheFirstAddressThatAnswersServesTheWholeRun) {
   EXPECT_EQ(walk.status, 0) << walk.err;
   EXPECT_NE(walk.out.find("End of Subtree Reached"), std::string::npos) << walk.out;
   EXPECT_EQ(ipv6_silence_->datagrams(), before + 2);
+  // A fast walk too: the same objects (sysUpTime has moved on), one request to ::1.
+  const CliResult fast = run({"--port", port, "--subtree", "--fast", "dual-sw.test", "1.3.6.1.2.1.1"});
+  EXPECT_EQ(fast.status, 0) << fast.err;
+  const auto objects = [](const std::string& out) {
+    std::vector<std::string> lines = clitest::lines_but_request_total(out);
+    for (std::string& l : lines) l = l.substr(0, l.find("  Value = "));
+    return lines;
+  };
+  EXPECT_EQ(objects(fast.out), objects(walk.out));
+  EXPECT_EQ(ipv6_silence_->datagrams(), before + 3);
 
   // SNMPv3 authPriv: the discovery goes to ::1 once, then everything to 127.0.0.1.
   const testsupport::V3User& u = sha_aes_user();
@@ -205,7 +215,7 @@ TEST_F(CliNamesInANamespace, TheFirstAddressThatAnswersServesTheWholeRun) {
   EXPECT_NE(v3.out.find("Oid = 1.3.6.1.2.1.1.4.0  Value = " + std::string(testsupport::SnmpdAgent::kSysContact)),
             std::string::npos)
       << v3.out;
-  EXPECT_EQ(ipv6_silence_->datagrams(), before + 3);
+  EXPECT_EQ(ipv6_silence_->datagrams(), before + 4);
 }
 
 TEST_F(CliNamesInANamespace, Ip6LocalhostAndANameWithOnlyAnIpv6Address) {

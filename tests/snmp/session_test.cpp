@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <iterator>
 
 #include "codec_bytes.h"
 #include "fake_transport.h"
 #include "message.h"
+#include "flights.h"
 #include "session.h"
+#include "snmp/cancel.h"
 #include "snmp/ip.h"
 #include "snmp/snmp_pp.h"
 #include "transport.h"
@@ -28,7 +31,6 @@ using snmp_test::kAgent;
 
 namespace {
 
-constexpr int SNMP_ERROR_TOO_BIG = 1;
 
 Pdu decode_request(const Bytes& request) {
   Pdu pdu;
@@ -456,4 +458,132 @@ TEST(Session, AForkedChildDrawsOtherIdsThanItsParent) {
   // A batch inherited by the child would give it the parent's next numbers.
   EXPECT_FALSE(std::equal(std::begin(ours), std::end(ours), std::begin(theirs)));
   EXPECT_NE(ours[0], theirs[0]);
+}
+
+// ---------------------------------------------------------------- requests side by side
+
+namespace {
+
+Pdu bulk_after(const char* oid) {
+  Pdu pdu;
+  pdu += Vb(Oid(oid));
+  return pdu;
+}
+
+std::string first_oid_of(const Pdu& pdu) { return pdu.vbs().empty() ? "" : pdu.vbs()[0].get_printable_oid(); }
+
+}  // namespace
+
+// Answers find their requests by request id, whatever their order; a stray
+// answer and one for a request that timed out are told apart.
+TEST(Flights, AnswersFindTheirRequestsInAnyOrder) {
+  std::vector<Bytes> held;
+  FakeTransport fake([&](const Bytes& request, int send_index) {
+    held.push_back(request);
+    std::vector<Incoming> in;
+    if (send_index == 2) {
+      in.push_back({response_to(held[1], 7)});  // an id nobody asked with
+      for (int i = 2; i >= 0; --i) in.push_back({response_to(held[static_cast<std::size_t>(i)])});
+    }
+    return in;
+  });
+  SessionContext session{fake, [&fake] { return fake.now; }};
+  CTarget target = agent_target();
+  Flights flights;
+  const char* oids[] = {"1.3.6.1.2.1.1", "1.3.6.1.2.1.2", "1.3.6.1.2.1.4"};
+  std::vector<std::uint64_t> ids;
+  for (const char* oid : oids) ids.push_back(flights.start(session, bulk_after(oid), target, sNMP_PDU_GETBULK, 0, 10));
+  EXPECT_EQ(flights.waiting(), 3u);
+  for (int i = 2; i >= 0; --i) {
+    const RequestEvent e = flights.wait(session, std::chrono::milliseconds(5000));
+    ASSERT_EQ(e.kind, RequestEvent::Kind::done);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.request, ids[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(first_oid_of(e.pdu), oids[i]);
+    EXPECT_GT(e.bytes, 0u);
+  }
+  EXPECT_EQ(flights.waiting(), 0u);
+  EXPECT_EQ(flights.wait(session, std::chrono::milliseconds(5000)).kind, RequestEvent::Kind::idle);
+  // Each went out once, as a GetBulk with its own numbers.
+  ASSERT_EQ(fake.sent.size(), 3u);
+  EXPECT_EQ(decode_request(fake.sent[0]).get_type(), sNMP_PDU_GETBULK);
+  EXPECT_EQ(decode_request(fake.sent[0]).get_error_index(), 10);
+}
+
+// Nothing is resent on its own: a time-out is told, the request stays (a
+// late answer is taken), and the caller resends, gives up or forgets it.
+TEST(Flights, ATimeOutIsToldAndTheCallerDecides) {
+  std::vector<Bytes> held;
+  FakeTransport fake([&](const Bytes& request, int send_index) {
+    held.push_back(request);
+    std::vector<Incoming> in;
+    // The first request's answer comes only with the second request's send.
+    if (send_index == 1) in.push_back({response_to(held[0])});
+    return in;
+  });
+  SessionContext session{fake, [&fake] { return fake.now; }};
+  CTarget target = agent_target();
+  Flights flights;
+  const std::uint64_t first = flights.start(session, bulk_after("1.3.6.1.2.1.1"), target, sNMP_PDU_GETNEXT, 0, 0);
+  const auto started = fake.now;
+  RequestEvent e = flights.wait(session, std::chrono::milliseconds(60000));
+  ASSERT_EQ(e.kind, RequestEvent::Kind::timed_out);
+  EXPECT_EQ(e.request, first);
+  EXPECT_EQ(fake.now - started, std::chrono::milliseconds(1000));
+  EXPECT_EQ(flights.waiting(), 0u);
+  EXPECT_EQ(fake.sent.size(), 1u);
+
+  const std::uint64_t second = flights.start(session, bulk_after("1.3.6.1.2.1.2"), target, sNMP_PDU_GETNEXT, 0, 0);
+  e = flights.wait(session, std::chrono::milliseconds(60000));
+  ASSERT_EQ(e.kind, RequestEvent::Kind::done);
+  EXPECT_EQ(e.request, first);  // late, and still taken
+  EXPECT_EQ(e.status, 0);
+
+  // The second is never answered: resent once, then given up.
+  e = flights.wait(session, std::chrono::milliseconds(60000));
+  ASSERT_EQ(e.kind, RequestEvent::Kind::timed_out);
+  flights.resend(session, second);
+  EXPECT_EQ(fake.sent.size(), 3u);
+  EXPECT_EQ(fake.sent[2], fake.sent[1]);  // the same bytes, the same id
+  e = flights.wait(session, std::chrono::milliseconds(60000));
+  ASSERT_EQ(e.kind, RequestEvent::Kind::timed_out);
+  flights.give_up(session, second);
+  e = flights.wait(session, std::chrono::milliseconds(60000));
+  ASSERT_EQ(e.kind, RequestEvent::Kind::done);
+  EXPECT_EQ(e.request, second);
+  EXPECT_EQ(e.status, SNMP_CLASS_TIMEOUT);
+
+  // A forgotten request is never heard of again; with nothing left, a wait
+  // is idle at once.
+  const std::uint64_t third = flights.start(session, bulk_after("1.3.6.1.2.1.4"), target, sNMP_PDU_GETNEXT, 0, 0);
+  flights.forget(third);
+  const auto before = fake.now;
+  EXPECT_EQ(flights.wait(session, std::chrono::milliseconds(60000)).kind, RequestEvent::Kind::idle);
+  EXPECT_EQ(fake.now, before);
+}
+
+// A request that cannot go is over at once; after Stop nothing more is sent.
+TEST(Flights, RefusedRequestsAndStop) {
+  FakeTransport fake([](const Bytes&, int) { return std::vector<Incoming>{}; });
+  const std::shared_ptr<Cancel> cancel = Cancel::make();
+  ASSERT_NE(cancel, nullptr);
+  SessionContext session{fake, [&fake] { return fake.now; }, nullptr, cancel.get()};
+  CTarget target = agent_target();
+  Flights flights;
+  CTarget nowhere{UdpAddress("not an address")};
+  const std::uint64_t invalid = flights.start(session, bulk_after("1.3.6.1.2.1.1"), nowhere, sNMP_PDU_GETNEXT, 0, 0);
+  RequestEvent e = flights.wait(session, std::chrono::milliseconds(100));
+  ASSERT_EQ(e.kind, RequestEvent::Kind::done);
+  EXPECT_EQ(e.request, invalid);
+  EXPECT_EQ(e.status, SNMP_CLASS_INVALID_TARGET);
+  EXPECT_TRUE(fake.sent.empty());
+
+  const std::uint64_t waiting = flights.start(session, bulk_after("1.3.6.1.2.1.1"), target, sNMP_PDU_GETNEXT, 0, 0);
+  cancel->trigger();
+  EXPECT_EQ(flights.wait(session, std::chrono::milliseconds(100)).kind, RequestEvent::Kind::stopped);
+  flights.resend(session, waiting);
+  e = flights.wait(session, std::chrono::milliseconds(100));
+  ASSERT_EQ(e.kind, RequestEvent::Kind::done);
+  EXPECT_EQ(e.status, SNMP_CLASS_SHUTDOWN);
+  EXPECT_EQ(fake.sent.size(), 1u);
 }

@@ -12,13 +12,13 @@
 
 #include "codec_bytes.h"
 #include "fake_transport.h"
+#include "flights.h"
 #include "keys.h"
 #include "mpv3.h"
 #include "session.h"
 #include "snmp/snmp_pp.h"
 #include "transport.h"
 #include "usm.h"
-#include "v3_session.h"
 
 using namespace snmp;
 using namespace snmp::detail;
@@ -554,6 +554,63 @@ TEST(V3Request, LocalSecurityProblemsStopBeforeTheRequest) {
   const RunResult too_big = run(script, 3, SNMP_AUTHPROTOCOL_HMACSHA, 200);
   EXPECT_EQ(too_big.status, SNMPv3_MP_BUILD_ERROR);
   EXPECT_STREQ(Snmp::error_msg(too_big.status), "SNMPv3: Build error");
+}
+
+// Requests side by side on one session share its discovery: the first one
+// finds the engine (its probe and its report are phases of that request
+// alone), the next go out at once with the engine's ID and time, and their
+// answers find them by msgID whatever their order.
+TEST(V3Request, RequestsSideBySideShareTheDiscovery) {
+  int st = 0;
+  v3MP mp(OctetStr(""), 0, st);
+  ASSERT_EQ(st, SNMPv3_MP_OK);
+  mp.get_usm()->add_usm_user(OctetStr(kUser), OctetStr(kUser), SNMP_AUTHPROTOCOL_HMACSHA, SNMP_PRIVPROTOCOL_AES128,
+                             OctetStr("alice-auth-pass"), OctetStr("alice-priv-pass"));
+  Agent agent;
+  std::vector<Bytes> held;
+  FakeTransport t(FakeTransport::from_agent([&](const Bytes& req, int i) -> std::vector<Bytes> {
+    held.push_back(req);
+    if (i == 0) return {agent.answer(agent.read(req), sNMP_PDU_REPORT, 1, kUnknownEngine)};
+    if (i == 1) return {agent.answer(agent.read(req), sNMP_PDU_RESPONSE, 3, kSysDescr)};
+    if (i == 3) {
+      return {agent.answer(agent.read(held[3]), sNMP_PDU_RESPONSE, 3, kSysName),
+              agent.answer(agent.read(held[2]), sNMP_PDU_RESPONSE, 3, kSysDescr)};
+    }
+    return {};
+  }));
+  SessionContext s{t, [&t] { return t.now; }, mp.impl()};
+  UTarget target(UdpAddress("127.0.0.1/1161"));
+  target.set_security_name(OctetStr(kUser));
+  Flights flights;
+  const auto request = [] {
+    Pdu pdu = get_pdu(0, sNMP_PDU_GETNEXT);
+    pdu.set_security_level(3);
+    return pdu;
+  };
+  const std::uint64_t first = flights.start(s, request(), target, sNMP_PDU_GETNEXT, 0, 0);
+  RequestEvent e = flights.wait(s, std::chrono::milliseconds(5000));
+  ASSERT_EQ(e.kind, RequestEvent::Kind::done);
+  EXPECT_EQ(e.request, first);
+  EXPECT_EQ(e.status, 0);
+  EXPECT_EQ(e.pdu.get_type(), sNMP_PDU_RESPONSE);
+  EXPECT_EQ(target.get_engine_id(), OctetStr(kEngine));
+
+  const std::uint64_t second = flights.start(s, request(), target, sNMP_PDU_GETNEXT, 0, 0);
+  const std::uint64_t third = flights.start(s, request(), target, sNMP_PDU_GETNEXT, 0, 0);
+  for (const auto& [id, oid] : {std::pair{third, kSysName}, std::pair{second, kSysDescr}}) {
+    e = flights.wait(s, std::chrono::milliseconds(5000));
+    ASSERT_EQ(e.kind, RequestEvent::Kind::done);
+    EXPECT_EQ(e.request, id);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(first_oid(e.pdu), oid);
+  }
+  ASSERT_EQ(t.sent.size(), 4u) << "one probe for the three";
+  for (std::size_t i = 2; i < 4; ++i) {
+    mpv3::Parsed p;
+    ASSERT_EQ(mpv3::parse(t.sent[i], p), ber::Error::none);
+    EXPECT_EQ(p.flags, 0x07);
+    EXPECT_EQ(p.boots, agent.boots);
+  }
 }
 
 }  // namespace

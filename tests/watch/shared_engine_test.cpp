@@ -1,6 +1,7 @@
 // SNMPv3 runs side by side against net-snmp's agent: localized keys come from
 // the cache the process shares (a second run to the same device derives
-// none), and a poller's polls share one discovery of the device's engine.
+// none), and a poller's polls, like a fast walk's parts, share one discovery
+// of the device's engine.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "agents.h"
+#include "recording_window.h"
 #include "ops/result_lines.h"
 #include "ops/run.h"
 #include "ops/set.h"
@@ -66,17 +68,29 @@ class SharedEngine : public ::testing::Test {
     return v != nullptr ? *v : 0;
   }
 
+  // A run's classic lines, the OIDs of its bindings and its outcome.
+  struct Lines final : ops::LineWriter {
+    bool deliver(ops::Block& block) override {
+      text += block.text;
+      for (const snmp::Vb& vb : block.bindings) oids.push_back(vb.get_printable_oid());
+      return false;
+    }
+    void finished(const ops::Outcome& o) override { outcome = o.result; }
+    std::string last_line() const {
+      const std::string all = testsupport::narrow(text);
+      const std::size_t end = all.find_last_not_of('\n');
+      if (end == std::string::npos) return {};
+      const std::size_t cut = all.rfind('\n', end);
+      return all.substr(cut == std::string::npos ? 0 : cut + 1, end - (cut == std::string::npos ? 0 : cut + 1) + 1);
+    }
+    std::u16string text;
+    std::vector<std::string> oids;
+    ops::RunOutcome outcome = ops::RunOutcome::failed;
+  };
+
   // A Get of sysDescr.0 over SNMPv3 authPriv, as its classic lines.
   static std::u16string v3_get() {
-    struct Lines final : ops::LineWriter {
-      bool deliver(ops::Block& block) override {
-        text += block.text;
-        return false;
-      }
-      void finished(const ops::Outcome& o) override { outcome = o.result; }
-      std::u16string text;
-      ops::RunOutcome outcome = ops::RunOutcome::failed;
-    } sink;
+    Lines sink;
     ops::RunDescription d;
     d.device = v3_device();
     d.request = ops::Request::get;
@@ -86,9 +100,39 @@ class SharedEngine : public ::testing::Test {
     return sink.text;
   }
 
+  // A walk of `subtree` over SNMPv3 authPriv, plain or fast.
+  static Lines v3_walk(const std::string& subtree, bool fast) {
+    Lines sink;
+    ops::RunDescription d;
+    d.device = v3_device();
+    d.request = ops::Request::walk;
+    d.oid = subtree;
+    d.walk.subtree_only = true;
+    d.walk.fast = fast;
+    d.walk.fixed_in_flight = true;  // parts side by side, on loopback too
+    ops::run(d, sink);
+    return sink;
+  }
+
   static std::unique_ptr<testsupport::SnmpdAgent> agent_;
 };
 std::unique_ptr<testsupport::SnmpdAgent> SharedEngine::agent_;
+
+// A fast walk's parts, many requests side by side, share the run's one
+// discovery and its keys, and read what the plain walk reads.
+TEST_F(SharedEngine, AFastWalksPartsShareTheRunsDiscoveryAndKeys) {
+  (void)v3_get();  // the keys are made
+  const std::uint64_t keys_before = snmp::key_derivation_count();
+  const std::uint32_t probes_before = discoveries();
+  const Lines fast = v3_walk("1.3.6.1.2.1.2", true);
+  EXPECT_EQ(discoveries(), probes_before + 1);
+  EXPECT_EQ(snmp::key_derivation_count(), keys_before);
+  EXPECT_EQ(fast.last_line(), "Total # of Objects  = " + std::to_string(fast.oids.size()));
+  const Lines plain = v3_walk("1.3.6.1.2.1.2", false);
+  EXPECT_GT(plain.oids.size(), 20u);
+  EXPECT_EQ(fast.oids, plain.oids);
+  EXPECT_EQ(fast.last_line(), plain.last_line());
+}
 
 TEST_F(SharedEngine, ASecondRunToTheSameDeviceDerivesNoKey) {
   const std::uint64_t before = snmp::key_derivation_count();

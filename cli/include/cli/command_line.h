@@ -45,6 +45,8 @@ struct CommandLine {
   bool units = false;         // --units: --names adds each object's UNITS to its value
   bool mib_warnings = false;  // --mib-warnings: problems of the default directories too
   bool subtree = false;       // --subtree: a Walk ends past its start OID's subtree
+  bool fast = false;          // --fast: a fast Walk (ops::WalkOptions::fast)
+  int max_repetitions = 10;   // --max-repetitions: what a GetBulk asks for
   std::vector<std::string> translate;  // for kTranslate: the names or OIDs to print in their other form ("-": read from standard input)
   // Snapshots: --save-snmprec FILE keeps the walk's bindings in FILE, --redact
   // first replaces names, places, people and addresses; --snapshot FILE

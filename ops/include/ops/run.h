@@ -29,13 +29,18 @@ struct UsmParams;
 inline constexpr int kRetries = 1;
 inline constexpr int kNonRepeaters = 0;
 inline constexpr int kMaxRepetitions = 10;
+// The most a GetBulk may ask for (the command line's and the window's limit).
+inline constexpr int kMaxRepetitionsLimit = 10000;
+// Requests a fast walk keeps in flight to its device: by default, at the most.
+inline constexpr int kFastInFlight = 4;
+inline constexpr int kMaxFastInFlight = 16;
 
 // How a walk goes, beside the rules every walk keeps (the end of the MIB
 // view, a failed request, a report, an OID that does not increase, an answer
 // without bindings, Stop).
 struct WalkOptions {
-  // Asked for with each GetBulkRequest (SNMPv1 has none: its walk asks with
-  // GetNext, one object at a time).
+  // Asked for with each GetBulkRequest, and by a GetBulk run (SNMPv1 has
+  // none: its walk asks with GetNext, one object at a time).
   int max_repetitions = kMaxRepetitions;
   // The walk ends as soon as the agent answers with an OID outside the start
   // OID's subtree: "End of Subtree Reached" and the totals, and nothing of
@@ -45,6 +50,24 @@ struct WalkOptions {
   // outside these arcs, whose lines are shown as any answer's, with no end
   // line (a table's walk: past the table, the whole table has been read).
   std::vector<std::uint32_t> within;
+  // A fast walk (a walk without `within`): the same lines as the plain walk
+  // of the same data, read with several requests in flight, in parts split
+  // at subtrees, with a bulk size that grows from max_repetitions while the
+  // device keeps up and shrinks when it shows it must.
+  bool fast = false;
+  // Requests a fast walk keeps in flight at most (1..kMaxFastInFlight). It
+  // starts with one and takes more only while more bring the objects in
+  // faster (a slow link: yes; an agent that serves one request at a time on
+  // a fast link: no), and keeps fewer while the device leaves requests
+  // unanswered.
+  int max_in_flight = kFastInFlight;
+  // Keeps max_in_flight from the start instead, without measuring whether
+  // more pay (for a device whose pace tells nothing, such as a test's).
+  bool fixed_in_flight = false;
+  // The known subtrees right below a node (a MIB store's children), in OID
+  // order, where a fast walk may split its parts; empty: it splits at the
+  // next number of each arc alone. Called on the run's thread.
+  std::function<std::vector<std::vector<std::uint32_t>>(const std::vector<std::uint32_t>& node)> subtrees;
 };
 
 // What one run asks of which device.
@@ -77,6 +100,7 @@ struct Header {
   std::u16string_view masked_community;
   const UsmParams* usm = nullptr;  // SNMPv3: the user name and the security level
   int retries = kRetries;
+  int max_repetitions = kMaxRepetitions;  // a GetBulk's
 };
 
 // How a walk ended.

@@ -80,6 +80,10 @@ class Session {
   snmp::Pdu request(const snmp::Vb* bindings, int count) const;
   // The address requests go to now.
   const snmp::UdpAddress& address() const { return addresses_[current_]; }
+  // Whether requests go to one address for good: the device has only one,
+  // or one of them has answered. Until then only the blocking requests move
+  // on to the next address.
+  bool settled() const { return settled_ || addresses_.size() <= 1; }
 
   // Blocking requests, as snmp::Snmp's: the Pdu is replaced by the answer.
   int get(snmp::Pdu& pdu);
@@ -95,6 +99,22 @@ class Session {
   void send_get_bulk(const snmp::Pdu& pdu, int non_repeaters, int max_repetitions);
   int await(snmp::Pdu& pdu);
 
+  // Requests side by side (snmp::Snmp::start_request): a GetNext
+  // (max_repetitions 0; SNMPv1 asks every request so) or a GetBulk.
+  std::uint64_t start_request(const snmp::Pdu& pdu, int max_repetitions);
+  snmp::RequestEvent wait_requests(std::chrono::milliseconds idle);
+  void resend_request(std::uint64_t request);
+  void give_up_request(std::uint64_t request);
+  void forget_request(std::uint64_t request);
+
+  // What the session was opened with.
+  int retries() const { return options_.retries; }
+  std::chrono::milliseconds timeout() const;
+  // The front end's hook for a wait that has gone on (Options::idle), and
+  // after how long; does nothing without one.
+  void idle() const;
+  std::chrono::milliseconds idle_after() const { return options_.idle_after; }
+
  private:
   Session() = default;
   snmp::SnmpTarget& target();
@@ -103,6 +123,7 @@ class Session {
   int with_fallback(snmp::Pdu& pdu, const Request& request);
 
   snmp::snmp_version version_ = snmp::version2c;
+  Options options_;
   UsmParams usm_;
   snmp::OctetStr context_;
   std::unique_ptr<snmp::v3MP> mp_;  // destroyed after snmp_, which uses it
@@ -112,7 +133,6 @@ class Session {
   std::vector<snmp::UdpAddress> addresses_;
   std::size_t current_ = 0;
   bool settled_ = false;  // an address has answered: it serves the rest
-  int retries_ = 1;
   // A GetBulk to send in await(), while no address has answered yet.
   struct Pending {
     snmp::Pdu pdu;

@@ -35,6 +35,8 @@ enum Control : int {
   kClear = 1062,
   kAboutLink = 1063,
   kSubtreeOnly = 1064,  // the "Subtree only" check box by the request type
+  kFastWalk = 1065,     // the "Fast walk" check box, under the OID
+  kMaxRepetitions = 1066,  // the "Max Reps" field beside it
 };
 
 }  // namespace run

@@ -47,6 +47,13 @@ struct RunOptions {
   // A Walk ends at the first OID past its start OID's subtree
   // (ops::WalkOptions). A table run ignores it: it ends past its table.
   bool subtree_only = false;
+  // A Walk is a fast walk (ops::WalkOptions::fast); a table run ignores it.
+  bool fast = false;
+  // What each GetBulk of a GetBulk or a Walk asks for (a table run's too).
+  int max_repetitions = ops::kMaxRepetitions;
+  // Where a fast walk may split its parts: the subtrees this store knows
+  // (unset: at the next number of each arc alone).
+  std::shared_ptr<const mib::Store> subtrees;
   // Set: the request type this run sends instead of the window's Request Type
   // (which is left as it is): "Get", "GetNext", "GetBulk" or "Walk".
   std::optional<std::u16string> request_type;

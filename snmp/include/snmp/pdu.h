@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "snmp/octetstr.h"
@@ -46,6 +47,8 @@ class Pdu {
   // invalid and answers false. n < 0 or a null array with n > 0: false, no change.
   bool set_vblist(const Vb* vbs, int n);
   const std::vector<Vb>& vbs() const { return vbs_; }
+  // Hands the bindings over, leaving none (the rest of the Pdu as it is).
+  std::vector<Vb> release_vbs() { return std::move(vbs_); }
 
   unsigned short get_type() const { return type_; }
   void set_type(unsigned short type) { type_ = type; }

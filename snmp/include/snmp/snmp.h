@@ -3,6 +3,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,29 @@
 #include "snmp/v3.h"
 
 namespace snmp {
+
+// What happens to one of the requests a session has side by side
+// (Snmp::start_request).
+struct RequestEvent {
+  enum class Kind : std::uint8_t {
+    // The request is over: `status` as get_bulk would answer it, `pdu` the
+    // answer (or, when there is none, the request as it went).
+    done,
+    // No answer within the time-out of its latest send. It is still waited
+    // for, and a late answer is still taken, until it is resent, given up or
+    // forgotten.
+    timed_out,
+    // Nothing happened for the wait's idle time (or no request is left).
+    idle,
+    // The session's Cancel was triggered: nothing more is sent.
+    stopped,
+  };
+  Kind kind = Kind::idle;
+  std::uint64_t request = 0;
+  int status = 0;
+  Pdu pdu;
+  std::size_t bytes = 0;  // done with an answer: the size of its datagram
+};
 
 // What an SNMPv1 Trap-PDU carries beside its bindings (RFC 1157 4.1.6).
 struct V1TrapFields {
@@ -95,6 +119,22 @@ class Snmp {
   // The answer of the request send_get_bulk sent (the Pdu replaced by it, as
   // get_bulk replaces it) and its status.
   int await(Pdu& pdu);
+
+  // Requests side by side on this session's socket (a walk in parallel
+  // parts). start_request() sends a GetNext (sNMP_PDU_GETNEXT) or GetBulk
+  // (sNMP_PDU_GETBULK) at once, made as get_next or get_bulk make it, and
+  // answers its number; wait_requests() gives what happens next to any of
+  // them. Nothing is resent on its own: on each time-out the caller resends,
+  // gives up (the request then ends as a blocking one ends after its last
+  // time-out) or forgets. The target must live as long as its requests. Not
+  // to be mixed with the blocking requests above while any is left.
+  std::uint64_t start_request(Pdu pdu, SnmpTarget& target, unsigned short type, int non_repeaters, int max_reps);
+  RequestEvent wait_requests(std::chrono::milliseconds idle);
+  void resend_request(std::uint64_t request);
+  void give_up_request(std::uint64_t request);
+  void forget_request(std::uint64_t request);
+  // Requests sent and waited for (neither over nor timed out).
+  std::size_t requests_waiting() const;
 
   // The text of a status number.
   static const char* error_msg(int status);

@@ -66,6 +66,7 @@ inline constexpr int SNMPv3_USM_UNSUPPORTED_AUTHPROTOCOL = 1412;
 inline constexpr int SNMPv3_USM_UNSUPPORTED_PRIVPROTOCOL = 1413;
 
 // Protocol error-status values an agent may answer with (RFC 3416 section 3).
+inline constexpr int SNMP_ERROR_TOO_BIG = 1;
 inline constexpr int SNMP_ERROR_NO_SUCH_NAME = 2;
 
 // RFC 3416's name of an error-status: "noError" for 0, "tooBig", "noSuchName",

@@ -48,10 +48,26 @@ The community is not checked; answers carry the request's community.
                               columns) with the rows (ifIndex 1, address 0x10) and
                               (ifIndex 1, the undecodable 10), whose indexes a careless
                               decoder shows alike ("1.10")
+  too_big_over=B              a GetBulk whose response would be longer than B bytes is
+                              answered tooBig (error-status 1) with the request's bindings
+  max_bindings=K              GetBulk answers carry at most K bindings (cut short)
+  error_after=K               a GetNext or GetBulk asking after the K-th object or later
+                              is answered genErr (error-status 5, error-index 1)
+  one_at_a_time               works on one request at a time: what arrives meanwhile
+                              (see slow_ms) is dropped; stderr gets "dropped N"
+  link_ms=M                   holds each answer M ms without keeping the next request
+                              waiting, as a link's delay would; with log_requests,
+                              stderr gets "held N" per request: the answers held when
+                              it came (the requests in flight before it)
+  log_requests                stderr gets a line per request: "getbulk R" (its
+                              max-repetitions), "getnext N" (its bindings) or "get N";
+                              "ignored" for one that stop_after leaves unanswered
 """
 
 import argparse
 import bisect
+import heapq
+import select
 import socket
 import sys
 import time
@@ -201,15 +217,17 @@ class Mib:
 
 def parse_scenario(text):
     s = {'stop_after': None, 'error_status': None, 'slow_ms': 0, 'same_oid_after': None,
-         'backwards_after': None, 'version_first': None}
+         'backwards_after': None, 'version_first': None, 'too_big_over': None, 'max_bindings': None,
+         'error_after': None, 'link_ms': 0}
     for part in filter(None, (p.strip() for p in text.split(','))):
         name, _, value = part.partition('=')
         if name in ('stop_after', 'error_status', 'slow_ms', 'same_oid_after', 'backwards_after',
-                    'version_first'):
+                    'version_first', 'too_big_over', 'max_bindings', 'error_after', 'link_ms'):
             s[name] = int(value)
         elif name in ('normal', 'no_bindings', 'end_of_view_middle', 'no_such_instance_and_null',
                       'two_bindings', 'more_than_ten', 'wrong_id_first', 'short_ipaddress', 'bits_value',
-                      'exploding_table', 'endless_table', 'rcv_address_collision', 'vendor_table'):
+                      'exploding_table', 'endless_table', 'rcv_address_collision', 'vendor_table',
+                      'one_at_a_time', 'log_requests'):
             s[name] = True
         else:
             raise SystemExit('unknown scenario: %s' % part)
@@ -310,8 +328,19 @@ def answer(mib, sc, data):
     request_id = int(P.apiPDU.getRequestID(pdu))
     oids = [tuple(o) for o, _ in P.apiPDU.getVarBinds(pdu)]
     tag = pdu.tagSet
+    walking = tag in (P.GetNextRequestPDU.tagSet, P.GetBulkRequestPDU.tagSet)
+    if sc.get('log_requests'):
+        if tag == P.GetBulkRequestPDU.tagSet:
+            sys.stderr.write('getbulk %d\n' % int(P.apiBulkPDU.getMaxRepetitions(pdu)))
+        else:
+            sys.stderr.write('%s %d\n' % ('getnext' if walking else 'get', len(oids)))
+        sys.stderr.flush()
 
-    if sc['error_status'] is not None:
+    if sc['error_after'] is not None and walking and oids and len(mib.oids) >= sc['error_after'] \
+            and oids[0] >= mib.oids[sc['error_after'] - 1]:
+        bindings = [binding(o, NULL) for o in oids]
+        status, index = 5, 1
+    elif sc['error_status'] is not None:
         bindings = [binding(o, NULL) for o in oids]
         status, index = sc['error_status'], 1
     elif sc.get('generated') and tag in (P.GetNextRequestPDU.tagSet, P.GetBulkRequestPDU.tagSet):
@@ -347,6 +376,12 @@ def answer(mib, sc, data):
     else:
         return []
 
+    if sc['max_bindings'] is not None and tag == P.GetBulkRequestPDU.tagSet:
+        bindings = bindings[:sc['max_bindings']]
+    if sc['too_big_over'] is not None and tag == P.GetBulkRequestPDU.tagSet and status == 0 \
+            and len(response(community, request_id, 0, 0, bindings)) > sc['too_big_over']:
+        bindings = [binding(o, NULL) for o in oids]
+        status, index = 1, 0
     if sc.get('no_bindings'):
         bindings = []
     if sc.get('bits_value'):
@@ -380,9 +415,21 @@ def main():
     sys.stdout.flush()
 
     answered = 0
+    held = []  # (due, sequence, datagrams, peer): answers on their way back (link_ms)
     while True:
+        if held:
+            ready, _, _ = select.select([sock], [], [], max(0.0, held[0][0] - time.monotonic()))
+            while held and held[0][0] <= time.monotonic():
+                _, _, due_datagrams, due_peer = heapq.heappop(held)
+                for d in due_datagrams:
+                    sock.sendto(d, due_peer)
+            if not ready:
+                continue
         data, peer = sock.recvfrom(65535)
         if sc['stop_after'] is not None and answered >= sc['stop_after']:
+            if sc.get('log_requests'):
+                sys.stderr.write('ignored\n')
+                sys.stderr.flush()
             continue
         try:
             datagrams = answer(mib, sc, data)
@@ -395,6 +442,27 @@ def main():
             sys.stderr.flush()
         if sc['slow_ms']:
             time.sleep(sc['slow_ms'] / 1000.0)
+        if sc['link_ms']:
+            if sc.get('log_requests'):
+                sys.stderr.write('held %d\n' % len(held))
+                sys.stderr.flush()
+            heapq.heappush(held, (time.monotonic() + sc['link_ms'] / 1000.0, answered, datagrams, peer))
+            continue
+        if sc.get('one_at_a_time'):
+            # What came while it worked is dropped before it answers: a
+            # request sent on the answer is taken.
+            dropped = 0
+            sock.setblocking(False)
+            try:
+                while True:
+                    sock.recvfrom(65535)
+                    dropped += 1
+            except BlockingIOError:
+                pass
+            sock.setblocking(True)
+            if dropped:
+                sys.stderr.write('dropped %d\n' % dropped)
+                sys.stderr.flush()
         for d in datagrams:
             sock.sendto(d, peer)
 
