@@ -86,9 +86,19 @@ void PaneModel::clear() {
 
 void PaneModel::form_changed() {
   if (!kept_) return;  // a pane's own lines are drawn as they were given
-  beginResetModel();
-  rows_ = count_rows();
-  endResetModel();
+  // Rows that go or come at the end, and every row drawn anew: a view's
+  // rows stay as they are, where a reset would have it count them all again.
+  const int rows = count_rows();
+  if (rows < rows_) {
+    beginRemoveRows(QModelIndex(), rows, rows_ - 1);
+    rows_ = rows;
+    endRemoveRows();
+  } else if (rows > rows_) {
+    beginInsertRows(QModelIndex(), rows_, rows - 1);
+    rows_ = rows;
+    endInsertRows();
+  }
+  if (rows_ > 0) emit dataChanged(index(0), index(rows_ - 1), {Qt::DisplayRole});
 }
 
 QString PaneModel::line(int row) const {
