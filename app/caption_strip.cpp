@@ -29,8 +29,6 @@ CaptionStrip::CaptionStrip(const QString& title, const QUrl& link, std::function
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-QPoint CaptionStrip::title_origin() const { return {kTitleX, kTopMargin}; }
-
 QRect CaptionStrip::link_zone() const {
   const QFontMetrics metrics(font());
   const int x = std::max(kLinkX, kTitleX + metrics.horizontalAdvance(title_) + kGap);

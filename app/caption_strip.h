@@ -22,7 +22,6 @@ class CaptionStrip : public QWidget {
   QString link_text() const { return link_text_; }
   // Where the link is drawn; presses inside it open the link.
   QRect link_zone() const;
-  QPoint title_origin() const;
   int underline_y() const;
 
   QSize sizeHint() const override;

@@ -46,7 +46,6 @@ void file_menu(MainWindow& w, QMenuBar& bar, Menus& m) {
   });
   m.recent = new RecentMenu(m.file);
   m.file->addMenu(m.recent);
-  QObject::connect(m.recent, &RecentMenu::chosen, &w, [&w](const RecentDevice& d) { w.use_recent_device(d); });
   m.file->addSeparator();
   m.quit = item(w, m.file, QStringLiteral("&Quit"), "quitAction", QKeySequence(Qt::CTRL | Qt::Key_Q), [&w] { w.close(); });
   // Save to File is there while the window is idle, as its button is.
@@ -105,9 +104,9 @@ void mib_menu(MainWindow& w, QMenuBar& bar, Menus& m) {
   w.addAction(m.mib_tree);
   QObject::connect(m.mib_tree, &QAction::toggled, &w, &MainWindow::set_mib_panel_visible);
   m.mib->addSeparator();
-  m.load_mib_file = item(w, m.mib, QStringLiteral("Load MIB &File…"), "loadMibFileAction", {}, &MainWindow::load_mib_file);
+  m.load_mib_file = item(w, m.mib, QStringLiteral("Load MIB &File…"), "loadMibFileAction", {}, [&w] { w.mibs().load_file(); });
   m.load_mib_folder =
-      item(w, m.mib, QStringLiteral("Load MIB F&older…"), "loadMibFolderAction", {}, &MainWindow::load_mib_folder);
+      item(w, m.mib, QStringLiteral("Load MIB F&older…"), "loadMibFolderAction", {}, [&w] { w.mibs().load_folder(); });
   m.mib->addSeparator();
   m.open_as_table =
       item(w, m.mib, QStringLiteral("Open as T&able"), "openAsTableAction", {}, &MainWindow::open_oid_field_as_table);

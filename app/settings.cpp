@@ -223,6 +223,14 @@ bool Settings::subtree_only() { return value(kSubtreeOnly, false).toBool(); }
 
 void Settings::set_subtree_only(bool on) { set_values({{kSubtreeOnly, on}}); }
 
+bool Settings::fast_walk() { return value(kFastWalk, false).toBool(); }
+
+void Settings::set_fast_walk(bool on) { set_values({{kFastWalk, on}}); }
+
+int Settings::max_repetitions(int fallback) { return value(kMaxRepetitions, fallback).toInt(); }
+
+void Settings::set_max_repetitions(int repetitions) { set_values({{kMaxRepetitions, repetitions}}); }
+
 bool Settings::names_in_lines() { return value(kNamesInLines, false).toBool(); }
 
 void Settings::set_names_in_lines(bool on) { set_values({{kNamesInLines, on}}); }
@@ -268,6 +276,15 @@ void Settings::set_recent_devices(const QList<RecentDevice>& devices) {
   }
   values.append({kRecentDevices + QStringLiteral("/size"), count});
   Store::get().change(kRecentDevices, values);
+}
+
+Settings::Listening Settings::listening(const Listening& fallback) {
+  return {value(kListenAddress, fallback.address).toString(), value(kListenPort, fallback.port).toInt(),
+          value(kListenKeep, fallback.keep).toInt()};
+}
+
+void Settings::set_listening(const Listening& l) {
+  set_values({{kListenAddress, l.address}, {kListenPort, l.port}, {kListenKeep, l.keep}});
 }
 
 QVariant Settings::value(const QString& key, const QVariant& fallback) { return Store::get().value(key, fallback); }

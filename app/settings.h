@@ -47,9 +47,14 @@ class Settings {
   static inline const QString kMibPanelShown = QStringLiteral("window/mibPanelShown");
   static inline const QString kLastFolder = QStringLiteral("dialogs/lastFolder");
   static inline const QString kSubtreeOnly = QStringLiteral("request/subtreeOnly");
+  static inline const QString kFastWalk = QStringLiteral("request/fastWalk");
+  static inline const QString kMaxRepetitions = QStringLiteral("request/maxRepetitions");
   static inline const QString kRecentDevices = QStringLiteral("recentDevices");
   static inline const QString kNamesInLines = QStringLiteral("view/namesInLines");
   static inline const QString kUnitsInValues = QStringLiteral("view/unitsInValues");
+  static inline const QString kListenAddress = QStringLiteral("notifications/address");
+  static inline const QString kListenPort = QStringLiteral("notifications/port");
+  static inline const QString kListenKeep = QStringLiteral("notifications/keep");
 
   static QStringList mib_files();
   static QStringList mib_folders();
@@ -71,6 +76,11 @@ class Settings {
 
   static bool subtree_only();
   static void set_subtree_only(bool on);
+  // "Fast walk" and "Max Reps"; off and `fallback` when never set.
+  static bool fast_walk();
+  static void set_fast_walk(bool on);
+  static int max_repetitions(int fallback);
+  static void set_max_repetitions(int repetitions);
   // View > Names in Lines; off when never set.
   static bool names_in_lines();
   static void set_names_in_lines(bool on);
@@ -83,9 +93,16 @@ class Settings {
   static QList<RecentDevice> recent_devices();
   static void set_recent_devices(const QList<RecentDevice>& devices);
 
-  // Any key (the notifications window keeps where it listens).
-  static QVariant value(const QString& key, const QVariant& fallback = {});
-  static void set_values(const QList<QPair<QString, QVariant>>& values);
+  // Where the Notifications window last listened (never a user or a pass
+  // phrase) and how many notifications it keeps; `fallback`'s for what was
+  // never set.
+  struct Listening {
+    QString address;
+    int port = 0;
+    int keep = 0;
+  };
+  static Listening listening(const Listening& fallback);
+  static void set_listening(const Listening& listening);
 
   // The settings file: FOLDER/ORGANIZATION/APPLICATION.conf, FOLDER the
   // desktop's settings folder ($XDG_CONFIG_HOME, ~/.config) unless set here.
@@ -94,6 +111,10 @@ class Settings {
   // Told once when the file cannot be read or written; a warning on
   // standard error until set.
   static void set_warning_handler(std::function<void(const QString& message)> handler);
+
+ private:
+  static QVariant value(const QString& key, const QVariant& fallback = {});
+  static void set_values(const QList<QPair<QString, QVariant>>& values);
 };
 
 }  // namespace app

@@ -11,8 +11,9 @@
 #include <QScrollBar>
 
 #include "find/find_bar.h"
+#include "form/request_form.h"
 #include "main_window.h"
-#include "mib_panel.h"
+#include "mib/mib_panel.h"
 #include "run/controls.h"
 #include "up_down.h"
 

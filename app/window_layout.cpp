@@ -19,8 +19,9 @@
 
 #include "dialog_units.h"
 #include "find/find_bar.h"
+#include "form/request_form.h"
 #include "main_window.h"
-#include "mib_panel.h"
+#include "mib/mib_panel.h"
 #include "panes/result_pane.h"
 #include "panes/status_line.h"
 #include "run/controls.h"
@@ -89,7 +90,7 @@ void MainWindow::set_start_size() {
 }
 
 void MainWindow::update_minimum_size() {
-  // The Part's least size where the screen has room for it, else the
+  // The window's least size (650 x 585) where the screen has room for it, else the
   // screen's room: a window always fits its screen, maximised or not.
   QSize room(kMinimumWidth, kMinimumHeight);
   if (const QRect screen = screen_room(*this); screen.isValid()) room = screen.size() - frame_allowance(*this);
@@ -178,9 +179,8 @@ MibPanel* MainWindow::ensure_mib_panel() {
   connect(body_, &QSplitter::splitterMoved, this, [this] {
     if (mib_panel_shown_) Settings::set_mib_panel_width(mib_panel_->width());
   });
-  mib_panel_->set_table_hook([this] { return table_hook_connected(); });
   emit mib_panel_made(mib_panel_);
-  mib_panel_->set_tree(mib_tree_);
+  mib_panel_->set_tree(mib_tree());
   mib_panel_->set_loading(mib_loading());
   connect(mib_panel_, &MibPanel::picked, this, [this](const QString& text) {
     QWidget* field = control(run::kOid);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "main_window.h"
+#include "panes/output_panes.h"
 
 namespace app {
 
@@ -88,24 +89,24 @@ void WindowLink::clear_panes() {
 
 int WindowLink::pane_count(int pane) {
   MainWindow* w = window();
-  return w ? w->pane_count(pane) : 0;
+  return w ? w->panes().count(pane) : 0;
 }
 
 bool WindowLink::add_pane_line(int pane, const std::u16string& line) {
   MainWindow* w = window();
-  return w && w->add_pane_line(pane, line);
+  return w && w->panes().add_line(pane, line);
 }
 
 void WindowLink::show_kept_lines(std::size_t first, std::size_t count) {
-  if (MainWindow* w = window()) w->show_kept_lines(first + count);
+  if (MainWindow* w = window()) w->panes().show_kept(first + count);
 }
 
 void WindowLink::select_pane_line(int pane, int index) {
-  if (MainWindow* w = window()) w->select_pane_line(pane, index);
+  if (MainWindow* w = window()) w->panes().select_line(pane, index);
 }
 
 void WindowLink::scroll_pane_to_bottom(int pane) {
-  if (MainWindow* w = window()) w->scroll_pane_to_bottom(pane);
+  if (MainWindow* w = window()) w->panes().scroll_to_bottom(pane);
 }
 
 void WindowLink::disable_inputs() {

@@ -27,8 +27,8 @@
 #include "main_window.h"
 #include "mib/load.h"
 #include "mib/modules.h"
-#include "mib_panel.h"
-#include "mib_tree.h"
+#include "mib/mib_panel.h"
+#include "mib/mib_tree.h"
 #include "window_bench_main.h"
 
 namespace {
@@ -128,11 +128,11 @@ void BM_OpenPanel(benchmark::State& state) {
     window->show();
     wait_until([window] { return window->windowHandle() && window->windowHandle()->isExposed(); });
     wait_loaded(window);
-    window->set_mib_store(store);
+    window->mibs().set_store(store);
     QApplication::processEvents();
     state.ResumeTiming();
 
-    window->mib_tree_action()->trigger();
+    window->menus().mib_tree->trigger();
     QApplication::processEvents();
     window->repaint();
 
@@ -155,8 +155,8 @@ void BM_Search(benchmark::State& state) {
   window->show();
   wait_until([window] { return window->windowHandle() && window->windowHandle()->isExposed(); });
   wait_loaded(window);
-  window->set_mib_store(store);
-  window->mib_tree_action()->trigger();
+  window->mibs().set_store(store);
+  window->menus().mib_tree->trigger();
   QApplication::processEvents();
   app::MibPanel* panel = window->mib_panel();
   for (auto _ : state) {

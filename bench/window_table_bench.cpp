@@ -21,7 +21,7 @@
 #include <string>
 
 #include "table/table.h"
-#include "table_window.h"
+#include "table/table_window.h"
 #include "window_bench_main.h"
 
 namespace {

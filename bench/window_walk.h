@@ -22,6 +22,7 @@
 #include <string>
 
 #include "main_window.h"
+#include "panes/output_panes.h"
 #include "panes/result_pane.h"
 #include "run/controls.h"
 #include "run/run_control.h"
@@ -142,7 +143,7 @@ inline WindowWalk walk_real_window(int port, const QString& community, bool fast
   done.stop();
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.longest_stall_ns = stall;
-  result.lines = static_cast<std::size_t>(window->pane(run::kSelectablePane)->count());
+  result.lines = static_cast<std::size_t>(window->panes().pane(run::kSelectablePane)->count());
   QApplication::processEvents();
   result.memory = resident_bytes() - before;
   result.peak = std::max(peak, result.memory);

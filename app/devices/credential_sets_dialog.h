@@ -41,14 +41,7 @@ class CredentialSetsDialog : public QDialog {
   QListWidget* list() const { return list_; }
   QLineEdit* name_field() const { return name_; }
   QComboBox* version_field() const { return version_; }
-  SecretField* community_field() const { return community_; }
-  QLineEdit* user_field() const { return user_; }
-  QComboBox* auth_protocol_field() const { return auth_protocol_; }
   SecretField* auth_password_field() const { return auth_password_; }
-  QComboBox* priv_protocol_field() const { return priv_protocol_; }
-  SecretField* priv_password_field() const { return priv_password_; }
-  QLineEdit* context_field() const { return context_; }
-  QPushButton* save_button() const { return save_; }
   QPushButton* delete_button() const { return delete_; }
 
  signals:

@@ -37,14 +37,11 @@ class DeviceDialog : public QDialog {
 
   QLineEdit* name_field() const { return name_; }
   QLineEdit* address_field() const { return address_; }
-  QSpinBox* port_field() const { return port_; }
   QComboBox* version_field() const { return version_; }
   QComboBox* credentials_field() const { return credentials_; }
   QLineEdit* new_set_field() const { return new_set_; }
-  QSpinBox* timeout_field() const { return timeout_; }
   QSpinBox* retries_field() const { return retries_; }
   QComboBox* group_field() const { return group_; }
-  QPlainTextEdit* notes_field() const { return notes_; }
   QDialogButtonBox* buttons() const { return buttons_; }
 
  signals:

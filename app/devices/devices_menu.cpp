@@ -450,10 +450,7 @@ void DevicesMenu::set_current(const devices::Device* device) {
     if (!device->group.empty()) heading += QStringLiteral(" (") + text(device->group) + u')';
     window_->set_saved_device(heading, device->retries);
   }
-  if (name != current_) {
-    current_ = name;
-    emit current_device_changed(name);
-  }
+  current_ = name;
 }
 
 void DevicesMenu::field_changed() {

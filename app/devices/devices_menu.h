@@ -53,8 +53,6 @@ class DevicesMenu final : public QObject {
   // nothing keeps; false when there is no such device or a run is active.
   bool open_device(const QString& name);
 
-  // The device the fields stand for, or empty.
-  QString current_device() const { return current_; }
   // The saved device a Recent entry is, or empty.
   QString saved_name(const RecentDevice& recent) const;
 
@@ -62,13 +60,7 @@ class DevicesMenu final : public QObject {
   DeviceDialog* device_dialog() const;
   CredentialSetsDialog* sets_dialog() const;
   SecretsPrompt* secrets_prompt() const;
-  QAction* devices_action() const { return devices_action_; }
   QAction* save_action() const { return save_action_; }
-  QAction* sets_action() const { return sets_action_; }
-
- signals:
-  // The fields now stand for this device (empty: for none).
-  void current_device_changed(const QString& name);
 
  private:
   void fill_fields(const devices::Device& device, const devices::CredentialSet* set,

@@ -32,8 +32,6 @@ class DevicesWindow : public QWidget {
 
   QLineEdit* filter() const { return filter_; }
   QTreeWidget* tree() const { return tree_; }
-  QPushButton* open_button() const { return open_; }
-  QPushButton* edit_button() const { return edit_; }
   QPushButton* delete_button() const { return delete_; }
 
  signals:

@@ -3,6 +3,7 @@
 
 #include "find/find_bar.h"
 #include "main_window.h"
+#include "panes/output_panes.h"
 #include "mib/store.h"
 #include "panes/result_pane.h"
 
@@ -12,7 +13,7 @@ void MainWindow::build_find_bar() {
   // A name or an OID to find stands for the lines of that object.
   auto oid_of = [this](const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    const auto arcs = mib_tree_->store().resolve(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    const auto arcs = mib_tree()->store().resolve(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     return arcs ? QString::fromStdString(mib::dotted(*arcs)) : QString();
   };
   find_bar_ = new FindBar(selectable_pane_, oid_of, client_);
@@ -36,7 +37,7 @@ void MainWindow::update_highlight() {
 }
 
 void MainWindow::go_to_line(int row) {
-  flush_panes();
+  panes_->flush();
   ResultPane* pane = selectable_pane_->isVisible() ? selectable_pane_ : running_pane_;
   if (row < 0 || row >= pane->count()) return;
   pane->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);

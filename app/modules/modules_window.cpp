@@ -15,7 +15,7 @@
 
 #include "main_window.h"
 #include "mib/modules.h"
-#include "mib_panel.h"
+#include "mib/mib_panel.h"
 #include "window_place.h"
 
 namespace app {
@@ -132,9 +132,9 @@ ModulesWindow::ModulesWindow(MainWindow* window) : QDialog(window), window_(wind
   connect(sources_, &QListWidget::itemSelectionChanged, this,
           [this] { remove_->setEnabled(!sources_->selectedItems().isEmpty()); });
   connect(remove_, &QPushButton::clicked, this, &ModulesWindow::remove_selected_source);
-  connect(load_file, &QPushButton::clicked, window_, &MainWindow::load_mib_file);
-  connect(load_folder, &QPushButton::clicked, window_, &MainWindow::load_mib_folder);
-  connect(window_, &MainWindow::mib_tree_changed, this, [this] {
+  connect(load_file, &QPushButton::clicked, &window_->mibs(), &MibModules::load_file);
+  connect(load_folder, &QPushButton::clicked, &window_->mibs(), &MibModules::load_folder);
+  connect(&window_->mibs(), &MibModules::changed, this, [this] {
     if (isVisible()) refresh();
   });
   refresh();
@@ -193,7 +193,7 @@ void ModulesWindow::refresh() {
   failures_->setVisible(!list.failures.empty());
 
   sources_->clear();
-  const MibSources& sources = window_->mib_sources();
+  const MibSources& sources = window_->mibs().sources();
   for (const auto& [paths, kind] : {std::pair{&sources.files, QStringLiteral("File")},
                                     std::pair{&sources.folders, QStringLiteral("Folder")}}) {
     for (const QString& path : *paths) {
@@ -212,9 +212,9 @@ void ModulesWindow::remove_selected_source() {
   const QList<QListWidgetItem*> selected = sources_->selectedItems();
   if (selected.isEmpty()) return;
   const QString path = selected.first()->data(Qt::UserRole).toString();
-  MibSources sources = window_->mib_sources();
+  MibSources sources = window_->mibs().sources();
   const bool removed = sources.files.removeAll(path) + sources.folders.removeAll(path) > 0;
-  if (removed) window_->set_mib_sources(std::move(sources));
+  if (removed) window_->mibs().set_sources(std::move(sources));
 }
 
 void ModulesWindow::apply_filter() {
@@ -231,9 +231,9 @@ ModulesMenu::ModulesMenu(MainWindow* window) : QObject(window), window_(window) 
   action_ = new QAction(QStringLiteral("&Modules…"), this);
   action_->setObjectName(QStringLiteral("mibModulesAction"));
   // After the items that load modules.
-  QMenu* menu = window->mib_menu();
+  QMenu* menu = window->menus().mib;
   const QList<QAction*> actions = menu->actions();
-  const qsizetype at = actions.indexOf(window->load_mib_folder_action());
+  const qsizetype at = actions.indexOf(window->menus().load_mib_folder);
   if (at >= 0 && at + 1 < actions.size())
     menu->insertAction(actions[at + 1], action_);
   else

@@ -34,11 +34,6 @@ namespace app {
 
 namespace {
 
-// The settings keep where to listen, never a user or a pass phrase.
-const QString kAddressKey = QStringLiteral("notifications/address");
-const QString kPortKey = QStringLiteral("notifications/port");
-const QString kKeepKey = QStringLiteral("notifications/keep");
-
 QString text_of(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 template <typename Names>
@@ -108,17 +103,19 @@ void NotificationsWindow::build() {
   address_->addItems({QStringLiteral("0.0.0.0"), QStringLiteral("127.0.0.1"), QStringLiteral("::"), QStringLiteral("::1")});
   address_->setToolTip(QStringLiteral("0.0.0.0: every IPv4 address; 127.0.0.1: this host; "
                                       "::: every IPv6 address, and IPv4's where the system allows; ::1: this host over IPv6"));
-  address_->setCurrentText(Settings::value(kAddressKey, QStringLiteral("0.0.0.0")).toString());
+  const Settings::Listening listening =
+      Settings::listening({QStringLiteral("0.0.0.0"), 162, static_cast<int>(notify::Log::kDefaultKeep)});
+  address_->setCurrentText(listening.address);
   port_ = new QSpinBox(this);
   port_->setObjectName(QStringLiteral("listenPort"));
   port_->setRange(0, 65535);
   port_->setSpecialValueText(QStringLiteral("any free port"));
-  port_->setValue(Settings::value(kPortKey, 162).toInt());
+  port_->setValue(listening.port);
   keep_ = new QSpinBox(this);
   keep_->setObjectName(QStringLiteral("keepCount"));
   keep_->setRange(1, 1000000);
   keep_->setGroupSeparatorShown(true);
-  keep_->setValue(Settings::value(kKeepKey, static_cast<int>(notify::Log::kDefaultKeep)).toInt());
+  keep_->setValue(listening.keep);
   start_ = new QPushButton(QStringLiteral("Start"), this);
   start_->setObjectName(QStringLiteral("startButton"));
   stop_ = new QPushButton(QStringLiteral("Stop"), this);
@@ -333,7 +330,7 @@ bool NotificationsWindow::start() {
   }
   start_error_ = warning;
   listening_on_ = text_of(receiver_->listening_text());
-  Settings::set_values({{kAddressKey, text_of(options.address)}, {kPortKey, port_->value()}, {kKeepKey, keep_->value()}});
+  Settings::set_listening({text_of(options.address), port_->value(), keep_->value()});
   poll_timer_.start();
   update_controls();
   update_status();
@@ -486,7 +483,6 @@ void NotificationsWindow::clear() {
 }
 
 void NotificationsWindow::set_save_chooser(FileChooser chooser) { choose_save_ = std::move(chooser); }
-void NotificationsWindow::set_open_chooser(FileChooser chooser) { choose_open_ = std::move(chooser); }
 
 void NotificationsWindow::export_csv() {
   if (const auto path = choose_save_(this)) (void)export_csv_to(*path);

@@ -86,7 +86,6 @@ class NotificationsWindow final : public QWidget {
   // Replaces the file dialogs (tests): the chosen path or nothing.
   using FileChooser = std::function<std::optional<QString>(QWidget* owner)>;
   void set_save_chooser(FileChooser chooser);
-  void set_open_chooser(FileChooser chooser);
 
   NotificationModel* model() const { return model_; }
   NotificationProxy* proxy() const { return proxy_; }

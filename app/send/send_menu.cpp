@@ -6,8 +6,8 @@
 
 #include "main_window.h"
 #include "notify/tools_menu.h"
-#include "mib_panel.h"
-#include "mib_tree.h"
+#include "mib/mib_panel.h"
+#include "mib/mib_tree.h"
 #include "send_notification_window.h"
 #include "trapsend/engine.h"
 #include "window_place.h"

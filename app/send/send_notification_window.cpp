@@ -21,7 +21,7 @@
 #include "devices/fields.h"
 #include "devices/secret_field.h"
 #include "main_window.h"
-#include "mib_text.h"
+#include "mib/mib_text.h"
 #include "ops/notification.h"
 #include "ops/v3/usm_setup.h"
 #include "run/controls.h"

@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 
 #include "main_window.h"
-#include "mib_text.h"
+#include "mib/mib_text.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "run/run_control.h"

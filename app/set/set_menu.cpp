@@ -2,14 +2,15 @@
 
 #include <QAction>
 #include <QLineEdit>
-#include "panes/result_pane.h"
 #include <QMenu>
 #include <QMenuBar>
 
 #include "main_window.h"
+#include "mib/mib_panel.h"
+#include "mib/mib_text.h"
 #include "notify/tools_menu.h"
-#include "mib_panel.h"
-#include "mib_text.h"
+#include "panes/output_panes.h"
+#include "panes/result_pane.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "set_dialog.h"
@@ -47,7 +48,7 @@ SetDialog* SetMenu::open_set(const QString& object) {
 }
 
 void SetMenu::add_to_pane_menu(QMenu* menu) {
-  const ResultPane* pane = window_->pane(run::kSelectablePane);
+  const ResultPane* pane = window_->panes().pane(run::kSelectablePane);
   const int row = pane->currentRow();
   // A line in names form is read by its name.
   const std::shared_ptr<const mib::Store> store = mib::current();

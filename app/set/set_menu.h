@@ -22,7 +22,6 @@ class SetMenu final : public QObject {
   // and to its context menus.
   explicit SetMenu(MainWindow* window);
 
-  QAction* set_action() const { return set_action_; }
   // Opens the Set window (modal to the main window) for an object typed as a
   // name or dotted OID; empty leaves the object to the operator.
   SetDialog* open_set(const QString& object);

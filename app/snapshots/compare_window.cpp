@@ -255,8 +255,6 @@ void CompareWindow::show_differences() {
   share_columns();
 }
 
-void CompareWindow::set_filter(const QString& text) { filter_->setText(text); }
-
 void CompareWindow::apply_filter() {
   const QString text = filter_->text().trimmed();
   int shown_total = 0;

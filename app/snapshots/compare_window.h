@@ -37,7 +37,6 @@ class CompareWindow final : public QWidget {
   // Reads both sides and shows their differences; false (after a warning box)
   // when a side cannot be read.
   bool compare();
-  void set_filter(const QString& text);
   // Writes the differences shown (the filter applies) as CSV; false on failure.
   bool export_csv(const QString& path);
 

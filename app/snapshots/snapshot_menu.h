@@ -57,8 +57,6 @@ class SnapshotMenu final : public QObject {
   QString snapshot_file() const { return file_; }
   QLabel* notice() const { return notice_; }
   QAction* save_action() const { return save_action_; }
-  QAction* open_action() const { return open_action_; }
-  QAction* compare_action() const { return compare_action_; }
 
  private:
   // Warns and answers true while a run is active.

@@ -57,7 +57,6 @@ class TableProxy final : public QSortFilterProxyModel {
  public:
   explicit TableProxy(TableModel* model, QObject* parent = nullptr);
   void set_filter_text(const QString& text);
-  const QString& filter_text() const { return needle_; }
   // The column the filter looks in (as in the model); -1, the default, for any.
   void set_filter_column(int column);
   int filter_column() const { return column_; }

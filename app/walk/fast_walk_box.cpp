@@ -11,13 +11,6 @@
 
 namespace app {
 
-namespace {
-
-const QString kFastWalkKey = QStringLiteral("request/fastWalk");
-const QString kMaxRepetitionsKey = QStringLiteral("request/maxRepetitions");
-
-}  // namespace
-
 FastWalkBox::FastWalkBox(QCheckBox* fast, QLineEdit* repetitions,
                          std::function<std::shared_ptr<const mib::Store>()> store, QObject* parent)
     : QObject(parent), fast_(fast), repetitions_(repetitions), store_(std::move(store)) {
@@ -29,15 +22,15 @@ FastWalkBox::FastWalkBox(QCheckBox* fast, QLineEdit* repetitions,
   repetitions_->setValidator(new QIntValidator(0, 99999, repetitions_));
   repetitions_->setMaxLength(5);
 
-  fast_->setChecked(Settings::value(kFastWalkKey, false).toBool());
-  int kept = Settings::value(kMaxRepetitionsKey, ops::kMaxRepetitions).toInt();
+  fast_->setChecked(Settings::fast_walk());
+  int kept = Settings::max_repetitions(ops::kMaxRepetitions);
   if (kept < 1 || kept > ops::kMaxRepetitionsLimit) kept = ops::kMaxRepetitions;
   repetitions_->setText(QString::number(kept));
 
-  connect(fast_, &QCheckBox::toggled, this, [](bool on) { Settings::set_values({{kFastWalkKey, on}}); });
+  connect(fast_, &QCheckBox::toggled, this, [](bool on) { Settings::set_fast_walk(on); });
   connect(repetitions_, &QLineEdit::textChanged, this, [this] {
     hold_to_bounds();
-    Settings::set_values({{kMaxRepetitionsKey, this->repetitions()}});
+    Settings::set_max_repetitions(this->repetitions());
   });
 }
 

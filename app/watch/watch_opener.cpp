@@ -4,18 +4,19 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
-#include "panes/result_pane.h"
 #include <QMenu>
 #include <QTableView>
 
 #include "dialogs.h"
 #include "main_window.h"
-#include "mib_panel.h"
+#include "panes/output_panes.h"
+#include "mib/mib_panel.h"
+#include "panes/result_pane.h"
 #include "run/controls.h"
 #include "run/settings.h"
 #include "run/window_ops.h"
-#include "table_opener.h"
-#include "table_window.h"
+#include "table/table_opener.h"
+#include "table/table_window.h"
 #include "watch_window.h"
 #include "window_fields.h"
 #include "window_place.h"
@@ -95,7 +96,7 @@ void WatchOpener::add_to_pane_menu(QMenu* menu) {
   // The objects of the selected lines; of a selection of a whole walk, its first lines' (a
   // watch of more objects than that could not be read).
   constexpr int kMostLines = 10000;
-  window_->pane(run::kSelectablePane)->read_selected([&lines](std::size_t, std::u16string_view text) {
+  window_->panes().pane(run::kSelectablePane)->read_selected([&lines](std::size_t, std::u16string_view text) {
     lines << QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
     return lines.size() < kMostLines;
   });

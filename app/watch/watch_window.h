@@ -47,8 +47,6 @@ class WatchWindow final : public QWidget {
   QTableWidget* table() const { return table_; }
   QSpinBox* interval_box() const { return interval_; }
   QPushButton* pause_button() const { return pause_; }
-  QComboBox* span_box() const { return span_; }
-  QCheckBox* bits_box() const { return bits_; }
   QPushButton* export_button() const { return export_; }
   QPushButton* image_button() const { return image_; }
   QLabel* status_line() const { return status_; }

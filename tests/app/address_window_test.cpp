@@ -92,7 +92,7 @@ TEST_F(AddressWindowTest, AnAddressThatDoesNotResolveSaysSoAndSendsNothing) {
   const int before = static_cast<int>(app::Settings::recent_devices().size());
   get("fe80::1%nosuchif0", QString::number(peer.port()));
   EXPECT_EQ(lines(), (QStringList{"Invalid Address or DNS Name, fe80::1%nosuchif0", "No interface nosuchif0 on this host"}));
-  EXPECT_EQ(window_->status_line()->text(),
+  EXPECT_EQ(by_name<app::StatusLine>("statusLine")->text(),
             "The device fe80::1%nosuchif0 was not found (No interface nosuchif0 on this host): nothing was sent.");
   EXPECT_EQ(window_->run_control().last_run_outcome(), ops::RunOutcome::unresolved);
   EXPECT_EQ(static_cast<int>(app::Settings::recent_devices().size()), before);

@@ -25,7 +25,7 @@ void move_mouse(QWidget* widget, QPoint at) {
 }
 
 TEST_F(WindowTest, CaptionShowsTheTitleAndTheBlueUnderlinedLink) {
-  app::CaptionStrip* strip = window_->caption_strip();
+  app::CaptionStrip* strip = by_name<app::CaptionStrip>("captionStrip");
   EXPECT_EQ(strip->title(), "Brellix SNMP Browser v1.3");
   EXPECT_EQ(strip->link_text(), "( " + kMaker.toString() + " )");
   EXPECT_EQ(strip->y(), 0);
@@ -56,7 +56,7 @@ TEST_F(WindowTest, CaptionShowsTheTitleAndTheBlueUnderlinedLink) {
 }
 
 TEST_F(WindowTest, HandCursorOnlyOverTheLinkAndAPressThereOpensIt) {
-  app::CaptionStrip* strip = window_->caption_strip();
+  app::CaptionStrip* strip = by_name<app::CaptionStrip>("captionStrip");
   const QRect zone = strip->link_zone();
   move_mouse(strip, zone.center());
   EXPECT_EQ(strip->cursor().shape(), Qt::PointingHandCursor);
@@ -94,7 +94,7 @@ bool about_box(app::MainWindow* window, const std::function<void(app::AboutBox*)
       if (box->isVisible()) box->done(-1);
     });
   });
-  window->about_action()->trigger();
+  window->menus().about->trigger();
   return acted;
 }
 

@@ -19,6 +19,7 @@
 #include "mib/load.h"
 #include "replay/responder.h"
 #include "snapshot/snapshot.h"
+#include "panes/output_panes.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "window_fixture.h"
@@ -43,7 +44,7 @@ class LinesOutputTest : public WindowTest {
   };
 
   void walk(const Case& c) {
-    window_->set_mib_store(mib::builtin());
+    window_->mibs().set_store(mib::builtin());
     window_->set_names_in_lines(c.names);
     edit(run::kAddress)->setText("127.0.0.1");
     edit(run::kPort)->setText(QString::number(agent_->port()));
@@ -89,7 +90,7 @@ class LinesOutputTest : public WindowTest {
     return result.out;
   }
 
-  app::ResultPane* pane(int number) const { return window_->pane(number); }
+  app::ResultPane* pane(int number) const { return window_->panes().pane(number); }
 
   static testsupport::SnmpdAgent* agent_;
 };
@@ -116,8 +117,8 @@ TEST_F(LinesOutputTest, CopySaveAndFindGiveTheLinesAsTheyWere) {
 
     // Copy of every line: the same lines, each ended by a line feed.
     QApplication::clipboard()->clear();
-    window_->select_all_lines();
-    window_->copy_selection();
+    pane(run::kSelectablePane)->selectAll();
+    window_->panes().copy_selection();
     ASSERT_TRUE(wait_for([&] { return !QApplication::clipboard()->text().isEmpty(); }));
     QByteArray copied = QApplication::clipboard()->text().toLatin1();
     copied.replace("\n", "\r\n");
@@ -204,8 +205,8 @@ TEST_F(LinesOutputTest, ABigWalkSavedIsTheCommandLinesOutput) {
   EXPECT_TRUE(saved == expected);
 
   QApplication::clipboard()->clear();
-  window_->select_all_lines();
-  window_->copy_selection();
+  pane(run::kSelectablePane)->selectAll();
+  window_->panes().copy_selection();
   QByteArray copied = QApplication::clipboard()->text().toLatin1();
   copied.replace("\n", "\r\n");
   EXPECT_TRUE(copied == saved);

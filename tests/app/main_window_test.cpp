@@ -25,10 +25,11 @@
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "find/find_bar.h"
+#include "form/template_placer.h"
 #include "panes/status_line.h"
 #include "texts.h"
 #include "dialog_units.h"
-#include "mib_panel.h"
+#include "mib/mib_panel.h"
 #include "ops/worker.h"
 #include "run/testing.h"
 #include "up_down.h"
@@ -44,6 +45,33 @@ QStringList items(QComboBox* box) {
 }
 
 app::UpDown* up_down(QWidget* w) { return qobject_cast<app::UpDown*>(w); }
+
+TEST_F(WindowTest, EveryControlHasANameOfItsOwn) {
+  // Each control run control names is one widget of the window, found by a
+  // name that says what it is, and no other widget of the window has that name.
+  const int numbers[] = {
+      run::kSaveToFile,        run::kAddress,           run::kPortUpDown,    run::kPort,
+      run::kVersion,           run::kCommunity,         run::kAuthPassword,  run::kPrivPassword,
+      run::kContext,           run::kTimeout,           run::kTimeoutUpDown, run::kOid,
+      run::kLineEditor,        run::kSelectablePane,    run::kAuthProtocol,  run::kAuthUser,
+      run::kPrivProtocol,      run::kAuthProtocolLabel, run::kAuthUserLabel, run::kAuthPasswordLabel,
+      run::kPrivProtocolLabel, run::kPrivPasswordLabel, run::kCommunityLabel, run::kRequestTypeLabel,
+      run::kRequestType,       run::kRunningPane,       run::kStart,         run::kStop,
+      run::kClear,             run::kSubtreeOnly,       run::kMaxRepetitions, run::kFastWalk,
+  };
+  QStringList names;
+  for (int number : numbers) {
+    const QString name = app::control_name(number);
+    ASSERT_FALSE(name.isEmpty()) << number;
+    names << name;
+    const QList<QWidget*> found = window_->findChildren<QWidget*>(name);
+    ASSERT_EQ(found.size(), 1) << name.toStdString();
+    EXPECT_EQ(found.front(), window_->control(number)) << name.toStdString();
+  }
+  EXPECT_EQ(names.removeDuplicates(), 0);
+  EXPECT_EQ(control(run::kAddress)->objectName(), "addressField");
+  EXPECT_EQ(control(run::kStart)->objectName(), "startButton");
+}
 
 TEST_F(WindowTest, StartsWithTheDefaults) {
   EXPECT_EQ(QApplication::focusWidget(), control(run::kAddress));
@@ -104,7 +132,7 @@ TEST_F(WindowTest, ShowsTheTextsOfItsLabelsButtonsAndLists) {
   QStringList labels;
   for (QLabel* label : window_->findChildren<QLabel*>()) {
     // The status line has no text of its own (mib_panel_test.cpp); the find bar's are its own (find_test.cpp).
-    if (label == window_->status_line() || window_->find_bar()->isAncestorOf(label)) continue;
+    if (label == by_name<app::StatusLine>("statusLine") || window_->find_bar()->isAncestorOf(label)) continue;
     if (label->objectName() == "snapshotNotice") continue;  // only while a snapshot is the target
     labels << label->text();
     // Whole, in whatever font the desktop gives.
@@ -341,7 +369,7 @@ TEST_F(WindowTest, KeysDoWhatTheyDoInEveryWindow) {
        [&] {
          fill_panes({u"a line to read"});
          pane->setCurrentRow(pane->count() - 1);
-         window_->open_line_editor();
+         emit pane->row_activated(pane->currentRow());
          ASSERT_TRUE(control(run::kLineEditor)->isVisible());
          QTest::keyClick(control(run::kLineEditor), Qt::Key_Escape);
        },
@@ -382,7 +410,7 @@ TEST_F(WindowTest, KeysDoWhatTheyDoInEveryWindow) {
        [&] {
          fill_panes({u"Oid = 1.3.6.1.2.1.1.5.0  Value = host-1"});
          pane->setCurrentRow(pane->count() - 1);
-         window_->open_line_editor();
+         emit pane->row_activated(pane->currentRow());
          auto* view = edit(run::kLineEditor);
          view->setSelection(6, 17);
          QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
@@ -431,7 +459,7 @@ TEST_F(WindowTest, EnterInAnInputFieldStartsTheRequest) {
   fill_panes({u"a"});
   auto* pane = qobject_cast<app::ResultPane*>(control(run::kSelectablePane));
   pane->setCurrentRow(0);
-  window_->open_line_editor();
+  emit pane->row_activated(pane->currentRow());
   const int before = pane->count();
   QTest::keyClick(control(run::kLineEditor), Qt::Key_Return);
   window_->find_bar()->open();
@@ -444,7 +472,7 @@ TEST_F(WindowTest, EnterInAnInputFieldStartsTheRequest) {
 // search, which the disabled fields hand it to); F6 (Edit > Go to OID Field)
 // selects the OID to type over; typing right after Ctrl+T searches the panel.
 TEST_F(WindowTest, FocusComesBackAfterARunAndKeysLeadToTheOidAndTheSearch) {
-  window_->mib_tree_action()->trigger();
+  window_->menus().mib_tree->trigger();
   ASSERT_TRUE(wait_for([&] { return window_->mib_panel() && window_->mib_panel()->isVisible(); }, 5000));
   auto* oid = edit(run::kOid);
   oid->setText("1.3.6.1.2.1.1");
@@ -471,7 +499,7 @@ TEST_F(WindowTest, FocusComesBackAfterARunAndKeysLeadToTheOidAndTheSearch) {
   window_->mib_panel()->search_field()->setFocus();
   QTest::keyClick(window_->mib_panel()->search_field(), Qt::Key_T, Qt::ControlModifier);
   ASSERT_TRUE(wait_for([&] { return !window_->mib_panel()->isVisible(); }, 5000));
-  EXPECT_TRUE(window_->client_area()->isAncestorOf(QApplication::focusWidget()));
+  EXPECT_TRUE(by_name("clientArea")->isAncestorOf(QApplication::focusWidget()));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier);
   ASSERT_TRUE(wait_for([&] { return window_->mib_panel()->isVisible(); }, 5000));
   QTest::keyClicks(QApplication::focusWidget(), "ifdescr");
@@ -486,7 +514,7 @@ TEST_F(WindowTest, PanesTakeWhatTheWindowGrows) {
   EXPECT_EQ(at_start, du.rect(301, 37, 266, 269));
   const QRect save = control(run::kSaveToFile)->geometry();
   EXPECT_EQ(save, du.rect(300, 308, 68, 14));
-  const QRect status = window_->status_line()->geometry();
+  const QRect status = by_name<app::StatusLine>("statusLine")->geometry();
   const QRect oid = control(run::kOid)->geometry();
   const QSize start = window_->size();
 
@@ -496,12 +524,12 @@ TEST_F(WindowTest, PanesTakeWhatTheWindowGrows) {
   EXPECT_EQ(control(run::kRunningPane)->geometry(), control(run::kSelectablePane)->geometry());
   EXPECT_EQ(control(run::kSaveToFile)->geometry(), save.translated(0, 200));
   EXPECT_EQ(control(run::kClear)->y(), save.y() + 200);
-  EXPECT_EQ(window_->status_line()->geometry(), QRect(status.x(), status.y() + 200, status.width() + 300, status.height()));
+  EXPECT_EQ(by_name<app::StatusLine>("statusLine")->geometry(), QRect(status.x(), status.y() + 200, status.width() + 300, status.height()));
   EXPECT_EQ(control(run::kOid)->geometry(), oid);
   // Every control stays inside the window.
-  for (QWidget* widget : window_->client_area()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+  for (QWidget* widget : by_name("clientArea")->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (widget->isHidden()) continue;
-    EXPECT_TRUE(window_->client_area()->rect().contains(widget->geometry())) << widget->objectName().toStdString();
+    EXPECT_TRUE(by_name("clientArea")->rect().contains(widget->geometry())) << widget->objectName().toStdString();
   }
 
   // Back at the start-up size, back in place.
@@ -516,7 +544,7 @@ TEST_F(WindowTest, PanesTakeWhatTheWindowGrows) {
   EXPECT_EQ(window_->size(), window_->minimumSize());
   QApplication::processEvents();
   const QRect inside = window_->rect();
-  for (QWidget* widget : window_->client_area()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+  for (QWidget* widget : by_name("clientArea")->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (widget->isHidden()) continue;
     const QRect at(widget->mapTo(window_.get(), QPoint()), widget->size());
     EXPECT_TRUE(inside.contains(at)) << widget->objectName().toStdString();
@@ -529,9 +557,9 @@ TEST_F(WindowTest, RemembersItsSizeAndTheMibPanelsWidth) {
   window_->resize(window_->width() + 200, window_->height() + 100);
   const QSize grown = window_->size();
   ASSERT_TRUE(wait_for([&] { return window_->size() == grown; }, 5000));
-  window_->mib_tree_action()->setChecked(true);
+  window_->menus().mib_tree->setChecked(true);
   ASSERT_TRUE(wait_for([&] { return window_->mib_panel() && window_->mib_panel()->isVisible(); }, 5000));
-  QSplitter* splitter = window_->splitter();
+  QSplitter* splitter = by_name<QSplitter>("mibSplitter");
   // Dragged narrower than it opened, as far as the dialog lets it.
   const int narrower = window_->mib_panel()->width() - 40;
   splitter->setSizes({narrower, splitter->width() - narrower - splitter->handleWidth()});
@@ -543,7 +571,7 @@ TEST_F(WindowTest, RemembersItsSizeAndTheMibPanelsWidth) {
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   EXPECT_TRUE(wait_for([&] { return window_->size() == size; }, 5000));
-  window_->mib_tree_action()->setChecked(true);
+  window_->menus().mib_tree->setChecked(true);
   EXPECT_TRUE(wait_for([&] { return window_->mib_panel() && window_->mib_panel()->width() == narrower; }, 5000));
 }
 
@@ -562,7 +590,7 @@ TEST_F(WindowTest, LongLinesScrollSidewaysAndTheStatusLineCutsNothingSilently) {
   const QRect row = pane->visualRect(pane->index_of(1));
   EXPECT_GE(row.right() + 1, widest - bar->maximum());
 
-  auto* status = window_->status_line();
+  auto* status = by_name<app::StatusLine>("statusLine");
   const QString whole = QStringLiteral("SNMPv3: ") + QString(300, QLatin1Char('w')) + QStringLiteral(" the end");
   window_->show_failure_reason(whole);
   EXPECT_EQ(status->text(), whole);

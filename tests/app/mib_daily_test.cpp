@@ -19,7 +19,7 @@
 
 #include "agents.h"
 #include "mib/load.h"
-#include "mib_panel.h"
+#include "mib/mib_panel.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "set/set_dialog.h"
@@ -35,10 +35,10 @@ class MibDailyTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    window_->set_mib_store(mib::builtin());
+    window_->mibs().set_store(mib::builtin());
   }
   app::MibPanel* open_panel() {
-    window_->mib_tree_action()->setChecked(true);
+    window_->menus().mib_tree->setChecked(true);
     app::MibPanel* panel = window_->mib_panel();
     EXPECT_TRUE(wait_for([panel] { return panel->tree_view()->isVisible() && panel->tree_view()->height() > 50; }, 5000));
     return panel;
@@ -130,7 +130,7 @@ TEST_F(MibDailyTest, GetGetNextAndWalkFromTheTreeWithTheWindowsSettings) {
   app::MibPanel* panel = open_panel();
   // The form's own choices, which a request from the tree leaves as they are.
   list(run::kRequestType)->setCurrentText("GetBulk");
-  auto* subtree_only = window_->findChild<QCheckBox*>(QStringLiteral("control%1").arg(run::kSubtreeOnly));
+  auto* subtree_only = by_name<QCheckBox>("subtreeOnlyBox");
   ASSERT_NE(subtree_only, nullptr);
   subtree_only->setChecked(false);
 

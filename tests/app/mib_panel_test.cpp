@@ -26,10 +26,11 @@
 #include <fstream>
 
 #include "agents.h"
+#include "panes/output_panes.h"
 #include "mib/load.h"
 #include "mib/store.h"
-#include "mib_loader.h"
-#include "mib_panel.h"
+#include "mib/mib_loader.h"
+#include "mib/mib_panel.h"
 #include "modules/modules_window.h"
 #include "panes/status_line.h"
 #include "run/controls.h"
@@ -104,11 +105,11 @@ class MibPanelTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    window_->set_mib_store(test_store());
+    window_->mibs().set_store(test_store());
   }
 
   app::MibPanel* open_panel() {
-    window_->mib_tree_action()->setChecked(true);
+    window_->menus().mib_tree->setChecked(true);
     app::MibPanel* panel = window_->mib_panel();
     EXPECT_TRUE(wait_for([panel] { return panel->tree_view()->isVisible() && panel->tree_view()->height() > 50; }, 5000));
     return panel;
@@ -133,16 +134,16 @@ TEST_F(MibPanelTest, MibMenuBesideAboutWithItsItemsAndShortcut) {
   ASSERT_EQ(bar.size(), 6);
   EXPECT_EQ(bar[2]->text(), "&View");
   EXPECT_EQ(bar[3]->text(), "&MIB");
-  EXPECT_EQ(bar[3]->menu(), window_->mib_menu());
+  EXPECT_EQ(bar[3]->menu(), window_->menus().mib);
   EXPECT_EQ(bar[4]->text(), "&Tools");
   EXPECT_EQ(bar[5]->text(), "&About");
   EXPECT_EQ(bar[5]->menu(), nullptr);
   QStringList items;
-  for (QAction* action : window_->mib_menu()->actions())
+  for (QAction* action : window_->menus().mib->actions())
     if (!action->isSeparator()) items << action->text();
   EXPECT_EQ(items, (QStringList{"MIB &Tree", "Load MIB &File…", "Load MIB F&older…", "&Modules…", "Open as T&able"}));
-  EXPECT_TRUE(window_->mib_tree_action()->isCheckable());
-  EXPECT_EQ(window_->mib_tree_action()->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
+  EXPECT_TRUE(window_->menus().mib_tree->isCheckable());
+  EXPECT_EQ(window_->menus().mib_tree->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
 
   // Ctrl+T from the OID field shows the panel, and again hides it.
   EXPECT_EQ(window_->mib_panel(), nullptr);  // not made before it is first shown
@@ -150,39 +151,39 @@ TEST_F(MibPanelTest, MibMenuBesideAboutWithItsItemsAndShortcut) {
   QTest::keyClick(edit(run::kOid), Qt::Key_T, Qt::ControlModifier);
   ASSERT_NE(window_->mib_panel(), nullptr);
   EXPECT_TRUE(window_->mib_panel()->isVisible());
-  EXPECT_TRUE(window_->mib_tree_action()->isChecked());
+  EXPECT_TRUE(window_->menus().mib_tree->isChecked());
   EXPECT_TRUE(edit(run::kOid)->text().isEmpty());  // no "t" typed into the field
   QTest::keyClick(edit(run::kOid), Qt::Key_T, Qt::ControlModifier);
   EXPECT_FALSE(window_->mib_panel()->isVisible());
-  EXPECT_FALSE(window_->mib_tree_action()->isChecked());
+  EXPECT_FALSE(window_->menus().mib_tree->isChecked());
 }
 
 TEST_F(MibPanelTest, ThePanelWidensTheWindowAndTheDialogKeepsItsControlsInPlace) {
-  QList<QWidget*> widgets = window_->client_area()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  QList<QWidget*> widgets = by_name("clientArea")->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
   QList<QRect> before;
   for (QWidget* w : widgets) before << w->geometry();
   const int width = window_->width();
   const int height = window_->height();
-  const int client_width = window_->client_area()->width();
+  const int client_width = by_name("clientArea")->width();
 
   app::MibPanel* panel = open_panel();
-  const int handle = window_->splitter()->handleWidth();
+  const int handle = by_name<QSplitter>("mibSplitter")->handleWidth();
   ASSERT_TRUE(wait_for([&] { return window_->width() == width + panel->width() + handle; }, 5000));
-  ASSERT_TRUE(wait_for([&] { return window_->client_area()->width() == client_width; }, 5000));
+  ASSERT_TRUE(wait_for([&] { return by_name("clientArea")->width() == client_width; }, 5000));
   EXPECT_GT(panel->width(), 100);
   EXPECT_EQ(window_->height(), height);
   // At the window's left edge; the dialog's area right of it, as large as before.
   EXPECT_EQ(panel->mapTo(window_.get(), QPoint(0, 0)).x(), 0);
-  EXPECT_EQ(window_->client_area()->mapTo(window_.get(), QPoint(0, 0)).x(), panel->width() + handle);
+  EXPECT_EQ(by_name("clientArea")->mapTo(window_.get(), QPoint(0, 0)).x(), panel->width() + handle);
   for (qsizetype i = 0; i < widgets.size(); ++i)
     EXPECT_EQ(widgets[i]->geometry(), before[i]) << widgets[i]->objectName().toStdString();
   // The splitter can narrow the panel, never hide it; the dialog keeps its least width.
   EXPECT_GT(panel->minimumWidth(), 50);
   EXPECT_GE(window_->minimumWidth(), panel->minimumWidth() + handle + 650);
 
-  window_->mib_tree_action()->setChecked(false);
+  window_->menus().mib_tree->setChecked(false);
   ASSERT_TRUE(wait_for([&] { return window_->width() == width; }, 5000));
-  ASSERT_TRUE(wait_for([&] { return window_->client_area()->width() == client_width; }, 5000));
+  ASSERT_TRUE(wait_for([&] { return by_name("clientArea")->width() == client_width; }, 5000));
   EXPECT_FALSE(panel->isVisible());
   for (qsizetype i = 0; i < widgets.size(); ++i)
     EXPECT_EQ(widgets[i]->geometry(), before[i]) << widgets[i]->objectName().toStdString();
@@ -313,15 +314,15 @@ TEST_F(MibPanelTest, StatusLineNamesTheSelectedLinesOidSyntaxAndValueLabel) {
       "2.999",
   };
   fill_panes(lines);
-  auto* pane = window_->pane(run::kSelectablePane);
+  auto* pane = window_->panes().pane(run::kSelectablePane);
   for (int row = 0; row < pane->count(); ++row) {
     pane->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-    EXPECT_EQ(window_->status_line()->text(), expected[row]) << row;
+    EXPECT_EQ(by_name<app::StatusLine>("statusLine")->text(), expected[row]) << row;
     // The line itself stays as it is.
     EXPECT_EQ(pane->line(row), QString::fromStdU16String(lines[static_cast<std::size_t>(row)]));
   }
   window_->clear_panes();
-  EXPECT_TRUE(window_->status_line()->text().isEmpty());
+  EXPECT_TRUE(by_name<app::StatusLine>("statusLine")->text().isEmpty());
 }
 
 TEST_F(MibPanelTest, StatusLineForTheLinesOfARealWalk) {
@@ -335,7 +336,7 @@ TEST_F(MibPanelTest, StatusLineForTheLinesOfARealWalk) {
   QTest::mouseClick(button(run::kStart), Qt::LeftButton);
   ASSERT_TRUE(wait_for([this] { return idle(); }, 60000));
 
-  auto* pane = window_->pane(run::kSelectablePane);
+  auto* pane = window_->panes().pane(run::kSelectablePane);
   int descr = -1;
   int oper = -1;
   for (int row = 0; row < pane->count(); ++row) {
@@ -346,24 +347,24 @@ TEST_F(MibPanelTest, StatusLineForTheLinesOfARealWalk) {
   ASSERT_GE(oper, 0);
   // The values as the MIB describes them, from the run's typed bindings.
   pane->setCurrentRow(descr, QItemSelectionModel::ClearAndSelect);
-  EXPECT_EQ(window_->status_line()->text(), QString("SNMPv2-MIB::sysDescr.0 · OCTET STRING (DisplayString) · ") +
+  EXPECT_EQ(by_name<app::StatusLine>("statusLine")->text(), QString("SNMPv2-MIB::sysDescr.0 · OCTET STRING (DisplayString) · ") +
                                                 testsupport::SnmpdAgent::kSysDescr);
   // snmpd's loopback interface is up: ifOperStatus.N = 1.
   const QString line = pane->line(oper);
   const QString instance = line.mid(6, line.indexOf(' ', 6) - 6).section('.', -1);
   pane->setCurrentRow(oper, QItemSelectionModel::ClearAndSelect);
   const QString value = line.section("Value = ", 1);
-  EXPECT_EQ(window_->status_line()->text(),
+  EXPECT_EQ(by_name<app::StatusLine>("statusLine")->text(),
             "IF-MIB::ifOperStatus." + instance + " · INTEGER · " + (value == "1" ? "up(1)" : value == "2" ? "down(2)" : value));
   // Copies keep the numbers.
-  window_->copy_selection();
+  window_->panes().copy_selection();
   EXPECT_EQ(QApplication::clipboard()->text(), line + "\n");
 }
 
 TEST_F(MibPanelTest, OpenAsTableIsOneSignalForTablesRowsAndColumns) {
-  // The window connects the hook to its table opener: the item is there for a table.
+  // The window connects the signal to its table opener: the item is there for a table.
   edit(run::kOid)->setText("1.3.6.1.2.1.2.2");
-  EXPECT_TRUE(window_->open_as_table_action()->isEnabled());
+  EXPECT_TRUE(window_->menus().open_as_table->isEnabled());
   // Without an address, the table opener's walk is refused before anything is sent.
 
   std::vector<std::vector<std::uint32_t>> asked;
@@ -383,10 +384,10 @@ TEST_F(MibPanelTest, OpenAsTableIsOneSignalForTablesRowsAndColumns) {
   for (const auto& c : cases) {
     edit(run::kOid)->clear();
     edit(run::kOid)->setText(c.typed);
-    EXPECT_EQ(window_->open_as_table_action()->isEnabled(), c.enabled) << c.typed;
+    EXPECT_EQ(window_->menus().open_as_table->isEnabled(), c.enabled) << c.typed;
   }
   edit(run::kOid)->setText("IF-MIB::ifOperStatus.3");
-  window_->open_as_table_action()->trigger();
+  window_->menus().open_as_table->trigger();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], (std::vector<std::uint32_t>{1, 3, 6, 1, 2, 1, 2, 2, 1, 8}));
 
@@ -426,8 +427,8 @@ using MibFilesTest = WindowTest;
 TEST_F(MibFilesTest, ALoadedModuleAppearsInThePanelAndSurvivesARestart) {
   const QString file = mibs_dir() + "/BROWSER-TEST-MIB.txt";
   dialogs_->mib_file = file;
-  window_->mib_tree_action()->trigger();
-  window_->load_mib_file_action()->trigger();
+  window_->menus().mib_tree->trigger();
+  window_->menus().load_mib_file->trigger();
   EXPECT_TRUE(window_->mib_panel()->findChild<QLabel*>("mibLoading")->isVisible());
   ASSERT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
   EXPECT_EQ(dialogs_->owners.back(), window_.get());
@@ -459,16 +460,16 @@ TEST_F(MibFilesTest, ALoadedModuleAppearsInThePanelAndSurvivesARestart) {
   window_ = std::make_unique<app::MainWindow>(dialogs_);
   window_->show();
   ASSERT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
-  window_->mib_tree_action()->trigger();
+  window_->menus().mib_tree->trigger();
   shows_the_module();
 }
 
 TEST_F(MibFilesTest, ABrokenModuleIsListedWithFileLineAndReason) {
   dialogs_->mib_folder = mibs_dir();
-  window_->load_mib_folder_action()->trigger();
+  window_->menus().load_mib_folder->trigger();
   ASSERT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
   EXPECT_EQ(app::MibSources::remembered().folders, QStringList{mibs_dir()});
-  window_->mib_tree_action()->trigger();
+  window_->menus().mib_tree->trigger();
   QListWidget* problems = window_->mib_panel()->problems();
   EXPECT_TRUE(problems->isVisible());
   QStringList listed;
@@ -497,7 +498,7 @@ void restart_with_folders(std::unique_ptr<app::MainWindow>& window, const std::s
 }
 
 QStringList problem_lines(app::MainWindow& window) {
-  window.mib_tree_action()->setChecked(true);
+  window.menus().mib_tree->setChecked(true);
   QListWidget* problems = window.mib_panel()->problems();
   QStringList listed;
   for (int row = 0; row < problems->count(); ++row) listed << problems->item(row)->text();
@@ -552,7 +553,7 @@ TEST_F(MibFilesTest, TheModulesListTellsWarningsFromFailuresAndARemovedFolderIsF
   const QString netsnmp = QStringLiteral("/usr/share/snmp/mibs");
   restart_with_folders(window_, dialogs_, {mibs_dir(), netsnmp});
   ASSERT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
-  window_->mib_tree_action()->setChecked(true);
+  window_->menus().mib_tree->setChecked(true);
   app::MibPanel* panel = window_->mib_panel();
   const QString broken = mibs_dir() + "/BROWSER-BROKEN-MIB.txt:";
   // The panel's foot: only what failed, and the count of all.
@@ -630,13 +631,13 @@ TEST_F(MibFilesTest, TheModulesListTellsWarningsFromFailuresAndARemovedFolderIsF
   window_ = std::make_unique<app::MainWindow>(dialogs_);
   window_->show();
   ASSERT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
-  EXPECT_EQ(window_->mib_sources().folders, QStringList{netsnmp});
+  EXPECT_EQ(window_->mibs().sources().folders, QStringList{netsnmp});
   EXPECT_TRUE(problem_lines(*window_).filter(broken).isEmpty());
   EXPECT_EQ(window_->mib_tree()->store().find("BROWSER-TEST-MIB::browserTestGreeting"), nullptr);
   // MIB > Modules… shows the same window.
   QAction* action = window_->findChild<QAction*>("mibModulesAction");
   ASSERT_NE(action, nullptr);
-  EXPECT_TRUE(window_->mib_menu()->actions().contains(action));
+  EXPECT_TRUE(window_->menus().mib->actions().contains(action));
   action->trigger();
   auto* again = window_->findChild<app::ModulesWindow*>("modulesWindow");
   ASSERT_NE(again, nullptr);

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "agents.h"
+#include "panes/output_panes.h"
 #include "find/find_bar.h"
 #include "menus.h"
 #include "mib/load.h"
@@ -40,7 +41,7 @@ class NamesInLinesTest : public WindowTest {
   }
   void SetUp() override {
     WindowTest::SetUp();
-    window_->set_mib_store(mib::builtin());
+    window_->mibs().set_store(mib::builtin());
   }
 
   void walk_system() {
@@ -93,7 +94,7 @@ TEST_F(NamesInLinesTest, LinesInNamesFormSwitchedBackAndForthAndRemembered) {
 
   // The status line reads a line in names form.
   pane()->setCurrentRow(row_of("Oid = SNMPv2-MIB::sysObjectID.0"));
-  EXPECT_EQ(window_->status_line()->text(),
+  EXPECT_EQ(by_name<app::StatusLine>("statusLine")->text(),
             "SNMPv2-MIB::sysObjectID.0 · OBJECT IDENTIFIER · NET-SNMP-TC::linux");
 
   // Off: the same lines by numbers, the same row still current; on again: names.
@@ -119,9 +120,9 @@ TEST_F(NamesInLinesTest, LinesInNamesFormSwitchedBackAndForthAndRemembered) {
 
   // Copy and Save take the lines as shown.
   pane()->setFocus();
-  window_->select_all_lines();
+  pane()->selectAll();
   QApplication::clipboard()->clear();
-  window_->copy_selection();
+  window_->panes().copy_selection();
   EXPECT_EQ(QApplication::clipboard()->text(), named.join('\n') + '\n');
   QTemporaryDir dir;
   dialogs_->file_name = dir.filePath("named.txt");

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "dialogs.h"
+#include "panes/output_panes.h"
 #include "run/controls.h"
 #include "save_file.h"
 #include "texts.h"
@@ -104,7 +105,7 @@ TEST_F(SaveTest, CancelTouchesNothingAndANameWithoutExtensionIsKept) {
 TEST_F(SaveTest, AfterClearTheFileStillHoldsTheLastRun) {
   run_fake_worker(u"first\nsecond\n");
   QTest::mouseClick(button(run::kClear), Qt::LeftButton);
-  ASSERT_EQ(window_->pane_count(run::kSelectablePane), 0);
+  ASSERT_EQ(window_->panes().count(run::kSelectablePane), 0);
   const QString path = dir_.filePath("after_clear.txt");
   save_to(path);
   EXPECT_EQ(read_file(path), "first\r\nsecond\r\n");

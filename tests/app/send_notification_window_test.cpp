@@ -19,8 +19,9 @@
 #include <sstream>
 
 #include "agents.h"
-#include "mib_panel.h"
+#include "mib/mib_panel.h"
 #include "notify/receiver.h"
+#include "panes/output_panes.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "send/send_notification_window.h"
@@ -80,7 +81,7 @@ class SendWindowTest : public WindowTest {
   }
   QStringList pane_lines() const {
     QStringList lines;
-    auto* pane = window_->pane(run::kSelectablePane);
+    auto* pane = window_->panes().pane(run::kSelectablePane);
     for (int i = 0; i < pane->count(); ++i) lines << pane->line(i);
     return lines;
   }
@@ -105,7 +106,7 @@ std::string value_of(const notify::Entry& e, const std::string& oid) {
 // index fills ifIndex; what is missing or refused keeps Send back; an inform
 // is acknowledged and the main window's panes say so.
 TEST_F(SendWindowTest, AnInformFromTheMibTree) {
-  window_->mib_tree_action()->setChecked(true);
+  window_->menus().mib_tree->setChecked(true);
   app::MibPanel* panel = window_->mib_panel();
   ASSERT_TRUE(wait_for([panel] { return panel->tree_view()->isVisible(); }, 5000));
   ASSERT_TRUE(panel->reveal({1, 3, 6, 1, 6, 3, 1, 1, 5, 3}));

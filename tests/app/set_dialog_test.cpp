@@ -19,8 +19,9 @@
 #include <QTreeView>
 
 #include "agents.h"
+#include "panes/output_panes.h"
 #include "mib/load.h"
-#include "mib_panel.h"
+#include "mib/mib_panel.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "set/set_dialog.h"
@@ -57,7 +58,7 @@ class SetDialogTest : public WindowTest {
     mib::LoadOptions load;
     load.default_path = false;
     load.files = {BROWSER_SOURCE_DIR "/tests/support/mibs/BROWSER-SET-TEST-MIB.txt"};
-    window_->set_mib_store(mib::load(load));
+    window_->mibs().set_store(mib::load(load));
     edit(run::kAddress)->setText("127.0.0.1");
     edit(run::kPort)->setText(QString::number(agent_->port()));
     edit(run::kCommunity)->setText("private");
@@ -105,7 +106,7 @@ class SetDialogTest : public WindowTest {
 
   QStringList pane_lines() const {
     QStringList lines;
-    auto* pane = window_->pane(run::kSelectablePane);
+    auto* pane = window_->panes().pane(run::kSelectablePane);
     for (int i = 0; i < pane->count(); ++i) lines << pane->line(i);
     return lines;
   }
@@ -158,7 +159,7 @@ TEST_F(SetDialogTest, EnumerationWithItsConfirmation) {
 // current value.
 TEST_F(SetDialogTest, TextFromAResultLine) {
   fill_panes({u"Oid = 1.3.6.1.2.1.1.4.0  Value = whatever", u"End of MIB Reached"});
-  auto* pane = window_->pane(run::kSelectablePane);
+  auto* pane = window_->panes().pane(run::kSelectablePane);
   pane->setCurrentRow(0);
   pane->setFocus();
   QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(5, 5), window_->mapToGlobal(QPoint(5, 5)));
@@ -191,7 +192,7 @@ TEST_F(SetDialogTest, TextFromAResultLine) {
 
 // BITS, from the MIB panel's context menu: a check box a bit.
 TEST_F(SetDialogTest, BitsFromTheMibPanel) {
-  window_->mib_tree_action()->setChecked(true);
+  window_->menus().mib_tree->setChecked(true);
   app::MibPanel* panel = window_->mib_panel();
   ASSERT_TRUE(wait_for([panel] { return panel->tree_view()->isVisible(); }, 5000));
   ASSERT_TRUE(panel->reveal({1, 3, 6, 1, 4, 1, 99999, 20, 3}));

@@ -63,6 +63,25 @@ TEST_F(SettingsFileTest, WrittenAsQSettingsReadsItAndThroughALink) {
   EXPECT_TRUE(warnings_.isEmpty()) << warnings_.join('\n').toStdString();
 }
 
+TEST_F(SettingsFileTest, TheNotificationsWindowsListeningPlaceKeepsItsKeys) {
+  // Never set: the window's defaults.
+  const app::Settings::Listening fallback{QStringLiteral("0.0.0.0"), 162, 10000};
+  const app::Settings::Listening first = app::Settings::listening(fallback);
+  EXPECT_EQ(first.address, fallback.address);
+  EXPECT_EQ(first.port, 162);
+  EXPECT_EQ(first.keep, 10000);
+  app::Settings::set_listening({QStringLiteral("::1"), 1162, 500});
+  const app::Settings::Listening back = app::Settings::listening(fallback);
+  EXPECT_EQ(back.address, QStringLiteral("::1"));
+  EXPECT_EQ(back.port, 1162);
+  EXPECT_EQ(back.keep, 500);
+  // Under the keys earlier versions wrote.
+  const QSettings file(file_, QSettings::IniFormat);
+  EXPECT_EQ(file.value(QStringLiteral("notifications/address")).toString(), QStringLiteral("::1"));
+  EXPECT_EQ(file.value(QStringLiteral("notifications/port")).toInt(), 1162);
+  EXPECT_EQ(file.value(QStringLiteral("notifications/keep")).toInt(), 500);
+}
+
 TEST_F(SettingsFileTest, AFileThatCannotBeWrittenIsSaidOnceAndTheValuesStay) {
   // A link into a folder that is gone.
   ASSERT_TRUE(QFile::link(dir_.filePath(QStringLiteral("gone/app.conf")), file_));

@@ -17,7 +17,7 @@
 #include "mib/load.h"
 #include "run/controls.h"
 #include "run/run_control.h"
-#include "table_window.h"
+#include "table/table_window.h"
 #include "watch/poller.h"
 #include "window_fixture.h"
 
@@ -57,7 +57,7 @@ class SideBySideTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    window_->set_mib_store(mib::builtin());
+    window_->mibs().set_store(mib::builtin());
     agent_ = std::make_unique<testsupport::SnmpdAgent>();
     // The main window walks the agent's whole tree.
     edit(run::kAddress)->setText("127.0.0.1");

@@ -21,8 +21,8 @@
 #include "mib/load.h"
 #include "run/controls.h"
 #include "run/run_control.h"
-#include "table_opener.h"
-#include "table_window.h"
+#include "table/table_opener.h"
+#include "table/table_window.h"
 #include "window_fixture.h"
 
 namespace apptest {
@@ -34,7 +34,7 @@ class TableLiveTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    window_->set_mib_store(mib::builtin());
+    window_->mibs().set_store(mib::builtin());
   }
 
   // Open as Table of the OID field's text through the MIB menu against the
@@ -47,8 +47,8 @@ class TableLiveTest : public WindowTest {
     app::TableWindow* opened = nullptr;
     const QMetaObject::Connection connection = QObject::connect(
         window_->table_opener(), &app::TableOpener::table_opened, [&opened](app::TableWindow* w) { opened = w; });
-    EXPECT_TRUE(window_->open_as_table_action()->isEnabled());
-    window_->open_as_table_action()->trigger();
+    EXPECT_TRUE(window_->menus().open_as_table->isEnabled());
+    window_->menus().open_as_table->trigger();
     if (while_running) while_running();
     // A walk that read no row opens no window but a warning.
     const bool done = wait_for([&] { return (opened != nullptr || !dialogs_->warnings.empty()) && idle(); }, 60000);
@@ -118,7 +118,6 @@ TEST_F(TableLiveTest, AWalkStoppedPartWayIsMarkedIncomplete) {
   auto* pane = qobject_cast<app::ResultPane*>(control(run::kRunningPane));
   app::TableWindow* table = open_from_field(agent.port(), kVendorTable, [&] {
     ASSERT_TRUE(wait_for([&] {
-      window_->flush_panes();
       return pane->count() > 25;
     }));
     QTest::mouseClick(button(run::kStop), Qt::LeftButton);

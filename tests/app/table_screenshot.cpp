@@ -16,8 +16,8 @@
 #include "mib/store.h"
 #include "run/controls.h"
 #include "run/run_control.h"
-#include "table_opener.h"
-#include "table_window.h"
+#include "table/table_opener.h"
+#include "table/table_window.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

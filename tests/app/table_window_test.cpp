@@ -19,8 +19,8 @@
 #include "mib/store.h"
 #include "run/controls.h"
 #include "run/run_control.h"
-#include "table_opener.h"
-#include "table_window.h"
+#include "table/table_opener.h"
+#include "table/table_window.h"
 #include "test_table.h"
 #include "window_fixture.h"
 
@@ -40,7 +40,7 @@ class TableWindowTest : public WindowTest {
   }
   void SetUp() override {
     WindowTest::SetUp();
-    window_->set_mib_store(testsupport::test_table_store());
+    window_->mibs().set_store(testsupport::test_table_store());
   }
   void TearDown() override {
     WindowTest::TearDown();
@@ -194,8 +194,8 @@ TEST_F(TableWindowTest, TheMibMenuOpensTheOidFieldsTable) {
   app::TableWindow* opened = nullptr;
   QObject::connect(window_->table_opener(), &app::TableOpener::table_opened,
                    [&opened](app::TableWindow* w) { opened = w; });
-  ASSERT_TRUE(window_->open_as_table_action()->isEnabled());
-  window_->open_as_table_action()->trigger();
+  ASSERT_TRUE(window_->menus().open_as_table->isEnabled());
+  window_->menus().open_as_table->trigger();
   ASSERT_TRUE(wait_for([&] { return opened != nullptr && idle(); }, 60000));
   EXPECT_EQ(column(opened, 1), QStringList({"0", "4294967295", "7"}));
   // The field is as the operator left it.

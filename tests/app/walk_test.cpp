@@ -221,8 +221,8 @@ TEST_F(WalkTest, AFailedV3RunSaysWhyInTheStatusLine) {
   edit(run::kTimeout)->setText("5");
   QTest::mouseClick(button(run::kStart), Qt::LeftButton);
   ASSERT_TRUE(wait_for([this] { return idle(); }, 60000));
-  EXPECT_TRUE(window_->status_line()->text().startsWith("Wrong digest: the authentication pass phrase or protocol"))
-      << window_->status_line()->text().toStdString();
+  EXPECT_TRUE(by_name<app::StatusLine>("statusLine")->text().startsWith("Wrong digest: the authentication pass phrase or protocol"))
+      << by_name<app::StatusLine>("statusLine")->text().toStdString();
   bool counter_line = false;
   for (int i = 0; i < count(run::kSelectablePane); ++i)
     counter_line = counter_line || line(run::kSelectablePane, i).startsWith("Oid = 1.3.6.1.6.3.15.1.1.5.0");
@@ -230,14 +230,14 @@ TEST_F(WalkTest, AFailedV3RunSaysWhyInTheStatusLine) {
   // A line selected shows its object; nothing selected, the reason again.
   auto* pane = qobject_cast<app::ResultPane*>(control(run::kSelectablePane));
   pane->setCurrentRow(0);
-  EXPECT_FALSE(window_->status_line()->text().startsWith("Wrong digest"));
+  EXPECT_FALSE(by_name<app::StatusLine>("statusLine")->text().startsWith("Wrong digest"));
   pane->clearSelection();
-  EXPECT_TRUE(window_->status_line()->text().startsWith("Wrong digest"));
+  EXPECT_TRUE(by_name<app::StatusLine>("statusLine")->text().startsWith("Wrong digest"));
   // The next run starts without it.
   list(run::kVersion)->setCurrentText("v2c");
   QTest::mouseClick(button(run::kStart), Qt::LeftButton);
   ASSERT_TRUE(wait_for([this] { return idle(); }, 60000));
-  EXPECT_TRUE(window_->status_line()->text().isEmpty()) << window_->status_line()->text().toStdString();
+  EXPECT_TRUE(by_name<app::StatusLine>("statusLine")->text().isEmpty()) << by_name<app::StatusLine>("statusLine")->text().toStdString();
 }
 
 // Every protocol of the engine from the window: a Get over HMAC192SHA256 with

@@ -23,10 +23,10 @@
 #include "agents.h"
 #include "mib/load.h"
 #include "mib/store.h"
-#include "mib_panel.h"
+#include "mib/mib_panel.h"
 #include "run/controls.h"
-#include "table_opener.h"
-#include "table_window.h"
+#include "table/table_opener.h"
+#include "table/table_window.h"
 #include "watch/format.h"
 #include "watch/plot_widget.h"
 #include "watch/watch_opener.h"
@@ -181,8 +181,8 @@ TEST_F(WatchWindowTest, FromResultLinesItPollsExportsTheSamplesAsCsvAndThePlotAs
 }
 
 TEST_F(WatchWindowTest, FromTheMibPanelAScalarAndFromATableWindowItsCells) {
-  window_->set_mib_store(mib::builtin());
-  window_->mib_tree_action()->setChecked(true);
+  window_->mibs().set_store(mib::builtin());
+  window_->menus().mib_tree->setChecked(true);
   app::MibPanel* panel = window_->mib_panel();
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(panel->reveal({1, 3, 6, 1, 2, 1, 1, 3}));  // sysUpTime

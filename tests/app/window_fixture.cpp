@@ -1,4 +1,5 @@
 #include "window_fixture.h"
+#include "panes/output_panes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -6,13 +7,16 @@
 #include <QTemporaryDir>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
+#include "form/template_placer.h"
 #include "ops/outcome.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "run/testing.h"
+#include "settings.h"
 
 namespace apptest {
 
@@ -108,7 +112,9 @@ void WindowTest::TearDown() {
   forget_mib_sources();
 }
 
-QWidget* WindowTest::control(int number) const { return window_->control(number); }
+QWidget* WindowTest::control(int number) const {
+  return by_name("clientArea")->findChild<QWidget*>(app::control_name(number));
+}
 QLineEdit* WindowTest::edit(int number) const { return qobject_cast<QLineEdit*>(control(number)); }
 QComboBox* WindowTest::list(int number) const { return qobject_cast<QComboBox*>(control(number)); }
 QPushButton* WindowTest::button(int number) const { return qobject_cast<QPushButton*>(control(number)); }
@@ -146,10 +152,11 @@ void WindowTest::run_fake_worker(const std::u16string& block, QWidget* enter_in)
 
 void WindowTest::fill_panes(const std::vector<std::u16string>& lines) {
   for (const auto& line : lines) {
-    window_->add_pane_line(run::kSelectablePane, line);
-    window_->add_pane_line(run::kRunningPane, line);
+    window_->panes().add_line(run::kSelectablePane, line);
+    window_->panes().add_line(run::kRunningPane, line);
   }
-  window_->flush_panes();
+  auto* pane = qobject_cast<app::ResultPane*>(control(run::kSelectablePane));
+  ASSERT_TRUE(wait_for([&] { return pane->count() == window_->panes().count(run::kSelectablePane); }));
 }
 
 bool WindowTest::idle() const {

@@ -54,7 +54,14 @@ class WindowTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // A control of the window by its number (run/controls.h), found by its
+  // object name (app::control_name) in the window's dialog area.
   QWidget* control(int number) const;
+  // A widget of the window by its object name.
+  template <typename T = QWidget>
+  T* by_name(const char* name) const {
+    return window_->findChild<T*>(QString::fromLatin1(name));
+  }
   QLineEdit* edit(int number) const;
   QComboBox* list(int number) const;
   QPushButton* button(int number) const;
@@ -64,7 +71,7 @@ class WindowTest : public ::testing::Test {
   // waits until the window is idle again.
   // With enter_in, the run starts with Enter in that field instead of a click on Start.
   void run_fake_worker(const std::u16string& block, QWidget* enter_in = nullptr);
-  // Appends lines to both panes directly.
+  // Appends lines to both panes directly, and waits until they show.
   void fill_panes(const std::vector<std::u16string>& lines);
   bool idle() const;
 

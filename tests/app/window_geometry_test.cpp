@@ -15,7 +15,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include "mib_panel.h"
+#include "mib/mib_panel.h"
 #include "panes/status_line.h"
 #include "run/controls.h"
 #include "settings.h"
@@ -53,7 +53,7 @@ class WindowGeometryTest : public WindowTest {
 // start shows the same window with the panel: three starts, the same width.
 TEST_F(WindowGeometryTest, ThePanelsStateAndTheWindowsSizeStayApartOverStarts) {
   const QSize before_panel = window_->size();
-  window_->mib_tree_action()->trigger();
+  window_->menus().mib_tree->trigger();
   ASSERT_TRUE(wait_for([&] { return window_->mib_panel() && window_->mib_panel()->isVisible(); }, 5000));
   ASSERT_TRUE(wait_for([&] { return window_->width() > before_panel.width(); }, 5000));
   const QSize with_panel = window_->size();
@@ -63,17 +63,17 @@ TEST_F(WindowGeometryTest, ThePanelsStateAndTheWindowsSizeStayApartOverStarts) {
     restart();
     ASSERT_TRUE(window_->mib_panel() != nullptr);
     EXPECT_TRUE(window_->mib_panel()->isVisible());
-    EXPECT_TRUE(window_->mib_tree_action()->isChecked());
+    EXPECT_TRUE(window_->menus().mib_tree->isChecked());
     EXPECT_TRUE(wait_for([&] { return window_->size() == with_panel; }, 5000)) << window_->width();
     EXPECT_TRUE(wait_for([&] { return window_->mib_panel()->width() == panel_width; }, 5000))
         << window_->mib_panel()->width();
     // The dialog's area is as wide as it was without the panel.
-    EXPECT_EQ(window_->client_area()->width(), before_panel.width());
+    EXPECT_EQ(by_name("clientArea")->width(), before_panel.width());
     // The address field has the focus, as at every start.
     EXPECT_EQ(QApplication::focusWidget(), control(run::kAddress));
   }
   // Closed without the panel: the next start is the window without it.
-  window_->mib_tree_action()->trigger();
+  window_->menus().mib_tree->trigger();
   ASSERT_TRUE(wait_for([&] { return window_->size() == before_panel; }, 5000)) << window_->width();
   restart();
   EXPECT_TRUE(window_->mib_panel() == nullptr || !window_->mib_panel()->isVisible());
@@ -131,9 +131,9 @@ TEST_F(WindowGeometryTest, EveryControlStaysReachableOnSmallScreens) {
       const QRect inside = window_->rect();
       for (int number : {run::kStart, run::kSaveToFile, run::kClear, run::kSelectablePane})
         EXPECT_TRUE(inside.contains(in_window(control(number)))) << number;
-      EXPECT_TRUE(inside.contains(in_window(window_->status_line())));
+      EXPECT_TRUE(inside.contains(in_window(by_name<app::StatusLine>("statusLine"))));
       // The output keeps its share: about half the width, as at start-up.
-      EXPECT_GE(control(run::kSelectablePane)->width() * 100 / window_->client_area()->width(), 40);
+      EXPECT_GE(control(run::kSelectablePane)->width() * 100 / by_name("clientArea")->width(), 40);
       // Each field of the form comes into view when it is given the focus.
       QScrollArea* form = window_->form_area();
       for (int number : {run::kAddress, run::kAuthPassword, run::kRequestType, run::kOid, run::kSubtreeOnly}) {
@@ -154,7 +154,7 @@ TEST_F(WindowGeometryTest, EveryControlStaysReachableOnSmallScreens) {
 // the panes give it the room, and one line brings the panes back.
 TEST_F(WindowGeometryTest, TheStatusLineShowsTheWholeExplanation) {
   const QRect panes = control(run::kSelectablePane)->geometry();
-  const QRect status = window_->status_line()->geometry();
+  const QRect status = by_name<app::StatusLine>("statusLine")->geometry();
   const QSize start = window_->size();
   const QString sentence = QStringLiteral(
       "Wrong digest: the authentication pass phrase or protocol is not the one the device has for this user.");
@@ -163,7 +163,7 @@ TEST_F(WindowGeometryTest, TheStatusLineShowsTheWholeExplanation) {
   QApplication::processEvents();
   window_->show_failure_reason(sentence);
   QApplication::processEvents();
-  app::StatusLine* line = window_->status_line();
+  app::StatusLine* line = by_name<app::StatusLine>("statusLine");
   const QStringList shown = line->shown_lines();
   ASSERT_GE(shown.size(), 2);
   EXPECT_LE(shown.size(), app::StatusLine::kMaxLines);
@@ -176,7 +176,7 @@ TEST_F(WindowGeometryTest, TheStatusLineShowsTheWholeExplanation) {
   window_->show_failure_reason(QStringLiteral("short"));
   window_->resize(start);
   ASSERT_TRUE(wait_for([&] { return control(run::kSelectablePane)->geometry() == panes; }, 5000));
-  EXPECT_EQ(window_->status_line()->geometry(), status);
+  EXPECT_EQ(by_name<app::StatusLine>("statusLine")->geometry(), status);
 }
 
 }  // namespace

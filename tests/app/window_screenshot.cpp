@@ -26,10 +26,11 @@
 
 #include "agents.h"
 #include "main_window.h"
+#include "panes/output_panes.h"
 #include "panes/result_pane.h"
 #include "mib/store.h"
 #include "find/find_bar.h"
-#include "mib_panel.h"
+#include "mib/mib_panel.h"
 #include "replay/responder.h"
 #include "snapshot/snapshot.h"
 #include "run/controls.h"
@@ -69,7 +70,7 @@ int big_walk(app::MainWindow& window, std::uint32_t n, bool maximized, const cha
   qobject_cast<QPushButton*>(window.control(run::kStart))->click();
   if (!QTest::qWaitFor([&] { return !window.run_control().run_active(); }, 600000)) return 1;
   window.set_names_in_lines(true);
-  auto* pane = window.pane(run::kSelectablePane);
+  auto* pane = window.panes().pane(run::kSelectablePane);
   const int middle = pane->count() / 2;
   pane->setCurrentRow(middle, QItemSelectionModel::ClearAndSelect);
   pane->scroll_to_row(middle, QAbstractItemView::PositionAtCenter);
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) return 1;
   if (!QTest::qWaitFor([&] { return !window.mib_loading(); }, 60000)) return 1;
-  if (panel) window.mib_tree_action()->trigger();
+  if (panel) window.menus().mib_tree->trigger();
   qobject_cast<QLineEdit*>(window.control(run::kAddress))->setText("127.0.0.1");
   qobject_cast<QLineEdit*>(window.control(run::kPort))->setText(QString::number(agent.port()));
   qobject_cast<QLineEdit*>(window.control(run::kCommunity))->setText("public");

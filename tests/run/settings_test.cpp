@@ -192,7 +192,7 @@ TEST(ToUtf8, EachUnitOnItsOwn) {
   for (const auto& [text, bytes] : cases) EXPECT_EQ(run::to_utf8(text), bytes) << bytes;
 }
 
-TEST(IsIpv4Address, ThePartsExamplesAndMore) {
+TEST(IsIpv4Address, ExamplesAndMore) {
   const std::pair<std::u16string, bool> cases[] = {
       {u"192.168.1.1", true},   {u"010.000.000.001", true}, {u"10..0.0.1", true},
       {u".10.0.0.1.", true},    {u"0.0.0.0", true},          {u"255.255.255.255", true},
@@ -205,7 +205,7 @@ TEST(IsIpv4Address, ThePartsExamplesAndMore) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(run::is_ipv4_address(text), expected) << narrow(text);
 }
 
-TEST(ParseInt, ThePartsExamplesAndLimits) {
+TEST(ParseInt, ExamplesAndLimits) {
   const std::pair<std::string, std::optional<std::int32_t>> cases[] = {
       {" 42", 42},        {"+7", 7},          {"16x", 16},           {"161abc", 161},
       {"\t\n\v\f\r9", 9}, {"-5", -5},         {"2147483647", 2147483647},

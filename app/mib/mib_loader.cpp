@@ -1,4 +1,4 @@
-#include "mib_loader.h"
+#include "mib/mib_loader.h"
 
 #include <atomic>
 #include <exception>

@@ -1,18 +1,18 @@
-#include "table_opener.h"
+#include "table/table_opener.h"
 
 #include <QPointer>
 #include <QTimer>
 
 #include "dialogs.h"
 #include "main_window.h"
-#include "mib_panel.h"
+#include "mib/mib_panel.h"
 #include "mib/store.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "run/settings.h"
 #include "snmp/device_address.h"
 #include "table/table.h"
-#include "table_window.h"
+#include "table/table_window.h"
 #include "window_fields.h"
 #include "window_place.h"
 

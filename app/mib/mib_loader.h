@@ -10,7 +10,7 @@
 #include <QStringList>
 
 #include "mib/load.h"
-#include "mib_tree.h"
+#include "mib/mib_tree.h"
 
 namespace app {
 

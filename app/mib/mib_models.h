@@ -9,7 +9,7 @@
 #include <QAbstractItemModel>
 #include <QIcon>
 
-#include "mib_tree.h"
+#include "mib/mib_tree.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "mib_tree.h"
+#include "mib/mib_tree.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "mib_models.h"
+#include "mib/mib_models.h"
 
 #include <QColor>
 #include <QHash>

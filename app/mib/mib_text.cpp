@@ -1,4 +1,4 @@
-#include "mib_text.h"
+#include "mib/mib_text.h"
 
 #include <charconv>
 #include <optional>

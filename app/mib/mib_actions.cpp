@@ -1,13 +1,14 @@
-#include "mib_actions.h"
+#include "mib/mib_actions.h"
 
 #include <QAction>
 #include <QLineEdit>
-#include "panes/result_pane.h"
 #include <QMenu>
 
 #include "main_window.h"
-#include "mib_panel.h"
-#include "mib_text.h"
+#include "panes/output_panes.h"
+#include "mib/mib_panel.h"
+#include "mib/mib_text.h"
+#include "panes/result_pane.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 
@@ -56,7 +57,7 @@ void MibActions::add_to_mib_menu(MibPanel* panel, QMenu* menu) {
 }
 
 void MibActions::add_to_pane_menu(QMenu* menu) {
-  const ResultPane* pane = window_->pane(run::kSelectablePane);
+  const ResultPane* pane = window_->panes().pane(run::kSelectablePane);
   const QString line = pane->line(pane->currentRow());
   const std::optional<mib::Arcs> oid = line_oid(line, &window_->mib_tree()->store());
   QAction* action = menu->addAction(QStringLiteral("Show in MIB Tree"));

@@ -1,4 +1,4 @@
-#include "table_window.h"
+#include "table/table_window.h"
 
 #include <algorithm>
 #include <set>

@@ -6,12 +6,11 @@
 // list of them.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include <QWidget>
 
-#include "mib_tree.h"
+#include "mib/mib_tree.h"
 
 class QLabel;
 class QMenu;
@@ -42,9 +41,6 @@ class MibPanel : public QWidget {
   const std::shared_ptr<const MibTree>& tree() const { return tree_; }
   // Whether modules are being loaded (a note above the tree says so).
   void set_loading(bool loading);
-  // Says whether "Open as Table" has a taker; without one it stays disabled.
-  void set_table_hook(std::function<bool()> connected) { table_hook_ = std::move(connected); }
-
   // Selects and shows the object with this OID in the tree (the search is
   // cleared). An instance's OID shows its object (its longest known prefix).
   bool reveal(const mib::Arcs& oid);
@@ -92,7 +88,6 @@ class MibPanel : public QWidget {
   void show_menu(QWidget* view, const QPoint& where);
 
   std::shared_ptr<const MibTree> tree_;
-  std::function<bool()> table_hook_;
   // The instance the search text names ("ifDescr.3", an instance OID): shown
   // when its object is the current match. Empty when the text names none.
   mib::Arcs searched_instance_;

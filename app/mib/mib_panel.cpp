@@ -1,4 +1,4 @@
-#include "mib_panel.h"
+#include "mib/mib_panel.h"
 
 #include <algorithm>
 
@@ -18,8 +18,8 @@
 #include <QVBoxLayout>
 
 #include "mib/pasted.h"
-#include "mib_models.h"
-#include "mib_text.h"
+#include "mib/mib_models.h"
+#include "mib/mib_text.h"
 
 namespace app {
 
@@ -275,7 +275,7 @@ void MibPanel::show_menu(QWidget* view, const QPoint& where) {
   QAction* pick = menu->addAction(QStringLiteral("Put into OID Field"));
   connect(pick, &QAction::triggered, this, [this] { pick_current(); });
   QAction* table = menu->addAction(QStringLiteral("Open as Table"));
-  table->setEnabled(opens_as_table(current_node_) && table_hook_ && table_hook_());
+  table->setEnabled(opens_as_table(current_node_));
   connect(table, &QAction::triggered, this, [this] {
     if (opens_as_table(current_node_)) emit open_as_table(current_node_->oid);
   });
