@@ -16,9 +16,8 @@
 #include "agents.h"
 #include "cli_process.h"
 #include "find/find_bar.h"
+#include "interface_walk.h"
 #include "mib/load.h"
-#include "replay/responder.h"
-#include "snapshot/snapshot.h"
 #include "panes/output_panes.h"
 #include "run/controls.h"
 #include "run/run_control.h"
@@ -159,22 +158,8 @@ TEST_F(LinesOutputTest, CopySaveAndFindGiveTheLinesAsTheyWere) {
 // the test stays quick on two cores.
 TEST_F(LinesOutputTest, ABigWalkSavedIsTheCommandLinesOutput) {
   constexpr std::uint32_t kObjects = 200000;
-  snapshot::Snapshot walk;
-  for (std::uint32_t i = 0; i < kObjects; ++i) {
-    snapshot::Binding b;
-    b.oid = {1, 3, 6, 1, 2, 1, 2, 2, 1, 1 + i % 4, 1 + i / 4};
-    if (i % 2 == 0) {
-      b.type = snapshot::Type::kOctetString;
-      b.bytes = "port " + std::to_string(i);
-    } else {
-      b.type = snapshot::Type::kCounter32;
-      b.number = i * 7919u;
-    }
-    walk.bindings.push_back(std::move(b));
-  }
-  snapshot::sort_bindings(walk.bindings);
   std::string error;
-  const auto responder = replay::Responder::start(std::move(walk), error);
+  const auto responder = testsupport::serve_interface_walk(kObjects, error);
   ASSERT_TRUE(responder) << error;
 
   edit(run::kAddress)->setText("127.0.0.1");
@@ -214,9 +199,9 @@ TEST_F(LinesOutputTest, ABigWalkSavedIsTheCommandLinesOutput) {
   QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
   auto* bar = window_->findChild<app::FindBar*>();
   ASSERT_NE(bar, nullptr);
-  bar->field()->setText("value = port 1");
-  const qsizetype expected_matches = QString::fromLatin1(saved).count("Value = port 1", Qt::CaseInsensitive);
-  ASSERT_GT(expected_matches, 20000);
+  bar->field()->setText("value = gigabitethernet0/1");
+  const qsizetype expected_matches = QString::fromLatin1(saved).count("Value = GigabitEthernet0/1", Qt::CaseInsensitive);
+  ASSERT_GT(expected_matches, 1000);
   EXPECT_TRUE(wait_for([&] { return bar->count_label()->text() == QString("%1 matches").arg(expected_matches); }, 120000))
       << bar->count_label()->text().toStdString();
 }

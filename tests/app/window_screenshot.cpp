@@ -25,41 +25,21 @@
 #include <QTreeView>
 
 #include "agents.h"
+#include "interface_walk.h"
 #include "main_window.h"
 #include "panes/output_panes.h"
 #include "panes/result_pane.h"
 #include "mib/store.h"
 #include "find/find_bar.h"
 #include "mib/mib_panel.h"
-#include "replay/responder.h"
-#include "snapshot/snapshot.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 
 namespace {
 
-// A walk of n interface-table objects, served from a snapshot.
-std::unique_ptr<replay::Responder> serve_big_walk(std::uint32_t n) {
-  snapshot::Snapshot walk;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    snapshot::Binding b;
-    b.oid = {1, 3, 6, 1, 2, 1, 2, 2, 1, 2 + i % 4, 1 + i / 4};
-    if (i % 4 == 0) {
-      b.type = snapshot::Type::kOctetString;
-      b.bytes = "GigabitEthernet0/" + std::to_string(i / 4);
-    } else {
-      b.type = snapshot::Type::kCounter32;
-      b.number = i * 7919u;
-    }
-    walk.bindings.push_back(std::move(b));
-  }
-  snapshot::sort_bindings(walk.bindings);
-  std::string error;
-  return replay::Responder::start(std::move(walk), error);
-}
-
 int big_walk(app::MainWindow& window, std::uint32_t n, bool maximized, const char* out) {
-  const auto responder = serve_big_walk(n);
+  std::string error;
+  const auto responder = testsupport::serve_interface_walk(n, error);
   if (!responder) return 1;
   if (maximized) window.showMaximized();
   QTest::qWait(500);
