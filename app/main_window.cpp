@@ -20,6 +20,7 @@
 #include "app_icon.h"
 #include "caption_strip.h"
 #include "devices/devices_menu.h"
+#include "discover/discover_menu.h"
 #include "find/find_bar.h"
 #include "form/request_form.h"
 #include "mib/mib_actions.h"
@@ -103,6 +104,7 @@ MainWindow::MainWindow(std::shared_ptr<Dialogs> dialogs)
   new V3Menu(this, dialogs_);  // Tools > Check SNMPv3..., SNMPv3 Users...
   new SendMenu(this);  // Tools > Send Notification..., and on a notification in the MIB tree
   new DevicesMenu(this);  // File > Devices..., Save as Device..., Credential Sets...
+  new DiscoverMenu(this);  // Tools > Discover..., Ask Many Devices... (over the saved devices)
   new MibActions(this);  // Get, GetNext, Walk from the MIB panel; Show in MIB Tree
   new ModulesMenu(this);  // MIB > Modules…: the modules loaded; remove a file or folder
   recent_ = new RecentList(this, menus_.recent);  // File > Recent Devices, and the address field's arrow

@@ -577,35 +577,6 @@ bool was_given(const CommandLine& command, int control) {
   return std::find(command.given.begin(), command.given.end(), control) != command.given.end();
 }
 
-std::u16string run::RequestSettings::*member_of(int control) {
-  switch (control) {
-    case run::kAddress:
-      return &run::RequestSettings::address;
-    case run::kPort:
-      return &run::RequestSettings::port;
-    case run::kVersion:
-      return &run::RequestSettings::version;
-    case run::kCommunity:
-      return &run::RequestSettings::community;
-    case run::kContext:
-      return &run::RequestSettings::context;
-    case run::kAuthProtocol:
-      return &run::RequestSettings::auth_protocol;
-    case run::kAuthUser:
-      return &run::RequestSettings::auth_user;
-    case run::kAuthPassword:
-      return &run::RequestSettings::auth_password;
-    case run::kPrivProtocol:
-      return &run::RequestSettings::priv_protocol;
-    case run::kPrivPassword:
-      return &run::RequestSettings::priv_password;
-    case run::kTimeout:
-      return &run::RequestSettings::timeout;
-    default:
-      return nullptr;
-  }
-}
-
 bool secret_control(int control) {
   return control == run::kCommunity || control == run::kAuthPassword || control == run::kPrivPassword;
 }
@@ -714,7 +685,7 @@ int apply_saved_settings(CommandLine& command, const EnvLookup& env, std::FILE* 
   }
   if (fields.retries) command.settings.retries = *fields.retries;
   for (const devices::Field& field : fields.values) {
-    auto member = member_of(field.control);
+    auto member = devices::settings_member(field.control);
     if (member == nullptr || was_given(command, field.control)) continue;
     std::optional<std::u16string> value = utf8_to_utf16(field.value.text());
     if (!value || value->size() > kFieldLimit) {
@@ -769,6 +740,34 @@ bool add_credential_users(const CommandLine& command, std::vector<notify::Receiv
     users.push_back(std::move(*user));
   }
   return true;
+}
+
+std::optional<SavedSet> saved_set(const std::string& name, std::FILE* in, std::FILE* err) {
+  auto profiles = open_profiles(err, true);
+  if (!profiles) return std::nullopt;
+  const devices::CredentialSet* set = profiles->book().find_set(name);
+  if (set == nullptr) {
+    say(err, "--credentials: there is no credential set called " + name);
+    return std::nullopt;
+  }
+  SavedSet saved{*set, {}};
+  if (!secrets_for(*profiles, *set, CommandLine{}, in, err, saved.secrets)) return std::nullopt;
+  return saved;
+}
+
+std::optional<std::vector<std::string>> devices_in_group(const std::string& group, std::FILE* err) {
+  auto profiles = open_profiles(err, true);
+  if (!profiles) return std::nullopt;
+  const std::string wanted = devices::normal_group(group);
+  std::vector<std::string> names;
+  for (const devices::Device& d : profiles->book().devices) {
+    if (d.group == wanted || d.group.starts_with(wanted + "/")) names.push_back(d.name);
+  }
+  if (names.empty()) {
+    say(err, "--devices: there is no saved device in the group " + wanted);
+    return std::nullopt;
+  }
+  return names;
 }
 
 }  // namespace cli

@@ -1,7 +1,6 @@
 // snmp-browser-cli: one run of the browser from a terminal, on the same run
 // control and workers as the window.
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +18,9 @@
 #include "cli/command_line.h"
 #include "cli/console_window.h"
 #include "cli/devices_cli.h"
+#include "cli/discover_cli.h"
+#include "cli/interrupts.h"
+#include "cli/many_cli.h"
 #include "cli/listen.h"
 #include "cli/names.h"
 #include "cli/send_notification.h"
@@ -39,7 +41,6 @@ namespace {
 constexpr int kRefused = 2;
 constexpr int kNoAnswer = 3;
 constexpr int kUsage = 64;
-constexpr int kInterrupted = 130;
 
 // Written by the Ctrl+C watcher and by the end of the run, read by the main thread.
 int g_wake_fd = -1;
@@ -53,50 +54,6 @@ void wake(char reason) {
     written = ::write(g_wake_fd, &reason, 1);
   } while (written < 0 && errno == EINTR);
 }
-
-// SIGINT is blocked in every thread and taken by the watcher with sigwait, so
-// no signal handler runs anywhere: the first Ctrl+C is the Stop button, the
-// second ends the program at once. SIGUSR2, blocked with it, ends the watcher
-// when the program ends on its own.
-class InterruptWatcher {
- public:
-  InterruptWatcher() : thread_([] { watch(); }) {}
-  ~InterruptWatcher() {
-    ::pthread_kill(thread_.native_handle(), SIGUSR2);
-    thread_.join();
-  }
-  InterruptWatcher(const InterruptWatcher&) = delete;
-  InterruptWatcher& operator=(const InterruptWatcher&) = delete;
-
-  static void block_signals() {
-    sigset_t set = signals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  }
-
- private:
-  static sigset_t signals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGUSR2);
-    return set;
-  }
-  static void watch() {
-    const sigset_t set = signals();
-    for (int interrupts = 0;;) {
-      int signal_number = 0;
-      if (sigwait(&set, &signal_number) != 0) continue;
-      if (signal_number != SIGINT) return;
-      if (++interrupts == 1) {
-        wake(kWakeStop);
-        continue;
-      }
-      mib::end_loads();
-      ::_exit(kInterrupted);
-    }
-  }
-  std::thread thread_;
-};
 
 // What --table walks, or nothing (with the reason on standard error) when
 // the OID does not name a table, a table entry or a column.
@@ -150,6 +107,10 @@ int main(int argc, char** argv) {
   };
   // "credentials ..." and "devices ...": the saved devices and credential sets.
   if (cli::is_devices_command(args)) return cli::run_devices_command(args, env, stdin, stdout, stderr);
+  // --discover: the agents among many addresses.
+  if (cli::is_discover_command(args)) return leave(cli::run_discover(args, env, stdin, stdout, stderr));
+  // --devices GROUP, or several ADDRESS arguments: one question to many devices.
+  if (cli::is_many_devices(args)) return leave(cli::run_many(args, env, stdin, stdout, stderr));
   cli::CommandLine command = cli::parse_command_line(args, env);
   // A community or a pass phrase (in the environment, a file, a users file,
   // or the random community of a snapshot served): no core file holds it,
@@ -250,8 +211,8 @@ int main(int argc, char** argv) {
 
   // Blocked before any other thread exists, so that every thread, the workers
   // included, inherits the mask and only the watcher takes Ctrl+C.
-  InterruptWatcher::block_signals();
-  const InterruptWatcher interrupts;
+  cli::InterruptWatcher::block_signals();
+  const cli::InterruptWatcher interrupts([] { wake(kWakeStop); });
 
   // A closed pipe is a failed write like any other, not the end of the process.
   ::signal(SIGPIPE, SIG_IGN);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ops/utf8.h"
 #include "run/controls.h"
 #include "text.h"
 
@@ -87,6 +88,33 @@ std::string check_secret(SecretKind kind, std::string_view value) {
   if (units > kMostNameUnits) return "the " + what + " is longer than 79 characters";
   if (kind != SecretKind::community && units < 8) return "the " + what + " is shorter than 8 characters (RFC 3414)";
   return {};
+}
+
+std::u16string run::RequestSettings::*settings_member(int control) {
+  switch (control) {
+    case run::kAddress: return &run::RequestSettings::address;
+    case run::kPort: return &run::RequestSettings::port;
+    case run::kVersion: return &run::RequestSettings::version;
+    case run::kCommunity: return &run::RequestSettings::community;
+    case run::kContext: return &run::RequestSettings::context;
+    case run::kAuthProtocol: return &run::RequestSettings::auth_protocol;
+    case run::kAuthUser: return &run::RequestSettings::auth_user;
+    case run::kAuthPassword: return &run::RequestSettings::auth_password;
+    case run::kPrivProtocol: return &run::RequestSettings::priv_protocol;
+    case run::kPrivPassword: return &run::RequestSettings::priv_password;
+    case run::kTimeout: return &run::RequestSettings::timeout;
+    default: return nullptr;
+  }
+}
+
+run::RequestSettings settings_of(const Fields& fields, run::RequestSettings s) {
+  if (fields.retries) s.retries = *fields.retries;
+  for (const Field& field : fields.values) {
+    if (auto member = settings_member(field.control)) s.*member = ops::utf8_to_utf16(field.value.text());
+  }
+  s.community_sent = run::community_sent(s.context, s.community);
+  s.masked_community = run::masked_community(s.community_sent);
+  return s;
 }
 
 }  // namespace devices

@@ -136,10 +136,36 @@ int UdpTransport::send(std::span<const std::uint8_t> bytes, const Endpoint& to) 
   Socket* s = socket_for(ipv6, status);
   if (s == nullptr) return status;
   active_ipv6_ = ipv6;
-  // The socket is connected to the device it sends to: the kernel keeps its
-  // route, and drops datagrams of every other sender before they reach us.
-  // Another device (a session may talk to several) connects it anew.
-  if (!s->connected || !(s->connected_to == peer_at)) {
+  // The socket is connected to the one device it sends to: the kernel keeps
+  // its route, and drops datagrams of every other sender before they reach
+  // us. A second device (requests side by side to many, or the next address
+  // of a name) may still owe an answer when the next one is sent to: the
+  // connection is dissolved for good, and each answer is taken by its sender
+  // (the requests check it) instead.
+  if (s->connected && !(s->connected_to == peer_at)) {
+    sockaddr_storage local{};
+    socklen_t local_length = sizeof local;
+    const bool named = ::getsockname(s->fd, reinterpret_cast<sockaddr*>(&local), &local_length) == 0;
+    sockaddr unspecified{};
+    unspecified.sa_family = AF_UNSPEC;
+    (void)::connect(s->fd, &unspecified, sizeof unspecified);
+    // That lets go of the port the socket had (any free one, chosen at its
+    // bind): the same port again, on every address, so that answers to what
+    // was sent from it still arrive.
+    if (named && local.ss_family == AF_INET) {
+      reinterpret_cast<sockaddr_in&>(local).sin_addr.s_addr = htonl(INADDR_ANY);
+      (void)::bind(s->fd, reinterpret_cast<const sockaddr*>(&local), local_length);
+    } else if (named && local.ss_family == AF_INET6) {
+      auto& v6 = reinterpret_cast<sockaddr_in6&>(local);
+      v6.sin6_addr = in6addr_any;
+      v6.sin6_scope_id = 0;
+      v6.sin6_flowinfo = 0;
+      (void)::bind(s->fd, reinterpret_cast<const sockaddr*>(&local), local_length);
+    }
+    s->connected = false;
+    s->shared = true;
+  }
+  if (!s->connected && !s->shared) {
     s->connected = ::connect(s->fd, reinterpret_cast<const sockaddr*>(&peer), peer_length) == 0;
     if (s->connected) s->connected_to = peer_at;
   }

@@ -86,6 +86,9 @@ class UdpTransport : public Transport {
     int fd = -1;
     bool connected = false;
     Endpoint connected_to;
+    // It has sent to a second device: from then on it stays unconnected, so
+    // that the answers of every device it waits for reach it.
+    bool shared = false;
   };
   UdpTransport(int fd, bool ipv6);
   // The socket for a peer of this family, opened on first use; nullptr

@@ -16,8 +16,6 @@
 // and skip.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -30,6 +28,7 @@
 
 #include "agents.h"
 #include "cli_process.h"
+#include "netns.h"
 
 namespace {
 
@@ -37,84 +36,9 @@ using clitest::CliResult;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// The calling thread in a namespace's network until the guard goes: the
-// sockets it makes, and the processes it starts, live there.
-class InNetwork {
- public:
-  explicit InNetwork(const std::string& name) {
-    own_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-    const int target = ::open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-    entered_ = own_ >= 0 && target >= 0 && ::setns(target, CLONE_NEWNET) == 0;
-    if (target >= 0) ::close(target);
-  }
-  ~InNetwork() {
-    if (entered_) (void)::setns(own_, CLONE_NEWNET);
-    if (own_ >= 0) ::close(own_);
-  }
-  InNetwork(const InNetwork&) = delete;
-  InNetwork& operator=(const InNetwork&) = delete;
-  bool entered() const { return entered_; }
-
- private:
-  int own_ = -1;
-  bool entered_ = false;
-};
-
-// A network namespace with its loopback up and its own files under
-// /etc/netns/NAME; gone with the object.
-class Namespace {
- public:
-  Namespace(std::string name, const std::string& hosts, const std::string& nsswitch, const std::string& resolv)
-      : name_(std::move(name)) {
-    int status = -1;
-    std::string err;
-    testsupport::run_command({"ip", "netns", "add", name_}, &status, &err);
-    if (status != 0) {
-      problem_ = "ip netns add " + name_ + ": " + err;
-      return;
-    }
-    testsupport::run_command({"ip", "netns", "exec", name_, "ip", "link", "set", "lo", "up"}, &status, &err);
-    if (status != 0) problem_ = "ip link set lo up: " + err;
-    const fs::path etc = fs::path("/etc/netns") / name_;
-    fs::create_directories(etc);
-    std::ofstream(etc / "hosts") << hosts;
-    std::ofstream(etc / "nsswitch.conf") << nsswitch;
-    std::ofstream(etc / "resolv.conf") << resolv;
-    if (problem_.empty() && !InNetwork(name_).entered()) problem_ = "cannot enter the namespace's network";
-    // ip netns exec must show the namespace's own hosts file in place of the system's.
-    if (problem_.empty() && testsupport::run_command({"ip", "netns", "exec", name_, "cat", "/etc/hosts"}, &status) != hosts)
-      problem_ = "ip netns exec does not mount /etc/netns/" + name_ + "/hosts over /etc/hosts here";
-  }
-  ~Namespace() {
-    int status = -1;
-    testsupport::run_command({"ip", "netns", "del", name_}, &status);
-    std::error_code ignored;
-    fs::remove_all(fs::path("/etc/netns") / name_, ignored);
-  }
-  Namespace(const Namespace&) = delete;
-  Namespace& operator=(const Namespace&) = delete;
-
-  const std::string& name() const { return name_; }
-  // Why it could not be made (or entered); empty when it was.
-  const std::string& problem() const { return problem_; }
-  std::vector<std::string> exec() const { return {"ip", "netns", "exec", name_}; }
-
- private:
-  std::string name_;
-  std::string problem_;
-};
-
-// Why no namespace can be made here, or empty.
-std::string namespaces_unavailable() {
-  if (::geteuid() != 0) return "network namespaces need root";
-  int status = -1;
-  try {
-    testsupport::run_command({"ip", "-V"}, &status);
-  } catch (const std::exception& e) {
-    return std::string("no ip command: ") + e.what();
-  }
-  return status == 0 ? std::string() : "no usable ip command";
-}
+using testsupport::InNetwork;
+using testsupport::Namespace;
+using testsupport::namespaces_unavailable;
 
 const testsupport::V3User& sha_aes_user() {
   for (const testsupport::V3User& u : testsupport::snmpd_users()) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -333,4 +334,38 @@ TEST(Udp, ACancelWatchesOnlyItsSessions) {
   EXPECT_EQ(watching.get(pdu, target), SNMP_CLASS_SHUTDOWN);
   pdu = sys_descr();
   EXPECT_EQ(other.get(pdu, target), SNMP_CLASS_TIMEOUT);
+}
+
+// Requests side by side to two devices over one socket: the first device's
+// answer, sent after the request to the second went out, still arrives (the
+// socket is no longer tied to the device it sent to last).
+TEST(Udp, SideBySideAnswersOfEveryDeviceArrive) {
+  SilentPeer first, second;
+  int status = -99;
+  Snmp snmp(status);
+  ASSERT_EQ(status, SNMP_CLASS_SUCCESS);
+  CTarget to_first = target_at("127.0.0.1/" + std::to_string(first.port()), 200);
+  CTarget to_second = target_at("127.0.0.1/" + std::to_string(second.port()), 200);
+  const std::uint64_t a = snmp.start_request(sys_descr(), to_first, sNMP_PDU_GET, 0, 0);
+  const std::uint64_t b = snmp.start_request(sys_descr(), to_second, sNMP_PDU_GET, 0, 0);
+  // Both requests are out; now each device answers, the first one first.
+  for (SilentPeer* peer : {&first, &second}) {
+    std::vector<std::uint8_t> request;
+    sockaddr_storage manager{};
+    ASSERT_TRUE(peer->receive(request, manager, std::chrono::seconds(5)));
+    Pdu pdu;
+    std::int32_t version = 0;
+    std::span<const std::uint8_t> community;
+    ASSERT_EQ(snmp::detail::decode_community_message(request, version, community, pdu), snmp::ber::Error::none);
+    pdu.set_type(sNMP_PDU_RESPONSE);
+    peer->send_to(snmp::detail::encode_community_message(version, community, pdu, true), manager);
+  }
+  std::set<std::uint64_t> answered;
+  for (int i = 0; i < 2; ++i) {
+    const RequestEvent e = snmp.wait_requests(std::chrono::milliseconds(1000));
+    ASSERT_EQ(e.kind, RequestEvent::Kind::done) << i;
+    EXPECT_EQ(e.status, SNMP_CLASS_SUCCESS);
+    answered.insert(e.request);
+  }
+  EXPECT_EQ(answered, (std::set<std::uint64_t>{a, b}));
 }

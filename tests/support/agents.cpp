@@ -534,8 +534,10 @@ bool SnmpdAgent::start_once(std::string* why) {
     view_arg = " -V testview";
   }
   conf << "rocommunity " << options_.community << " 127.0.0.1" << view_arg << "\n";
+  if (!options_.community_source.empty())
+    conf << "rocommunity " << options_.community << " " << options_.community_source << view_arg << "\n";
   if (options_.ipv6) conf << "rocommunity6 " << options_.community << " ::1" << view_arg << "\n";
-  for (const auto& u : snmpd_users()) {
+  for (const auto& u : options_.v3_users ? snmpd_users() : std::vector<V3User>{}) {
     conf << "createUser " << u.name;
     if (!u.auth.empty()) {
       conf << " " << u.auth << " " << u.auth_pass;
@@ -563,6 +565,7 @@ bool SnmpdAgent::start_once(std::string* why) {
                                 "--persistentDir=" + persist,
                                 "udp:127.0.0.1:" + std::to_string(port_) +
                                     (options_.ipv6 ? ",udp6:[::1]:" + std::to_string(port_) : std::string())};
+  for (const std::string& e : options_.endpoints) argv.back() += ",udp:" + e;
   // MIBS empty: no MIB modules to load (Debian ships none), so no warnings and a faster start.
   auto env = environment_with({"MIBS=", "SNMP_PERSISTENT_DIR=" + persist, "SNMPCONFPATH=" + dir_});
   try {

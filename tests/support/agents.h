@@ -93,6 +93,14 @@ struct SnmpdOptions {
   bool writable_system = false;
   // true: also on udp6:[::1]:PORT (the same port), serving the same there.
   bool ipv6 = false;
+  // Also listening here, each "ADDRESS:PORT" (198.18.1.10:161 in a network
+  // namespace of the test's own).
+  std::vector<std::string> endpoints;
+  // Where community requests may also come from ("198.18.0.0/15"); empty:
+  // 127.0.0.1 only.
+  std::string community_source;
+  // false: no SNMPv3 user (the engine still answers discovery).
+  bool v3_users = true;
 };
 
 // net-snmp's agent in the foreground on udp:127.0.0.1:PORT with a config,

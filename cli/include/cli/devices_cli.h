@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "devices/profile.h"
+#include "devices/keyring.h"
 #include "notify/users.h"
 
 namespace cli {
@@ -34,5 +37,19 @@ int apply_saved_settings(CommandLine& command, const EnvLookup& env, std::FILE* 
 // the device of --device, added to `users`. False after the reason went to `err`.
 bool add_credential_users(const CommandLine& command, std::vector<notify::ReceiverUser>& users, std::FILE* in,
                           std::FILE* err);
+
+// A saved credential set with its secrets (from the keyring, else asked for
+// on `in`), for the commands that try sets on many devices; nullopt after
+// the reason went to `err`.
+struct SavedSet {
+  devices::CredentialSet set;
+  devices::SetSecrets secrets;
+};
+std::optional<SavedSet> saved_set(const std::string& name, std::FILE* in, std::FILE* err);
+
+// The names of the saved devices in GROUP and the groups below it, in the
+// order they were saved; nullopt after the reason went to `err` (no such
+// group, an unreadable devices file).
+std::optional<std::vector<std::string>> devices_in_group(const std::string& group, std::FILE* err);
 
 }  // namespace cli

@@ -10,6 +10,7 @@
 #include "devices/keyring.h"
 #include "devices/profile.h"
 #include "devices/secret_text.h"
+#include "run/settings.h"
 
 namespace devices {
 
@@ -46,5 +47,14 @@ const SecretText& secret_of(const SetSecrets& secrets, SecretKind kind);
 // characters, no control character; a pass phrase of at least 8, as RFC
 // 3414 asks); empty when nothing is. Never repeats the secret.
 std::string check_secret(SecretKind kind, std::string_view value);
+
+// The member of a run's settings that holds a field of the window, by its
+// control number; nullptr for a control that is none of them.
+std::u16string run::RequestSettings::*settings_member(int control);
+
+// The run's settings that the fields make, over `base` (UTF-8 read as
+// UTF-16, the derived community texts made), for a run that no window's
+// fields show: one of many devices asked at once.
+run::RequestSettings settings_of(const Fields& fields, run::RequestSettings base = {});
 
 }  // namespace devices

@@ -1,0 +1,29 @@
+// Ctrl+C on the command line. SIGINT is blocked in every thread and taken
+// by a watcher with sigwait, so no signal handler runs anywhere: the first
+// Ctrl+C calls `first` (the Stop button), the second ends the program at
+// once with status 130. SIGUSR2, blocked with it, ends the watcher when the
+// program ends on its own.
+#pragma once
+
+#include <functional>
+#include <thread>
+
+namespace cli {
+
+class InterruptWatcher {
+ public:
+  // `first` runs on the watcher's thread; it must be async-safe enough for
+  // that (a write to a pipe, Cancel::trigger).
+  explicit InterruptWatcher(std::function<void()> first);
+  ~InterruptWatcher();
+  InterruptWatcher(const InterruptWatcher&) = delete;
+  InterruptWatcher& operator=(const InterruptWatcher&) = delete;
+
+  // Before any other thread exists, so that every thread inherits the mask.
+  static void block_signals();
+
+ private:
+  std::thread thread_;
+};
+
+}  // namespace cli
