@@ -129,6 +129,8 @@ MainWindow::~MainWindow() {
   // ends (its wait for the window, and for an answer, ends at once); then
   // its thread is waited for, and the link goes.
   link_->detach();
+  // The find bar's count reads run control's lines on a thread: it ends first.
+  find_bar_->lines_cleared();
   control_.reset();
   delete link_;
   link_ = nullptr;
