@@ -41,18 +41,8 @@ for tool in snmpd snmpget snmpbulkwalk /usr/bin/time /usr/bin/python3; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/compare-netsnmp.XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  if [ "${KEEP:-0}" = 1 ]; then echo "kept $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-
-free_port() {
-  /usr/bin/python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
+. "$root/bench/common.sh"
+bench_work compare-netsnmp
 
 # ---------------------------------------------------------------- agents
 
@@ -83,16 +73,9 @@ done
 MIBS= snmpget -v2c -c "$community" -t 1 -r 0 "$target" .1.3.6.1.2.1.1.1.0 >/dev/null || {
   echo "$0: snmpd did not answer on $target" >&2; cat "$work/snmpd.log" >&2; exit 1; }
 
-start_scripted() {  # objects -> sets scripted_port; run in this shell, so cleanup knows its pid
-  scripted_port=$(free_port)
-  /usr/bin/python3 "$root/tests/support/agents/scripted_agent.py" --port "$scripted_port" --objects "$1" \
-    >"$work/scripted-$1.out" 2>"$work/scripted-$1.log" &
-  pids+=($!)
-  for _ in $(seq 600); do
-    grep -q READY "$work/scripted-$1.out" 2>/dev/null && break
-    sleep 0.1
-  done
-  grep -q READY "$work/scripted-$1.out" || { echo "$0: the scripted agent did not start" >&2; exit 1; }
+start_scripted() {  # objects -> sets scripted_port
+  start_scripted_agent "$1" "$1"
+  wait_scripted_agent "$1"
 }
 if wants memory; then
   start_scripted 2000

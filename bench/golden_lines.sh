@@ -25,18 +25,8 @@ if [ $# -eq 4 ]; then
   outs+=("$4")
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/golden-lines.XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-free_port() {
-  /usr/bin/python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
+. "$root/bench/common.sh"
+bench_work golden-lines
 
 # ---------------------------------------------------------------- snmpd
 
@@ -77,12 +67,8 @@ done
 
 declare -A scripted
 start_scripted() {  # name objects scenario
-  local port
-  port=$(free_port)
-  /usr/bin/python3 "$root/tests/support/agents/scripted_agent.py" --port "$port" --objects "$2" --scenario "$3" \
-    >"$work/scripted-$1.out" 2>"$work/scripted-$1.log" &
-  pids+=($!)
-  scripted[$1]=$port
+  start_scripted_agent "$1" "$2" "$3"
+  scripted[$1]=$scripted_port
 }
 start_scripted normal 25 normal
 start_scripted no_bindings 5 no_bindings

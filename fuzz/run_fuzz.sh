@@ -6,12 +6,23 @@
 #   fuzz/run_fuzz.sh /tmp/fz response_fuzz v2c 60
 #   fuzz/run_fuzz.sh /tmp/fz v3_message_fuzz v3 60
 # With FUZZ_CORPUS_OUT=DIR the grown corpus is kept in DIR (created, seeded once).
+#   fuzz/run_fuzz.sh --build-all BUILD_DIR
+# builds every target in BUILD_DIR (the libraries once for all of them); a run
+# with FUZZ_PREBUILT=1 then only runs its target (the test suite does so).
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+configure() {
+  cmake -S "$here" -B "$1" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+}
+if [ "$1" = --build-all ]; then
+  configure "$2"
+  cmake --build "$2" -j "$(nproc)"
+  exit
+fi
 build="$1"
 target="$2"
 corpus="$3"
 seconds="${4:-10}"
-here=$(cd "$(dirname "$0")" && pwd)
 
 # What each target reads at most, and how long one input may take before it
 # counts as a hang. Datagrams: the largest UDP payload over IPv4.
@@ -33,8 +44,10 @@ case "$target" in
   *) options="-timeout=25" ;;
 esac
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target "$target" -j2
+if [ -z "${FUZZ_PREBUILT:-}" ]; then
+  configure "$build"
+  cmake --build "$build" --target "$target" -j2
+fi
 
 # The seeds, and for MIB files also the modules at hand: net-snmp's and the tests' own.
 seed() {

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libsmi2-dev libseccomp-dev
+  libcli11-dev  # the command line's options
   snmpd snmp snmptrapd python3 python3-pysnmp4 python3-pysnmp4-mibs snmpsim
   libsnmp-base erlang-snmp
   desktop-file-utils dpkg-dev file

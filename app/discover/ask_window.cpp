@@ -24,7 +24,7 @@
 #include "devices/profiles.h"
 #include "mib/load.h"
 #include "mib/store.h"
-#include "ops/utf8.h"
+#include "present/utf.h"
 #include "run/controls.h"
 #include "run/settings.h"
 

@@ -7,7 +7,7 @@
 #include "panes/result_pane.h"
 #include <QStringList>
 
-#include "names/binding.h"
+#include "present/names.h"
 #include "run/run_control.h"
 
 namespace app {
@@ -129,20 +129,20 @@ QString describe_pane_line(const mib::Store& store, const ResultPane& pane, int 
     // A row drawn from a kept line: that line's binding, in either form.
     binding = lines.line_binding(*kept);
     if (!binding) return describe_line(store, line);
-    const mib::Value value = names::value_of(*binding);
+    const mib::Value value = present::value_of(*binding);
     return describe_line(store, line, value.type == mib::Value::Type::null ? nullptr : &value);
   }
   binding = row < 0 ? std::nullopt : lines.line_binding(static_cast<std::size_t>(row), line.toStdU16String());
   if (!binding && row >= 0) {
     // The row of a line in names form, when it shows that binding.
     binding = lines.named_line_binding(static_cast<std::size_t>(row));
-    if (binding && !line.startsWith(QStringLiteral("Oid = ") + QString::fromStdString(names::oid_text(store, *binding)) +
+    if (binding && !line.startsWith(QStringLiteral("Oid = ") + QString::fromStdString(present::oid_text(store, *binding)) +
                                     QStringLiteral("  "))) {
       binding.reset();
     }
   }
   if (!binding) return describe_line(store, line);
-  const mib::Value value = names::value_of(*binding);
+  const mib::Value value = present::value_of(*binding);
   return describe_line(store, line, value.type == mib::Value::Type::null ? nullptr : &value);
 }
 

@@ -13,7 +13,7 @@
 
 #include "lines/store.h"
 #include "mib/store.h"
-#include "names/binding.h"
+#include "present/names.h"
 
 namespace run {
 class RunControl;
@@ -24,7 +24,7 @@ namespace app {
 // The form rows are drawn in: names form with a MIB store, or as kept.
 struct PaneForm {
   std::shared_ptr<const mib::Store> names;  // set: names form
-  names::Form form;
+  present::Form form;
 };
 
 class PaneModel : public QAbstractListModel {

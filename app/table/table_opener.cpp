@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "mib/mib_panel.h"
 #include "mib/store.h"
+#include "present/utf.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "run/settings.h"
@@ -50,7 +51,7 @@ void TableOpener::open(const std::vector<std::uint32_t>& oid) {
   WindowFields fields(window_);
   const run::RequestSettings settings = run::read_request_settings(fields);
   auto source = std::make_shared<TableSource>();
-  source->device = QString::fromStdString(snmp::device_with_port(run::to_utf8(settings.address), run::to_utf8(settings.port)));
+  source->device = QString::fromStdString(snmp::device_with_port(present::utf8_lone_surrogates_replaced(settings.address), present::utf8_lone_surrogates_replaced(settings.port)));
   source->settings = settings;
   source->shape = *wanted;
 

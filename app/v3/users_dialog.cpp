@@ -15,6 +15,7 @@
 
 #include "dialogs.h"
 #include "main_window.h"
+#include "present/utf.h"
 #include "ops/destination.h"
 #include "run/controls.h"
 #include "run/settings.h"
@@ -371,8 +372,8 @@ void UsersDialog::confirmed() {
 void UsersDialog::showEvent(QShowEvent* event) {
   // Whose pass phrases change, as the main window's fields say now.
   const QString user = QString::fromStdU16String(window_->read_text(run::kAuthUser));
-  const QString device = QString::fromStdString(ops::device_place(run::to_utf8(window_->read_text(run::kAddress)),
-                                                                  run::to_utf8(window_->read_text(run::kPort))));
+  const QString device = QString::fromStdString(ops::device_place(present::utf8_lone_surrogates_replaced(window_->read_text(run::kAddress)),
+                                                                  present::utf8_lone_surrogates_replaced(window_->read_text(run::kPort))));
   user_label_->setText(QStringLiteral("The pass phrases of \"%1\" on %2, changed over authPriv: both at once, or either.")
                            .arg(user, device));
   QDialog::showEvent(event);

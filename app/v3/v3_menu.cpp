@@ -42,7 +42,7 @@ std::optional<V3Target> read_v3_target(const MainWindow* window, Dialogs& dialog
     settings.oid = QString::fromStdString(target.oid).toStdU16String();
   }
   settings.request_type = u"Walk";
-  if (!run::validate_v3(settings, fields)) {
+  if (!run::validate_v3(settings, run::warn_in(fields))) {
     for (const QString& warning : fields.warnings) dialogs.warn(owner, warning);
     return std::nullopt;
   }

@@ -79,7 +79,7 @@ WatchWindow* WatchOpener::open(std::vector<watch::Watched> objects) {
   settings.request_type = u"Get";
   settings.retries = window_->run_options().retries.value_or(settings.retries);
   settings.oid = QString::fromStdString(objects.front().oid.get_printable()).toStdU16String();
-  const bool ok = run::is_v2c(settings) ? run::validate_v2c(settings, fields) : run::validate_v3(settings, fields);
+  const bool ok = run::is_v2c(settings) ? run::validate_v2c(settings, run::warn_in(fields)) : run::validate_v3(settings, run::warn_in(fields));
   for (const QString& warning : fields.warnings) dialogs_->warn(window_, warning);
   if (!ok) return nullptr;
   WatchSetup setup;

@@ -12,7 +12,7 @@
 #include <optional>
 #include <set>
 
-#include "cli/text.h"
+#include "present/utf.h"
 #include "devices/book_file.h"
 #include "devices/fields.h"
 #include "devices/profiles.h"
@@ -85,56 +85,18 @@ std::optional<devices::SecretText> first_line(const std::string& path, std::stri
   return value;
 }
 
-// The words and options after "credentials add" and the like.
-struct Words {
-  std::vector<std::string> positional;
-  std::map<std::string, std::string> values;
-  std::set<std::string> flags;
+// The words and options after "credentials add" and the like, read by the
+// definitions of every command (command_line.cpp).
+struct Words : VerbWords {
   std::string error;
-
-  const std::string* value(const std::string& name) const {
-    const auto it = values.find(name);
-    return it == values.end() ? nullptr : &it->second;
-  }
-  bool has(const std::string& name) const { return flags.count(name) > 0; }
 };
 
-Words scan(const std::vector<std::string>& args, std::size_t from, const std::set<std::string>& value_options,
-           const std::set<std::string>& flag_options) {
+Words scan(const std::vector<std::string>& args) {
   Words words;
-  bool options_done = false;
-  for (std::size_t i = from; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options_done || arg.size() < 2 || arg[0] != '-') {
-      words.positional.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_done = true;
-      continue;
-    }
-    const auto equals = arg.find('=');
-    const std::string name = arg.substr(0, equals);
-    if (flag_options.count(name) > 0 && equals == std::string::npos) {
-      words.flags.insert(name);
-      continue;
-    }
-    if (value_options.count(name) == 0) {
-      words.error = "unknown option " + name.substr(0, name[1] == '-' ? name.size() : 2);
-      return words;
-    }
-    if (words.values.count(name) > 0) {
-      words.error = name + " is given twice";
-      return words;
-    }
-    if (equals != std::string::npos) {
-      words.values[name] = arg.substr(equals + 1);
-    } else if (i + 1 < args.size()) {
-      words.values[name] = args[++i];
-    } else {
-      words.error = name + " needs a value";
-      return words;
-    }
+  try {
+    static_cast<VerbWords&>(words) = parse_verb_words(args);
+  } catch (const UsageError& e) {
+    words.error = e.what();
   }
   return words;
 }
@@ -258,9 +220,6 @@ void ask_missing(const devices::CredentialSet& set, devices::SetSecrets& secrets
   }
 }
 
-const std::set<std::string> kSetOptions = {"--snmp-version",     "--user",          "--auth-protocol",
-                                           "--priv-protocol",    "--context",       "--community-file",
-                                           "--auth-password-file", "--priv-password-file"};
 
 // The options of "credentials add" and "edit" applied to `set`.
 std::string apply_set_options(const Words& words, devices::CredentialSet& set) {
@@ -275,13 +234,7 @@ std::string apply_set_options(const Words& words, devices::CredentialSet& set) {
 
 int credentials_save(const std::vector<std::string>& args, bool add, const EnvLookup& env, std::FILE* in,
                      std::FILE* err) {
-  std::set<std::string> options = kSetOptions;
-  std::set<std::string> flags;
-  if (!add) {
-    options.insert("--name");
-    flags.insert("--ask-secrets");
-  }
-  const Words words = scan(args, 2, options, flags);
+  const Words words = scan(args);
   if (!words.error.empty()) {
     say(err, words.error);
     return kUsage;
@@ -346,7 +299,7 @@ int credentials_save(const std::vector<std::string>& args, bool add, const EnvLo
 }
 
 int credentials_list(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
-  const Words words = scan(args, 2, {}, {"--json"});
+  const Words words = scan(args);
   if (!words.error.empty() || !words.positional.empty()) {
     say(err, words.error.empty() ? "credentials list takes no NAME" : words.error);
     return kUsage;
@@ -365,7 +318,7 @@ int credentials_list(const std::vector<std::string>& args, std::FILE* out, std::
 }
 
 int remove_named(const std::vector<std::string>& args, bool set, std::FILE* err) {
-  const Words words = scan(args, 2, {}, {});
+  const Words words = scan(args);
   if (!words.error.empty() || words.positional.size() != 1) {
     say(err, words.error.empty() ? std::string(set ? "credentials" : "devices") + " remove takes one NAME" : words.error);
     return kUsage;
@@ -376,8 +329,6 @@ int remove_named(const std::vector<std::string>& args, bool set, std::FILE* err)
   return finish(err, set ? profiles->remove_set(name) : profiles->remove_device(name));
 }
 
-const std::set<std::string> kDeviceOptions = {"--port",  "--credentials", "--timeout", "--retries",
-                                              "--group", "--snmp-version", "--notes"};
 
 std::string apply_device_options(const Words& words, const devices::Book& book, devices::Device& d) {
   if (const std::string* v = words.value("--name")) d.name = *v;
@@ -410,12 +361,7 @@ std::string apply_device_options(const Words& words, const devices::Book& book, 
 }
 
 int devices_save(const std::vector<std::string>& args, bool add, std::FILE* err) {
-  std::set<std::string> options = kDeviceOptions;
-  if (!add) {
-    options.insert("--name");
-    options.insert("--address");
-  }
-  const Words words = scan(args, 2, options, {});
+  const Words words = scan(args);
   if (!words.error.empty()) {
     say(err, words.error);
     return kUsage;
@@ -447,7 +393,7 @@ int devices_save(const std::vector<std::string>& args, bool add, std::FILE* err)
 }
 
 int devices_list(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
-  const Words words = scan(args, 2, {}, {"--json"});
+  const Words words = scan(args);
   if (!words.error.empty() || !words.positional.empty()) {
     say(err, words.error.empty() ? "devices list takes no NAME" : words.error);
     return kUsage;
@@ -466,7 +412,7 @@ int devices_list(const std::vector<std::string>& args, std::FILE* out, std::FILE
 }
 
 int devices_export(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
-  const Words words = scan(args, 2, {}, {});
+  const Words words = scan(args);
   if (!words.error.empty() || words.positional.size() > 1) {
     say(err, words.error.empty() ? "devices export takes at most one FILE" : words.error);
     return kUsage;
@@ -484,7 +430,7 @@ int devices_export(const std::vector<std::string>& args, std::FILE* out, std::FI
 }
 
 int devices_import(const std::vector<std::string>& args, std::FILE* err) {
-  const Words words = scan(args, 2, {}, {"--replace"});
+  const Words words = scan(args);
   if (!words.error.empty() || words.positional.size() != 1) {
     say(err, words.error.empty() ? "devices import takes one FILE" : words.error);
     return kUsage;
@@ -516,8 +462,7 @@ std::vector<std::string> conf_folders(const EnvLookup& env) {
 // "credentials import-snmp-conf NAME [--host HOST]" and "devices
 // import-snmp-conf HOST [--name NAME] [--credentials SET]".
 int import_snmp_conf(const std::vector<std::string>& args, bool device, const EnvLookup& env, std::FILE* err) {
-  const Words words = scan(args, 2, device ? std::set<std::string>{"--name", "--credentials"} : std::set<std::string>{"--host"},
-                           {"--replace"});
+  const Words words = scan(args);
   if (!words.error.empty() || words.positional.size() != 1) {
     say(err, words.error.empty() ? std::string(device ? "devices import-snmp-conf takes one HOST"
                                                       : "credentials import-snmp-conf takes one NAME")
@@ -650,7 +595,7 @@ int apply_saved_settings(CommandLine& command, const EnvLookup& env, std::FILE* 
   if (command.device.empty() && !command.no_snmp_conf && command.snapshot.empty()) {
     devices::SnmpConf conf;
     std::string error;
-    if (!devices::read_snmp_conf(conf_folders(env), utf16_to_utf8(command.settings.address), conf, error)) {
+    if (!devices::read_snmp_conf(conf_folders(env), present::utf8_lone_surrogates_replaced(command.settings.address), conf, error)) {
       say(err, error);
       return kRefused;
     }
@@ -687,7 +632,7 @@ int apply_saved_settings(CommandLine& command, const EnvLookup& env, std::FILE* 
   for (const devices::Field& field : fields.values) {
     auto member = devices::settings_member(field.control);
     if (member == nullptr || was_given(command, field.control)) continue;
-    std::optional<std::u16string> value = utf8_to_utf16(field.value.text());
+    std::optional<std::u16string> value = present::utf16_if_valid(field.value.text());
     if (!value || value->size() > kFieldLimit) {
       say(err, std::string(secret_control(field.control) ? "a secret" : "a value") +
                    " of the saved settings is not a field's text (valid UTF-8, at most 79 characters)");

@@ -16,6 +16,7 @@
 #include "notify/names.h"
 #include "notify/receiver.h"
 #include "cli/devices_cli.h"
+#include "cli/json_lines.h"
 #include "notify/users.h"
 
 namespace cli {
@@ -60,8 +61,16 @@ void say(std::FILE* err, const std::string& text) {
 // Prints what arrives until told to stop, then what is still waiting.
 class Printer {
  public:
-  Printer(std::shared_ptr<notify::Log> log, notify::Naming naming, std::FILE* out, std::FILE* err)
-      : log_(std::move(log)), naming_(std::move(naming)), out_(out), err_(err), thread_([this] { run(); }) {}
+  // json_names: with --json, the store that names the bindings (nullptr: none).
+  Printer(std::shared_ptr<notify::Log> log, notify::Naming naming, bool json,
+          std::shared_ptr<const mib::Store> json_names, std::FILE* out, std::FILE* err)
+      : log_(std::move(log)),
+        naming_(std::move(naming)),
+        json_(json),
+        json_names_(std::move(json_names)),
+        out_(out),
+        err_(err),
+        thread_([this] { run(); }) {}
 
   // Prints what is left, then ends the thread.
   void finish() {
@@ -91,7 +100,7 @@ class Printer {
       // Each entry is let go once printed (the log lets go of it at
       // mark_read), so that nothing printed stays in memory.
       for (std::size_t i = 0; i < batch.size(); ++i) {
-        text += notify::block(*batch[i], naming_);
+        text += json_ ? notification_json(*batch[i], json_names_.get()) : notify::block(*batch[i], naming_);
         last = batch[i]->seq;
         batch[i].reset();
         if (text.size() >= kMostText || i + 1 == batch.size()) {
@@ -116,6 +125,8 @@ class Printer {
 
   std::shared_ptr<notify::Log> log_;
   notify::Naming naming_;
+  const bool json_;
+  const std::shared_ptr<const mib::Store> json_names_;
   std::FILE* out_;
   std::FILE* err_;
   std::atomic<bool> stop_{false};
@@ -196,7 +207,8 @@ int run_listen(const CommandLine& command, std::shared_ptr<const mib::Store> nam
                                        (communities == 1 ? " community" : " communities")) +
                "; Ctrl+C ends");
 
-  Printer printer(log, command.names ? notify::mib_naming(names) : notify::Naming{}, out, err);
+  Printer printer(log, command.names ? notify::mib_naming(names) : notify::Naming{}, command.json,
+                  command.names ? names : nullptr, out, err);
   int signal_number = 0;
   while (sigwait(&signals, &signal_number) != 0 || signal_number == SIGUSR1) {
   }

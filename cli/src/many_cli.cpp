@@ -13,7 +13,7 @@
 #include "cli/devices_cli.h"
 #include "cli/interrupts.h"
 #include "cli/names.h"
-#include "cli/text.h"
+#include "present/utf.h"
 #include "fleet/ask.h"
 #include "mib/load.h"
 #include "mib/store.h"
@@ -174,8 +174,8 @@ class Printer final : public fleet::AskSink {
     std::string text;
     std::string problems;
     for (const ops::Line& line : lines) {
-      const std::string one = members_[m].label + ": " + utf16_to_utf8(std::u16string(line.text)) + "\n";
-      if (ops::is_problem(line.kind)) errors_[m] = utf16_to_utf8(std::u16string(line.text));
+      const std::string one = members_[m].label + ": " + present::utf8_lone_surrogates_replaced(line.text) + "\n";
+      if (ops::is_problem(line.kind)) errors_[m] = present::utf8_lone_surrogates_replaced(line.text);
       if (json_) continue;
       (tables_.empty() || !ops::is_problem(line.kind) ? text : problems) += one;
     }
@@ -370,7 +370,7 @@ int run_many(const std::vector<std::string>& args, const EnvLookup& env, std::FI
     if (!s.group.empty()) {
       one.device = label;
     } else {
-      const std::optional<std::u16string> address = utf8_to_utf16(label);
+      const std::optional<std::u16string> address = present::utf16_if_valid(label);
       if (!address) return usage(err, "ADDRESS " + label + ": not valid UTF-8");
       one.settings.address = *address;
     }

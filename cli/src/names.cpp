@@ -1,5 +1,7 @@
 #include "cli/names.h"
 
+#include "cli/json_lines.h"
+
 #include <filesystem>
 #include <thread>
 
@@ -136,12 +138,17 @@ std::optional<std::string> translate(const mib::Store& store, std::string_view t
 }
 
 int translate_all(const StoreFor& store_for, const std::vector<std::string>& texts, std::FILE* in, std::FILE* out,
-                  std::FILE* err) {
+                  std::FILE* err, bool json) {
   int status = 0;
   const auto one = [&](std::string_view text) {
     const std::shared_ptr<const mib::Store> store = store_for(text);
     if (const auto other = translate(*store, text)) {
-      std::fprintf(out, "%s\n", other->c_str());
+      if (json) {
+        const std::string object = translation_json(*store, text, *store->resolve(text));
+        std::fwrite(object.data(), 1, object.size(), out);
+      } else {
+        std::fprintf(out, "%s\n", other->c_str());
+      }
     } else {
       std::fprintf(err, "snmp-browser-cli: %s\n", unknown_name(*store, text).c_str());
       status = 2;
@@ -170,10 +177,10 @@ int translate_all(const StoreFor& store_for, const std::vector<std::string>& tex
 }
 
 int translate_all(const mib::Store& store, const std::vector<std::string>& texts, std::FILE* in, std::FILE* out,
-                  std::FILE* err) {
+                  std::FILE* err, bool json) {
   // A store that does not own `store`: it outlives the call.
   const std::shared_ptr<const mib::Store> one(std::shared_ptr<const mib::Store>(), &store);
-  return translate_all([&](std::string_view) { return one; }, texts, in, out, err);
+  return translate_all([&](std::string_view) { return one; }, texts, in, out, err, json);
 }
 
 }  // namespace cli

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/devices_cli.h"
-#include "cli/text.h"
+#include "present/utf.h"
 #include "ops/notification.h"
 #include "ops/set.h"
 #include "run/settings.h"
@@ -42,7 +42,7 @@ bool values_device(const CommandLine& command, const EnvLookup& env, std::FILE* 
   const snmp::ParsedAddress parsed = snmp::parse_device_address(from);
   if (parsed.ok() && (parsed.address->kind == snmp::DeviceAddress::Kind::ip || !parsed.address->transport.empty())) {
     run::RequestSettings s = command.settings;
-    s.address = utf8_to_utf16(from).value_or(std::u16string());
+    s.address = present::utf16_if_valid(from).value_or(std::u16string());
     s.port = u"161";  // unless the address names its port
     out = read_device(std::move(s));
     return true;
@@ -108,7 +108,7 @@ std::optional<run::OwnRun> notification_run(const CommandLine& command, const mi
       if (!values_device(command, env, in, err, device, status)) return std::nullopt;
       const ops::ReadResult read = ops::read_values(device, oids);
       if (!read.answered) {
-        std::string problem = utf16_to_utf8(read.problem);
+        std::string problem = present::utf8_lone_surrogates_replaced(read.problem);
         while (!problem.empty() && (problem.back() == '\n' || problem.back() == ' ')) problem.pop_back();
         for (char& c : problem) {
           if (c == '\n') c = ' ';

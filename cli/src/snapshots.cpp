@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "cli/names.h"
-#include "cli/text.h"
+#include "present/utf.h"
 #include "replay/bindings.h"
+#include "cli/json_lines.h"
 #include "replay/compare_view.h"
-#include "run/run_control.h"
 #include "snapshot/read.h"
 #include "snapshot/write.h"
 
@@ -41,9 +41,6 @@ void report(std::FILE* err, const std::string& message) {
   std::fflush(err);
 }
 
-std::mutex g_walk_mutex;
-std::vector<snmp::Vb> g_walk;
-
 }  // namespace
 
 int run_compare(const CommandLine& command, std::FILE* out, std::FILE* err) {
@@ -71,7 +68,7 @@ int run_compare(const CommandLine& command, std::FILE* out, std::FILE* err) {
   }
   const auto differences = snapshot::compare(files[0], files[1], options);
   std::string text;
-  for (const auto& d : differences) text += replay::difference_line(*names, d);
+  for (const auto& d : differences) text += command.json ? difference_json(*names, d) : replay::difference_line(*names, d);
   if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) return kTrouble;
   return differences.empty() ? kSame : kDifferent;
 }
@@ -91,28 +88,19 @@ std::unique_ptr<replay::Responder> serve_snapshot(const CommandLine& command, ru
     return nullptr;
   }
   settings.address = u"127.0.0.1";
-  settings.port = utf8_to_utf16(std::to_string(responder->port())).value_or(u"");
+  settings.port = present::utf16_if_valid(std::to_string(responder->port())).value_or(u"");
   settings.version = u"v2c";
   settings.context.clear();
-  settings.community = utf8_to_utf16(responder->community()).value_or(u"");
+  settings.community = present::utf16_if_valid(responder->community()).value_or(u"");
   return responder;
 }
 
-void record_walk(run::RunControl& control) {
-  run::WalkRecorder recorder;
-  recorder.bindings = [](const std::vector<snmp::Vb>& bindings) {
-    std::lock_guard lock(g_walk_mutex);
-    g_walk.insert(g_walk.end(), bindings.begin(), bindings.end());
-  };
-  control.set_walk_recorder(std::move(recorder));
+std::function<void(std::span<const snmp::Vb>)> WalkRecording::recorder() {
+  return [this](std::span<const snmp::Vb> bindings) { walk_.insert(walk_.end(), bindings.begin(), bindings.end()); };
 }
 
-bool save_recorded_walk(const CommandLine& command, std::FILE* err) {
-  snapshot::Snapshot s;
-  {
-    std::lock_guard lock(g_walk_mutex);
-    s = replay::snapshot_of(g_walk);
-  }
+bool WalkRecording::save(const CommandLine& command, std::FILE* err) const {
+  snapshot::Snapshot s = replay::snapshot_of(walk_);
   if (command.redact) snapshot::redact(s, replay::inet_address(names_for(command, err)));
   std::string why;
   if (!snapshot::write_snmprec(command.save_snmprec, s, why)) {

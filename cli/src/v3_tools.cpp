@@ -15,12 +15,11 @@
 #include <thread>
 
 #include "cli/command_line.h"
-#include "cli/console_window.h"
 #include "cli/names.h"
-#include "cli/text.h"
 #include "mib/load.h"
 #include "ops/destination.h"
 #include "platform/files.h"
+#include "present/utf.h"
 #include "run/controls.h"
 #include "run/settings.h"
 #include "snmp/cancel.h"
@@ -126,7 +125,7 @@ std::string enterprise_of(const mib::Store& store, std::uint32_t n) {
 }
 
 void print(std::FILE* out, std::mutex& mutex, const std::u16string& line) {
-  std::string text = utf16_to_utf8(line);
+  std::string text = present::utf8_lone_surrogates_replaced(line);
   text += '\n';
   std::lock_guard lock(mutex);
   std::fwrite(text.data(), 1, text.size(), out);
@@ -134,46 +133,6 @@ void print(std::FILE* out, std::mutex& mutex, const std::u16string& line) {
 }
 
 }  // namespace
-
-int take_v3_tool_option(const std::vector<std::string>& args, std::size_t& i, V3ToolOptions& tools, std::string& error) {
-  const std::string& arg = args[i];
-  const std::pair<std::string_view, bool*> flags[] = {{"--check", &tools.check},
-                                                       {"--try-protocols", &tools.try_protocols},
-                                                       {"--change-password", &tools.change_password},
-                                                       {"--yes", &tools.yes}};
-  for (const auto& [flag, value] : flags) {
-    if (arg == flag) {
-      *value = true;
-      return 1;
-    }
-  }
-  const auto equals = arg.find('=');
-  const std::string_view name = std::string_view(arg).substr(0, equals);
-  if (name == "--snmp-version") tools.version_given = true;  // and parsed with the other options
-  const std::pair<std::string_view, std::optional<std::string>*> valued[] = {
-      {"--clone-user", &tools.clone_user},
-      {"--clone-from", &tools.clone_from},
-      {"--delete-user", &tools.delete_user},
-      {"--new-auth-password-file", &tools.new_auth_file},
-      {"--new-priv-password-file", &tools.new_priv_file}};
-  for (const auto& [option, value] : valued) {
-    if (name != option) continue;
-    if (equals != std::string::npos) {
-      *value = arg.substr(equals + 1);
-    } else if (i + 1 < args.size()) {
-      *value = args[++i];
-    } else {
-      error = std::string(option) + " needs a value";
-      return -1;
-    }
-    if ((*value)->empty()) {
-      error = std::string(option) + ": not an accepted value";
-      return -1;
-    }
-    return 1;
-  }
-  return 0;
-}
 
 std::optional<std::string> finish_v3_tool_command(CommandLine& command, const std::string& other,
                                                   const std::function<std::optional<std::string>(const char*)>& env) {
@@ -211,8 +170,8 @@ std::optional<std::string> finish_v3_tool_command(CommandLine& command, const st
         raw = env(secret.env_name);
       }
       if (!raw) continue;
-      if (!utf8_to_utf16(*raw)) return source + ": not valid UTF-8";
-      if (raw->size() > kMostPassPhraseBytes || utf8_to_utf16(*raw)->size() > kFieldLimit)
+      if (!present::utf16_if_valid(*raw)) return source + ": not valid UTF-8";
+      if (raw->size() > kMostPassPhraseBytes || present::utf16_if_valid(*raw)->size() > kFieldLimit)
         return source + ": longer than 79 characters";
       tools.*(secret.value) = std::move(*raw);
     }
@@ -228,21 +187,23 @@ int run_v3_tool(const CommandLine& command, std::shared_ptr<const mib::Store> na
   run::RequestSettings settings = command.settings;
   if (!settings.oid.empty()) {
     // A name is looked up, numbers that do not parse are left to the validation.
-    const std::string text = utf16_to_utf8(settings.oid);
+    const std::string text = present::utf8_lone_surrogates_replaced(settings.oid);
     const bool numeric = text.front() == '.' || (text.front() >= '0' && text.front() <= '9');
     const auto oid = numeric ? mib::parse_dotted(text) : names->resolve(text);
     if (!oid && !numeric) {
       std::fprintf(err, "snmp-browser-cli: %s\n", unknown_name(*names, text).c_str());
       return kRefused;
     }
-    if (oid) settings.oid = utf8_to_utf16(mib::dotted(*oid)).value_or(settings.oid);
+    if (oid) settings.oid = present::utf16_if_valid(mib::dotted(*oid)).value_or(settings.oid);
   }
   settings.community_sent = run::community_sent(settings.context, settings.community);
   settings.masked_community = run::masked_community(settings.community_sent);
-  {
-    ConsoleWindow checks(settings, out, err, nullptr);
-    if (!run::validate_v3(settings, checks)) return kRefused;
-  }
+  // Refused as the window refuses a Start: each reason on a line of its own.
+  if (!run::validate_v3(settings, [err](const std::u16string& message) {
+        std::fprintf(err, "%s\n", present::utf8_lone_surrogates_replaced(message).c_str());
+        std::fflush(err);
+      }))
+    return kRefused;
   const ops::Device device = run::device_of(settings);
   const std::string where = ops::device_place(device.address, device.port);
 
@@ -266,7 +227,7 @@ int run_v3_tool(const CommandLine& command, std::shared_ptr<const mib::Store> na
   for (const std::optional<std::string>* p : {&tools.new_auth_password, &tools.new_priv_password}) {
     if (!*p) continue;
     if (const auto problem = usmusers::pass_phrase_problem(**p)) {
-      std::fprintf(err, "snmp-browser-cli: the new pass phrase: %s\n", utf16_to_utf8(*problem).c_str());
+      std::fprintf(err, "snmp-browser-cli: the new pass phrase: %s\n", present::utf8_lone_surrogates_replaced(*problem).c_str());
       return kRefused;
     }
   }
@@ -309,7 +270,7 @@ int run_v3_tool(const CommandLine& command, std::shared_ptr<const mib::Store> na
     if (tools.check) {
       v3check::CheckRequest request;
       request.device = device;
-      request.oid = utf16_to_utf8(settings.oid);
+      request.oid = present::utf8_lone_surrogates_replaced(settings.oid);
       request.request = ops::Request::walk;
       request.try_protocols = tools.try_protocols;
       request.cancel = cancel;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/console_window.h"
-#include "cli/text.h"
+#include "cli/json_lines.h"
+#include "present/utf.h"
 #include "run/settings.h"
 #include "watch/format.h"
 #include "watch/poller.h"
@@ -26,12 +26,23 @@ constexpr int kRefused = 2;
 class Printer {
  public:
   Printer(const CommandLine& command, std::shared_ptr<const mib::Store> names, std::FILE* out, std::FILE* err)
-      : csv_(command.csv), count_(command.count), names_(command.names ? std::move(names) : nullptr), out_(out), err_(err) {}
+      : csv_(command.csv), json_(command.json), count_(command.count), names_(command.names ? std::move(names) : nullptr), out_(out), err_(err) {}
 
   // False once the watch is to end: --count reached, or the output failed.
   bool print(const watch::Poll& poll) {
     name_objects(poll);
     std::string text;
+    if (json_) {
+      if (!poll.error.empty()) text += poll_error_json(poll.wall_ms, poll.error);
+      for (std::size_t i = 0; i < poll.samples.size(); ++i) {
+        const watch::Sample& s = poll.samples[i];
+        // The error tells of what the failed request left without a value.
+        if (s.kind == watch::ValueKind::none && s.text == poll.error) continue;
+        text += sample_json(s, (*poll.objects)[i], names_.get());
+      }
+      if (!write(text)) return false;
+      return count_ == 0 || static_cast<long>(poll.number) < count_;
+    }
     if (!poll.error.empty()) {
       const std::string line = watch::error_line(poll.wall_ms, poll.error) + "\n";
       if (csv_) {
@@ -75,6 +86,7 @@ class Printer {
   }
 
   const bool csv_;
+  const bool json_;
   const long count_;
   const std::shared_ptr<const mib::Store> names_;
   std::FILE* const out_;
@@ -92,7 +104,7 @@ int run_watch(const CommandLine& command, std::shared_ptr<const mib::Store> name
   // Every OID is looked up before anything is sent; a table column stands for its rows.
   std::vector<watch::Watched> watched;
   for (const std::u16string& typed : command.watch_oids) {
-    const std::string text = utf16_to_utf8(typed);
+    const std::string text = present::utf8_lone_surrogates_replaced(typed);
     const bool numeric = is_numeric(text);
     const auto arcs = numeric ? mib::parse_dotted(text) : (names ? names->resolve(text) : std::nullopt);
     if (!arcs) {
@@ -106,11 +118,13 @@ int run_watch(const CommandLine& command, std::shared_ptr<const mib::Store> name
 
   // The settings are checked as the window checks a Get of the first object.
   run::RequestSettings settings = command.settings;
-  settings.oid = utf8_to_utf16(mib::dotted(watched.front().oid.arcs())).value_or(settings.oid);
-  settings.community_sent = run::community_sent(settings.context, settings.community);
-  settings.masked_community = run::masked_community(settings.community_sent);
-  ConsoleWindow checks(settings, out, err, nullptr);
-  if (!(run::is_v2c(settings) ? run::validate_v2c(settings, checks) : run::validate_v3(settings, checks))) {
+  settings.oid = present::utf16_if_valid(mib::dotted(watched.front().oid.arcs())).value_or(settings.oid);
+  run::derive_community(settings);
+  const run::Warn warn = [err](const std::u16string& message) {
+    std::fprintf(err, "%s\n", present::utf8_lone_surrogates_replaced(message).c_str());
+    std::fflush(err);
+  };
+  if (!(run::is_v2c(settings) ? run::validate_v2c(settings, warn) : run::validate_v3(settings, warn))) {
     return kRefused;
   }
 

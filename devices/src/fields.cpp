@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ops/utf8.h"
+#include "present/utf.h"
 #include "run/controls.h"
 #include "text.h"
 
@@ -110,7 +110,7 @@ std::u16string run::RequestSettings::*settings_member(int control) {
 run::RequestSettings settings_of(const Fields& fields, run::RequestSettings s) {
   if (fields.retries) s.retries = *fields.retries;
   for (const Field& field : fields.values) {
-    if (auto member = settings_member(field.control)) s.*member = ops::utf8_to_utf16(field.value.text());
+    if (auto member = settings_member(field.control)) s.*member = present::utf16_invalid_bytes_replaced(field.value.text());
   }
   s.community_sent = run::community_sent(s.context, s.community);
   s.masked_community = run::masked_community(s.community_sent);

@@ -6,7 +6,7 @@
 
 #include "ops/v3/usm_setup.h"
 #include "run/settings.h"
-#include "ops/utf8.h"
+#include "present/utf.h"
 #include "snmp/device_address.h"
 #include "text.h"
 

@@ -12,8 +12,8 @@ bool valid_utf8(std::string_view text);
 std::size_t utf16_units(std::string_view text);
 // A character below U+0020 or DEL.
 bool has_control(std::string_view text);
-// A message that quotes a file as a terminal may show it: each control
-// character becomes "?", and what passes 300 bytes is cut with "...".
+// A message that quotes a file as a terminal may show it: by the one-line
+// rule (present/text.h), and what passes 300 bytes is cut with "...".
 std::string printable(std::string_view text);
 
 }  // namespace devices

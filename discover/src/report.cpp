@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "ops/utf8.h"
+#include "present/utf.h"
 #include "snmp/octetstr.h"
 #include "snmp/oid.h"
 #include "v3check/engine_id.h"
@@ -68,7 +68,7 @@ std::vector<std::string> row_of(const Device& d, const mib::Store& names) {
       const mib::Node* node = names.find(std::vector<std::uint32_t>{1, 3, 6, 1, 4, 1, n});
       return node != nullptr ? node->module + "::" + node->name : std::string();
     };
-    row[kEngineId] = clean(ops::utf16_to_utf8(v3check::describe_engine_id(snmp::OctetStr(d.engine_id), enterprise)));
+    row[kEngineId] = clean(present::utf8_lone_surrogates_replaced(v3check::describe_engine_id(snmp::OctetStr(d.engine_id), enterprise)));
   }
   if (d.engine_answered || !d.answered.empty()) row[kReplyMs] = std::to_string(d.reply_time.count());
   row[kLocation] = first_line(d.sys_location);

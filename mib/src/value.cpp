@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "address.h"
+#include "present/text.h"
+#include "present/utf.h"
 
 namespace mib {
 namespace {
@@ -16,42 +18,24 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr char lower_hex[] = "0123456789abcdef";
 constexpr char upper_hex[] = "0123456789ABCDEF";
 
-// One byte of text, with control characters (and, for ASCII text, bytes of 0x80
-// or more) written as escapes, so the text stays on one line.
+// One byte of text, by the one-line rule (control characters as escapes, and
+// for ASCII text bytes of 0x80 or more as \xHH too), so the text stays on
+// one line.
 void append_text_byte(std::string& out, std::uint8_t b, bool ascii_only) {
-  switch (b) {
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
-    default: break;
-  }
-  if (b < 0x20 || b == 0x7F || (ascii_only && b >= 0x80)) {
-    out += "\\x";
-    out.push_back(lower_hex[b >> 4]);
-    out.push_back(lower_hex[b & 0xF]);
+  if (present::append_escaped_control(out, b)) return;
+  if (ascii_only && b >= 0x80) {
+    present::append_hex_escape(out, b);
     return;
   }
   out.push_back(static_cast<char>(b));
 }
 
-// The length of the UTF-8 sequence at `at`, or 0 when it is not a valid one.
+// The length of the UTF-8 sequence at `at`, or 0 when it is not a valid one
+// or a C1 control.
 std::size_t utf8_sequence(const Bytes& b, std::size_t at) {
-  const std::uint8_t c = b[at];
-  std::size_t n = 0;
-  std::uint32_t cp = 0;
-  if (c < 0x80) return 1;
-  if ((c & 0xE0) == 0xC0) n = 2, cp = c & 0x1F;
-  else if ((c & 0xF0) == 0xE0) n = 3, cp = c & 0x0F;
-  else if ((c & 0xF8) == 0xF0) n = 4, cp = c & 0x07;
-  else return 0;
-  if (at + n > b.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b[at + k] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b[at + k] & 0x3F);
-  }
-  static constexpr std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  if (cp >= 0x80 && cp < 0xA0) return 0;  // C1 controls
+  const std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
+  const std::size_t n = present::utf8_sequence_length(text, at);
+  if (n == 2 && b[at] == 0xC2 && b[at + 1] < 0xA0) return 0;  // C1 controls
   return n;
 }
 

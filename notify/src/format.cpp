@@ -2,6 +2,10 @@
 
 #include <ctime>
 
+#include "present/csv.h"
+#include "present/result_line.h"
+#include "present/text.h"
+
 namespace notify {
 
 namespace {
@@ -22,26 +26,8 @@ void two_digits(std::string& out, long v) {
   out += static_cast<char>('0' + v % 10);
 }
 
-// A piece of a value on one line: control characters as '.'.
-void append_clean(std::string& out, std::string_view piece) {
-  for (char c : piece) {
-    const auto u = static_cast<unsigned char>(c);
-    out += (u < 0x20 || u == 0x7F) ? '.' : c;
-  }
-}
-
-void csv_field(std::string& out, const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
-    out += text;
-    return;
-  }
-  out += '"';
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
+// A piece of a value on one line, by the one-line rule.
+void append_clean(std::string& out, std::string_view piece) { present::append_one_line(out, piece); }
 
 }  // namespace
 
@@ -145,27 +131,18 @@ std::string csv_row(const Entry& e, const Naming& naming) {
   const snmp::Notification& n = e.notification;
   std::string bindings;
   for (const snmp::Vb& vb : n.vbs) {
-    const BindingText b = naming.binding_text(vb);
+    // On one line: named as the naming names it, else as the result line
+    // shows it on one line (a hex dump as its bytes).
+    const BindingText b =
+        naming.binding ? naming.binding(vb) : BindingText{vb.get_printable_oid(), present::one_line_value(vb)};
     if (!bindings.empty()) bindings += "; ";
-    append_clean(bindings, b.oid);
+    bindings += b.oid;
     bindings += " = ";
-    std::string value;
-    append_clean(value, b.value);
-    bindings += value;
+    bindings += b.value;
   }
   std::string out;
-  csv_field(out, time_text(e.time));
-  out += ',';
-  csv_field(out, sender_text(e));
-  out += ',';
-  csv_field(out, security_text(n));
-  out += ',';
-  csv_field(out, kind_text(n));
-  out += ',';
-  csv_field(out, trap_text(n, naming));
-  out += ',';
-  csv_field(out, bindings);
-  out += "\r\n";
+  present::append_csv_record(out, time_text(e.time), sender_text(e), security_text(n), kind_text(n),
+                             trap_text(n, naming), bindings);
   return out;
 }
 

@@ -1,12 +1,12 @@
 #include "notify/names.h"
 
-#include "names/binding.h"
+#include "present/names.h"
 
 namespace notify {
 
 BindingText format_binding(const mib::Store& store, const snmp::Vb& vb) {
   const snmp::Oid& oid = vb.get_oid();
-  return {oid.len() > 0 ? names::oid_text(store, vb) : oid.get_printable(), names::value_text(store, vb)};
+  return {oid.len() > 0 ? present::oid_text(store, vb) : oid.get_printable(), present::value_text(store, vb)};
 }
 
 Naming mib_naming(std::shared_ptr<const mib::Store> store) {

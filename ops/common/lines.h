@@ -15,6 +15,7 @@
 #include "ops/outcome.h"
 #include "ops/run.h"
 #include "ops/widen.h"
+#include "present/result_line.h"
 #include "snmp/pdu.h"
 #include "snmp/vb.h"
 
@@ -47,13 +48,14 @@ std::u16string header_line(std::u16string_view lead_in, std::string_view address
 std::u16string community_line(std::u16string_view masked_community);
 // "VB nr: " + index
 std::u16string binding_number_line(int index);
-// "Oid = " + printable OID + "  Value = " + printable value
-std::u16string binding_line(const snmp::Vb& vb);
-// The same line, appended to out. True when the line holds no line feed but
-// its last, no carriage return, and ends in no white space (as most do).
-bool append_binding_line(std::u16string& out, const snmp::Vb& vb);
-// The printable OID (dotted), appended to out.
-void append_oid(std::u16string& out, const snmp::Oid& oid);
+// "Oid = " + printable OID + "  Value = " + printable value; the same appended
+// to out (true for a plain line); the dotted OID appended to out. The
+// presentation library writes them (present/result_line.h).
+inline std::u16string binding_line(const snmp::Vb& vb) { return present::result_binding_line(vb); }
+inline bool append_binding_line(std::u16string& out, const snmp::Vb& vb) {
+  return present::append_result_binding_line(out, vb);
+}
+inline void append_oid(std::u16string& out, const snmp::Oid& oid) { present::append_dotted(out, oid); }
 // "Syntax = " + syntax
 std::u16string syntax_line(std::uint32_t syntax);
 // "Exception: " + syntax + " occured."

@@ -1,5 +1,7 @@
 #include "replay/bindings.h"
 
+#include "present/result_line.h"
+
 #include <variant>
 
 namespace replay {
@@ -95,31 +97,7 @@ snapshot::Snapshot snapshot_of(const std::vector<snmp::Vb>& bindings) {
   return s;
 }
 
-std::string display_value(const Binding& binding) {
-  const std::string printed = to_vb(binding).get_printable_value();
-  const bool dump = (binding.type == Type::kOctetString || binding.type == Type::kOpaque) && printed != binding.bytes;
-  std::string out;
-  if (dump) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char c : binding.bytes) {
-      const auto b = static_cast<unsigned char>(c);
-      if (!out.empty()) out.push_back(' ');
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 0x0F]);
-    }
-    return out;
-  }
-  for (const char c : printed) {
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
+std::string display_value(const Binding& binding) { return present::one_line_value(to_vb(binding)); }
 
 std::string display_name(const mib::Store& names, const snapshot::Oid& oid) { return names.format(oid); }
 

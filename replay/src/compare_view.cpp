@@ -2,22 +2,14 @@
 
 #include "replay/bindings.h"
 
+#include "present/csv.h"
+
 namespace replay {
 
 namespace {
 
 using Kind = snapshot::Difference::Kind;
 
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.push_back('"');
-  return out;
-}
 
 }  // namespace
 
@@ -68,9 +60,9 @@ std::string difference_line(const mib::Store& names, const snapshot::Difference&
 std::string differences_csv(const mib::Store& names, const std::vector<snapshot::Difference>& differences) {
   std::string out = "change,object,oid,first,second\r\n";
   for (const auto& d : differences) {
-    out += csv_field(group_name(d.kind)) + ',' + csv_field(display_name(names, d.oid)) + ',' +
-           snapshot::dotted(d.oid) + ',' + (d.kind == Kind::kOnlySecond ? "" : csv_field(display_value(d.first))) +
-           ',' + (d.kind == Kind::kOnlyFirst ? "" : csv_field(display_value(d.second))) + "\r\n";
+    present::append_csv_record(out, group_name(d.kind), display_name(names, d.oid), snapshot::dotted(d.oid),
+                               d.kind == Kind::kOnlySecond ? std::string() : display_value(d.first),
+                               d.kind == Kind::kOnlyFirst ? std::string() : display_value(d.second));
   }
   return out;
 }

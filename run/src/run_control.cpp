@@ -13,10 +13,11 @@
 #include <thread>
 #include <utility>
 
-#include "names/binding.h"
+#include "present/names.h"
 #include "ops/result_lines.h"
+#include "run/named_lines.h"
 #include "ops/run.h"
-#include "ops/utf8.h"
+#include "present/utf.h"
 #include "ops/v1/workers.h"
 #include "ops/v2c/workers.h"
 #include "ops/v3/workers.h"
@@ -57,19 +58,8 @@ struct ShownBlock {
   // Set when the lines were kept: the first one's index among the kept lines.
   std::optional<std::size_t> kept_first;
   std::shared_ptr<const mib::Store> names;
-  names::Form form;
+  present::Form form;
 };
-
-std::u16string named_line(const mib::Store& store, const snmp::Vb& vb, names::Form form) {
-  return ops::utf8_to_utf16(names::binding_line(store, vb, form));
-}
-
-// A line that is no binding's, in names form: one the worker wrote with an OID
-// of its own (endOfMibView) names it too.
-std::u16string named_other_line(const mib::Store& store, std::u16string_view line) {
-  if (line.rfind(u"Oid = ", 0) != 0) return std::u16string(line);
-  return ops::utf8_to_utf16(names::rename_oid_line(store, ops::utf16_to_utf8(line)));
-}
 
 // Window side of a block: both panes get the lines, then the running pane
 // selects the block's first line. Runs on the window's thread. A pane that
@@ -95,22 +85,10 @@ void show_block(WindowOps& window, const ShownBlock& shown) {
     show_lines(window, shown.lines);
     return;
   }
-  std::vector<std::u16string> named;
-  named.reserve(shown.lines.size());
+  const std::vector<NamedLine> named = named_lines(shown.block, shown.lines, *shown.names, shown.form);
   std::vector<ops::Line> lines;
-  lines.reserve(shown.lines.size());
-  for (const ops::Line& line : shown.lines) {
-    if (line.binding >= 0 && static_cast<std::size_t>(line.binding) < shown.block.bindings.size()) {
-      named.push_back(
-          named_line(*shown.names, shown.block.bindings[static_cast<std::size_t>(line.binding)], shown.form));
-    } else if (line.binding != kContinues) {
-      named.push_back(named_other_line(*shown.names, line.text));
-    } else {
-      continue;
-    }
-    lines.push_back(ops::Line{{}, line.kind, line.binding});
-  }
-  for (std::size_t i = 0; i < lines.size(); ++i) lines[i].text = named[i];
+  lines.reserve(named.size());
+  for (const NamedLine& line : named) lines.push_back(ops::Line{line.text, line.kind, line.binding});
   show_lines(window, lines);
 }
 
@@ -128,7 +106,7 @@ struct Job {
   ops::V3Worker v3 = nullptr;
   std::u16string request_type;  // unknown_type: what was asked for
   // The table being collected, and what to do with it at the end.
-  std::shared_ptr<table::TableBuilder> table;
+  std::shared_ptr<table::TableWalk> table;
   std::function<void(table::Table)> table_finished;
   std::function<void(const std::vector<snmp::Vb>&)> record;
 };
@@ -165,9 +143,9 @@ struct RunControl::State {
   bool keep_lines = true;
   bool quiet = false;  // a quiet run leaves the panes as they are, at its end too
   std::shared_ptr<const mib::Store> names;
-  names::Form names_form;
+  present::Form names_form;
   std::shared_future<std::shared_ptr<const mib::Store>> names_later;
-  std::shared_ptr<table::TableBuilder> table;
+  std::shared_ptr<table::TableWalk> table;
   std::function<void(table::Table)> table_finished;
   // The latest line of the active run that shows no binding: for a walk that
   // broke off, its error line. Kept whether or not the run keeps its lines.
@@ -212,20 +190,14 @@ class WindowSink final : public ops::LineWriter {
   void walk_bindings(std::span<const snmp::Vb> bindings) override {
     LineWriter::walk_bindings(bindings);
     if (record_) record_(std::vector<snmp::Vb>(bindings.begin(), bindings.end()));
-    if (table_ && !table_done_ && table_->add(bindings)) {
-      table_done_ = true;
-      limit_ = table_->limit_line();
-    }
+    if (table_) table_->add(bindings);
   }
 
   ops::Flow hand_over() override {
     // A table that can take no more says why after the answer's lines.
-    const bool full = !limit_.empty();
-    if (full) add_line(ops::LineKind::limit, std::exchange(limit_, std::u16string()));
-    const ops::Flow flow = LineWriter::hand_over();
-    if (full) return ops::Flow::full;
-    if (flow == ops::Flow::more && table_done_) return ops::Flow::enough;
-    return flow;
+    if (!table_) return LineWriter::hand_over();
+    if (std::u16string limit = table_->take_limit_line(); !limit.empty()) add_line(ops::LineKind::limit, limit);
+    return table_->after_hand_over(LineWriter::hand_over());
   }
 
   void finished(const ops::Outcome& outcome) override {
@@ -238,10 +210,8 @@ class WindowSink final : public ops::LineWriter {
 
   std::shared_ptr<RunControl::State> state_;
   bool* finished_;  // the worker's: its run's finish came
-  std::shared_ptr<table::TableBuilder> table_;
+  std::shared_ptr<table::TableWalk> table_;
   std::function<void(const std::vector<snmp::Vb>&)> record_;
-  bool table_done_ = false;
-  std::u16string limit_;
 };
 
 }  // namespace
@@ -310,7 +280,7 @@ void RunControl::State::show_idle() {
 
 void RunControl::State::finish(const ops::Outcome& outcome) {
   last_outcome.store(outcome.result);
-  std::shared_ptr<table::TableBuilder> builder;
+  std::shared_ptr<table::TableWalk> builder;
   std::function<void(table::Table)> table_done;
   std::u16string ending;
   {
@@ -326,13 +296,7 @@ void RunControl::State::finish(const ops::Outcome& outcome) {
     // Whatever becomes of it, the window returns to idle.
     if (builder && table_done) {
       try {
-        table::Table t = builder->table();
-        if (outcome.result == ops::RunOutcome::stopped) {
-          table::set_table_end(t, table::Table::End::stopped);
-        } else if (outcome.result == ops::RunOutcome::failed || outcome.result == ops::RunOutcome::unresolved) {
-          table::set_table_end(t, table::Table::End::failed, ending);
-        }
-        table_done(std::move(t));
+        table_done(builder->finish(outcome.result, ending));
       } catch (const std::exception& e) {
         last_outcome.store(ops::RunOutcome::failed);
         ShownBlock shown;
@@ -490,16 +454,6 @@ void choose_test_worker(const WorkerTable& table, const RequestSettings& s, Job&
   }
 }
 
-// The engine's request for a request type; nothing for an unknown one.
-std::optional<ops::Request> request_of(const std::u16string& type) {
-  if (type == u"Get") return ops::Request::get;
-  if (type == u"Walk") return ops::Request::walk;
-  if (type == u"GetBulk") return ops::Request::get_bulk;
-  if (type == u"GetNext") return ops::Request::get_next;
-  if (type == u"Set") return ops::Request::set;
-  return std::nullopt;
-}
-
 }  // namespace
 
 RunControl::RunControl(WindowOps& window) : state_(std::make_shared<State>(window)) {}
@@ -576,7 +530,7 @@ bool start(const std::shared_ptr<RunControl::State>& state, const RunOptions& op
     settings.oid = request.oid;
     settings.request_type = request.request_type;
   }
-  if (!validate(settings, w)) {
+  if (!validate(settings, warn_in(w))) {
     w.enable_inputs();
     return false;
   }
@@ -601,23 +555,11 @@ bool start(const std::shared_ptr<RunControl::State>& state, const RunOptions& op
     request.make_job(settings, job);
   } else if (s.test_table) {
     choose_test_worker(*s.test_table, settings, job);
-  } else if (const std::optional<ops::Request> r = request_of(settings.request_type)) {
+  } else if (std::optional<ops::RunDescription> described =
+                 describe(settings, options.subtree_only && !request.table)) {
     job.kind = Job::Kind::engine;
-    job.description.device = device_of(settings);
-    job.description.request = *r;
-    // The run gets the OID validation accepted, in plain dotted form; an
-    // empty text (a Walk from the start) stays empty.
-    if (const std::optional<snmp::Oid> oid = parse_oid_text(settings.oid)) job.description.oid = oid->get_printable();
-    job.description.walk.subtree_only = options.subtree_only && !request.table;
-    job.description.walk.max_repetitions = options.max_repetitions;
-    job.description.walk.fast = options.fast && !request.table;
-    if (job.description.walk.fast && options.subtrees) {
-      job.description.walk.subtrees = [store = options.subtrees](const std::vector<std::uint32_t>& node) {
-        std::vector<std::vector<std::uint32_t>> below;
-        for (const mib::Node* child : store->children(node)) below.push_back(child->oid);
-        return below;
-      };
-    }
+    job.description = std::move(*described);
+    set_walk_speed(job.description.walk, options.max_repetitions, options.fast && !request.table, options.subtrees);
     if (request.table) job.description.walk.within = request.table->prefix;
   } else {
     job.kind = Job::Kind::unknown_type;
@@ -626,7 +568,7 @@ bool start(const std::shared_ptr<RunControl::State>& state, const RunOptions& op
   job.description.cancel = cancel;
   job.description.idle = [&w] { w.idle(); };
   if (request.table) {
-    job.table = std::make_shared<table::TableBuilder>(std::move(*request.table));
+    job.table = std::make_shared<table::TableWalk>(std::move(*request.table));
     job.table_finished = std::move(request.table_finished);
   }
   {
@@ -796,7 +738,7 @@ std::u16string RunControl::kept_line(std::size_t line) const {
   return line < state_->kept.size() ? state_->kept.text(line) : std::u16string();
 }
 
-std::u16string RunControl::kept_row_named(std::size_t row, const mib::Store& store, names::Form form) const {
+std::u16string RunControl::kept_row_named(std::size_t row, const mib::Store& store, present::Form form) const {
   std::optional<snmp::Vb> vb;
   std::u16string text;
   {
@@ -807,10 +749,10 @@ std::u16string RunControl::kept_row_named(std::size_t row, const mib::Store& sto
     vb = kept.binding(line);
     if (!vb) text = kept.text(line);
   }
-  return vb ? named_line(store, *vb, form) : named_other_line(store, text);
+  return vb ? named_binding_line(store, *vb, form) : named_other_line(store, text);
 }
 
-void RunControl::read_kept(std::size_t first, std::size_t count, bool named, const mib::Store* store, names::Form form,
+void RunControl::read_kept(std::size_t first, std::size_t count, bool named, const mib::Store* store, present::Form form,
                            const std::function<void(std::size_t, std::u16string_view)>& each) const {
   // A slice at a time under the lock, made and handed on without it, so that
   // a run adding lines meanwhile is kept waiting no longer than a slice.
@@ -840,7 +782,7 @@ void RunControl::read_kept(std::size_t first, std::size_t count, bool named, con
     if (end <= at) return;
     for (std::size_t k = 0; k < texts.size(); ++k) {
       if (named && store) {
-        each(at + k, vbs[k] ? named_line(*store, *vbs[k], form) : named_other_line(*store, texts[k]));
+        each(at + k, vbs[k] ? named_binding_line(*store, *vbs[k], form) : named_other_line(*store, texts[k]));
       } else {
         each(at + k, texts[k]);
       }
@@ -849,7 +791,7 @@ void RunControl::read_kept(std::size_t first, std::size_t count, bool named, con
   }
 }
 
-std::vector<std::u16string> RunControl::all_lines_named(const mib::Store& store, names::Form form) const {
+std::vector<std::u16string> RunControl::all_lines_named(const mib::Store& store, present::Form form) const {
   std::vector<std::u16string> out;
   read_kept(0, SIZE_MAX / 2, true, &store, form, [&](std::size_t, std::u16string_view line) { out.emplace_back(line); });
   return out;

@@ -4,6 +4,7 @@
 
 #include "ops/widen.h"
 #include "run/controls.h"
+#include "present/utf.h"
 #include "run/oid_text.h"
 #include "snmp/device_address.h"
 
@@ -47,9 +48,13 @@ RequestSettings read_request_settings(WindowOps& window) {
   s.priv_protocol = read_field(window, kPrivProtocol);
   s.priv_password = read_field(window, kPrivPassword);
   s.context = read_field(window, kContext);
+  derive_community(s);
+  return s;
+}
+
+void derive_community(RequestSettings& s) {
   s.community_sent = community_sent(s.context, s.community);
   s.masked_community = masked_community(s.community_sent);
-  return s;
 }
 
 std::u16string community_sent(const std::u16string& context, const std::u16string& community) {
@@ -77,13 +82,13 @@ bool needs_oid(const std::u16string& request_type) {
 // The object identifier group, the same for both versions, first failure
 // only. An OID text that names no OID is refused whatever the request type:
 // sent, it would ask for nothing (or for another object). True when it passed.
-bool check_oid_group(const RequestSettings& s, WindowOps& window) {
+bool check_oid_group(const RequestSettings& s, const Warn& warn) {
   if (needs_oid(s.request_type) && s.oid.empty()) {
-    window.warn(u"Missed OID value!");
+    warn(u"Missed OID value!");
     return false;
   }
   if (!s.oid.empty() && !parse_oid_text(s.oid)) {
-    window.warn(u"OID value is not valid!");
+    warn(u"OID value is not valid!");
     return false;
   }
   return true;
@@ -108,11 +113,11 @@ std::u16string address_failure(const snmp::ParsedAddress& parsed) {
 
 // The address group: only its first failure is shown. SNMPv3 sends no
 // community, so only SNMPv2c checks it. True when it passed.
-bool check_address_group(const RequestSettings& s, bool check_community, WindowOps& window) {
+bool check_address_group(const RequestSettings& s, bool check_community, const Warn& warn) {
   const char16_t* failure = nullptr;
-  const snmp::ParsedAddress parsed = snmp::parse_device_address(to_utf8(s.address));
+  const snmp::ParsedAddress parsed = snmp::parse_device_address(present::utf8_lone_surrogates_replaced(s.address));
   if (!parsed.ok()) {
-    window.warn(address_failure(parsed));
+    warn(address_failure(parsed));
     return false;
   }
   if (s.port.empty())
@@ -121,62 +126,62 @@ bool check_address_group(const RequestSettings& s, bool check_community, WindowO
     failure = u"Missed community string value!";
   else if (s.timeout.empty())
     failure = u"Missed time out value!";
-  if (failure) window.warn(failure);
+  if (failure) warn(failure);
   return failure == nullptr;
 }
 
 }  // namespace
 
-bool validate_v2c(const RequestSettings& s, WindowOps& window) {
+bool validate_v2c(const RequestSettings& s, const Warn& warn) {
   // Every group runs, even after an earlier one failed.
-  const bool address_ok = check_address_group(s, true, window);
-  const bool oid_ok = check_oid_group(s, window);
+  const bool address_ok = check_address_group(s, true, warn);
+  const bool oid_ok = check_oid_group(s, warn);
   return address_ok && oid_ok;
 }
 
-bool validate_v1(const RequestSettings& s, WindowOps& window) {
-  bool ok = validate_v2c(s, window);
+bool validate_v1(const RequestSettings& s, const Warn& warn) {
+  bool ok = validate_v2c(s, warn);
   if (s.request_type == u"GetBulk") {
-    window.warn(u"GetBulk does not exist in SNMPv1!");
+    warn(u"GetBulk does not exist in SNMPv1!");
     ok = false;
   }
   return ok;
 }
 
-bool validate(const RequestSettings& s, WindowOps& window) {
-  if (is_v2c(s)) return validate_v2c(s, window);
-  if (is_v1(s)) return validate_v1(s, window);
-  return validate_v3(s, window);
+bool validate(const RequestSettings& s, const Warn& warn) {
+  if (is_v2c(s)) return validate_v2c(s, warn);
+  if (is_v1(s)) return validate_v1(s, warn);
+  return validate_v3(s, warn);
 }
 
-bool validate_v3(const RequestSettings& s, WindowOps& window) {
-  bool ok = check_address_group(s, false, window);
-  if (!check_oid_group(s, window)) ok = false;
+bool validate_v3(const RequestSettings& s, const Warn& warn) {
+  bool ok = check_address_group(s, false, warn);
+  if (!check_oid_group(s, warn)) ok = false;
   // Security group: first failure only. "None" as authentication is
   // noAuthNoPriv: no pass phrase is sent, so none is asked for.
   const bool no_auth = s.auth_protocol == u"None";
   if (s.auth_protocol.empty()) {
-    window.warn(u"Missed Authentication Protocol value!");
+    warn(u"Missed Authentication Protocol value!");
     ok = false;
   } else if (s.auth_user.empty()) {
-    window.warn(u"Missed Authentication Username value!");
+    warn(u"Missed Authentication Username value!");
     ok = false;
   } else if (!no_auth && s.auth_password.empty()) {
-    window.warn(u"Missed Authentication Password value!");
+    warn(u"Missed Authentication Password value!");
     ok = false;
   } else if (!no_auth && s.priv_protocol != u"None" && s.priv_password.empty()) {
-    window.warn(u"Missed Privacy Password value!");
+    warn(u"Missed Privacy Password value!");
     ok = false;
-  } else if (!no_auth && to_utf8(s.auth_password).size() < kLeastPassPhrase) {
-    window.warn(u"The authentication pass phrase has fewer than 8 characters (RFC 3414 asks for at least 8)!");
+  } else if (!no_auth && present::utf8_lone_surrogates_replaced(s.auth_password).size() < kLeastPassPhrase) {
+    warn(u"The authentication pass phrase has fewer than 8 characters (RFC 3414 asks for at least 8)!");
     ok = false;
-  } else if (!no_auth && s.priv_protocol != u"None" && to_utf8(s.priv_password).size() < kLeastPassPhrase) {
-    window.warn(u"The privacy pass phrase has fewer than 8 characters (RFC 3414 asks for at least 8)!");
+  } else if (!no_auth && s.priv_protocol != u"None" && present::utf8_lone_surrogates_replaced(s.priv_password).size() < kLeastPassPhrase) {
+    warn(u"The privacy pass phrase has fewer than 8 characters (RFC 3414 asks for at least 8)!");
     ok = false;
   }
   // No agent serves a longer context: nothing is sent for one.
-  if (to_utf8(s.context).size() > kMaxContextBytes) {
-    window.warn(u"Context value is longer than 32 bytes!");
+  if (present::utf8_lone_surrogates_replaced(s.context).size() > kMaxContextBytes) {
+    warn(u"Context value is longer than 32 bytes!");
     ok = false;
   }
   return ok;
@@ -201,29 +206,44 @@ std::u16string field_text(const RequestSettings& s, int control) {
   }
 }
 
+std::optional<ops::RunDescription> describe(const RequestSettings& s, bool subtree_only) {
+  ops::RunDescription d;
+  const std::u16string& type = s.request_type;
+  if (type == u"Get") d.request = ops::Request::get;
+  else if (type == u"Walk") d.request = ops::Request::walk;
+  else if (type == u"GetBulk") d.request = ops::Request::get_bulk;
+  else if (type == u"GetNext") d.request = ops::Request::get_next;
+  else if (type == u"Set") d.request = ops::Request::set;
+  else return std::nullopt;
+  d.device = device_of(s);
+  if (const std::optional<snmp::Oid> oid = parse_oid_text(s.oid)) d.oid = oid->get_printable();
+  d.walk.subtree_only = subtree_only;
+  return d;
+}
+
 ops::Device device_of(const RequestSettings& s) {
   ops::Device d;
   d.version = is_v2c(s) ? snmp::version2c : is_v1(s) ? snmp::version1 : snmp::version3;
-  d.address = to_utf8(s.address);
-  d.port = to_utf8(s.port);
-  d.timeout = to_utf8(s.timeout);
+  d.address = present::utf8_lone_surrogates_replaced(s.address);
+  d.port = present::utf8_lone_surrogates_replaced(s.port);
+  d.timeout = present::utf8_lone_surrogates_replaced(s.timeout);
   d.retries = s.retries;
   // A community-based version sends the community (with the context in front
   // of it); SNMPv3 sends no community and gets the context alone in its place.
-  d.community = to_utf8(d.version == snmp::version3 ? s.context : s.community_sent);
+  d.community = present::utf8_lone_surrogates_replaced(d.version == snmp::version3 ? s.context : s.community_sent);
   d.masked_community = s.masked_community;
   if (d.version == snmp::version3) {
-    d.auth_protocol = to_utf8(s.auth_protocol);
-    d.user_name = to_utf8(s.auth_user);
-    d.auth_password = to_utf8(s.auth_password);
-    d.priv_protocol = to_utf8(s.priv_protocol);
-    d.priv_password = to_utf8(s.priv_password);
+    d.auth_protocol = present::utf8_lone_surrogates_replaced(s.auth_protocol);
+    d.user_name = present::utf8_lone_surrogates_replaced(s.auth_user);
+    d.auth_password = present::utf8_lone_surrogates_replaced(s.auth_password);
+    d.priv_protocol = present::utf8_lone_surrogates_replaced(s.priv_protocol);
+    d.priv_password = present::utf8_lone_surrogates_replaced(s.priv_password);
   }
   return d;
 }
 
 bool is_ipv4_address(const std::u16string& text) {
-  const std::string bytes = to_utf8(text);
+  const std::string bytes = present::utf8_lone_surrogates_replaced(text);
   int pieces = 0;
   std::size_t i = 0;
   while (i < bytes.size()) {
@@ -247,24 +267,16 @@ bool is_ipv4_address(const std::u16string& text) {
   return pieces == 4;
 }
 
-std::string to_utf8(const std::u16string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char16_t unit : text) {
-    const unsigned u = unit;
-    if (u < 0x80) {
-      out.push_back(static_cast<char>(u));
-    } else if (u < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else {
-      // Surrogates too: each unit on its own, never combined.
-      out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    }
-  }
-  return out;
+void set_walk_speed(ops::WalkOptions& walk, int max_repetitions, bool fast,
+                    std::shared_ptr<const mib::Store> subtrees) {
+  walk.max_repetitions = max_repetitions;
+  walk.fast = fast;
+  if (!fast || !subtrees) return;
+  walk.subtrees = [store = std::move(subtrees)](const std::vector<std::uint32_t>& node) {
+    std::vector<std::vector<std::uint32_t>> below;
+    for (const mib::Node* child : store->children(node)) below.push_back(child->oid);
+    return below;
+  };
 }
 
 }  // namespace run

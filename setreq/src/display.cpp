@@ -1,6 +1,6 @@
 #include <variant>
 
-#include "names/binding.h"
+#include "present/names.h"
 #include "setreq/value.h"
 #include "text.h"
 
@@ -45,7 +45,7 @@ std::string display_value(const mib::Store& store, const snmp::Vb& vb) {
   }
   if (std::holds_alternative<snmp::Vb::Null>(vb.value())) return "NULL";
   // The one formatter of values by the MIB; what it leaves empty is said.
-  std::string text = names::value_text(store, vb);
+  std::string text = present::value_text(store, vb);
   if (text.empty()) return is_bits(value_node(store, vb)) ? "(no bit set)" : "\"\"";
   return text;
 }

@@ -6,9 +6,11 @@
 
 #include "mib/index.h"
 #include "mib/value.h"
-#include "names/binding.h"
+#include "present/names.h"
 #include "ops/widen.h"
-#include "ops/utf8.h"
+#include "present/csv.h"
+#include "present/text.h"
+#include "present/utf.h"
 
 namespace table {
 namespace {
@@ -26,7 +28,7 @@ bool never_sent(const mib::Node& column) {
 // text a names line shows), and what it sorts by.
 TableCell cell_of(const snmp::Vb& vb, const mib::Store& store, const mib::Node* column) {
   TableCell cell;
-  cell.text = ops::utf8_to_utf16(mib::format_value(store, column, names::value_of(vb)));
+  cell.text = present::utf16_invalid_bytes_replaced(mib::format_value(store, column, present::value_of(vb)));
   cell.raw = ops::widen(vb.get_printable_value());
   if (cell.raw == cell.text) cell.raw.clear();
   cell.kind = TableCell::Kind::text;
@@ -69,32 +71,16 @@ TableCell cell_of(const snmp::Vb& vb, const mib::Store& store, const mib::Node* 
 
 std::u16string from_ascii(const std::string& text) { return ops::widen(text); }
 
-// Characters on screen: one per code point (a surrogate pair is one).
-std::size_t width_of(const std::u16string& text) {
+// Characters on screen: one per code point.
+std::size_t width_of(std::string_view utf8) {
   std::size_t n = 0;
-  for (const char16_t c : text) n += (c >= 0xDC00 && c <= 0xDFFF) ? 0 : 1;
+  for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) == 0x80 ? 0 : 1;
   return n;
 }
 
-std::u16string without_controls(std::u16string text) {
-  for (char16_t& c : text) {
-    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) c = u' ';
-  }
-  return text;
-}
-
-void csv_field(std::string& out, const std::u16string& text) {
-  const std::string utf8 = to_utf8_text(text);
-  if (utf8.find_first_of(",\"\r\n") == std::string::npos) {
-    out += utf8;
-    return;
-  }
-  out.push_back('"');
-  for (const char c : utf8) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.push_back('"');
+// A cell as the text form shows it: UTF-8 by the one-line rule.
+std::string shown(const std::u16string& text) {
+  return present::one_line(present::utf8_lone_surrogates_replaced(text));
 }
 
 }  // namespace
@@ -229,7 +215,7 @@ std::u16string row_index_text(const mib::Store& store, const mib::Node* entry, c
   if (!parts) return from_ascii(mib::dotted(index)) + std::u16string(kUndecodedMark);
   std::string text;
   for (std::size_t i = 0; i < parts->size(); ++i) text += (i == 0 ? "" : ".") + (*parts)[i];
-  return ops::utf8_to_utf16(text);
+  return present::utf16_invalid_bytes_replaced(text);
 }
 
 namespace {
@@ -342,16 +328,44 @@ Table TableBuilder::table() const {
   return table;
 }
 
+void TableWalk::add(std::span<const snmp::Vb> bindings) {
+  if (done_ || !builder_.add(bindings)) return;
+  done_ = true;
+  limit_ = builder_.limit_line();
+}
+
+std::u16string TableWalk::take_limit_line() {
+  if (limit_.empty()) return {};
+  limit_told_ = true;
+  return std::exchange(limit_, std::u16string());
+}
+
+ops::Flow TableWalk::after_hand_over(ops::Flow lines) {
+  if (std::exchange(limit_told_, false)) return ops::Flow::full;
+  if (lines == ops::Flow::more && done_) return ops::Flow::enough;
+  return lines;
+}
+
+Table TableWalk::finish(ops::RunOutcome outcome, const std::u16string& ending_line) const {
+  Table t = builder_.table();
+  if (outcome == ops::RunOutcome::stopped) {
+    set_table_end(t, Table::End::stopped);
+  } else if (outcome == ops::RunOutcome::failed || outcome == ops::RunOutcome::unresolved) {
+    set_table_end(t, Table::End::failed, ending_line);
+  }
+  return t;
+}
+
 std::string table_text(const Table& table) {
   const std::size_t count = table.columns.size() + 1;
-  std::vector<std::vector<std::u16string>> lines;
+  std::vector<std::vector<std::string>> lines;
   lines.reserve(table.rows.size() + 1);
-  std::vector<std::u16string> header{u"index"};
-  for (const TableColumn& column : table.columns) header.push_back(from_ascii(column.name));
+  std::vector<std::string> header{"index"};
+  for (const TableColumn& column : table.columns) header.push_back(present::one_line(column.name));
   lines.push_back(std::move(header));
   for (const TableRow& row : table.rows) {
-    std::vector<std::u16string> line{without_controls(row.index_text)};
-    for (const TableCell& cell : row.cells) line.push_back(without_controls(cell.text));
+    std::vector<std::string> line{shown(row.index_text)};
+    for (const TableCell& cell : row.cells) line.push_back(shown(cell.text));
     lines.push_back(std::move(line));
   }
   std::vector<std::size_t> widths(count, 0);
@@ -360,14 +374,14 @@ std::string table_text(const Table& table) {
   }
   std::string out;
   for (const auto& line : lines) {
-    std::u16string text;
+    std::string text;
     for (std::size_t i = 0; i < count; ++i) {
-      if (i != 0) text += u"  ";
+      if (i != 0) text += "  ";
       text += line[i];
-      if (i + 1 < count) text.append(widths[i] - width_of(line[i]), u' ');
+      if (i + 1 < count) text.append(widths[i] - width_of(line[i]), ' ');
     }
-    while (!text.empty() && text.back() == u' ') text.pop_back();
-    out += to_utf8_text(text);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    out += text;
     out.push_back('\n');
   }
   return out;
@@ -379,19 +393,19 @@ std::string csv_header(const Table& table) {
   std::string out = "index";
   for (const TableColumn& column : table.columns) {
     out.push_back(',');
-    csv_field(out, from_ascii(column.name));
+    present::append_csv_field(out, column.name);
   }
-  out += "\r\n";
+  out += present::kCsvRecordEnd;
   return out;
 }
 
 void csv_row(std::string& out, const TableRow& row) {
-  csv_field(out, row.index_text);
+  present::append_csv_field(out, present::utf8_lone_surrogates_replaced(row.index_text));
   for (const TableCell& cell : row.cells) {
     out.push_back(',');
-    csv_field(out, cell.text);
+    present::append_csv_field(out, present::utf8_lone_surrogates_replaced(cell.text));
   }
-  out += "\r\n";
+  out += present::kCsvRecordEnd;
 }
 
 }  // namespace
@@ -410,6 +424,49 @@ std::string table_csv(const Table& table, const std::vector<std::size_t>& rows) 
   return out;
 }
 
-std::string to_utf8_text(const std::u16string& text) { return ops::utf16_to_utf8(text); }
+
+namespace {
+
+// A number cell whose text is a plain decimal number: that number.
+bool is_json_number(std::string_view text) {
+  std::size_t i = text.starts_with('-') ? 1 : 0;
+  if (i == text.size() || (text[i] == '0' && i + 1 != text.size())) return false;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+void append_table_json_row(std::string& out, const Table& table, const TableRow& row) {
+  out += "{\"kind\":\"row\",\"table\":";
+  present::append_json_string(out, table.title);
+  out += ",\"index\":";
+  present::append_json_string(out, present::utf8_lone_surrogates_replaced(row.index_text));
+  out += ",\"columns\":{";
+  bool first = true;
+  for (std::size_t i = 0; i < row.cells.size() && i < table.columns.size(); ++i) {
+    const TableCell& cell = row.cells[i];
+    if (cell.kind == TableCell::Kind::empty) continue;
+    if (!first) out.push_back(',');
+    first = false;
+    present::append_json_string(out, table.columns[i].name);
+    out.push_back(':');
+    const std::string text = present::utf8_lone_surrogates_replaced(cell.text);
+    if (cell.kind == TableCell::Kind::number && is_json_number(text)) {
+      out += text;
+    } else {
+      present::append_json_string(out, text);
+    }
+  }
+  out += "}}\n";
+}
+
+}  // namespace
+
+std::string table_json(const Table& table) {
+  std::string out;
+  for (const TableRow& row : table.rows) append_table_json_row(out, table, row);
+  return out;
+}
 
 }  // namespace table

@@ -218,7 +218,8 @@ TEST_F(WalkTest, AFailedV3RunSaysWhyInTheStatusLine) {
   list(run::kAuthProtocol)->setCurrentText("SHA1");
   edit(run::kAuthUser)->setText("sha");
   edit(run::kAuthPassword)->setText("not-the-pass-phrase");
-  edit(run::kTimeout)->setText("5");
+  // The unauthenticated report is held until the time-out: a short one.
+  edit(run::kTimeout)->setText("1");
   QTest::mouseClick(button(run::kStart), Qt::LeftButton);
   ASSERT_TRUE(wait_for([this] { return idle(); }, 60000));
   EXPECT_TRUE(by_name<app::StatusLine>("statusLine")->text().startsWith("Wrong digest: the authentication pass phrase or protocol"))

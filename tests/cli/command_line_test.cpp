@@ -7,6 +7,8 @@
 #include <fstream>
 #include <chrono>
 #include <map>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include <sys/stat.h>
@@ -512,6 +514,114 @@ TEST(CommandLine, ListenRefusesWhatDoesNotBelong) {
   };
   for (const auto& [args, error] : cases) {
     SCOPED_TRACE(args.back());
+    const CommandLine c = parse(args);
+    EXPECT_EQ(c.action, CommandLine::Action::kUsageError);
+    EXPECT_EQ(c.error, error);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The lines of the manual page's section `name` (".SH name" up to the next ".SH").
+std::vector<std::string> manual_section(const std::string& name) {
+  std::istringstream page(read_file(BROWSER_SOURCE_DIR "/packaging/man/snmp-browser-cli.1.in"));
+  std::vector<std::string> lines;
+  bool inside = false;
+  for (std::string line; std::getline(page, line);) {
+    if (line.rfind(".SH ", 0) == 0) inside = line == ".SH " + name;
+    else if (inside) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(CommandLine, HelpListsTheExitStatusesAndGroupsOfTheManual) {
+  const std::string help(cli::usage_text());
+  std::vector<int> listed;
+  for (const cli::ExitStatus& s : cli::exit_statuses()) {
+    listed.push_back(s.code);
+    EXPECT_NE(help.find("\n  " + std::to_string(s.code) + " "), std::string::npos) << s.code;
+  }
+  EXPECT_EQ(listed, (std::vector<int>{0, 1, 2, 3, 64, 130}));
+
+  // The manual: ".TP" then ".B N" for each status.
+  std::vector<int> documented;
+  const auto status_lines = manual_section("EXIT STATUS");
+  for (std::size_t i = 0; i + 1 < status_lines.size(); ++i) {
+    if (status_lines[i] == ".TP" && status_lines[i + 1].rfind(".B ", 0) == 0)
+      documented.push_back(std::stoi(status_lines[i + 1].substr(3)));
+  }
+  std::sort(documented.begin(), documented.end());
+  EXPECT_EQ(documented, listed);
+
+  std::vector<std::string> sections;
+  for (const std::string& line : manual_section("OPTIONS")) {
+    if (line.rfind(".SS ", 0) == 0) sections.push_back(line.substr(4));
+  }
+  EXPECT_EQ(cli::help_groups(), sections);
+  for (const std::string& title : cli::help_groups()) {
+    EXPECT_TRUE(help.find("\n" + title + ":\n") != std::string::npos ||
+                help.find("\n" + title + " (") != std::string::npos)
+        << title;
+  }
+}
+
+// Every option --help lists is one Tab completes, and the other way round.
+TEST(CommandLine, CompletionOffersTheOptionsOfTheHelp) {
+  const std::string help(cli::usage_text());
+  std::set<std::string> in_help;
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  -", 0) != 0) continue;
+    std::istringstream words(line);
+    for (std::string word; words >> word && word[0] == '-';) {
+      if (word.back() == ',') word.pop_back();
+      in_help.insert(word);
+    }
+  }
+  const std::string script = cli::completion_script();
+  const std::size_t list = script.rfind("compgen -W '--");  // the last: the program's own options
+  ASSERT_NE(list, std::string::npos);
+  std::istringstream offered_words(script.substr(list + 12, script.find('\'', list + 12) - list - 12));
+  std::set<std::string> offered;
+  for (std::string word; offered_words >> word;) offered.insert(word);
+  EXPECT_EQ(offered, in_help);
+  EXPECT_TRUE(in_help.count("--snmp-version") && in_help.count("-h") && in_help.count("--compare"));
+}
+
+// CLI11 reads the options; the forms the manual describes hold as before.
+TEST(CommandLine, ValuesAfterAnEqualsSignOrAsTheNextArgument) {
+  const CommandLine empty = parse({"--context=", "10.0.0.1", "1.3.6"});
+  ASSERT_EQ(empty.action, CommandLine::Action::kRun) << empty.error;
+  EXPECT_EQ(empty.settings.context, u"");  // not the next argument
+  EXPECT_EQ(empty.settings.address, u"10.0.0.1");
+  // A value that looks like an option is still the value.
+  const CommandLine dashed = parse({"--context", "-ctx", "10.0.0.1"});
+  ASSERT_EQ(dashed.action, CommandLine::Action::kRun) << dashed.error;
+  EXPECT_EQ(dashed.settings.context, u"-ctx");
+  // Given twice, the last one holds.
+  EXPECT_EQ(parse({"--port", "1161", "--port=1162", "10.0.0.1"}).settings.port, u"1162");
+
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"--table=yes", "10.0.0.1", "ifTable"}, "--table takes no value"},
+      {{"--compare=a", "b"}, "--compare takes no value"},
+      {{"--port=", "10.0.0.1"}, "--port: not an accepted value"},
+      {{"--port", "99999", "10.0.0.1"}, "--port: not an accepted value"},
+      {{"--user", std::string(80, 'u'), "10.0.0.1"}, "--user: longer than 79 characters"},
+      {{"--timeout"}, "--timeout needs a value"},
+      {{"-cSECRET", "10.0.0.1"}, "unknown option -c"},
+      {{"--bogus=SECRET", "10.0.0.1"}, "unknown option --bogus"},
+      {{"--watch", "0", "10.0.0.1", "1.3"}, "--watch: not an accepted value"},
+      {{"--mib-dir", "a", "--mib-dir="}, "--mib-dir: not an accepted value"},
+  };
+  for (const auto& [args, error] : refused) {
+    SCOPED_TRACE(args.front());
     const CommandLine c = parse(args);
     EXPECT_EQ(c.action, CommandLine::Action::kUsageError);
     EXPECT_EQ(c.error, error);

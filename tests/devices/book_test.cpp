@@ -109,9 +109,10 @@ TEST(DevicesFile, ADamagedFileIsReportedByNameAndKeptBesideTheNewOne) {
        R"({"format": 1, "credential_sets": [{"name": "x", "version": "v3", "user": "u", "auth_protocol": "None", "security_level": "authPriv"}]})",
        "does not match its protocols"},
       {"nested deep", std::string(100000, '[') + std::string(100000, ']'), "nested deeper"},
-      // What the file holds reaches a terminal without its control characters.
+      // What the file holds reaches a terminal without its control characters
+      // (by the one-line rule).
       {"a name with an escape", R"({"format": 1, "devices": [{"name": "\u001b[2Jred", "port": "x"}]})",
-       "device ?[2Jred: \"port\" is not a whole number"},
+       "device \\x1b[2Jred: \"port\" is not a whole number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -102,7 +102,7 @@ TEST_F(FormatTest, AValueOfManyLinesCannotPassForABlockOrABinding) {
        "  40 41                                              @A\n",
        "Oid = 1.3  Value =   30 31 32 33 34 35 36 37 38 39 3A 3B 3C 3D 3E 3F    0123456789:;<=>?\n"
        "  40 41                                              @A\n"},
-      {"terminal escape", "\x1b[2Jred\x07", "Oid = 1.3  Value = .[2Jred.\n"},
+      {"terminal escape", "\x1b[2Jred\x07", "Oid = 1.3  Value = \\x1b[2Jred\\x07\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

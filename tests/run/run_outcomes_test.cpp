@@ -120,15 +120,18 @@ TEST_F(RunOutcomes, AFailedV3RunSaysWhyInPlainWords) {
     std::string priv_pass;
     bool silent;         // the device never answers
     const char* reason;  // the start of the sentence; nullptr: none
-    // No answer comes in 2 x 1 s; an answer may be late on a busy machine.
+    // An answer may be late on a busy machine. An unauthenticated report is
+    // held until the time-out, in case the answer still comes: those cases
+    // take a short one (the report itself comes at once).
     const char16_t* timeout = u"5";
   };
   const Case cases[] = {
-      {"unknown user", u"Get", "nobody", "whatever-pass", u"None", "", false, "Unknown user name: "},
-      {"wrong auth pass phrase", u"Get", sha.name, "wrong-auth-pass", u"None", "", false, "Wrong digest: "},
-      {"wrong auth pass phrase, walking", u"Walk", sha.name, "wrong-auth-pass", u"None", "", false, "Wrong digest: "},
+      {"unknown user", u"Get", "nobody", "whatever-pass", u"None", "", false, "Unknown user name: ", u"1"},
+      {"wrong auth pass phrase", u"Get", sha.name, "wrong-auth-pass", u"None", "", false, "Wrong digest: ", u"1"},
+      {"wrong auth pass phrase, walking", u"Walk", sha.name, "wrong-auth-pass", u"None", "", false, "Wrong digest: ",
+       u"1"},
       {"privacy the user lacks", u"GetNext", sha.name, sha.auth_pass, u"AES128", "some-priv-pass", false,
-       "Unsupported security level: "},
+       "Unsupported security level: ", u"1"},
       // snmpd drops what it cannot decrypt: the hint is all there is to say.
       {"wrong privacy pass phrase", u"Get", sha_aes.name, sha_aes.auth_pass, u"AES128", "wrong-priv-pass", false,
        "No answer. With privacy on, a wrong privacy pass phrase", u"1"},

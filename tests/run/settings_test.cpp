@@ -58,7 +58,7 @@ void check_validation(const ValidationCase& c, bool v2c) {
   c.change(s);
   s.community_sent = run::community_sent(s.context, s.community);
   RecordingWindow window;
-  const bool ok = v2c ? run::validate_v2c(s, window) : run::validate_v3(s, window);
+  const bool ok = v2c ? run::validate_v2c(s, run::warn_in(window)) : run::validate_v3(s, run::warn_in(window));
   EXPECT_EQ(narrow(window.warnings()), c.warnings);
   EXPECT_EQ(ok, c.warnings.empty());
   // Validation shows its boxes and nothing else.
@@ -177,19 +177,6 @@ TEST(CommunityDerivation, SentAndMasked) {
     EXPECT_EQ(sent, c.sent) << narrow(c.context) << "/" << narrow(c.community);
     EXPECT_EQ(run::masked_community(sent), c.masked) << narrow(sent);
   }
-}
-
-TEST(ToUtf8, EachUnitOnItsOwn) {
-  const std::pair<std::u16string, std::string> cases[] = {
-      {u"", ""},
-      {u"abc 1.2", "abc 1.2"},
-      {u"\u00e9", "\xc3\xa9"},                              // two bytes
-      {u"\u07ff", "\xdf\xbf"},                              // last two-byte unit
-      {u"\u20ac", "\xe2\x82\xac"},                          // three bytes
-      {u"\U0001F600", "\xed\xa0\xbd\xed\xb8\x80"},          // surrogate pair: two three-byte sequences
-      {std::u16string(1, u'\0') + u"a", std::string("\0a", 2)},
-  };
-  for (const auto& [text, bytes] : cases) EXPECT_EQ(run::to_utf8(text), bytes) << bytes;
 }
 
 TEST(IsIpv4Address, ExamplesAndMore) {
@@ -325,13 +312,13 @@ TEST(ValidateV2c, AnUnknownNameIsRefusedAsAnInvalidOid) {
     window.set_v2c_form(type);
     window.set_text(run::kOid, u"sysNmae.0");
     const run::RequestSettings s = run::read_request_settings(window);
-    EXPECT_FALSE(run::validate_v2c(s, window));
+    EXPECT_FALSE(run::validate_v2c(s, run::warn_in(window)));
     EXPECT_EQ(window.warnings(), std::vector<std::u16string>{u"OID value is not valid!"});
   }
   testsupport::RecordingWindow window;
   window.set_v2c_form(u"Get");
   window.set_text(run::kOid, u"sysName.0");
-  EXPECT_TRUE(run::validate_v2c(run::read_request_settings(window), window));
+  EXPECT_TRUE(run::validate_v2c(run::read_request_settings(window), run::warn_in(window)));
   EXPECT_TRUE(window.warnings().empty());
 }
 

@@ -1,5 +1,7 @@
 #include "recording_window.h"
 
+#include "present/utf.h"
+
 #include "ops/widen.h"
 #include "run/controls.h"
 #include "run/run_control.h"
@@ -243,7 +245,7 @@ bool RecordingWindow::on_window_thread(const std::function<void()>& f) {
 }
 
 std::string narrow(const std::u16string& text) {
-  return run::to_utf8(text);
+  return present::utf8_lone_surrogates_replaced(text);
 }
 
 std::vector<std::string> narrow(const std::vector<std::u16string>& lines) {

@@ -10,6 +10,8 @@
 #include "mib/load.h"
 #include "table/table.h"
 
+#include "present/utf.h"
+
 namespace {
 
 using mib::Arcs;
@@ -295,7 +297,7 @@ TEST(TableOrder, TextsSortNaturallyInAnyCase) {
       {u"Eth", u"eth"},      {u"07", u"7"},           {u"ab1c", u"ab01d"},
   };
   for (const auto& [a, b] : before) {
-    SCOPED_TRACE(table::to_utf8_text(a) + " < " + table::to_utf8_text(b));
+    SCOPED_TRACE(present::utf8_lone_surrogates_replaced(a) + " < " + present::utf8_lone_surrogates_replaced(b));
     EXPECT_LT(table::natural_compare(a, b), 0);
     EXPECT_GT(table::natural_compare(b, a), 0);
   }

@@ -12,7 +12,7 @@
 
 #include "agents.h"
 #include "ops/set.h"
-#include "ops/utf8.h"
+#include "present/utf.h"
 #include "usmusers/users.h"
 
 namespace {
@@ -76,7 +76,7 @@ class Users : public ::testing::Test {
 
   static std::string text(const std::vector<std::u16string>& lines) {
     std::string out;
-    for (const auto& l : lines) out += ops::utf16_to_utf8(l) + "\n";
+    for (const auto& l : lines) out += present::utf8_lone_surrogates_replaced(l) + "\n";
     return out;
   }
 

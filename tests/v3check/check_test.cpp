@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "agents.h"
-#include "ops/utf8.h"
+#include "present/utf.h"
 #include "v3check/check.h"
 
 namespace {
@@ -35,8 +35,8 @@ struct Row {
   bool wrong_port = false;          // a port where nothing listens, in place of the agent's
 };
 
-std::string summary_of(const v3check::CheckResult& r) { return ops::utf16_to_utf8(r.summary); }
-std::string text_of(const v3check::CheckResult& r) { return ops::utf16_to_utf8(v3check::result_text(r)); }
+std::string summary_of(const v3check::CheckResult& r) { return present::utf8_lone_surrogates_replaced(r.summary); }
+std::string text_of(const v3check::CheckResult& r) { return present::utf8_lone_surrogates_replaced(v3check::result_text(r)); }
 
 class CheckRows : public ::testing::TestWithParam<Row> {
  protected:

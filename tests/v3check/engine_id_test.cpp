@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "ops/utf8.h"
+#include "present/utf.h"
 #include "v3check/engine_id.h"
 
 namespace {
 
 std::string described(const std::vector<std::uint8_t>& bytes, const v3check::EnterpriseName& name = {}) {
-  return ops::utf16_to_utf8(v3check::describe_engine_id(snmp::OctetStr(bytes.data(), bytes.size()), name));
+  return present::utf8_lone_surrogates_replaced(v3check::describe_engine_id(snmp::OctetStr(bytes.data(), bytes.size()), name));
 }
 
 TEST(EngineId, EachFormatIsSaid) {

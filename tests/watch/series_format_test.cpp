@@ -70,7 +70,7 @@ TEST_F(WatchText, CsvRowsQuoteWhatNeedsIt) {
   EXPECT_EQ(watch::csv_row(kWall, "1.3.6", ValueKind::gauge32, "10", std::nullopt), "2026-12-16T10:00:01.250+00:00,1.3.6,10,\r\n");
   EXPECT_EQ(watch::csv_row(kWall, "1.3.6", ValueKind::none, "timed out", std::nullopt), "2026-12-16T10:00:01.250+00:00,1.3.6,,\r\n");
   EXPECT_EQ(watch::csv_row(kWall, "x", ValueKind::text, "a,\"b\"\nc", std::nullopt),
-            "2026-12-16T10:00:01.250+00:00,x,\"a,\"\"b\"\"\nc\",\r\n");
+            "2026-12-16T10:00:01.250+00:00,x,\"a,\"\"b\"\"\\nc\",\r\n");  // one record, one line
 }
 
 TEST(WatchFormat, RatesWithTheirUnitAndScale) {
@@ -113,7 +113,7 @@ TEST(WatchFormat, ValuesOfEachKindAndTheirText) {
       {ticks, ValueKind::timeticks, 8640000, "1 day 0:00:00.00"},
       {integer, ValueKind::integer, static_cast<std::uint64_t>(-42), "-42"},
       // A hex dump stays on one line.
-      {octets, ValueKind::text, 0, "  00 41 0A                                           .A."},
+      {octets, ValueKind::text, 0, "00 41 0A"},
       {missing, ValueKind::none, 0, ""},
       {null, ValueKind::none, 0, ""},
   };

@@ -6,7 +6,7 @@
 
 #include "ops/destination.h"
 #include "ops/session.h"
-#include "ops/utf8.h"
+#include "present/utf.h"
 #include "ops/v3/failure.h"
 #include "ops/widen.h"
 #include "snmp/snmp_pp.h"
@@ -35,7 +35,7 @@ constexpr std::size_t kMaxUserName = 32;
 
 constexpr std::string_view kSysUpTime = "1.3.6.1.2.1.1.3.0";
 
-std::u16string u(std::string_view utf8) { return ops::utf8_to_utf16(utf8); }
+std::u16string u(std::string_view utf8) { return present::utf16_invalid_bytes_replaced(utf8); }
 std::u16string place(const ops::Device& d) { return u(ops::device_place(d.address, d.port)); }
 std::u16string quoted(std::string_view utf8) { return u"\"" + u(utf8) + u"\""; }
 

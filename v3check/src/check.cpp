@@ -9,7 +9,7 @@
 #include "ops/parse_int.h"
 #include "ops/destination.h"
 #include "ops/session.h"
-#include "ops/utf8.h"
+#include "present/utf.h"
 #include "ops/v3/failure.h"
 #include "ops/v3/usm_setup.h"
 #include "ops/widen.h"
@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kSysUpTime = "1.3.6.1.2.1.1.3.0";
 constexpr int kAuthorizationError = 16;  // RFC 3416 error-status
 
-std::u16string u(std::string_view utf8) { return ops::utf8_to_utf16(utf8); }
+std::u16string u(std::string_view utf8) { return present::utf16_invalid_bytes_replaced(utf8); }
 std::u16string quoted(std::string_view utf8) { return u"\"" + u(utf8) + u"\""; }
 std::u16string number(std::int64_t n) { return ops::widen(std::to_string(n)); }
 

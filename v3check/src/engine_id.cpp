@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ops/utf8.h"
+#include "present/utf.h"
 
 namespace v3check {
 
@@ -63,7 +63,7 @@ std::u16string describe_engine_id(const snmp::OctetStr& id, const EnterpriseName
   std::string text = n == 0 ? std::string("(empty)") : hex_bytes(p, n);
   if (n < 5 || n > 32) {
     text += " (" + std::to_string(n) + " bytes: RFC 3411 wants 5 to 32)";
-    return ops::utf8_to_utf16(text);
+    return present::utf16_invalid_bytes_replaced(text);
   }
   const std::uint32_t enterprise = (static_cast<std::uint32_t>(p[0] & 0x7f) << 24) |
                                    (static_cast<std::uint32_t>(p[1]) << 16) | (static_cast<std::uint32_t>(p[2]) << 8) |
@@ -77,7 +77,7 @@ std::u16string describe_engine_id(const snmp::OctetStr& id, const EnterpriseName
     // The SNMPv1 form: the enterprise and eight bytes of its own making.
     text += ", the older form: " + std::to_string(n - 4) + " bytes of the enterprise's own after it)";
   }
-  return ops::utf8_to_utf16(text);
+  return present::utf16_invalid_bytes_replaced(text);
 }
 
 }  // namespace v3check

@@ -5,16 +5,12 @@
 #include <ctime>
 #include <variant>
 
+#include "present/csv.h"
+#include "present/result_line.h"
+
 namespace watch {
 
-std::string format_value(const snmp::Vb& vb) {
-  std::string text = vb.get_printable_value();
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
-}
+std::string format_value(const snmp::Vb& vb) { return present::one_line_value(vb); }
 
 ValueKind value_kind(const snmp::Vb& vb) {
   if (vb.exception() != 0) return ValueKind::none;
@@ -178,23 +174,6 @@ std::string error_line(std::int64_t wall_ms, std::string_view reason) {
 
 std::string_view csv_header() { return "time,oid,value,rate\r\n"; }
 
-namespace {
-
-void add_field(std::string& row, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    row += field;
-    return;
-  }
-  row += '"';
-  for (const char c : field) {
-    if (c == '"') row += '"';
-    row += c;
-  }
-  row += '"';
-}
-
-}  // namespace
-
 std::string format_time_zoned(std::int64_t wall_ms) {
   std::int64_t seconds = wall_ms / 1000;
   if (wall_ms % 1000 < 0) seconds -= 1;
@@ -213,12 +192,12 @@ std::string csv_row(std::int64_t wall_ms, std::string_view object, ValueKind kin
                     std::optional<double> rate) {
   std::string row = format_time_zoned(wall_ms);
   row += ',';
-  add_field(row, object);
+  present::append_csv_field(row, object);
   row += ',';
-  if (kind != ValueKind::none) add_field(row, value);
+  if (kind != ValueKind::none) present::append_csv_field(row, value);
   row += ',';
   if (rate) row += format_rate(*rate);
-  row += "\r\n";
+  row += present::kCsvRecordEnd;
   return row;
 }
 

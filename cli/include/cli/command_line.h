@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/option_table.h"
 #include "cli/v3_tools.h"
 #include "run/settings.h"
 
@@ -45,6 +47,7 @@ struct CommandLine {
   bool units = false;         // --units: --names adds each object's UNITS to its value
   bool mib_warnings = false;  // --mib-warnings: problems of the default directories too
   bool subtree = false;       // --subtree: a Walk ends past its start OID's subtree
+  bool json = false;          // --json: JSON Lines (cli/json_lines.h) instead of text
   bool fast = false;          // --fast: a fast Walk (ops::WalkOptions::fast)
   int max_repetitions = 10;   // --max-repetitions: what a GetBulk asks for
   std::vector<std::string> translate;  // for kTranslate: the names or OIDs to print in their other form ("-": read from standard input)
@@ -106,7 +109,27 @@ using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 // args: the arguments after the program name, as the terminal gives them (UTF-8).
 CommandLine parse_command_line(const std::vector<std::string>& args, const EnvLookup& env);
 
+// --help: the usage lines, every option by group, the exit statuses.
 std::string_view usage_text();
+
+// The bash completion of snmp-browser-cli, from the same definitions.
+std::string completion_script();
+
+// The commands that keep saved devices and credential sets: the words after
+// "COMMAND VERB" (args holds the whole line, "devices", "add", ...), by the
+// same definitions as every option. Throws UsageError (no such verb, an
+// option it does not take, a value missing or given twice).
+VerbWords parse_verb_words(const std::vector<std::string>& args);
+
+// The exit statuses --help lists, with what each means.
+struct ExitStatus {
+  int code;
+  std::string_view meaning;
+};
+std::span<const ExitStatus> exit_statuses();
+
+// The titles of the groups --help shows the options in, in order.
+std::vector<std::string> help_groups();
 
 // "snmp-browser-cli", a space and the project's version, on one line.
 std::string_view version_text();

@@ -67,12 +67,13 @@ std::optional<std::string> translate(const mib::Store& store, std::string_view t
 // skipped). Each unknown text is named on `err` and gets no line. Answers 0,
 // or 2 when any text was unknown. `store_for` gives the store each text is
 // translated with (Names::for_text, so that the files are read only for a text
-// the built-in names do not answer).
+// the built-in names do not answer). With `json`, each line is a JSON object
+// (cli/json_lines.h translation_json).
 using StoreFor = std::function<std::shared_ptr<const mib::Store>(std::string_view text)>;
 int translate_all(const StoreFor& store_for, const std::vector<std::string>& texts, std::FILE* in, std::FILE* out,
-                  std::FILE* err);
+                  std::FILE* err, bool json = false);
 // The same with one store for every text.
 int translate_all(const mib::Store& store, const std::vector<std::string>& texts, std::FILE* in, std::FILE* out,
-                  std::FILE* err);
+                  std::FILE* err, bool json = false);
 
 }  // namespace cli

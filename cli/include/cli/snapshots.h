@@ -9,7 +9,11 @@
 #include "cli/command_line.h"
 #include "mib/store.h"
 #include "replay/responder.h"
-#include "run/run_control.h"
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "snmp/vb.h"
 #include "run/settings.h"
 
 namespace cli {
@@ -25,10 +29,17 @@ int run_compare(const CommandLine& command, std::FILE* out, std::FILE* err);
 std::unique_ptr<replay::Responder> serve_snapshot(const CommandLine& command, run::RequestSettings& settings,
                                                   std::FILE* err);
 
-// --save-snmprec FILE: keeps every binding the coming walk of `control` prints ...
-void record_walk(run::RunControl& control);
-// ... and, once it has ended, writes them (redacted with --redact) to the file.
-// False, with the reason on `err`, when the file could not be written.
-bool save_recorded_walk(const CommandLine& command, std::FILE* err);
+// --save-snmprec FILE: every binding the walk prints, kept as it comes (the
+// recorder, called on the run's thread) ...
+class WalkRecording {
+ public:
+  std::function<void(std::span<const snmp::Vb>)> recorder();
+  // ... and, once the walk has ended, written (redacted with --redact) to
+  // the file. False, with the reason on `err`, when it could not be written.
+  bool save(const CommandLine& command, std::FILE* err) const;
+
+ private:
+  std::vector<snmp::Vb> walk_;
+};
 
 }  // namespace cli

@@ -34,10 +34,6 @@ struct V3ToolOptions {
   bool any() const { return check || try_protocols || change_password || clone_user || clone_from || delete_user || yes || new_auth_file || new_priv_file; }
 };
 
-// One of these options at args[i] (and its value, then i moves past it): 1;
-// not one of them: 0; a value missing: -1 with `error`.
-int take_v3_tool_option(const std::vector<std::string>& args, std::size_t& i, V3ToolOptions& tools, std::string& error);
-
 // Makes `command` (its settings read, its other options parsed) the tool's
 // command: the checks between the options, SNMPv3 for the version, the new
 // pass phrases from the environment or their files. `other` names an option

@@ -52,14 +52,14 @@ std::string header_line(const Entry& entry, const Naming& naming);
 // line end. A value of several lines (a hex dump, a text with line breaks)
 // goes on in lines of its own indented by two spaces, so that no line of a
 // value can pass for the start of a block or a binding; other control
-// characters show as '.'.
+// characters by the one-line rule (present/text.h).
 std::string binding_line(const BindingText& binding);
 // The header line and one binding line per binding, each ended by a line feed.
 std::string block(const Entry& entry, const Naming& naming);
 
-// CSV (RFC 4180, lines ended by CR LF): the header row, and one row per
-// notification: time, sender, version, kind, notification, bindings (each
-// "OID = VALUE", joined by "; ").
+// CSV (present/csv.h): the header row, and one row per notification: time,
+// sender, version, kind, notification, bindings (each "OID = VALUE", joined
+// by "; ", each value on one line).
 std::string csv_header();
 std::string csv_row(const Entry& entry, const Naming& naming);
 

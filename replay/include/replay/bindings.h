@@ -20,7 +20,8 @@ snapshot::Snapshot snapshot_of(const std::vector<snmp::Vb>& bindings);
 
 // The one place a snapshot's value is turned into text for people (the
 // comparison's lines, its window and CSV): the value as the result lines print
-// it, on one line: a hex dump as its hex pairs, line feeds as "\n".
+// it, on one line (present::one_line_value): a hex dump as its hex pairs,
+// line feeds as "\n".
 std::string display_value(const snapshot::Binding& binding);
 // The OID as MODULE::name.index by the store's longest known prefix, or dotted.
 std::string display_name(const mib::Store& names, const snapshot::Oid& oid);

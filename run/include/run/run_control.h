@@ -14,7 +14,7 @@
 
 #include "mib/store.h"
 #include "lines/store.h"
-#include "names/binding.h"
+#include "present/names.h"
 #include "ops/outcome.h"
 #include "ops/result_lines.h"
 #include "ops/run.h"
@@ -36,14 +36,14 @@ struct WorkerTable;
 struct RunOptions {
   bool pause_before_worker = true;
   bool keep_lines = true;
-  // Set: the panes show every binding in names form (names::binding_line), one
+  // Set: the panes show every binding in names form (present::binding_line), one
   // line each, while the kept lines (all_lines, Save) stay numeric.
   std::shared_ptr<const mib::Store> names;
   // The same with a store still being read (names unset): the first block
   // shown waits for it.
   std::shared_future<std::shared_ptr<const mib::Store>> names_later;
   // What the names form adds (the objects' UNITS).
-  names::Form names_form;
+  present::Form names_form;
   // A Walk ends at the first OID past its start OID's subtree
   // (ops::WalkOptions). A table run ignores it: it ends past its table.
   bool subtree_only = false;
@@ -160,9 +160,9 @@ class RunControl {
   // The lines of the latest hand-over of a run that keeps its lines.
   std::vector<std::u16string> block_lines() const;
   // The kept lines of the latest run (as all_lines) with every binding in names
-  // form: the line or lines of each binding become one names::binding_line;
+  // form: the line or lines of each binding become one present::binding_line;
   // every other line as kept. Read only while no run is active.
-  std::vector<std::u16string> all_lines_named(const mib::Store& store, names::Form form = {}) const;
+  std::vector<std::u16string> all_lines_named(const mib::Store& store, present::Form form = {}) const;
   // The kept lines one at a time, for a window that draws them itself: how
   // many there are; how many rows the first `lines` of them make in names form
   // (a value's further lines make none); the line a row of the names form
@@ -173,12 +173,12 @@ class RunControl {
   std::size_t kept_rows(std::size_t lines) const;
   std::size_t kept_row_line(std::size_t row) const;
   std::u16string kept_line(std::size_t line) const;
-  std::u16string kept_row_named(std::size_t row, const mib::Store& store, names::Form form = {}) const;
+  std::u16string kept_row_named(std::size_t row, const mib::Store& store, present::Form form = {}) const;
   // Hands each of `count` kept lines from `first` on (rows of the names form
   // when `named`, made by `store`; as kept when store is null) to `each`, in
   // their order, a slice at a time: a run may go on adding lines meanwhile.
   // Stops at the last line there is.
-  void read_kept(std::size_t first, std::size_t count, bool named, const mib::Store* store, names::Form form,
+  void read_kept(std::size_t first, std::size_t count, bool named, const mib::Store* store, present::Form form,
                  const std::function<void(std::size_t index, std::u16string_view text)>& each) const;
   // The binding that kept line `line` (an index into all_lines) begins, if it
   // begins one; nothing for any other line, also for the further lines of a

@@ -87,7 +87,7 @@ struct Checked {
 Checked check(const mib::Store& store, const Assignment& assignment, const Options& options = {});
 
 // A value as the operator reads it, by what the MIB says of its object
-// (names::value_text: an enumeration as label(number), BITS as the names of the
+// (present::value_text: an enumeration as label(number), BITS as the names of the
 // bits set, octets by their display hint, an OID by name, ...); an exception
 // by its name, an empty value as "" (BITS: "(no bit set)"). What the Set window
 // and its confirmation show.

@@ -3,6 +3,9 @@
 // forms (columns aligned with spaces, and CSV).
 #pragma once
 
+#include "ops/outcome.h"
+#include "ops/run.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -149,20 +152,49 @@ class TableBuilder {
   bool done_ = false;
 };
 
+// A table's walk as the sink of its run sees it, the same for every front
+// end: each walk answer's bindings added, the line that says the table is
+// full added once before that answer's hand-over, what the walk is told
+// after it, and the table marked as the run ended.
+class TableWalk {
+ public:
+  explicit TableWalk(TableShape shape) : builder_(std::move(shape)) {}
+
+  void add(std::span<const snmp::Vb> bindings);
+  // The line to add to the answer's lines when these bindings made the
+  // table full (a limit's line, once); empty otherwise.
+  std::u16string take_limit_line();
+  // What the sink answers the walk after an answer whose lines' hand-over
+  // answered `lines`: full after the limit's line, enough once the walk
+  // has read past the table, else as the lines say.
+  ops::Flow after_hand_over(ops::Flow lines);
+  // The table when its run ended with `outcome`; `ending_line` is the last
+  // line of the run that was no binding's (a failed walk's error line).
+  Table finish(ops::RunOutcome outcome, const std::u16string& ending_line) const;
+  const TableShape& shape() const { return builder_.shape(); }
+
+ private:
+  TableBuilder builder_;
+  bool done_ = false;
+  bool limit_told_ = false;
+  std::u16string limit_;
+};
+
 // The table as text, UTF-8: a header line of column names, then one line per
-// row, "index" first; columns aligned with spaces; control characters inside
-// values shown as spaces.
+// row, "index" first; columns aligned with spaces; every cell by the
+// one-line rule (present/text.h).
 std::string table_text(const Table& table);
 // RFC 4180 CSV, UTF-8, CR LF after every record: "index," and the column
 // names, then one record per row (the index, then each printable value,
-// empty where the agent sent none). Fields with a comma, quote, CR or LF are
-// quoted.
+// empty where the agent sent none), written by present/csv.h.
 std::string table_csv(const Table& table);
 // The same with only the rows at these positions of table.rows, in this order
 // (a position past the rows is left out).
 std::string table_csv(const Table& table, const std::vector<std::size_t>& rows);
-
-// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
-std::string to_utf8_text(const std::u16string& text);
+// JSON Lines: one object per row, {"kind":"row","table":TITLE,"index":
+// INDEX,"columns":{NAME:VALUE,...}}, a cell the agent sent no value for left
+// out; a number as a JSON number where its text is a plain decimal one, every
+// other value as the text the table shows, by the JSON rule (present/text.h).
+std::string table_json(const Table& table);
 
 }  // namespace table

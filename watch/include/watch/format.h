@@ -12,9 +12,10 @@
 
 namespace watch {
 
-// The one place a watched value becomes text for people: the printable value
-// the result lines show, kept on one line (a hex dump's lines joined by
-// spaces). Every shown or exported value goes through here.
+// The one place a watched value becomes text for people: the value the
+// result lines show, on one line (present::one_line_value: what they show as
+// a hex dump as hex bytes, a text's line feed as \n). Every shown or exported
+// value goes through here.
 std::string format_value(const snmp::Vb& vb);
 
 // What a binding holds for a watch: its kind and, for a number kind, the

@@ -1,9 +1,11 @@
-#include "names/binding.h"
+#include "present/names.h"
 
 #include <type_traits>
 #include <variant>
 
-namespace names {
+#include "present/text.h"
+
+namespace present {
 
 mib::Value value_of(const snmp::Vb& vb) {
   using T = mib::Value::Type;
@@ -46,17 +48,11 @@ namespace {
 // The value for the node its OID falls under (nullptr: none known).
 std::string value_for(const mib::Store& store, const mib::Node* node, const snmp::Vb& vb, Form form) {
   const mib::Value value = value_of(vb);
-  if (value.type == mib::Value::Type::null) {
-    std::string text = vb.get_printable_value();
-    for (char& c : text) {
-      if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-    }
-    return text;
-  }
+  if (value.type == mib::Value::Type::null) return one_line(vb.get_printable_value());
   std::string text = mib::format_value(store, node, value);
   if (form.units && node != nullptr && !node->units.empty()) {
     text += ' ';
-    for (char c : node->units) text.push_back(static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
+    append_one_line(text, node->units);
   }
   return text;
 }
@@ -98,4 +94,4 @@ std::string rename_oid_line(const mib::Store& store, std::string_view line) {
   return out;
 }
 
-}  // namespace names
+}  // namespace present

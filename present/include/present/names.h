@@ -1,5 +1,6 @@
 // A variable binding in names form: the OID by name with its index decoded (see
-// mib/index.h), the value as the MIB describes it (see mib/value.h).
+// mib/index.h), the value as the MIB describes it (see mib/value.h), on one
+// line by the one-line rule (present/text.h).
 #pragma once
 
 #include <string>
@@ -9,7 +10,7 @@
 #include "mib/value.h"
 #include "snmp/vb.h"
 
-namespace names {
+namespace present {
 
 // What the names form may add to a value.
 struct Form {
@@ -37,4 +38,4 @@ std::string binding_line(const mib::Store& store, const snmp::Vb& vb, Form form 
 // known name, as it is.
 std::string rename_oid_line(const mib::Store& store, std::string_view line);
 
-}  // namespace names
+}  // namespace present

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mib/load.h"
-#include "names/binding.h"
+#include "present/names.h"
 #include "snmp/vb.h"
 
 namespace {
@@ -46,7 +46,7 @@ TEST(NamesBinding, OidByNameAndValueAsTheMibDescribesIt) {
   v.set_octets(S::OCTETS, {0xff, 0x00});
   cases.push_back({v, "Oid = 2.999.1  Value = FF 00"});
   for (const Case& c : cases) {
-    EXPECT_EQ(names::binding_line(*store, c.vb), c.line);
+    EXPECT_EQ(present::binding_line(*store, c.vb), c.line);
   }
 }
 
@@ -55,16 +55,16 @@ TEST(NamesBinding, UnitsWhenAsked) {
   const auto store = mib::builtin();
   snmp::Vb v = vb({1, 3, 6, 1, 4, 1, 2021, 4, 5, 0});
   v.set_int32(1024);
-  EXPECT_EQ(names::binding_line(*store, v), "Oid = UCD-SNMP-MIB::memTotalReal.0  Value = 1024");
-  EXPECT_EQ(names::binding_line(*store, v, {.units = true}), "Oid = UCD-SNMP-MIB::memTotalReal.0  Value = 1024 kB");
-  EXPECT_EQ(names::value_text(*store, v, {.units = true}), "1024 kB");
+  EXPECT_EQ(present::binding_line(*store, v), "Oid = UCD-SNMP-MIB::memTotalReal.0  Value = 1024");
+  EXPECT_EQ(present::binding_line(*store, v, {.units = true}), "Oid = UCD-SNMP-MIB::memTotalReal.0  Value = 1024 kB");
+  EXPECT_EQ(present::value_text(*store, v, {.units = true}), "1024 kB");
   v = vb({1, 3, 6, 1, 2, 1, 1, 5, 0});
   v.set_octets(S::OCTETS, {'h'});
-  EXPECT_EQ(names::binding_line(*store, v, {.units = true}), "Oid = SNMPv2-MIB::sysName.0  Value = h");
+  EXPECT_EQ(present::binding_line(*store, v, {.units = true}), "Oid = SNMPv2-MIB::sysName.0  Value = h");
   v.set_exception(S::NOSUCHINSTANCE);
   v = vb({1, 3, 6, 1, 4, 1, 2021, 4, 5, 0});
   v.set_exception(S::NOSUCHINSTANCE);
-  EXPECT_EQ(names::binding_line(*store, v, {.units = true}), "Oid = UCD-SNMP-MIB::memTotalReal.0  Value = ");
+  EXPECT_EQ(present::binding_line(*store, v, {.units = true}), "Oid = UCD-SNMP-MIB::memTotalReal.0  Value = ");
 }
 
 TEST(NamesBinding, RenamesOnlyTheOidOfAnOidLine) {
@@ -80,7 +80,7 @@ TEST(NamesBinding, RenamesOnlyTheOidOfAnOidLine) {
       {"Request timed out. Oid = 1.3.6.1.2.1.1.5.0  x", "Request timed out. Oid = 1.3.6.1.2.1.1.5.0  x"},
       {"Oid = not an oid  Value = 1", "Oid = not an oid  Value = 1"},
   };
-  for (const auto& c : cases) EXPECT_EQ(names::rename_oid_line(*store, c.in), c.out);
+  for (const auto& c : cases) EXPECT_EQ(present::rename_oid_line(*store, c.in), c.out);
 }
 
 }  // namespace
