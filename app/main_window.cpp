@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -29,6 +28,7 @@
 #include "mib/mib_text.h"
 #include "modules/modules_window.h"
 #include "notify/tools_menu.h"
+#include "panes/long_task.h"
 #include "panes/output_panes.h"
 #include "panes/result_pane.h"
 #include "panes/status_line.h"
@@ -129,6 +129,8 @@ MainWindow::~MainWindow() {
   // ends (its wait for the window, and for an answer, ends at once); then
   // its thread is waited for, and the link goes.
   link_->detach();
+  // The find bar's count reads run control's lines on a thread: it ends first.
+  find_bar_->lines_cleared();
   control_.reset();
   delete link_;
   link_ = nullptr;
@@ -171,7 +173,7 @@ void MainWindow::build_controls() {
   // What stands right of the form.
   auto* save = p.button(client_, QStringLiteral("Save to File"), run::kSaveToFile, 300, 308, 68, 14);
   clear_ = p.button(client_, QStringLiteral("Clear"), run::kClear, 372, 308, 50, 14);
-  panes_ = new OutputPanes(client_, p);
+  panes_ = new OutputPanes(client_, p, *control_, [this] { return pane_form(); });
   selectable_pane_ = panes_->selectable();
   running_pane_ = panes_->running();
   line_editor_ = panes_->line_editor();
@@ -197,8 +199,10 @@ void MainWindow::build_controls() {
     if (clear_->hasFocus()) clear_panes();
   });
   connect(save, &QPushButton::clicked, this, &MainWindow::save_output);
-  connect(selectable_pane_, &QListWidget::itemSelectionChanged, this, &MainWindow::update_status_line);
-  connect(selectable_pane_, &QListWidget::currentRowChanged, this, &MainWindow::update_status_line);
+  connect(selectable_pane_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &MainWindow::update_status_line);
+  connect(selectable_pane_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          &MainWindow::update_status_line);
   connect(form_->oid_field(), &QLineEdit::textChanged, this, &MainWindow::update_table_action);
 }
 
@@ -243,12 +247,15 @@ void MainWindow::request_ended() {
 void MainWindow::show_recent_list() { recent_->show_list(); }
 
 void MainWindow::update_status_line() {
-  QListWidgetItem* item = selectable_pane_->currentItem();
-  if (item && !item->isSelected()) {
-    const QList<QListWidgetItem*> selected = selectable_pane_->selectedItems();
-    item = selected.isEmpty() ? nullptr : selected.first();
+  int row = selectable_pane_->currentRow();
+  if (row >= 0 && !selectable_pane_->is_selected(row)) {
+    // The first selected row.
+    row = -1;
+    for (const QItemSelectionRange& range : selectable_pane_->selectionModel()->selection())
+      if (row < 0 || range.top() < row) row = range.top();
   }
-  status_line_->show_text(item ? describe_pane_line(mib_tree()->store(), *item, *control_) : run_failure_);
+  status_line_->show_text(row >= 0 ? describe_pane_line(mib_tree()->store(), *selectable_pane_, row, *control_)
+                                   : run_failure_);
   relayout_panes();  // a longer text may need another line
 }
 
@@ -316,7 +323,27 @@ void MainWindow::save_output() {
   if (!path) return;
   if (file_exists_for_reading(*path) && !dialogs_->confirm_overwrite(this)) return;
   QString reason;
-  if (!write_lines_file(*path, shown_lines(), &reason)) {
+  // Every kept line in the form shown, written a slice at a time on a thread.
+  const PaneForm form = pane_form();
+  const bool named = form.names != nullptr;
+  const std::size_t total = named ? control_->kept_rows(control_->kept_count()) : control_->kept_count();
+  bool written = false;
+  const bool finished = run_long_task(this, QStringLiteral("Saving the lines..."), total, [&](TaskProgress& progress) {
+    std::size_t at = 0;
+    const auto next = [&](std::string& piece) {
+      constexpr std::size_t kSlice = 16384;
+      if (at >= total) return false;
+      const std::size_t count = std::min(kSlice, total - at);
+      control_->read_kept(at, count, named, form.names.get(), form.form,
+                          [&piece](std::size_t, std::u16string_view line) { append_encoded(line, piece); });
+      at += count;
+      progress.done.store(at);
+      return true;
+    };
+    written = write_lines_in_pieces(*path, next, [&progress] { return progress.stop.load(); }, &reason);
+  });
+  if (!finished) return;  // stopped: the file is as it was
+  if (!written) {
     dialogs_->warn(this, QStringLiteral("The output could not be saved to the file\n%1\n%2")
                              .arg(QDir::toNativeSeparators(*path), reason));
   }

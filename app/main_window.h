@@ -24,6 +24,7 @@
 #include "form/template_placer.h"
 #include "menus.h"
 #include "mib/mib_modules.h"
+#include "panes/pane_model.h"
 #include "run/run_control.h"
 
 class QLineEdit;
@@ -101,18 +102,18 @@ class MainWindow : public QMainWindow {
   // What every run of the window asks of run control: Subtree only, and the
   // names store while View > Names in Lines is on (app/view/names_in_lines.cpp).
   run::RunOptions run_options() const;
-  // View > Names in Lines: the lines shown are rewritten in the form chosen
-  // (not while a run is active); remembered in the settings.
+  // View > Names in Lines: the panes draw their lines in the form chosen
+  // from then on (also while a run goes on); remembered in the settings.
   void set_names_in_lines(bool on);
   bool names_in_lines() const;
   // View > Units in Values: the names form adds each object's UNITS.
   void set_units_in_values(bool on);
   bool units_in_values() const;
-  // The latest run's lines shown again in the form the View menu asks for.
+  // The latest run's lines drawn again in the form the View menu asks for.
   void show_lines_again();
-  // The latest run's lines as the panes show them (names form or numbers):
-  // what Save to File writes.
-  std::vector<std::u16string> shown_lines() const;
+  // The form the panes draw run control's kept lines in (names form while
+  // View > Names in Lines is on): what Save to File writes too.
+  PaneForm pane_form() const;
   // The fields name a target that is no device (a snapshot served on the
   // loopback): runs against it are not listed in Recent devices.
   void set_temporary_target(bool on) { temporary_target_ = on; }

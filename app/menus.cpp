@@ -88,10 +88,10 @@ void view_menu(MainWindow& w, QMenuBar& bar, Menus& m) {
   m.units_in_values->setCheckable(true);
   m.units_in_values->setChecked(Settings::units_in_values());
   QObject::connect(m.units_in_values, &QAction::toggled, &w, &MainWindow::set_units_in_values);
-  // A run's lines keep the form they started in: switched while idle only.
-  QObject::connect(m.view, &QMenu::aboutToShow, &w, [&w, names = m.names_in_lines, units = m.units_in_values] {
-    names->setEnabled(!w.run_control().run_active());
-    units->setEnabled(!w.run_control().run_active() && names->isChecked());
+  // The panes draw their lines in the form chosen, also while a run adds them.
+  QObject::connect(m.view, &QMenu::aboutToShow, &w, [names = m.names_in_lines, units = m.units_in_values] {
+    names->setEnabled(true);
+    units->setEnabled(names->isChecked());
   });
 }
 

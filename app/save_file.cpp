@@ -6,25 +6,32 @@
 
 namespace app {
 
-QByteArray encode_lines(const std::vector<std::u16string>& lines) {
-  std::size_t total = 0;
-  for (const auto& line : lines) total += line.size() + 2;
-  QByteArray out;
-  out.reserve(static_cast<qsizetype>(total));
-  for (const auto& line : lines) {
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      const char16_t unit = line[i];
-      if (unit <= 0xFF) {
-        out.append(static_cast<char>(unit));
-        continue;
-      }
-      // A surrogate pair is one character and gives one "?".
-      if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < line.size() && line[i + 1] >= 0xDC00 && line[i + 1] <= 0xDFFF) ++i;
-      out.append('?');
+void append_encoded(std::u16string_view line, std::string& out) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char16_t unit = line[i];
+    if (unit <= 0xFF) {
+      out.push_back(static_cast<char>(unit));
+      continue;
     }
-    out.append("\r\n", 2);
+    // A surrogate pair is one character and gives one "?".
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < line.size() && line[i + 1] >= 0xDC00 && line[i + 1] <= 0xDFFF) ++i;
+    out.push_back('?');
   }
-  return out;
+  out.append("\r\n", 2);
+}
+
+QByteArray encode_lines(const std::vector<std::u16string>& lines) {
+  std::string out;
+  for (const auto& line : lines) append_encoded(line, out);
+  return QByteArray::fromStdString(out);
+}
+
+bool write_lines_in_pieces(const QString& path, const std::function<bool(std::string& piece)>& next,
+                           const std::function<bool()>& stopped, QString* error) {
+  std::string why;
+  if (platform::write_file_in_pieces(QFile::encodeName(path).toStdString(), next, stopped, why)) return true;
+  if (error) *error = QString::fromLocal8Bit(why.data(), static_cast<qsizetype>(why.size()));
+  return false;
 }
 
 bool write_lines_file(const QString& path, const std::vector<std::u16string>& lines, QString* error) {

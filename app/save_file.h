@@ -1,6 +1,7 @@
 // Writing the stored output lines to a text file.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,14 @@ namespace app {
 // One byte per character (ISO 8859-1), CR LF after every line, no byte-order
 // mark. A character that one byte cannot hold (above U+00FF) becomes "?".
 QByteArray encode_lines(const std::vector<std::u16string>& lines);
+// One line so encoded, appended to out.
+void append_encoded(std::u16string_view line, std::string& out);
+
+// Writes the pieces `next` makes to path as save_bytes does, a piece at a
+// time (platform::write_file_in_pieces); `stopped` ends it early, the file
+// left as it was.
+bool write_lines_in_pieces(const QString& path, const std::function<bool(std::string& piece)>& next,
+                           const std::function<bool()>& stopped, QString* error);
 
 // Writes the lines to path as save_bytes does.
 bool write_lines_file(const QString& path, const std::vector<std::u16string>& lines, QString* error);

@@ -97,6 +97,10 @@ bool WindowLink::add_pane_line(int pane, const std::u16string& line) {
   return w && w->panes().add_line(pane, line);
 }
 
+void WindowLink::show_kept_lines(std::size_t first, std::size_t count) {
+  if (MainWindow* w = window()) w->panes().show_kept(first + count);
+}
+
 void WindowLink::select_pane_line(int pane, int index) {
   if (MainWindow* w = window()) w->panes().select_line(pane, index);
 }

@@ -44,6 +44,8 @@ class WindowLink final : public run::WindowOps {
   void clear_panes() override;
   int pane_count(int pane) override;
   bool add_pane_line(int pane, const std::u16string& line) override;
+  bool draws_kept_lines() const override { return true; }
+  void show_kept_lines(std::size_t first, std::size_t count) override;
   void select_pane_line(int pane, int index) override;
   void scroll_pane_to_bottom(int pane) override;
   void disable_inputs() override;

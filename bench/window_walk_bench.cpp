@@ -3,7 +3,11 @@
 // no drawing at all. Reports both throughputs in lines per second, their
 // ratio, the longest time the GUI thread was kept from its event loop while
 // the walk ran, and the heap the lines cost per 100 000 of them (the lines
-// kept for Save included).
+// kept for Save included). Then walks of 100 000 and 2 000 000 objects served
+// on loopback from a snapshot (the responder is much quicker than the
+// scripted agent): bytes of heap per line after the walk and at its peak, the
+// longest stall, lines per second; and the 2 000 000-line walk once more with
+// View > Names in Lines switched every 300 ms while it runs.
 //
 //   <build>/bench/window_walk_bench
 //
@@ -34,9 +38,11 @@
 #include <string>
 
 #include "agents.h"
-#include "panes/output_panes.h"
 #include "main_window.h"
+#include "panes/result_pane.h"
 #include "recording_window.h"
+#include "replay/responder.h"
+#include "window_walk.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 
@@ -49,8 +55,9 @@ testsupport::ScriptedAgent& agent() {
   return *a;
 }
 
-// Heap bytes in use (glibc's count of allocated chunks).
-double resident_bytes() { return static_cast<double>(mallinfo2().uordblks); }
+using windowbench::resident_bytes;
+using windowbench::walk_real_window;
+using windowbench::WindowWalk;
 
 void BM_WalkRecordingWindow(benchmark::State& state) {
   std::size_t lines = 0;
@@ -75,78 +82,7 @@ void BM_WalkRecordingWindow(benchmark::State& state) {
   state.counters["MB_per_100k_lines"] = memory / 1e6 * 100000.0 / std::max<std::size_t>(lines, 1);
 }
 
-// One walk through the real window, from the Start click to the idle window.
-struct WindowWalk {
-  double seconds = 0;  // from the return of start_run (after its pause) to idle
-  qint64 longest_stall_ns = 0;
-  std::size_t lines = 0;
-  double memory = 0;  // heap growth, the window's lines included
-};
-
-WindowWalk walk_real_window(int port, const QString& community, bool fast) {
-  WindowWalk result;
-  auto* window = new app::MainWindow;
-  window->show();
-  // The window loads its MIB modules once, at start-up, in the background; a
-  // walk measured here is one started once that is done, as an operator's is.
-  if (window->mib_loading()) {
-    QEventLoop loaded;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-      if (!window->mib_loading()) loaded.quit();
-    });
-    check.start(20);
-    loaded.exec();
-  }
-  QApplication::processEvents();
-  qobject_cast<QLineEdit*>(window->control(run::kAddress))->setText("127.0.0.1");
-  qobject_cast<QLineEdit*>(window->control(run::kPort))->setText(QString::number(port));
-  qobject_cast<QLineEdit*>(window->control(run::kCommunity))->setText(community);
-  qobject_cast<QLineEdit*>(window->control(run::kTimeout))->setText("5");
-  qobject_cast<QCheckBox*>(window->control(run::kFastWalk))->setChecked(fast);
-  qobject_cast<QLineEdit*>(window->control(run::kMaxRepetitions))->setText("10");
-  const double before = resident_bytes();
-
-  // A timer that fires as often as it can: the longest gap between two of
-  // its firings is the longest time the GUI thread could not get to it.
-  QElapsedTimer clock;
-  qint64 last = 0;
-  qint64 stall = 0;
-  QTimer probe;
-  probe.setTimerType(Qt::PreciseTimer);
-  probe.setInterval(1);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
-    stall = std::max(stall, now - last);
-    last = now;
-  });
-  QEventLoop loop;
-  QTimer done;
-  done.setInterval(5);
-  QObject::connect(&done, &QTimer::timeout, [&] {
-    if (!window->run_control().run_active()) loop.quit();
-  });
-
-  qobject_cast<QPushButton*>(window->control(run::kStart))->click();  // returns after start_run
-  const auto start = std::chrono::steady_clock::now();
-  clock.start();
-  probe.start();
-  done.start();
-  loop.exec();
-  probe.stop();
-  done.stop();
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  result.longest_stall_ns = stall;
-  result.lines = static_cast<std::size_t>(window->panes().pane(run::kSelectablePane)->count());
-  QApplication::processEvents();
-  result.memory = resident_bytes() - before;
-  window->close();
-  delete window;
-  QApplication::processEvents();
-  return result;
-}
-
-// The same walk through the real window, plain (0) or with Fast walk checked (1).
+// The walk of the scripted agent through the real window, plain (0) or with Fast walk checked (1).
 void BM_WalkRealWindow(benchmark::State& state) {
   std::size_t lines = 0;
   double seconds = 0;
@@ -165,6 +101,8 @@ void BM_WalkRealWindow(benchmark::State& state) {
   state.counters["MB_per_100k_lines"] = memory / 1e6 * 100000.0 / std::max<std::size_t>(lines, 1);
 }
 
+void BM_WalkSnapshotWindow(benchmark::State& state) { windowbench::snapshot_walk(state); }
+
 // For bench/compare_netsnmp.sh: walks the agent at 127.0.0.1:WINDOW_WALK_PORT
 // WINDOW_WALK_COUNT times through the real window (Fast walk checked when
 // WINDOW_WALK_FAST is 1), each walk when a line arrives on standard input,
@@ -182,6 +120,13 @@ int walk_on_request(int port, const QString& community, int count, bool fast) {
 
 BENCHMARK(BM_WalkRecordingWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_WalkRealWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_WalkSnapshotWindow)
+    ->Args({100000, 0})
+    ->Args({2000000, 0})
+    ->Args({2000000, 300})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

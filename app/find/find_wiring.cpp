@@ -1,6 +1,5 @@
 // The find bar in the main window: made over the panes, its matches
 // highlighted in both, Next and Previous selecting the match in the pane in view.
-#include <QListWidget>
 
 #include "find/find_bar.h"
 #include "main_window.h"
@@ -40,10 +39,9 @@ void MainWindow::update_highlight() {
 void MainWindow::go_to_line(int row) {
   panes_->flush();
   ResultPane* pane = selectable_pane_->isVisible() ? selectable_pane_ : running_pane_;
-  QListWidgetItem* item = pane->item(row);
-  if (item == nullptr) return;
+  if (row < 0 || row >= pane->count()) return;
   pane->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-  pane->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+  pane->scroll_to_row(row, QAbstractItemView::PositionAtCenter);
 }
 
 }  // namespace app

@@ -2,13 +2,13 @@
 
 #include <QAction>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 
 #include "main_window.h"
 #include "panes/output_panes.h"
 #include "mib/mib_panel.h"
 #include "mib/mib_text.h"
+#include "panes/result_pane.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 
@@ -57,8 +57,8 @@ void MibActions::add_to_mib_menu(MibPanel* panel, QMenu* menu) {
 }
 
 void MibActions::add_to_pane_menu(QMenu* menu) {
-  const QListWidgetItem* item = window_->panes().pane(run::kSelectablePane)->currentItem();
-  const QString line = item != nullptr ? item->text() : QString();
+  const ResultPane* pane = window_->panes().pane(run::kSelectablePane);
+  const QString line = pane->line(pane->currentRow());
   const std::optional<mib::Arcs> oid = line_oid(line, &window_->mib_tree()->store());
   QAction* action = menu->addAction(QStringLiteral("Show in MIB Tree"));
   action->setObjectName(QStringLiteral("showInMibTree"));

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include <QListWidget>
+#include "panes/result_pane.h"
 #include <QStringList>
 
 #include "present/names.h"
@@ -122,11 +122,17 @@ QString describe_line(const mib::Store& store, QStringView line, const mib::Valu
   return parts.join(QStringLiteral(" · "));
 }
 
-QString describe_pane_line(const mib::Store& store, const QListWidgetItem& item, const run::RunControl& lines) {
-  const QString line = item.text();
-  const int row = item.listWidget() != nullptr ? item.listWidget()->row(&item) : -1;
-  std::optional<snmp::Vb> binding =
-      row < 0 ? std::nullopt : lines.line_binding(static_cast<std::size_t>(row), line.toStdU16String());
+QString describe_pane_line(const mib::Store& store, const ResultPane& pane, int row, const run::RunControl& lines) {
+  const QString line = pane.line(row);
+  std::optional<snmp::Vb> binding;
+  if (const std::optional<std::size_t> kept = pane.lines()->kept_line_of(row)) {
+    // A row drawn from a kept line: that line's binding, in either form.
+    binding = lines.line_binding(*kept);
+    if (!binding) return describe_line(store, line);
+    const mib::Value value = present::value_of(*binding);
+    return describe_line(store, line, value.type == mib::Value::Type::null ? nullptr : &value);
+  }
+  binding = row < 0 ? std::nullopt : lines.line_binding(static_cast<std::size_t>(row), line.toStdU16String());
   if (!binding && row >= 0) {
     // The row of a line in names form, when it shows that binding.
     binding = lines.named_line_binding(static_cast<std::size_t>(row));

@@ -8,6 +8,9 @@
 #include <QStringView>
 
 class QListWidgetItem;
+namespace app {
+class ResultPane;
+}
 
 #include "mib/store.h"
 #include "mib/value.h"
@@ -38,7 +41,7 @@ QString describe_line(const mib::Store& store, QStringView line, const mib::Valu
 // describe_line for a line of the selectable pane, with the typed value the
 // latest run of `lines` kept for that line when the item's row shows that
 // kept line, in numbers or in names form. A line in names form is read by its name.
-QString describe_pane_line(const mib::Store& store, const QListWidgetItem& item, const run::RunControl& lines);
+QString describe_pane_line(const mib::Store& store, const ResultPane& pane, int row, const run::RunControl& lines);
 
 // The text put into the OID field for a node: a scalar's instance (OID.0),
 // any other node's OID.

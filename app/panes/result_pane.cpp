@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -46,15 +47,40 @@ class PaneDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-ResultPane::ResultPane(bool keep_selection_on_right_click, QWidget* parent)
-    : QListWidget(parent), keep_selection_on_right_click_(keep_selection_on_right_click) {
-  setUniformItemSizes(true);
+ResultPane::ResultPane(bool keep_selection_on_right_click, PaneModel* model, QWidget* parent)
+    : QTableView(parent), model_(model), keep_selection_on_right_click_(keep_selection_on_right_click) {
+  setModel(model_);
+  horizontalHeader()->hide();
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  setShowGrid(false);
+  setWordWrap(false);
+  setCornerButtonEnabled(false);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setTabKeyNavigation(false);
   setTextElideMode(Qt::ElideNone);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setItemDelegate(new PaneDelegate(this));
   widest_char_ = std::max(1, fontMetrics().maxWidth());
+  size_rows();
+}
+
+void ResultPane::size_rows() {
+  const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 1);
+  // As wide as the widest line, and at least as the view.
+  const int width = std::max(widest_ + 2 * margin, viewport()->width());
+  if (horizontalHeader()->count() > 0 && horizontalHeader()->sectionSize(0) != width) horizontalHeader()->resizeSection(0, width);
+  horizontalHeader()->setDefaultSectionSize(width);
+}
+
+void ResultPane::updateGeometries() {
+  size_rows();
+  QTableView::updateGeometries();
 }
 
 bool ResultPane::measure(const QString& line) {
@@ -69,23 +95,39 @@ bool ResultPane::measure(const QString& line) {
 }
 
 void ResultPane::note_width(const QString& line) {
-  // Rows share one size: a wider line makes the view work the rows out again.
-  if (measure(line)) scheduleDelayedItemsLayout();
-}
-
-void ResultPane::append_lines(const QStringList& lines) {
-  const QString* longest = nullptr;
-  for (const QString& line : lines)
-    if (!longest || line.size() > longest->size()) longest = &line;
-  const bool wider = longest && measure(*longest);
-  addItems(lines);
-  if (wider) scheduleDelayedItemsLayout();
+  // The column widens to a wider line.
+  if (measure(line)) size_rows();
 }
 
 void ResultPane::clear_lines() {
-  clear();
+  model_->clear();
   widest_ = 0;
-  scheduleDelayedItemsLayout();
+  size_rows();
+}
+
+int ResultPane::currentRow() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
+
+void ResultPane::setCurrentRow(int row, QItemSelectionModel::SelectionFlags flags) {
+  selectionModel()->setCurrentIndex(index_of(row), flags);
+}
+
+std::vector<int> ResultPane::selected_rows() const {
+  std::vector<int> rows;
+  for (const QItemSelectionRange& range : selectionModel()->selection())
+    for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row);
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
+qint64 ResultPane::selected_count() const {
+  qint64 n = 0;
+  for (const QItemSelectionRange& range : selectionModel()->selection()) n += range.height();
+  return n;
+}
+
+void ResultPane::scroll_to_row(int row, ScrollHint hint) {
+  if (row >= 0 && row < count()) scrollTo(index_of(row), hint);
 }
 
 void ResultPane::set_highlight(HighlightFn highlight) {
@@ -94,15 +136,39 @@ void ResultPane::set_highlight(HighlightFn highlight) {
 }
 
 QString ResultPane::selected_text() const {
-  QList<int> rows;
-  for (const QModelIndex& index : selectionModel()->selectedIndexes()) rows.append(index.row());
-  std::sort(rows.begin(), rows.end());
   QString text;
-  for (int row : rows) {
-    text += item(row)->text();
+  read_selected([&text](std::size_t, std::u16string_view line) {
+    text += QStringView(line.data(), static_cast<qsizetype>(line.size()));
     text += QLatin1Char('\n');
-  }
+    return true;
+  });
   return text;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> ResultPane::selected_ranges() const {
+  std::vector<std::pair<int, int>> ranges;
+  for (const QItemSelectionRange& range : selectionModel()->selection()) ranges.emplace_back(range.top(), range.bottom());
+  std::sort(ranges.begin(), ranges.end());
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  for (const auto& [top, bottom] : ranges) {
+    if (!out.empty() && static_cast<std::size_t>(top) <= out.back().second + 1) {
+      out.back().second = std::max(out.back().second, static_cast<std::size_t>(bottom));
+    } else {
+      out.emplace_back(top, bottom);
+    }
+  }
+  return out;
+}
+
+void ResultPane::read_selected(const std::function<bool(std::size_t row, std::u16string_view text)>& each) const {
+  const PaneForm form = model_->form();
+  for (const auto& [top, bottom] : selected_ranges()) {
+    bool go_on = true;
+    model_->read(top, bottom - top + 1, form, [&](std::size_t row, std::u16string_view text) {
+      if (go_on) go_on = each(row, text);
+    });
+    if (!go_on) return;
+  }
 }
 
 void ResultPane::keyPressEvent(QKeyEvent* event) {
@@ -111,7 +177,7 @@ void ResultPane::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  QListWidget::keyPressEvent(event);
+  QTableView::keyPressEvent(event);
 }
 
 void ResultPane::mousePressEvent(QMouseEvent* event) {
@@ -129,16 +195,22 @@ void ResultPane::mousePressEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  QListWidget::mousePressEvent(event);
+  QTableView::mousePressEvent(event);
+}
+
+void ResultPane::mouseDoubleClickEvent(QMouseEvent* event) {
+  QTableView::mouseDoubleClickEvent(event);
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (index.isValid() && event->button() == Qt::LeftButton) emit row_activated(index.row());
 }
 
 void ResultPane::changeEvent(QEvent* event) {
-  QListWidget::changeEvent(event);
+  QTableView::changeEvent(event);
   if (event->type() == QEvent::FontChange) {
+    // The rows are measured again as they are drawn.
     widest_char_ = std::max(1, fontMetrics().maxWidth());
     widest_ = 0;
-    for (int row = 0; row < count(); ++row) measure(item(row)->text());
-    scheduleDelayedItemsLayout();
+    size_rows();
   }
 }
 

@@ -9,6 +9,7 @@
 #include "main_window.h"
 #include "panes/output_panes.h"
 #include "recent/recent_devices.h"
+#include "panes/result_pane.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 
@@ -24,9 +25,7 @@ bool device_answered(const MainWindow& window) {
     case ops::RunOutcome::answered:
       return true;
     case ops::RunOutcome::stopped:
-      for (int line = 0; line < window.panes().count(run::kSelectablePane); ++line)
-        if (window.run_control().line_binding(static_cast<std::size_t>(line))) return true;
-      return false;
+      return window.panes().count(run::kSelectablePane) > 0 && window.run_control().kept_bindings() > 0;
     case ops::RunOutcome::failed:
     case ops::RunOutcome::unresolved:
       break;

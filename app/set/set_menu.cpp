@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -11,6 +10,7 @@
 #include "mib/mib_text.h"
 #include "notify/tools_menu.h"
 #include "panes/output_panes.h"
+#include "panes/result_pane.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "set_dialog.h"
@@ -48,10 +48,11 @@ SetDialog* SetMenu::open_set(const QString& object) {
 }
 
 void SetMenu::add_to_pane_menu(QMenu* menu) {
-  const QListWidgetItem* item = window_->panes().pane(run::kSelectablePane)->currentItem();
+  const ResultPane* pane = window_->panes().pane(run::kSelectablePane);
+  const int row = pane->currentRow();
   // A line in names form is read by its name.
   const std::shared_ptr<const mib::Store> store = mib::current();
-  const std::optional<mib::Arcs> oid = item != nullptr ? line_oid(item->text(), store.get()) : std::nullopt;
+  const std::optional<mib::Arcs> oid = row >= 0 ? line_oid(pane->line(row), store.get()) : std::nullopt;
   if (!oid) return;
   QAction* set = menu->addAction(kSetItem);
   set->setObjectName(QStringLiteral("setLineAction"));

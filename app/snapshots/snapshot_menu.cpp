@@ -92,7 +92,7 @@ SnapshotMenu::SnapshotMenu(MainWindow* window, std::shared_ptr<SnapshotDialogs> 
   };
   recorder.bindings = [store = walk_](const std::vector<snmp::Vb>& bindings) {
     std::lock_guard lock(store->mutex);
-    store->bindings.insert(store->bindings.end(), bindings.begin(), bindings.end());
+    for (const snmp::Vb& vb : bindings) store->bindings.push_back(vb);
   };
   window->run_control().set_walk_recorder(std::move(recorder));
 }
@@ -104,7 +104,10 @@ void SnapshotMenu::set_dialogs(std::shared_ptr<SnapshotDialogs> dialogs) { dialo
 
 snapshot::Snapshot SnapshotMenu::last_walk() const {
   std::lock_guard lock(walk_->mutex);
-  return replay::snapshot_of(walk_->bindings);
+  std::vector<snmp::Vb> bindings;
+  bindings.reserve(walk_->bindings.size());
+  for (std::size_t i = 0; i < walk_->bindings.size(); ++i) bindings.push_back(walk_->bindings[i]);
+  return replay::snapshot_of(bindings);
 }
 
 bool SnapshotMenu::has_last_walk() const {

@@ -17,6 +17,7 @@
 
 #include "replay/responder.h"
 #include "snapshot/snapshot.h"
+#include "lines/bindings.h"
 #include "snmp/vb.h"
 
 class QAction;
@@ -81,7 +82,7 @@ class SnapshotMenu final : public QObject {
   // shared with the recorder, which a worker may still hold after the window is gone.
   struct WalkStore {
     std::mutex mutex;
-    std::vector<snmp::Vb> bindings;
+    lines::Bindings bindings;  // packed: a big walk's bindings cost tens of bytes each
     // Whom it walked and when (on the window's thread, as it starts): the
     // name Save Walk as Snapshot suggests.
     QString address;

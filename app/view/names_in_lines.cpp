@@ -1,11 +1,10 @@
 // View > Names in Lines in the main window: the run options it puts names
-// into, and the lines shown rewritten when it is switched. The lines in names
-// form are run control's (RunControl::all_lines_named): the same forms as the
-// command line's --names.
+// into, and the panes drawing their lines in the other form when it is
+// switched, at once, also while a run goes on. The lines in names form are
+// run control's (RunControl::kept_row_named, read_kept): the same forms as
+// the command line's --names.
 #include <QAction>
 #include <QCheckBox>
-#include <QListWidget>
-#include <QScrollBar>
 
 #include "find/find_bar.h"
 #include "form/request_form.h"
@@ -32,8 +31,11 @@ bool MainWindow::names_in_lines() const { return menus_.names_in_lines && menus_
 
 bool MainWindow::units_in_values() const { return menus_.units_in_values && menus_.units_in_values->isChecked(); }
 
-std::vector<std::u16string> MainWindow::shown_lines() const {
-  return names_in_lines() ? control_->all_lines_named(mib_tree()->store(), {.units = units_in_values()}) : control_->all_lines();
+PaneForm MainWindow::pane_form() const {
+  PaneForm form;
+  if (names_in_lines()) form.names = mib_tree()->store_ptr();
+  form.form.units = units_in_values();
+  return form;
 }
 
 void MainWindow::set_units_in_values(bool on) {
@@ -55,23 +57,7 @@ void MainWindow::set_names_in_lines(bool on) {
 }
 
 void MainWindow::show_lines_again() {
-  // A run's lines keep the form it started with; cleared panes stay clear.
-  if (control_->run_active()) return;
-  panes_->flush();
-  if (selectable_pane_->count() == 0) return;
-  QStringList lines;
-  for (const std::u16string& line : shown_lines()) lines << QString::fromStdU16String(line);
-  // The operator's place in the lines stays: the same row, the same scroll.
-  const int current = selectable_pane_->currentRow();
-  const int scrolled = selectable_pane_->verticalScrollBar()->value();
-  for (ResultPane* pane : {selectable_pane_, running_pane_}) {
-    pane->clear_lines();
-    pane->append_lines(lines);
-  }
-  if (current >= 0 && current < selectable_pane_->count()) {
-    selectable_pane_->setCurrentRow(current, QItemSelectionModel::ClearAndSelect);
-  }
-  selectable_pane_->verticalScrollBar()->setValue(scrolled);
+  panes_->form_changed();
   find_bar_->refresh();
   update_status_line();
 }

@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
-#include <QListWidget>
 #include <QMenu>
 #include <QTableView>
 
@@ -12,6 +11,7 @@
 #include "main_window.h"
 #include "panes/output_panes.h"
 #include "mib/mib_panel.h"
+#include "panes/result_pane.h"
 #include "run/controls.h"
 #include "run/settings.h"
 #include "run/window_ops.h"
@@ -93,7 +93,13 @@ WatchWindow* WatchOpener::open(std::vector<watch::Watched> objects) {
 
 void WatchOpener::add_to_pane_menu(QMenu* menu) {
   QStringList lines;
-  for (const QListWidgetItem* item : window_->panes().pane(run::kSelectablePane)->selectedItems()) lines << item->text();
+  // The objects of the selected lines; of a selection of a whole walk, its first lines' (a
+  // watch of more objects than that could not be read).
+  constexpr int kMostLines = 10000;
+  window_->panes().pane(run::kSelectablePane)->read_selected([&lines](std::size_t, std::u16string_view text) {
+    lines << QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    return lines.size() < kMostLines;
+  });
   std::vector<mib::Arcs> oids = binding_oids(lines, *mib::current());
   QAction* action = menu->addAction(kWatchItem);
   action->setObjectName(QStringLiteral("watchLines"));

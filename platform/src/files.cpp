@@ -132,8 +132,27 @@ bool write_all(int fd, std::string_view bytes, std::chrono::milliseconds stall, 
   return ok;
 }
 
+// The content, a piece at a time, and whether the write is to end early.
+struct Source {
+  const std::function<bool(std::string&)>& next;
+  const std::function<bool()>& stopped;
+};
+
+bool write_source(int fd, const Source& source, std::chrono::milliseconds stall, std::string& error) {
+  std::string piece;
+  for (;;) {
+    if (source.stopped && source.stopped()) {
+      error = "stopped";
+      return false;
+    }
+    piece.clear();
+    if (!source.next(piece)) return true;
+    if (!write_all(fd, piece, stall, error)) return false;
+  }
+}
+
 // A character device or a FIFO: its content cannot be replaced, only written.
-bool write_in_place(const Target& t, std::string_view bytes, const WriteOptions& options, std::string& error) {
+bool write_in_place(const Target& t, const Source& source, const WriteOptions& options, std::string& error) {
   const int fd = ::open(t.path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     error = errno == ENXIO && S_ISFIFO(t.st.st_mode) ? "a FIFO that no program reads" : error_text(errno);
@@ -145,7 +164,7 @@ bool write_in_place(const Target& t, std::string_view bytes, const WriteOptions&
     error = "it changed while it was opened";
     return false;
   }
-  bool ok = write_all(fd, bytes, options.stall, error);
+  bool ok = write_source(fd, source, options.stall, error);
   if (::close(fd) != 0 && ok) {
     error = error_text(errno);
     ok = false;
@@ -155,7 +174,7 @@ bool write_in_place(const Target& t, std::string_view bytes, const WriteOptions&
 
 // A regular file or a new one: the content goes into a temporary file beside
 // it, which then replaces it whole.
-bool write_replacing(const Target& t, std::string_view bytes, const WriteOptions& options, std::string& error) {
+bool write_replacing(const Target& t, const Source& source, const WriteOptions& options, std::string& error) {
   const std::string dir = dir_of(t.path);
   std::string temp = dir + "/." + name_of(t.path) + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -164,7 +183,7 @@ bool write_replacing(const Target& t, std::string_view bytes, const WriteOptions
     error = err == ENOENT ? error_text(err) : "no file can be made beside it in " + dir + ": " + error_text(err);
     return false;
   }
-  bool ok = write_all(fd, bytes, options.stall, error);
+  bool ok = write_source(fd, source, options.stall, error);
   // An existing file keeps its permissions (and, where this process may give
   // it, its owner); a new one gets those of any new file of the user.
   if (ok) {
@@ -205,14 +224,27 @@ const char* kind_of(unsigned mode) {
 }
 
 bool write_file(const std::string& path, std::string_view bytes, std::string& error, const WriteOptions& options) {
+  bool given = false;
+  const std::function<bool(std::string&)> next = [&](std::string& piece) {
+    if (given) return false;
+    given = true;
+    piece.assign(bytes);
+    return true;
+  };
+  return write_file_in_pieces(path, next, {}, error, options);
+}
+
+bool write_file_in_pieces(const std::string& path, const std::function<bool(std::string& piece)>& next,
+                          const std::function<bool()>& stopped, std::string& error, const WriteOptions& options) {
+  const Source source{next, stopped};
   if (path.empty()) {
     error = error_text(ENOENT);
     return false;
   }
   Target t;
   if (!resolve(path, t, error)) return false;
-  if (!t.exists || S_ISREG(t.st.st_mode)) return write_replacing(t, bytes, options, error);
-  if (S_ISCHR(t.st.st_mode) || S_ISFIFO(t.st.st_mode)) return write_in_place(t, bytes, options, error);
+  if (!t.exists || S_ISREG(t.st.st_mode)) return write_replacing(t, source, options, error);
+  if (S_ISCHR(t.st.st_mode) || S_ISFIFO(t.st.st_mode)) return write_in_place(t, source, options, error);
   error = std::string(kind_of(t.st.st_mode)) + ", not a file: nothing was written";
   return false;
 }

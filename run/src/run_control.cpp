@@ -1,8 +1,8 @@
 #include "run/run_control.h"
 
-#include "run/named_lines.h"
-
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -15,6 +15,7 @@
 
 #include "present/names.h"
 #include "ops/result_lines.h"
+#include "run/named_lines.h"
 #include "ops/run.h"
 #include "present/utf.h"
 #include "ops/v1/workers.h"
@@ -54,6 +55,8 @@ constexpr std::int64_t kContinues = ops::kContinues;
 struct ShownBlock {
   ops::Block block;
   std::vector<ops::Line> lines;
+  // Set when the lines were kept: the first one's index among the kept lines.
+  std::optional<std::size_t> kept_first;
   std::shared_ptr<const mib::Store> names;
   present::Form form;
 };
@@ -70,7 +73,14 @@ void show_lines(WindowOps& window, std::span<const ops::Line> lines) {
 }
 
 // The same for a block, its lines in names form when the block asks for it.
+// A window that draws kept lines itself gets where they are instead.
 void show_block(WindowOps& window, const ShownBlock& shown) {
+  if (shown.kept_first && window.draws_kept_lines()) {
+    const int first = window.pane_count(kRunningPane);
+    window.show_kept_lines(*shown.kept_first, shown.lines.size());
+    window.select_pane_line(kRunningPane, first);
+    return;
+  }
   if (!shown.names) {
     show_lines(window, shown.lines);
     return;
@@ -112,10 +122,8 @@ struct RunControl::State {
   // The line stores. Written by the active run's worker (and emptied by Start
   // before that worker exists); the lock keeps readers honest.
   mutable std::mutex lines_mutex;
-  std::vector<std::u16string> all_lines;
+  lines::Store kept;
   std::vector<std::u16string> block_lines;
-  std::vector<std::int64_t> line_marks;  // one per kept line, an index into bindings or a mark
-  std::vector<snmp::Vb> bindings;
 
   // Stop: the flag that a hand-over reports, and the active run's cancel
   // handle, which ends the wait of a request in progress at once. Each run has
@@ -151,7 +159,23 @@ struct RunControl::State {
   bool append(ops::Block block);
   void finish(const ops::Outcome& outcome);
   void show_idle();
+  // Keeps a block's lines (lines_mutex held).
+  void keep_block(const ShownBlock& shown);
 };
+
+void RunControl::State::keep_block(const ShownBlock& shown) {
+  const std::vector<snmp::Vb>& vbs = shown.block.bindings;
+  for (const ops::Line& line : shown.lines) {
+    block_lines.emplace_back(line.text);
+    if (line.binding >= 0 && static_cast<std::size_t>(line.binding) < vbs.size()) {
+      kept.append(line.text, &vbs[static_cast<std::size_t>(line.binding)]);
+    } else if (line.binding == kContinues) {
+      kept.append_continuation(line.text);
+    } else {
+      kept.append(line.text);
+    }
+  }
+}
 
 namespace {
 
@@ -212,13 +236,8 @@ bool RunControl::State::append(ops::Block block) {
   if (keep) {
     std::lock_guard<std::mutex> lock(lines_mutex);
     block_lines.clear();
-    const auto base = static_cast<std::int64_t>(bindings.size());
-    for (const ops::Line& line : shown->lines) {
-      block_lines.emplace_back(line.text);
-      line_marks.push_back(line.binding >= 0 ? line.binding + base : line.binding);
-    }
-    for (const snmp::Vb& vb : shown->block.bindings) bindings.push_back(vb);
-    all_lines.insert(all_lines.end(), block_lines.begin(), block_lines.end());
+    shown->kept_first = kept.size();
+    keep_block(*shown);
   }
   // One trip to the window's thread for the whole block, which the worker
   // need not wait for; the blocks reach the panes in their order, and the
@@ -293,11 +312,9 @@ void RunControl::State::finish(const ops::Outcome& outcome) {
             keep = keep_lines;
           }
           if (keep) {
-            block_lines = lines;
-            for (const auto& line : lines) {
-              all_lines.push_back(line);
-              line_marks.push_back(kNoBinding);
-            }
+            block_lines.clear();
+            shown.kept_first = kept.size();
+            keep_block(shown);
           }
         }
         show_block(window, shown);
@@ -480,11 +497,8 @@ void show_text(RunControl::State& s, std::u16string text, bool keep) {
   if (keep) {
     std::lock_guard<std::mutex> lock(s.lines_mutex);
     s.block_lines.clear();
-    for (const ops::Line& line : shown.lines) {
-      s.block_lines.emplace_back(line.text);
-      s.all_lines.emplace_back(line.text);
-      s.line_marks.push_back(kNoBinding);
-    }
+    shown.kept_first = s.kept.size();
+    s.keep_block(shown);
   }
   show_block(s.window, shown);
 }
@@ -583,9 +597,7 @@ bool start(const std::shared_ptr<RunControl::State>& state, const RunOptions& op
   if (!request.quiet) {
     w.clear_panes();
     std::lock_guard<std::mutex> lock(s.lines_mutex);
-    s.all_lines.clear();
-    s.line_marks.clear();
-    s.bindings.clear();
+    s.kept.clear();
   }
   if (!request.quiet && !options.heading.empty()) show_text(s, options.heading, options.keep_lines);
   if (options.pause_before_worker) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -690,7 +702,10 @@ void RunControl::finish_run(std::u16string /*text*/) { state_->finish(ops::Outco
 
 std::vector<std::u16string> RunControl::all_lines() const {
   std::lock_guard<std::mutex> lock(state_->lines_mutex);
-  return state_->all_lines;
+  std::vector<std::u16string> out;
+  out.reserve(state_->kept.size());
+  for (std::size_t i = 0; i < state_->kept.size(); ++i) out.push_back(state_->kept.text(i));
+  return out;
 }
 
 std::vector<std::u16string> RunControl::block_lines() const {
@@ -698,47 +713,108 @@ std::vector<std::u16string> RunControl::block_lines() const {
   return state_->block_lines;
 }
 
-std::vector<std::u16string> RunControl::all_lines_named(const mib::Store& store, present::Form form) const {
+std::size_t RunControl::kept_count() const {
   std::lock_guard<std::mutex> lock(state_->lines_mutex);
-  const State& s = *state_;
-  std::vector<std::u16string> out;
-  out.reserve(s.all_lines.size());
-  for (std::size_t i = 0; i < s.all_lines.size(); ++i) {
-    const std::int64_t mark = i < s.line_marks.size() ? s.line_marks[i] : kNoBinding;
-    if (mark >= 0 && static_cast<std::size_t>(mark) < s.bindings.size()) {
-      out.push_back(named_binding_line(store, s.bindings[static_cast<std::size_t>(mark)], form));
-    } else if (mark != kContinues) {
-      out.push_back(named_other_line(store, s.all_lines[i]));
-    }
+  return state_->kept.size();
+}
+
+std::size_t RunControl::kept_bindings() const {
+  std::lock_guard<std::mutex> lock(state_->lines_mutex);
+  return state_->kept.bindings().size();
+}
+
+std::size_t RunControl::kept_rows(std::size_t lines) const {
+  std::lock_guard<std::mutex> lock(state_->lines_mutex);
+  return state_->kept.rows_before(std::min(lines, state_->kept.size()));
+}
+
+std::size_t RunControl::kept_row_line(std::size_t row) const {
+  std::lock_guard<std::mutex> lock(state_->lines_mutex);
+  return row < state_->kept.rows() ? state_->kept.row_line(row) : state_->kept.size();
+}
+
+std::u16string RunControl::kept_line(std::size_t line) const {
+  std::lock_guard<std::mutex> lock(state_->lines_mutex);
+  return line < state_->kept.size() ? state_->kept.text(line) : std::u16string();
+}
+
+std::u16string RunControl::kept_row_named(std::size_t row, const mib::Store& store, present::Form form) const {
+  std::optional<snmp::Vb> vb;
+  std::u16string text;
+  {
+    std::lock_guard<std::mutex> lock(state_->lines_mutex);
+    const lines::Store& kept = state_->kept;
+    if (row >= kept.rows()) return {};
+    const std::size_t line = kept.row_line(row);
+    vb = kept.binding(line);
+    if (!vb) text = kept.text(line);
   }
+  return vb ? named_binding_line(store, *vb, form) : named_other_line(store, text);
+}
+
+void RunControl::read_kept(std::size_t first, std::size_t count, bool named, const mib::Store* store, present::Form form,
+                           const std::function<void(std::size_t, std::u16string_view)>& each) const {
+  // A slice at a time under the lock, made and handed on without it, so that
+  // a run adding lines meanwhile is kept waiting no longer than a slice.
+  constexpr std::size_t kSlice = 4096;
+  std::vector<std::u16string> texts;
+  std::vector<std::optional<snmp::Vb>> vbs;
+  for (std::size_t at = first; at < first + count;) {
+    texts.clear();
+    vbs.clear();
+    std::size_t end = 0;
+    {
+      std::lock_guard<std::mutex> lock(state_->lines_mutex);
+      const lines::Store& kept = state_->kept;
+      const std::size_t total = named ? kept.rows() : kept.size();
+      end = std::min({first + count, at + kSlice, total});
+      for (std::size_t i = at; i < end; ++i) {
+        const std::size_t line = named ? kept.row_line(i) : i;
+        if (named && store && kept.begins_binding(line)) {
+          vbs.push_back(kept.binding(line));
+          texts.emplace_back();
+        } else {
+          vbs.emplace_back();
+          texts.push_back(kept.text(line));
+        }
+      }
+    }
+    if (end <= at) return;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      if (named && store) {
+        each(at + k, vbs[k] ? named_binding_line(*store, *vbs[k], form) : named_other_line(*store, texts[k]));
+      } else {
+        each(at + k, texts[k]);
+      }
+    }
+    at = end;
+  }
+}
+
+std::vector<std::u16string> RunControl::all_lines_named(const mib::Store& store, present::Form form) const {
+  std::vector<std::u16string> out;
+  read_kept(0, SIZE_MAX / 2, true, &store, form, [&](std::size_t, std::u16string_view line) { out.emplace_back(line); });
   return out;
 }
 
 std::optional<snmp::Vb> RunControl::line_binding(std::size_t line) const {
   std::lock_guard<std::mutex> lock(state_->lines_mutex);
-  const State& s = *state_;
-  if (line >= s.line_marks.size() || s.line_marks[line] < 0) return std::nullopt;
-  return s.bindings[static_cast<std::size_t>(s.line_marks[line])];
+  return state_->kept.binding(line);
 }
 
 std::optional<snmp::Vb> RunControl::line_binding(std::size_t line, std::u16string_view text) const {
   std::lock_guard<std::mutex> lock(state_->lines_mutex);
-  const State& s = *state_;
-  if (line >= s.line_marks.size() || s.line_marks[line] < 0 || s.all_lines[line] != text) return std::nullopt;
-  return s.bindings[static_cast<std::size_t>(s.line_marks[line])];
+  const lines::Store& kept = state_->kept;
+  if (line >= kept.size() || !kept.begins_binding(line) || kept.text(line) != text) return std::nullopt;
+  return kept.binding(line);
 }
 
 std::optional<snmp::Vb> RunControl::named_line_binding(std::size_t row) const {
   std::lock_guard<std::mutex> lock(state_->lines_mutex);
   // A binding's further lines have no row of their own in names form.
-  std::size_t shown = 0;
-  for (const std::int64_t mark : state_->line_marks) {
-    if (mark == kContinues) continue;
-    if (shown++ != row) continue;
-    if (mark < 0) return std::nullopt;
-    return state_->bindings[static_cast<std::size_t>(mark)];
-  }
-  return std::nullopt;
+  const lines::Store& kept = state_->kept;
+  if (row >= kept.rows()) return std::nullopt;
+  return kept.binding(kept.row_line(row));
 }
 
 bool RunControl::stop_requested() const {

@@ -27,9 +27,9 @@ namespace {
 class AddressWindowTest : public WindowTest {
  protected:
   QStringList lines() const {
-    auto* pane = qobject_cast<QListWidget*>(control(run::kSelectablePane));
+    auto* pane = qobject_cast<app::ResultPane*>(control(run::kSelectablePane));
     QStringList out;
-    for (int i = 0; i < pane->count(); ++i) out << pane->item(i)->text();
+    for (int i = 0; i < pane->count(); ++i) out << pane->line(i);
     return out;
   }
   void get(const QString& address, const QString& port) {

@@ -64,9 +64,9 @@ TEST_F(FindTest, CountsStepsAndHighlightsTheMatches) {
   }
   // The matched text is what the panes highlight.
   ASSERT_TRUE(pane(run::kSelectablePane)->highlight());
-  const auto span = pane(run::kSelectablePane)->highlight()(pane(run::kSelectablePane)->item(3)->text());
+  const auto span = pane(run::kSelectablePane)->highlight()(pane(run::kSelectablePane)->line(3));
   ASSERT_TRUE(span);
-  EXPECT_EQ(pane(run::kSelectablePane)->item(3)->text().mid(span->start, span->length), "HOST");
+  EXPECT_EQ(pane(run::kSelectablePane)->line(3).mid(span->start, span->length), "HOST");
   EXPECT_FALSE(pane(run::kSelectablePane)->highlight()(QStringLiteral("no match here")));
 
   QTest::keyClicks(bar()->field(), "-nothing");
@@ -113,7 +113,7 @@ TEST_F(FindTest, FindsWhileAWalkAddsLinesAndKeepsTheMatchInView) {
   ASSERT_TRUE(wait_for([&] { return count() != early && pane(run::kRunningPane)->count() > 200; }));
   QTest::keyClick(bar()->field(), Qt::Key_F3);
   const int row = current_row(run::kRunningPane);
-  EXPECT_TRUE(pane(run::kRunningPane)->item(row)->text().contains("value-1"));
+  EXPECT_TRUE(pane(run::kRunningPane)->line(row).contains("value-1"));
   // New lines come in, the match stays selected.
   const int lines = pane(run::kRunningPane)->count();
   ASSERT_TRUE(wait_for([&] { return pane(run::kRunningPane)->count() > lines + 50; }));
@@ -122,11 +122,11 @@ TEST_F(FindTest, FindsWhileAWalkAddsLinesAndKeepsTheMatchInView) {
   ASSERT_TRUE(wait_for([this] { return idle(); }));
   // The end of the run leaves the match in view, selected.
   EXPECT_EQ(current_row(run::kSelectablePane), row);
-  EXPECT_TRUE(pane(run::kSelectablePane)->item(row)->isSelected());
+  EXPECT_TRUE(pane(run::kSelectablePane)->is_selected(row));
   // Every line of the run is counted.
   int expected = 0;
   for (int r = 0; r < pane(run::kSelectablePane)->count(); ++r)
-    expected += pane(run::kSelectablePane)->item(r)->text().contains("value-1") ? 1 : 0;
+    expected += pane(run::kSelectablePane)->line(r).contains("value-1") ? 1 : 0;
   EXPECT_EQ(bar()->match_count(), expected);
 }
 

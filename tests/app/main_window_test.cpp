@@ -155,9 +155,9 @@ TEST_F(WindowTest, ShowsTheTextsOfItsLabelsButtonsAndLists) {
   EXPECT_EQ(items(list(run::kRequestType)), QStringList({"Get", "GetNext", "GetBulk", "Walk"}));
   for (int number : {run::kCommunity, run::kAuthPassword, run::kPrivPassword})
     EXPECT_EQ(edit(number)->echoMode(), QLineEdit::Password) << number;
-  EXPECT_EQ(qobject_cast<QListWidget*>(control(run::kSelectablePane))->selectionMode(),
+  EXPECT_EQ(qobject_cast<app::ResultPane*>(control(run::kSelectablePane))->selectionMode(),
             QAbstractItemView::ExtendedSelection);
-  EXPECT_EQ(qobject_cast<QListWidget*>(control(run::kRunningPane))->selectionMode(),
+  EXPECT_EQ(qobject_cast<app::ResultPane*>(control(run::kRunningPane))->selectionMode(),
             QAbstractItemView::SingleSelection);
   // The pairs that share a rectangle.
   EXPECT_EQ(control(run::kSelectablePane)->geometry(), control(run::kRunningPane)->geometry());
@@ -360,7 +360,7 @@ TEST_F(WindowTest, KeysDoWhatTheyDoInEveryWindow) {
   };
   auto* oid = edit(run::kOid);
   auto* port = edit(run::kPort);
-  auto* pane = qobject_cast<QListWidget*>(control(run::kSelectablePane));
+  auto* pane = qobject_cast<app::ResultPane*>(control(run::kSelectablePane));
   const Case cases[] = {
       {"Escape in a field leaves the window open",
        [&] { QTest::keyClick(oid, Qt::Key_Escape); },
@@ -369,7 +369,7 @@ TEST_F(WindowTest, KeysDoWhatTheyDoInEveryWindow) {
        [&] {
          fill_panes({u"a line to read"});
          pane->setCurrentRow(pane->count() - 1);
-         emit pane->itemDoubleClicked(pane->currentItem());
+         emit pane->row_activated(pane->currentRow());
          ASSERT_TRUE(control(run::kLineEditor)->isVisible());
          QTest::keyClick(control(run::kLineEditor), Qt::Key_Escape);
        },
@@ -410,7 +410,7 @@ TEST_F(WindowTest, KeysDoWhatTheyDoInEveryWindow) {
        [&] {
          fill_panes({u"Oid = 1.3.6.1.2.1.1.5.0  Value = host-1"});
          pane->setCurrentRow(pane->count() - 1);
-         emit pane->itemDoubleClicked(pane->currentItem());
+         emit pane->row_activated(pane->currentRow());
          auto* view = edit(run::kLineEditor);
          view->setSelection(6, 17);
          QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
@@ -457,9 +457,9 @@ TEST_F(WindowTest, EnterInAnInputFieldStartsTheRequest) {
   }
   // Not from the line view, the find field or a button other than Start.
   fill_panes({u"a"});
-  auto* pane = qobject_cast<QListWidget*>(control(run::kSelectablePane));
+  auto* pane = qobject_cast<app::ResultPane*>(control(run::kSelectablePane));
   pane->setCurrentRow(0);
-  emit pane->itemDoubleClicked(pane->currentItem());
+  emit pane->row_activated(pane->currentRow());
   const int before = pane->count();
   QTest::keyClick(control(run::kLineEditor), Qt::Key_Return);
   window_->find_bar()->open();
@@ -578,16 +578,16 @@ TEST_F(WindowTest, RemembersItsSizeAndTheMibPanelsWidth) {
 // A line longer than the pane scrolls into view sideways; the status line
 // marks a cut text and hands out the whole of it.
 TEST_F(WindowTest, LongLinesScrollSidewaysAndTheStatusLineCutsNothingSilently) {
-  auto* pane = qobject_cast<QListWidget*>(control(run::kSelectablePane));
+  auto* pane = qobject_cast<app::ResultPane*>(control(run::kSelectablePane));
   fill_panes({u"short", u"Oid = 1.3.6.1.4.1.99999" + std::u16string(200, u'7') + u"  Value = the end", u"x"});
   QApplication::processEvents();
   QScrollBar* bar = pane->horizontalScrollBar();
   ASSERT_TRUE(wait_for([&] { return bar->maximum() > 0; }, 5000));
-  const int widest = pane->fontMetrics().horizontalAdvance(pane->item(1)->text());
+  const int widest = pane->fontMetrics().horizontalAdvance(pane->line(1));
   EXPECT_GE(bar->maximum() + pane->viewport()->width(), widest);
   bar->setValue(bar->maximum());
   // The end of the long line is drawn in view.
-  const QRect row = pane->visualItemRect(pane->item(1));
+  const QRect row = pane->visualRect(pane->index_of(1));
   EXPECT_GE(row.right() + 1, widest - bar->maximum());
 
   auto* status = by_name<app::StatusLine>("statusLine");

@@ -71,9 +71,9 @@ class MibDailyTest : public WindowTest {
     edit(run::kCommunity)->setText("public");
   }
   QStringList lines() const {
-    auto* pane = qobject_cast<QListWidget*>(control(run::kSelectablePane));
+    auto* pane = qobject_cast<app::ResultPane*>(control(run::kSelectablePane));
     QStringList out;
-    for (int i = 0; i < pane->count(); ++i) out << pane->item(i)->text();
+    for (int i = 0; i < pane->count(); ++i) out << pane->line(i);
     return out;
   }
 };
@@ -228,7 +228,7 @@ TEST_F(MibDailyTest, AResultLineIsShownInTheMibTree) {
   const std::vector<std::u16string> block = {u"Oid = 1.3.6.1.2.1.2.2.1.2.3  Value = eth0",
                                              u"Oid = 1.3.6.1.4.1.99999.7.1  Value = 1", u"Total # of Requests = 1"};
   fill_panes(block);
-  auto* pane = qobject_cast<QListWidget*>(control(run::kSelectablePane));
+  auto* pane = qobject_cast<app::ResultPane*>(control(run::kSelectablePane));
   const auto menu_for = [&](int row) {
     pane->setCurrentRow(row);
     pane->setFocus();

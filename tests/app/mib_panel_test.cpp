@@ -319,7 +319,7 @@ TEST_F(MibPanelTest, StatusLineNamesTheSelectedLinesOidSyntaxAndValueLabel) {
     pane->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
     EXPECT_EQ(by_name<app::StatusLine>("statusLine")->text(), expected[row]) << row;
     // The line itself stays as it is.
-    EXPECT_EQ(pane->item(row)->text(), QString::fromStdU16String(lines[static_cast<std::size_t>(row)]));
+    EXPECT_EQ(pane->line(row), QString::fromStdU16String(lines[static_cast<std::size_t>(row)]));
   }
   window_->clear_panes();
   EXPECT_TRUE(by_name<app::StatusLine>("statusLine")->text().isEmpty());
@@ -340,8 +340,8 @@ TEST_F(MibPanelTest, StatusLineForTheLinesOfARealWalk) {
   int descr = -1;
   int oper = -1;
   for (int row = 0; row < pane->count(); ++row) {
-    if (pane->item(row)->text().startsWith("Oid = 1.3.6.1.2.1.1.1.0  Value = ")) descr = row;
-    if (oper < 0 && pane->item(row)->text().startsWith("Oid = 1.3.6.1.2.1.2.2.1.8.")) oper = row;
+    if (pane->line(row).startsWith("Oid = 1.3.6.1.2.1.1.1.0  Value = ")) descr = row;
+    if (oper < 0 && pane->line(row).startsWith("Oid = 1.3.6.1.2.1.2.2.1.8.")) oper = row;
   }
   ASSERT_GE(descr, 0);
   ASSERT_GE(oper, 0);
@@ -350,7 +350,7 @@ TEST_F(MibPanelTest, StatusLineForTheLinesOfARealWalk) {
   EXPECT_EQ(by_name<app::StatusLine>("statusLine")->text(), QString("SNMPv2-MIB::sysDescr.0 · OCTET STRING (DisplayString) · ") +
                                                 testsupport::SnmpdAgent::kSysDescr);
   // snmpd's loopback interface is up: ifOperStatus.N = 1.
-  const QString line = pane->item(oper)->text();
+  const QString line = pane->line(oper);
   const QString instance = line.mid(6, line.indexOf(' ', 6) - 6).section('.', -1);
   pane->setCurrentRow(oper, QItemSelectionModel::ClearAndSelect);
   const QString value = line.section("Value = ", 1);

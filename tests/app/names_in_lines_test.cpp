@@ -53,11 +53,11 @@ class NamesInLinesTest : public WindowTest {
     QTest::mouseClick(button(run::kStart), Qt::LeftButton);
     ASSERT_TRUE(wait_for([this] { return idle(); }, 60000));
   }
-  QListWidget* pane() const { return qobject_cast<QListWidget*>(control(run::kSelectablePane)); }
+  app::ResultPane* pane() const { return qobject_cast<app::ResultPane*>(control(run::kSelectablePane)); }
   QStringList shown(int number) const {
-    auto* p = qobject_cast<QListWidget*>(control(number));
+    auto* p = qobject_cast<app::ResultPane*>(control(number));
     QStringList out;
-    for (int i = 0; i < p->count(); ++i) out << p->item(i)->text();
+    for (int i = 0; i < p->count(); ++i) out << p->line(i);
     return out;
   }
   static QStringList texts(const std::vector<std::u16string>& lines) {
@@ -67,7 +67,7 @@ class NamesInLinesTest : public WindowTest {
   }
   int row_of(const QString& start) const {
     for (int i = 0; i < pane()->count(); ++i)
-      if (pane()->item(i)->text().startsWith(start)) return i;
+      if (pane()->line(i).startsWith(start)) return i;
     return -1;
   }
 
@@ -103,7 +103,7 @@ TEST_F(NamesInLinesTest, LinesInNamesFormSwitchedBackAndForthAndRemembered) {
   EXPECT_FALSE(app::Settings::names_in_lines());
   EXPECT_EQ(shown(run::kSelectablePane), texts(window_->run_control().all_lines()));
   EXPECT_EQ(shown(run::kRunningPane), texts(window_->run_control().all_lines()));
-  EXPECT_TRUE(pane()->item(row)->text().startsWith("Oid = 1.3.6.1.2.1.1.2.0  Value = 1.3.6.1.4.1.8072.3.2.10"));
+  EXPECT_TRUE(pane()->line(row).startsWith("Oid = 1.3.6.1.2.1.1.2.0  Value = 1.3.6.1.4.1.8072.3.2.10"));
   EXPECT_EQ(pane()->currentRow(), row);
   names->setChecked(true);
   EXPECT_EQ(shown(run::kSelectablePane), named);
@@ -145,7 +145,8 @@ TEST_F(NamesInLinesTest, LinesInNamesFormSwitchedBackAndForthAndRemembered) {
   EXPECT_TRUE(wait_for([this] { return !window_->mib_loading(); }));
 }
 
-TEST_F(NamesInLinesTest, NotSwitchedWhileARunIsActive) {
+// The lines are drawn in the form chosen, so it can be switched while a run goes on.
+TEST_F(NamesInLinesTest, SwitchedWhileARunIsActive) {
   testsupport::SilentPeer silent;
   edit(run::kAddress)->setText("127.0.0.1");
   edit(run::kPort)->setText(QString::number(silent.port()));
@@ -154,7 +155,10 @@ TEST_F(NamesInLinesTest, NotSwitchedWhileARunIsActive) {
   QTest::mouseClick(button(run::kStart), Qt::LeftButton);
   ASSERT_TRUE(window_->run_control().run_active());
   emit window_->menus().view->aboutToShow();
-  EXPECT_FALSE(window_->menus().names_in_lines->isEnabled());
+  EXPECT_TRUE(window_->menus().names_in_lines->isEnabled());
+  window_->menus().names_in_lines->trigger();
+  EXPECT_TRUE(window_->run_control().run_active());
+  window_->menus().names_in_lines->trigger();
   QTest::mouseClick(button(run::kStop), Qt::LeftButton);
   ASSERT_TRUE(wait_for([this] { return idle(); }));
   emit window_->menus().view->aboutToShow();

@@ -21,13 +21,13 @@ class PanesTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     fill_panes({u"line 0", u"line 1", u"line 2", u"line 3", u"line 4", u"line 5", u"line 6", u"line 7"});
-    pane_ = qobject_cast<QListWidget*>(control(run::kSelectablePane));
+    pane_ = qobject_cast<app::ResultPane*>(control(run::kSelectablePane));
   }
   void select(std::initializer_list<int> rows) {
     pane_->clearSelection();
-    for (int row : rows) pane_->item(row)->setSelected(true);
+    for (int row : rows) pane_->select_row(row);
   }
-  QListWidget* pane_ = nullptr;
+  app::ResultPane* pane_ = nullptr;
 };
 
 TEST_F(PanesTest, CtrlCCopiesTheSelectedLinesInIndexOrder) {
@@ -63,11 +63,11 @@ TEST_F(PanesTest, CtrlAAndCtrlCInATextFieldActOnTheFieldNotThePane) {
   oid->deselect();
   QTest::keyClick(oid, Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(oid->selectedText(), "1.3.6");
-  EXPECT_EQ(pane_->selectedItems().size(), 1);
+  EXPECT_EQ(pane_->selected_count(), 1);
 }
 
 TEST_F(PanesTest, CtrlCInTheRunningPaneCopiesItsLine) {
-  auto* running = qobject_cast<QListWidget*>(control(run::kRunningPane));
+  auto* running = qobject_cast<app::ResultPane*>(control(run::kRunningPane));
   running->show();
   running->setFocus();
   running->setCurrentRow(5);
@@ -88,7 +88,7 @@ TEST_F(PanesTest, ContextMenuCopiesOnlyWhileThePaneHasTheFocus) {
   // a right-click on a selected line leaves the selection as it was.
   pane_->setFocus();
   QWidget* viewport = pane_->viewport();
-  QTest::mouseClick(viewport, Qt::RightButton, {}, pane_->visualItemRect(pane_->item(3)).center());
+  QTest::mouseClick(viewport, Qt::RightButton, {}, pane_->visualRect(pane_->index_of(3)).center());
   QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(5, 5), window_->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(control(run::kSaveToFile), &right);
   auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -112,10 +112,9 @@ TEST_F(PanesTest, ARightClickOutsideTheSelectionSelectsTheLineUnderTheMouse) {
   const int oid_line = pane_->count() - 1;
   select({3, 5});
   pane_->setFocus();
-  pane_->scrollToItem(pane_->item(oid_line));
-  QTest::mouseClick(pane_->viewport(), Qt::RightButton, {}, pane_->visualItemRect(pane_->item(oid_line)).center());
-  ASSERT_EQ(pane_->selectedItems().size(), 1);
-  EXPECT_EQ(pane_->selectedItems().front(), pane_->item(oid_line));
+  pane_->scroll_to_row(oid_line);
+  QTest::mouseClick(pane_->viewport(), Qt::RightButton, {}, pane_->visualRect(pane_->index_of(oid_line)).center());
+  EXPECT_EQ(pane_->selected_rows(), std::vector<int>{oid_line});
   EXPECT_EQ(pane_->currentRow(), oid_line);
   QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(5, 5), window_->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(pane_, &right);
@@ -132,9 +131,8 @@ TEST_F(PanesTest, ARightClickOutsideTheSelectionSelectsTheLineUnderTheMouse) {
 TEST_F(PanesTest, DoubleClickShowsTheLineInTheEditorUntilTheSelectionChanges) {
   const QString wide = QString(300, QLatin1Char('w'));
   fill_panes({wide.toStdU16String()});
-  QListWidgetItem* item = pane_->item(8);
-  pane_->scrollToItem(item);
-  const QPoint at = pane_->visualItemRect(item).center();
+  pane_->scroll_to_row(8);
+  const QPoint at = pane_->visualRect(pane_->index_of(8)).center();
   QTest::mouseClick(pane_->viewport(), Qt::LeftButton, {}, at);
   QTest::mouseDClick(pane_->viewport(), Qt::LeftButton, {}, at);
   auto* editor = edit(run::kLineEditor);
@@ -145,12 +143,12 @@ TEST_F(PanesTest, DoubleClickShowsTheLineInTheEditorUntilTheSelectionChanges) {
   EXPECT_EQ(QApplication::focusWidget(), editor);
 
   QTest::keyClicks(editor, "typed");
-  QTest::mouseClick(pane_->viewport(), Qt::LeftButton, {}, pane_->visualItemRect(pane_->item(7)).center());
+  QTest::mouseClick(pane_->viewport(), Qt::LeftButton, {}, pane_->visualRect(pane_->index_of(7)).center());
   EXPECT_FALSE(editor->isVisible());
-  EXPECT_EQ(pane_->item(8)->text(), wide);
+  EXPECT_EQ(pane_->line(8), wide);
 
   // Resizing the window hides it too.
-  QTest::mouseDClick(pane_->viewport(), Qt::LeftButton, {}, pane_->visualItemRect(pane_->item(7)).center());
+  QTest::mouseDClick(pane_->viewport(), Qt::LeftButton, {}, pane_->visualRect(pane_->index_of(7)).center());
   ASSERT_TRUE(editor->isVisible());
   EXPECT_EQ(editor->text(), "line 7");
   window_->resize(window_->width() + 10, window_->height());
@@ -163,11 +161,11 @@ TEST_F(PanesTest, ARunEndsWithTheSelectablePaneInViewAtItsLastLine) {
   run_fake_worker(block);
   ASSERT_EQ(pane_->count(), 300);
   QApplication::processEvents();
-  const QRect last = pane_->visualItemRect(pane_->item(299));
+  const QRect last = pane_->visualRect(pane_->index_of(299));
   EXPECT_TRUE(pane_->viewport()->rect().intersects(last));
-  EXPECT_FALSE(pane_->viewport()->rect().intersects(pane_->visualItemRect(pane_->item(0))));
+  EXPECT_FALSE(pane_->viewport()->rect().intersects(pane_->visualRect(pane_->index_of(0))));
   // The running pane's selection is on the block's first line.
-  EXPECT_EQ(qobject_cast<QListWidget*>(control(run::kRunningPane))->currentRow(), 0);
+  EXPECT_EQ(qobject_cast<app::ResultPane*>(control(run::kRunningPane))->currentRow(), 0);
 }
 
 TEST_F(PanesTest, OnlyAClickOnClearClears) {
@@ -180,7 +178,7 @@ TEST_F(PanesTest, OnlyAClickOnClearClears) {
 
   QTest::mouseClick(button(run::kClear), Qt::LeftButton);
   EXPECT_EQ(pane_->count(), 0);
-  EXPECT_EQ(qobject_cast<QListWidget*>(control(run::kRunningPane))->count(), 0);
+  EXPECT_EQ(qobject_cast<app::ResultPane*>(control(run::kRunningPane))->count(), 0);
   EXPECT_EQ(window_->run_control().all_lines(), (std::vector<std::u16string>{u"kept a", u"kept b"}));
 
   // Enter on the focused button presses it, as a click does.

@@ -82,7 +82,7 @@ class SendWindowTest : public WindowTest {
   QStringList pane_lines() const {
     QStringList lines;
     auto* pane = window_->panes().pane(run::kSelectablePane);
-    for (int i = 0; i < pane->count(); ++i) lines << pane->item(i)->text();
+    for (int i = 0; i < pane->count(); ++i) lines << pane->line(i);
     return lines;
   }
   // What the receiver took, one text a notification.

@@ -107,7 +107,7 @@ class SetDialogTest : public WindowTest {
   QStringList pane_lines() const {
     QStringList lines;
     auto* pane = window_->panes().pane(run::kSelectablePane);
-    for (int i = 0; i < pane->count(); ++i) lines << pane->item(i)->text();
+    for (int i = 0; i < pane->count(); ++i) lines << pane->line(i);
     return lines;
   }
 

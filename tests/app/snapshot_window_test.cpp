@@ -73,8 +73,8 @@ class SnapshotWindowTest : public WindowTest {
   }
   QStringList lines() const {
     QStringList out;
-    auto* pane = qobject_cast<QListWidget*>(control(run::kSelectablePane));
-    for (int i = 0; i < pane->count(); ++i) out << pane->item(i)->text();
+    auto* pane = qobject_cast<app::ResultPane*>(control(run::kSelectablePane));
+    for (int i = 0; i < pane->count(); ++i) out << pane->line(i);
     return out;
   }
   QTemporaryDir dir_;

@@ -115,7 +115,7 @@ TEST_F(TableLiveTest, ValuesInTheirMibFormsWithTheRawValueInTheToolTip) {
 TEST_F(TableLiveTest, AWalkStoppedPartWayIsMarkedIncomplete) {
   // 300 rows, slowly: Stop comes while column 1 is still being read.
   testsupport::ScriptedAgent agent("vendor_table,slow_ms=30", 300);
-  auto* pane = qobject_cast<QListWidget*>(control(run::kRunningPane));
+  auto* pane = qobject_cast<app::ResultPane*>(control(run::kRunningPane));
   app::TableWindow* table = open_from_field(agent.port(), kVendorTable, [&] {
     ASSERT_TRUE(wait_for([&] {
       return pane->count() > 25;

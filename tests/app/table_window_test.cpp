@@ -85,10 +85,10 @@ TEST_F(TableWindowTest, OpensAfterTheWalkWithLabelsAndTheLinesInThePanes) {
   EXPECT_EQ(column(table, 4), QStringList({"", "", ""}));
 
   // The walk's lines reached the panes as for any Walk.
-  auto* pane = qobject_cast<QListWidget*>(control(run::kSelectablePane));
+  auto* pane = qobject_cast<app::ResultPane*>(control(run::kSelectablePane));
   ASSERT_GT(pane->count(), 4);
-  EXPECT_TRUE(pane->item(0)->text().startsWith("SNMP++ snmpWalk to 127.0.0.1"));
-  EXPECT_EQ(pane->item(2)->text(), "Oid = 1.3.6.1.4.1.99999.18.1.1.2.2.108.111  Value = 1");
+  EXPECT_TRUE(pane->line(0).startsWith("SNMP++ snmpWalk to 127.0.0.1"));
+  EXPECT_EQ(pane->line(2), "Oid = 1.3.6.1.4.1.99999.18.1.1.2.2.108.111  Value = 1");
 }
 
 TEST_F(TableWindowTest, SortsNumbersAsNumbersFiltersCopiesAndExports) {
@@ -240,7 +240,7 @@ TEST_F(TableWindowTest, RefusesWhatIsNotATableWithoutSending) {
   ASSERT_EQ(dialogs_->warnings.size(), 1u);
   EXPECT_TRUE(dialogs_->warnings[0].startsWith("Open as Table needs a table"));
   EXPECT_FALSE(window_->run_control().run_active());
-  EXPECT_EQ(qobject_cast<QListWidget*>(control(run::kSelectablePane))->count(), 0);
+  EXPECT_EQ(qobject_cast<app::ResultPane*>(control(run::kSelectablePane))->count(), 0);
   QApplication::processEvents();
   EXPECT_EQ(opened, 0);
 }

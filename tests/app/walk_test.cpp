@@ -26,8 +26,8 @@ class WalkTest : public WindowTest {
     edit(run::kOid)->setText(oid);
     list(run::kRequestType)->setCurrentText("Walk");
   }
-  int count(int pane) const { return qobject_cast<QListWidget*>(control(pane))->count(); }
-  QString line(int pane, int row) const { return qobject_cast<QListWidget*>(control(pane))->item(row)->text(); }
+  int count(int pane) const { return qobject_cast<app::ResultPane*>(control(pane))->count(); }
+  QString line(int pane, int row) const { return qobject_cast<app::ResultPane*>(control(pane))->line(row); }
 };
 
 TEST_F(WalkTest, WalkAgainstSnmpdFillsBothPanesAndReturnsToIdle) {
@@ -48,10 +48,11 @@ TEST_F(WalkTest, WalkAgainstSnmpdFillsBothPanesAndReturnsToIdle) {
     descr = descr || line(run::kSelectablePane, i).contains(testsupport::SnmpdAgent::kSysDescr);
   }
   EXPECT_TRUE(descr);
-  // The two panes share each line's text rather than holding two copies.
-  auto* selectable = qobject_cast<QListWidget*>(control(run::kSelectablePane));
-  auto* running = qobject_cast<QListWidget*>(control(run::kRunningPane));
-  EXPECT_EQ(selectable->item(lines - 1)->text().constData(), running->item(lines - 1)->text().constData());
+  // The two panes draw the run's kept lines rather than holding copies.
+  auto* selectable = qobject_cast<app::ResultPane*>(control(run::kSelectablePane));
+  auto* running = qobject_cast<app::ResultPane*>(control(run::kRunningPane));
+  EXPECT_TRUE(selectable->lines()->shows_kept());
+  EXPECT_TRUE(running->lines()->shows_kept());
   EXPECT_FALSE(control(run::kRunningPane)->isVisible());
   for (int number : {run::kAddress, run::kPort, run::kCommunity, run::kOid, run::kSaveToFile, run::kClear})
     EXPECT_TRUE(control(number)->isEnabled()) << number;
@@ -228,7 +229,7 @@ TEST_F(WalkTest, AFailedV3RunSaysWhyInTheStatusLine) {
     counter_line = counter_line || line(run::kSelectablePane, i).startsWith("Oid = 1.3.6.1.6.3.15.1.1.5.0");
   EXPECT_TRUE(counter_line);
   // A line selected shows its object; nothing selected, the reason again.
-  auto* pane = qobject_cast<QListWidget*>(control(run::kSelectablePane));
+  auto* pane = qobject_cast<app::ResultPane*>(control(run::kSelectablePane));
   pane->setCurrentRow(0);
   EXPECT_FALSE(by_name<app::StatusLine>("statusLine")->text().startsWith("Wrong digest"));
   pane->clearSelection();

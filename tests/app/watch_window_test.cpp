@@ -95,10 +95,10 @@ TEST_F(WatchWindowTest, FromResultLinesItPollsExportsTheSamplesAsCsvAndThePlotAs
   run_fake_worker(std::u16string(u"SNMP++ Get to 127.0.0.1 SNMPV2 Retries=1 Timeout=1000ms\n") + u"Oid = " +
                   QString(kCounter).toStdU16String() + u"  Value = 0\nSyntax = 65\nOid = " +
                   QString(kGauge).toStdU16String() + u"  Value = 0\n");
-  auto* pane = qobject_cast<QListWidget*>(control(run::kSelectablePane));
+  auto* pane = qobject_cast<app::ResultPane*>(control(run::kSelectablePane));
   ASSERT_EQ(pane->count(), 4);
   pane->clearSelection();
-  for (int i = 0; i < pane->count(); ++i) pane->item(i)->setSelected(true);
+  for (int i = 0; i < pane->count(); ++i) pane->select_row(i);
   pane->setFocus();
   QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(5, 5), window_->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(pane, &right);

@@ -155,7 +155,7 @@ void WindowTest::fill_panes(const std::vector<std::u16string>& lines) {
     window_->panes().add_line(run::kSelectablePane, line);
     window_->panes().add_line(run::kRunningPane, line);
   }
-  auto* pane = qobject_cast<QListWidget*>(control(run::kSelectablePane));
+  auto* pane = qobject_cast<app::ResultPane*>(control(run::kSelectablePane));
   ASSERT_TRUE(wait_for([&] { return pane->count() == window_->panes().count(run::kSelectablePane); }));
 }
 

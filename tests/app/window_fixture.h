@@ -14,6 +14,7 @@
 
 #include "dialogs.h"
 #include "main_window.h"
+#include "panes/result_pane.h"
 
 class QComboBox;
 class QLineEdit;

@@ -71,6 +71,26 @@ TEST_F(FilesTest, AFileIsReplacedWholeAndKeepsItsPermissions) {
   EXPECT_EQ(entries(), 1u);
 }
 
+// Written a piece at a time: the pieces in order; stopped between two pieces,
+// the file that was there stays as it was and no temporary file is left.
+TEST_F(FilesTest, PiecesAreWrittenInOrderAndAStopLeavesTheFileAsItWas) {
+  std::string error;
+  int made = 0;
+  const auto three = [&made](std::string& piece) {
+    if (made == 3) return false;
+    piece = "piece " + std::to_string(++made) + "\n";
+    return true;
+  };
+  ASSERT_TRUE(platform::write_file_in_pieces(at("p.txt"), three, {}, error)) << error;
+  EXPECT_EQ(content(at("p.txt")), "piece 1\npiece 2\npiece 3\n");
+
+  made = 0;
+  EXPECT_FALSE(platform::write_file_in_pieces(at("p.txt"), three, [&made] { return made == 2; }, error));
+  EXPECT_EQ(error, "stopped");
+  EXPECT_EQ(content(at("p.txt")), "piece 1\npiece 2\npiece 3\n");
+  EXPECT_EQ(entries(), 1u);
+}
+
 TEST_F(FilesTest, ALinkWritesTheFileItNamesAndStaysALink) {
   std::string error;
   ASSERT_TRUE(platform::write_file(at("target.txt"), "old", error)) << error;

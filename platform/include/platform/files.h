@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,13 @@ struct WriteOptions {
 // Writes `bytes` as the whole content of `path`. On failure answers false and
 // puts the reason in `error`.
 bool write_file(const std::string& path, std::string_view bytes, std::string& error, const WriteOptions& options = {});
+
+// The same with the content made a piece at a time: `next` puts the next
+// piece into its argument and answers true, or answers false at the end. When
+// `stopped` answers true between pieces, the write ends with the error
+// "stopped" and a file that was there is left as it was.
+bool write_file_in_pieces(const std::string& path, const std::function<bool(std::string& piece)>& next,
+                          const std::function<bool()>& stopped, std::string& error, const WriteOptions& options = {});
 
 // Reads the whole of `path`, a regular file of at most `max_bytes` bytes.
 // Anything else (missing, a folder, a FIFO, a device, too large) is refused

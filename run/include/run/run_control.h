@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mib/store.h"
+#include "lines/store.h"
 #include "present/names.h"
 #include "ops/outcome.h"
 #include "ops/result_lines.h"
@@ -162,6 +163,23 @@ class RunControl {
   // form: the line or lines of each binding become one present::binding_line;
   // every other line as kept. Read only while no run is active.
   std::vector<std::u16string> all_lines_named(const mib::Store& store, present::Form form = {}) const;
+  // The kept lines one at a time, for a window that draws them itself: how
+  // many there are; how many rows the first `lines` of them make in names form
+  // (a value's further lines make none); the line a row of the names form
+  // begins with; a line's text; a row in names form, made by `store`.
+  std::size_t kept_count() const;
+  // How many bindings the kept lines show.
+  std::size_t kept_bindings() const;
+  std::size_t kept_rows(std::size_t lines) const;
+  std::size_t kept_row_line(std::size_t row) const;
+  std::u16string kept_line(std::size_t line) const;
+  std::u16string kept_row_named(std::size_t row, const mib::Store& store, present::Form form = {}) const;
+  // Hands each of `count` kept lines from `first` on (rows of the names form
+  // when `named`, made by `store`; as kept when store is null) to `each`, in
+  // their order, a slice at a time: a run may go on adding lines meanwhile.
+  // Stops at the last line there is.
+  void read_kept(std::size_t first, std::size_t count, bool named, const mib::Store* store, present::Form form,
+                 const std::function<void(std::size_t index, std::u16string_view text)>& each) const;
   // The binding that kept line `line` (an index into all_lines) begins, if it
   // begins one; nothing for any other line, also for the further lines of a
   // value that spans several.

@@ -42,6 +42,15 @@ class WindowOps {
   virtual void add_pane_lines(int pane, std::span<const ops::Line> lines) {
     for (const ops::Line& line : lines) (void)add_pane_line(pane, std::u16string(line.text));
   }
+  // A window that shows run control's kept lines by drawing them itself
+  // (RunControl::kept_line ...) answers true: the lines of a block that was
+  // kept then reach it as kept lines [first, first + count), on both panes,
+  // instead of through add_pane_lines, whatever form (names) the run shows.
+  virtual bool draws_kept_lines() const { return false; }
+  virtual void show_kept_lines(std::size_t first, std::size_t count) {
+    (void)first;
+    (void)count;
+  }
   // Makes the entry the single selected one and scrolls it into view; an
   // index that names no entry changes nothing.
   virtual void select_pane_line(int pane, int index) = 0;
