@@ -7,7 +7,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include <atomic>
+#include <thread>
+
+#include "panes/long_task.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "texts.h"
@@ -186,6 +191,36 @@ TEST_F(PanesTest, OnlyAClickOnClearClears) {
   button(run::kClear)->setFocus();
   QTest::keyClick(button(run::kClear), Qt::Key_Return);
   EXPECT_EQ(pane_->count(), 0);
+}
+
+
+// Save and Copy of many lines read the kept lines on a thread: until they end, neither Start nor
+// closing the window may reach it, also before their progress dialog shows.
+TEST_F(PanesTest, ALongTaskHoldsTheWindowsInputUntilItEnds) {
+  auto* start = qobject_cast<QPushButton*>(control(run::kStart));
+  ASSERT_NE(start, nullptr);
+  int clicks = 0;
+  QObject::connect(start, &QPushButton::clicked, [&clicks] { ++clicks; });
+  std::atomic<bool> release{false};
+  bool closed = true;
+  QTimer::singleShot(20, [&] {
+    QTest::mouseClick(start, Qt::LeftButton);
+    QTest::keyClick(window_.get(), Qt::Key_Q, Qt::ControlModifier);
+    closed = window_->close();
+    release.store(true);
+  });
+  const bool finished = app::run_long_task(window_.get(), QStringLiteral("Saving the lines..."), 10,
+                                           [&](app::TaskProgress& progress) {
+                                             while (!release.load()) std::this_thread::yield();
+                                             progress.done.store(10);
+                                           });
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(window_->isVisible());
+  // Afterwards the window takes input again.
+  QTest::mouseClick(start, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace
