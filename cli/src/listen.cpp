@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "cli/interrupts.h"
 #include "notify/engine_state.h"
 #include "notify/format.h"
 #include "notify/log.h"
@@ -178,13 +179,7 @@ int run_listen(const CommandLine& command, std::shared_ptr<const mib::Store> nam
 
   // Ctrl+C and SIGTERM are taken by sigwait below, in this thread only;
   // SIGUSR1 says the receiver and the printer have ended.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGUSR1);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
+  const sigset_t signals = block_for_sigwait({SIGTERM});
 
   auto log = std::make_shared<notify::Log>();
   // Every notification taken is printed: when the printer falls behind, the

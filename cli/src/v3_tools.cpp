@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "cli/command_line.h"
+#include "cli/interrupts.h"
 #include "cli/names.h"
 #include "mib/load.h"
 #include "ops/destination.h"
@@ -254,12 +255,7 @@ int run_v3_tool(const CommandLine& command, std::shared_ptr<const mib::Store> na
 
   // Ctrl+C, and the tool's end, are taken by sigwait here; the worker made
   // from now on inherits the mask.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGUSR1);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
+  const sigset_t signals = block_for_sigwait();
 
   const std::shared_ptr<snmp::Cancel> cancel = snmp::Cancel::make();
   std::mutex out_mutex;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/interrupts.h"
 #include "cli/json_lines.h"
 #include "present/utf.h"
 #include "run/settings.h"
@@ -130,12 +131,7 @@ int run_watch(const CommandLine& command, std::shared_ptr<const mib::Store> name
 
   // Ctrl+C, and the sink's "done", are taken by sigwait here; every thread
   // made from now on inherits the mask.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGUSR1);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
+  const sigset_t signals = block_for_sigwait();
 
   Printer printer(command, names, out, err);
   if (command.csv && !printer.write(std::string(watch::csv_header()))) return 1;

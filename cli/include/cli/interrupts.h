@@ -5,6 +5,8 @@
 // program ends on its own.
 #pragma once
 
+#include <signal.h>
+
 #include <functional>
 #include <thread>
 
@@ -25,5 +27,11 @@ class InterruptWatcher {
  private:
   std::thread thread_;
 };
+
+// For a command that takes its signals with sigwait on its own thread (the
+// watch, the SNMPv3 tools, the receiver): blocks SIGINT, SIGUSR1 (the
+// command's own "done") and the `more` given, in this thread and every thread
+// made after, ignores SIGPIPE, and answers the set to wait on.
+sigset_t block_for_sigwait(std::initializer_list<int> more = {});
 
 }  // namespace cli
