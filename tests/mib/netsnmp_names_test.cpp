@@ -175,7 +175,12 @@ TEST(NetSnmpNames, BothWaysOnRecordingsAndAWalkOfSnmpd) {
   const std::set<std::string> known_modules = netsnmp_modules({kNetSnmpMibs, erlang});
   ASSERT_TRUE(known_modules.count("SNMP-VIEW-BASED-ACM-MIB") && known_modules.count("NET-SNMP-AGENT-MIB"));
 
-  testsupport::SnmpdAgent agent;
+  // A fixed engine ID: snmpd's random one sometimes holds a backslash, which
+  // net-snmp prints unescaped inside a quoted index (a name it cannot read back
+  // as the same OID either), so the corpus would change from run to run.
+  testsupport::SnmpdOptions options;
+  options.extra_config = {"engineID browser-names-test"};
+  testsupport::SnmpdAgent agent(options);
   const Corpus corpus = gather(agent);
   ASSERT_GT(corpus.oids.size(), 50000u);
   const auto store = mib::builtin();
