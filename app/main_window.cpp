@@ -28,9 +28,9 @@
 #include "mib/mib_text.h"
 #include "modules/modules_window.h"
 #include "notify/tools_menu.h"
-#include "panes/long_task.h"
 #include "panes/output_panes.h"
 #include "panes/result_pane.h"
+#include "panes/save_lines.h"
 #include "panes/status_line.h"
 #include "recent/recent_list.h"
 #include "run/controls.h"
@@ -323,27 +323,7 @@ void MainWindow::save_output() {
   if (!path) return;
   if (file_exists_for_reading(*path) && !dialogs_->confirm_overwrite(this)) return;
   QString reason;
-  // Every kept line in the form shown, written a slice at a time on a thread.
-  const PaneForm form = pane_form();
-  const bool named = form.names != nullptr;
-  const std::size_t total = named ? control_->kept_rows(control_->kept_count()) : control_->kept_count();
-  bool written = false;
-  const bool finished = run_long_task(this, QStringLiteral("Saving the lines..."), total, [&](TaskProgress& progress) {
-    std::size_t at = 0;
-    const auto next = [&](std::string& piece) {
-      constexpr std::size_t kSlice = 16384;
-      if (at >= total) return false;
-      const std::size_t count = std::min(kSlice, total - at);
-      control_->read_kept(at, count, named, form.names.get(), form.form,
-                          [&piece](std::size_t, std::u16string_view line) { append_encoded(line, piece); });
-      at += count;
-      progress.done.store(at);
-      return true;
-    };
-    written = write_lines_in_pieces(*path, next, [&progress] { return progress.stop.load(); }, &reason);
-  });
-  if (!finished) return;  // stopped: the file is as it was
-  if (!written) {
+  if (save_kept_lines(this, *control_, pane_form(), *path, &reason) == SavedLines::failed) {
     dialogs_->warn(this, QStringLiteral("The output could not be saved to the file\n%1\n%2")
                              .arg(QDir::toNativeSeparators(*path), reason));
   }
