@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace app {
@@ -79,8 +80,13 @@ void ResultPane::size_rows() {
 }
 
 void ResultPane::updateGeometries() {
+  // A view that shows the last line keeps showing it when the room changes
+  // (the horizontal scroll bar coming with a wider line takes a row's height).
+  QScrollBar* bar = verticalScrollBar();
+  const bool at_end = bar->maximum() > 0 && bar->value() == bar->maximum();
   size_rows();
   QTableView::updateGeometries();
+  if (at_end) bar->setValue(bar->maximum());
 }
 
 bool ResultPane::measure(const QString& line) {

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "panes/long_task.h"
+#include "panes/output_panes.h"
 #include "run/controls.h"
 #include "run/run_control.h"
 #include "texts.h"
@@ -221,6 +223,24 @@ TEST_F(PanesTest, ALongTaskHoldsTheWindowsInputUntilItEnds) {
   // Afterwards the window takes input again.
   QTest::mouseClick(start, Qt::LeftButton);
   EXPECT_EQ(clicks, 1);
+}
+
+
+// The end of a run scrolls to the last line; a wider line that brings the horizontal scroll bar
+// along must not hide it again under the bar.
+TEST_F(PanesTest, TheLastLineStaysInViewWhenTheScrollBarComes) {
+  std::vector<std::u16string> lines;
+  for (int i = 0; i < 200; ++i) lines.push_back(u"line " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)));
+  fill_panes(lines);
+  window_->panes().scroll_to_bottom(run::kSelectablePane);
+  QApplication::processEvents();
+  window_->panes().add_line(run::kSelectablePane, std::u16string(400, u'w') + u" the last line");
+  window_->panes().scroll_to_bottom(run::kSelectablePane);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  ASSERT_TRUE(pane_->horizontalScrollBar()->isVisible());
+  const QRect last = pane_->visualRect(pane_->index_of(pane_->count() - 1));
+  EXPECT_LE(last.bottom(), pane_->viewport()->height()) << "the last line is cut by the scroll bar";
+  EXPECT_GE(last.top(), 0);
 }
 
 }  // namespace
