@@ -212,12 +212,9 @@ int route_request(const Pdu& pdu, SnmpTarget& target, unsigned short type, Route
   return SNMP_CLASS_SUCCESS;
 }
 
-}  // namespace
-
-int make_attempt(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters,
-                 int max_reps, std::unique_ptr<Attempt>& out) {
-  Route route;
-  if (const int st = route_request(pdu, target, type, route); st != SNMP_CLASS_SUCCESS) return st;
+// The request made ready for where route_request sent it.
+int routed_attempt(SessionContext& session, Pdu& pdu, const Route& route, unsigned short type, int non_repeaters,
+                   int max_reps, std::unique_ptr<Attempt>& out) {
   int status = SNMP_CLASS_SUCCESS;
   if (route.v3 != nullptr) {
     out = v3_attempt(session, pdu, *route.v3, type, non_repeaters, max_reps, status);
@@ -227,6 +224,15 @@ int make_attempt(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned
   status = prepare_community(pdu, *route.community, route.wire, type, non_repeaters, max_reps, community->prepared);
   if (status == SNMP_CLASS_SUCCESS) out = std::move(community);
   return status;
+}
+
+}  // namespace
+
+int make_attempt(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned short type, int non_repeaters,
+                 int max_reps, std::unique_ptr<Attempt>& out) {
+  Route route;
+  if (const int st = route_request(pdu, target, type, route); st != SNMP_CLASS_SUCCESS) return st;
+  return routed_attempt(session, pdu, route, type, non_repeaters, max_reps, out);
 }
 
 bool answer_key(std::span<const std::uint8_t> datagram, std::int32_t& key) {
@@ -292,7 +298,7 @@ bool send_ahead(SessionContext& session, Pdu& pdu, SnmpTarget& target, unsigned 
   // SNMPv3 goes the blocking way when its answer is awaited.
   if (route.v3 != nullptr) return false;
   std::unique_ptr<Attempt> made;
-  ahead.status = make_attempt(session, pdu, target, type, non_repeaters, max_reps, made);
+  ahead.status = routed_attempt(session, pdu, route, type, non_repeaters, max_reps, made);
   if (ahead.status != SNMP_CLASS_SUCCESS) return true;
   const std::shared_ptr<Attempt> attempt = std::move(made);
   if (session.cancel != nullptr && session.cancel->triggered()) {
