@@ -1,6 +1,11 @@
 // The Secret Service through libsecret. Each call has a time bound: a
 // keyring that asks a person to unlock it and gets no answer ends the call
 // as failed instead of holding the program.
+//
+// libsecret, and GLib with it, is loaded when a keyring is first asked for,
+// not at the program's start: most runs of the command line never touch the
+// keyring, and loading those libraries costs every process a few ms.
+#include <dlfcn.h>
 #include <libsecret/secret.h>
 #include <sys/stat.h>
 
@@ -8,6 +13,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "devices/keyring.h"
@@ -30,6 +36,81 @@ const SecretSchema kSchema = {
 
 constexpr const char* kApplication = "snmp-browser";
 
+// The libsecret and GLib calls this file makes, found in the library loaded.
+struct Api {
+  decltype(&::g_cancellable_new) cancellable_new;
+  decltype(&::g_cancellable_cancel) cancellable_cancel;
+  decltype(&::g_object_unref) object_unref;
+  decltype(&::g_error_free) error_free;
+  decltype(&::g_hash_table_new_full) hash_table_new_full;
+  decltype(&::g_hash_table_insert) hash_table_insert;
+  decltype(&::g_hash_table_unref) hash_table_unref;
+  decltype(&::g_str_hash) str_hash;
+  decltype(&::g_str_equal) str_equal;
+  decltype(&::g_free) free;
+  decltype(&::g_strndup) strndup;
+  decltype(&::g_list_append) list_append;
+  decltype(&::g_list_free) list_free;
+  decltype(&::secret_service_get_sync) service_get_sync;
+  decltype(&::secret_service_unlock_sync) service_unlock_sync;
+  decltype(&::secret_collection_for_alias_sync) collection_for_alias_sync;
+  decltype(&::secret_collection_get_locked) collection_get_locked;
+  decltype(&::secret_password_storev_sync) password_storev_sync;
+  decltype(&::secret_password_lookupv_sync) password_lookupv_sync;
+  decltype(&::secret_password_clearv_sync) password_clearv_sync;
+  decltype(&::secret_password_free) password_free;
+};
+
+template <typename Function>
+bool find(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(::dlsym(library, name));
+  return function != nullptr;
+}
+
+// The calls, or null (and why in *why) when libsecret cannot be loaded.
+const Api* api(std::string* why) {
+  static const struct Loaded {
+    Api api{};
+    std::string failure;
+    Loaded() {
+      void* library = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+      if (library == nullptr) {
+        const char* error = ::dlerror();
+        failure = "libsecret cannot be loaded: " + std::string(error != nullptr ? error : "not found");
+        return;
+      }
+      const bool all =
+          find(library, "g_cancellable_new", api.cancellable_new) &&
+          find(library, "g_cancellable_cancel", api.cancellable_cancel) &&
+          find(library, "g_object_unref", api.object_unref) && find(library, "g_error_free", api.error_free) &&
+          find(library, "g_hash_table_new_full", api.hash_table_new_full) &&
+          find(library, "g_hash_table_insert", api.hash_table_insert) &&
+          find(library, "g_hash_table_unref", api.hash_table_unref) && find(library, "g_str_hash", api.str_hash) &&
+          find(library, "g_str_equal", api.str_equal) && find(library, "g_free", api.free) &&
+          find(library, "g_strndup", api.strndup) && find(library, "g_list_append", api.list_append) &&
+          find(library, "g_list_free", api.list_free) &&
+          find(library, "secret_service_get_sync", api.service_get_sync) &&
+          find(library, "secret_service_unlock_sync", api.service_unlock_sync) &&
+          find(library, "secret_collection_for_alias_sync", api.collection_for_alias_sync) &&
+          find(library, "secret_collection_get_locked", api.collection_get_locked) &&
+          find(library, "secret_password_storev_sync", api.password_storev_sync) &&
+          find(library, "secret_password_lookupv_sync", api.password_lookupv_sync) &&
+          find(library, "secret_password_clearv_sync", api.password_clearv_sync) &&
+          find(library, "secret_password_free", api.password_free);
+      // The library stays loaded for the program's life: GLib cannot be unloaded.
+      if (!all) failure = "libsecret lacks a call this program needs";
+    }
+  } loaded;
+  if (!loaded.failure.empty()) {
+    if (why != nullptr) *why = loaded.failure;
+    return nullptr;
+  }
+  return &loaded.api;
+}
+
+// Only reached once api() has answered.
+const Api& lib() { return *api(nullptr); }
+
 // Whether a session bus is there to talk to, without starting one: GDBus
 // would otherwise try to launch a bus of its own for an X display.
 bool session_bus_present() {
@@ -44,12 +125,12 @@ bool session_bus_present() {
 // A cancellable that cancels itself when the bound passes first.
 class Bound {
  public:
-  explicit Bound(int seconds) : cancellable_(g_cancellable_new()) {
+  explicit Bound(int seconds) : cancellable_(lib().cancellable_new()) {
     watcher_ = std::thread([this, seconds] {
       std::unique_lock lock(mutex_);
       if (!done_cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
         timed_out_ = true;
-        g_cancellable_cancel(cancellable_);
+        lib().cancellable_cancel(cancellable_);
       }
     });
   }
@@ -60,7 +141,7 @@ class Bound {
     }
     done_cv_.notify_all();
     watcher_.join();
-    g_object_unref(cancellable_);
+    lib().object_unref(cancellable_);
   }
   Bound(const Bound&) = delete;
   Bound& operator=(const Bound&) = delete;
@@ -83,27 +164,27 @@ class Bound {
 // Takes the error's message and frees it.
 std::string message_of(GError* error, Bound& bound, int seconds) {
   if (bound.timed_out()) {
-    if (error != nullptr) g_error_free(error);
+    if (error != nullptr) lib().error_free(error);
     return "no answer within " + std::to_string(seconds) + " s (is the keyring waiting to be unlocked?)";
   }
   if (error == nullptr) return "failed";
   std::string text = error->message != nullptr ? error->message : "failed";
-  g_error_free(error);
+  lib().error_free(error);
   return text;
 }
 
 class Attributes {
  public:
   Attributes(std::string_view set, std::optional<SecretKind> kind)
-      : table_(g_hash_table_new_full(g_str_hash, g_str_equal, nullptr, g_free)) {
-    g_hash_table_insert(table_, const_cast<char*>("application"), g_strdup(kApplication));
-    g_hash_table_insert(table_, const_cast<char*>("credential-set"), g_strndup(set.data(), set.size()));
+      : table_(lib().hash_table_new_full(lib().str_hash, lib().str_equal, nullptr, lib().free)) {
+    lib().hash_table_insert(table_, const_cast<char*>("application"), lib().strndup(kApplication, std::char_traits<char>::length(kApplication)));
+    lib().hash_table_insert(table_, const_cast<char*>("credential-set"), lib().strndup(set.data(), set.size()));
     if (kind) {
       const std::string_view name = kind_name(*kind);
-      g_hash_table_insert(table_, const_cast<char*>("secret"), g_strndup(name.data(), name.size()));
+      lib().hash_table_insert(table_, const_cast<char*>("secret"), lib().strndup(name.data(), name.size()));
     }
   }
-  ~Attributes() { g_hash_table_unref(table_); }
+  ~Attributes() { lib().hash_table_unref(table_); }
   Attributes(const Attributes&) = delete;
   Attributes& operator=(const Attributes&) = delete;
   GHashTable* get() const { return table_; }
@@ -134,35 +215,36 @@ class DesktopKeyring final : public Keyring {
       why = "no D-Bus session";
       return false;
     }
+    if (api(&why) == nullptr) return false;
     Bound bound(seconds_);
     GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, bound.get(), &error);
+    SecretService* service = lib().service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, bound.get(), &error);
     if (service == nullptr) {
       why = "the Secret Service does not answer: " + message_of(error, bound, seconds_);
       return false;
     }
     SecretCollection* collection =
-        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, bound.get(), &error);
+        lib().collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, bound.get(), &error);
     if (collection == nullptr) {
       why = error != nullptr || bound.timed_out() ? "the Secret Service does not answer: " + message_of(error, bound, seconds_)
                                                   : "the keyring has no default collection";
-      g_object_unref(service);
+      lib().object_unref(service);
       return false;
     }
     bool ok = true;
-    if (secret_collection_get_locked(collection)) {
+    if (lib().collection_get_locked(collection)) {
       // The desktop may ask its person to unlock it.
-      GList* objects = g_list_append(nullptr, collection);
-      const gint unlocked = secret_service_unlock_sync(service, objects, bound.get(), nullptr, &error);
-      g_list_free(objects);
-      if (unlocked < 1 || secret_collection_get_locked(collection)) {
-        if (error != nullptr) g_error_free(error);
+      GList* objects = lib().list_append(nullptr, collection);
+      const gint unlocked = lib().service_unlock_sync(service, objects, bound.get(), nullptr, &error);
+      lib().list_free(objects);
+      if (unlocked < 1 || lib().collection_get_locked(collection)) {
+        if (error != nullptr) lib().error_free(error);
         why = bound.timed_out() ? "the keyring stayed locked" : "the keyring is locked";
         ok = false;
       }
     }
-    g_object_unref(collection);
-    g_object_unref(service);
+    lib().object_unref(collection);
+    lib().object_unref(service);
     return ok;
   }
 
@@ -170,7 +252,7 @@ class DesktopKeyring final : public Keyring {
     const std::unique_ptr<Call> call = begin(set, kind, error);
     if (!call) return false;
     const gboolean ok =
-        secret_password_storev_sync(&kSchema, call->attributes.get(), SECRET_COLLECTION_DEFAULT,
+        lib().password_storev_sync(&kSchema, call->attributes.get(), SECRET_COLLECTION_DEFAULT,
                                     label_of(set, kind).c_str(), value.text().c_str(), call->bound.get(), &call->failure);
     if (!ok) error = message_of(call->failure, call->bound, seconds_);
     return ok;
@@ -180,14 +262,14 @@ class DesktopKeyring final : public Keyring {
     error.clear();
     const std::unique_ptr<Call> call = begin(set, kind, error);
     if (!call) return std::nullopt;
-    gchar* found = secret_password_lookupv_sync(&kSchema, call->attributes.get(), call->bound.get(), &call->failure);
+    gchar* found = lib().password_lookupv_sync(&kSchema, call->attributes.get(), call->bound.get(), &call->failure);
     if (found == nullptr) {
       if (call->failure != nullptr || call->bound.timed_out()) error = message_of(call->failure, call->bound, seconds_);
       return std::nullopt;
     }
     platform::keep_out_of_core_dumps();
     SecretText value{std::string_view(found)};
-    secret_password_free(found);  // wipes it
+    lib().password_free(found);  // wipes it
     return value;
   }
 
@@ -195,7 +277,7 @@ class DesktopKeyring final : public Keyring {
     const std::unique_ptr<Call> call = begin(set, kind, error);
     if (!call) return false;
     // False with no error when there was nothing to remove.
-    (void)secret_password_clearv_sync(&kSchema, call->attributes.get(), call->bound.get(), &call->failure);
+    (void)lib().password_clearv_sync(&kSchema, call->attributes.get(), call->bound.get(), &call->failure);
     if (call->failure != nullptr || call->bound.timed_out()) {
       error = message_of(call->failure, call->bound, seconds_);
       return false;
@@ -210,6 +292,7 @@ class DesktopKeyring final : public Keyring {
       error = "no D-Bus session";
       return nullptr;
     }
+    if (api(&error) == nullptr) return nullptr;
     return std::make_unique<Call>(seconds_, set, kind);
   }
 
