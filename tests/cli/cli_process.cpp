@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -58,6 +59,11 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const std::vector<s
   argv_text.push_back(cli_path());
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<std::string> env_text{"LC_ALL=C"};
+  // A sanitizer build's options (suppressions, exit code) reach the program
+  // too; they hold nothing but the sanitizers' settings.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) env_text.push_back(std::string(name) + "=" + value);
+  }
   env_text.insert(env_text.end(), env.begin(), env.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
