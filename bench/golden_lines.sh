@@ -207,9 +207,9 @@ add "refused-unknown-name|SNMP_COMMUNITY=public|--port $p 127.0.0.1 noSuchObject
 live='^Oid = (1\.3\.6\.1\.2\.1\.1\.3\.0|1\.3\.6\.1\.2\.1\.11\.[0-9.]*|1\.3\.6\.1\.6\.3\.15\.1\.1\.[0-9.]*|1\.3\.6\.1\.6\.3\.10\.2\.1\.3\.0)  Value = .*'
 
 run_case() {  # cli out home case
-  local cli=$1 out=$2 home=$3 spec=$4
+  local cli=$1 out=$2 home=$3 case_line=$4
   local name envs args
-  IFS='|' read -r name envs args <<<"$spec"
+  IFS='|' read -r name envs args <<<"$case_line"
   local status=0
   # shellcheck disable=SC2086
   env -i PATH="$PATH" HOME="$home" LANG=C.UTF-8 $envs \
@@ -239,9 +239,9 @@ for k in "${!clis[@]}"; do
   : >"${outs[$k]}"
   mkdir -p "$work/home-$k"
 done
-for spec in "${cases[@]}"; do
+for case_line in "${cases[@]}"; do
   for k in "${!clis[@]}"; do
-    run_case "${clis[$k]}" "${outs[$k]}" "$work/home-$k" "$spec"
+    run_case "${clis[$k]}" "${outs[$k]}" "$work/home-$k" "$case_line"
   done
 done
 echo "${#cases[@]} cases written to ${outs[*]}"
