@@ -7,12 +7,13 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "cli/devices_cli.h"
 #include "cli/interrupts.h"
 #include "cli/names.h"
+#include "present/json.h"
+#include "present/text.h"
 #include "present/utf.h"
 #include "fleet/ask.h"
 #include "mib/load.h"
@@ -121,40 +122,21 @@ std::size_t address_count(const std::vector<std::string>& positional) {
   return n;
 }
 
-const char* type_of(const snmp::Vb& vb) {
-  switch (vb.get_syntax()) {
-    case snmp::sNMP_SYNTAX::INT32: return "INTEGER";
-    case snmp::sNMP_SYNTAX::OCTETS: return "OCTET STRING";
-    case snmp::sNMP_SYNTAX::NULL_: return "NULL";
-    case snmp::sNMP_SYNTAX::OID: return "OBJECT IDENTIFIER";
-    case snmp::sNMP_SYNTAX::IPADDR: return "IpAddress";
-    case snmp::sNMP_SYNTAX::CNTR32: return "Counter32";
-    case snmp::sNMP_SYNTAX::GAUGE32: return "Gauge32";
-    case snmp::sNMP_SYNTAX::TIMETICKS: return "TimeTicks";
-    case snmp::sNMP_SYNTAX::OPAQUE: return "Opaque";
-    case snmp::sNMP_SYNTAX::CNTR64: return "Counter64";
-    case snmp::sNMP_SYNTAX::NOSUCHOBJECT: return "noSuchObject";
-    case snmp::sNMP_SYNTAX::NOSUCHINSTANCE: return "noSuchInstance";
-    case snmp::sNMP_SYNTAX::ENDOFMIBVIEW: return "endOfMibView";
-    default: return "unknown";
-  }
-}
-
-// The JSON form of one binding of a device's answer.
+// The JSON form of one binding of a device's answer: the device, then the
+// binding's members as the one-device --json prints them.
 std::string json_binding(const std::string& device, const snmp::Vb& vb) {
-  nlohmann::ordered_json j;
-  j["device"] = device;
-  j["oid"] = vb.get_printable_oid();
-  j["type"] = type_of(vb);
-  j["value"] = vb.get_printable_value();
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  std::string out = "{\"device\":";
+  present::append_json_string(out, device);
+  present::append_json_binding_members(out, vb, nullptr);
+  return out + "}\n";
 }
 
 std::string json_failure(const std::string& device, const std::string& error) {
-  nlohmann::ordered_json j;
-  j["device"] = device;
-  j["error"] = error;
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  std::string out = "{\"device\":";
+  present::append_json_string(out, device);
+  out += ",\"error\":";
+  present::append_json_string(out, error);
+  return out + "}\n";
 }
 
 class Printer final : public fleet::AskSink {
