@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/files.h"
 #include "platform/process.h"
 #include "reader_exit.h"
 #include "repair.h"
@@ -390,16 +391,12 @@ std::size_t given_up(const records::FileResult& result, const records::ReaderReq
   return n;
 }
 
-// The text of a file, unless it is larger than a MIB file is read.
+// The text of a file, unless it is larger than a MIB file is read (or no
+// regular file: a FIFO put in its place is not waited on).
 std::optional<std::string> small_text(const std::string& path) {
   constexpr std::size_t kMost = 8u << 20;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text(kMost + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  const auto got = static_cast<std::size_t>(in.gcount());
-  if (got > kMost) return std::nullopt;
-  text.resize(got);
+  std::string text, why;
+  if (!platform::read_file(path, kMost, text, why)) return std::nullopt;
   return text;
 }
 
